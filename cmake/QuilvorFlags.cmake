@@ -1,0 +1,56 @@
+# Flags of the project's own code. Warnings are errors here; third-party
+# headers come in as SYSTEM includes.
+set(QV_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+# Rounding rules rely on plain IEEE doubles: no contraction, no fast math.
+set(QV_FP -ffp-contract=off)
+
+if(QV_WASM)
+  set(QV_EM_COMPILE -fexceptions)
+  set(QV_EM_LINK -fexceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
+      -sALLOW_MEMORY_GROWTH=1 --bind)
+endif()
+
+# qv_target_flags(<target>): apply the project's flags to one of its targets.
+function(qv_target_flags target)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_FP})
+  if(QV_WASM)
+    target_compile_options(${target} PRIVATE ${QV_EM_COMPILE})
+  endif()
+endfunction()
+
+# qv_app_library(<name> SOURCES ... [DEPS ...]): a library of the page's
+# application, built natively and for WebAssembly. Include paths are rooted
+# at src/, so code writes #include "model/json.h".
+function(qv_app_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    # A folder with no code yet still gives its dependents a target.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  qv_target_flags(${name})
+endfunction()
+
+# qv_gtest(<name> SOURCES ... DEPS ...): a native GoogleTest executable run by
+# CTest. Tests run under two time zones (see tests/cpp/CMakeLists.txt).
+function(qv_gtest name)
+  if(QV_WASM)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
+  qv_target_flags(${name})
+  target_compile_definitions(${name} PRIVATE
+    QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  foreach(tz UTC Pacific/Kiritimati America/Los_Angeles)
+    string(REPLACE "/" "_" tzname ${tz})
+    gtest_discover_tests(${name} TEST_PREFIX "${tzname}." 
+      PROPERTIES ENVIRONMENT "TZ=${tz}" DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

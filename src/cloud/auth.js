@@ -1,0 +1,2 @@
+// QUILVOR — auth (module of the page platform layer)
+export {};

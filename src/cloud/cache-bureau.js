@@ -1,0 +1,2 @@
+// QUILVOR — cache-bureau (module of the page platform layer)
+export {};

@@ -1,0 +1,2 @@
+// QUILVOR — erreurs (module of the page platform layer)
+export {};

@@ -1,0 +1,2 @@
+// QUILVOR — stockage-cloud (module of the page platform layer)
+export {};

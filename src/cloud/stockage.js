@@ -1,0 +1,2 @@
+// QUILVOR — stockage (module of the page platform layer)
+export {};

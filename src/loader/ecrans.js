@@ -1,0 +1,2 @@
+// QUILVOR — account and company screens
+export {};

@@ -1,0 +1,102 @@
+#!/usr/bin/env node
+// Assembles dist/ from the sources and the WebAssembly build:
+//   index.html, the nine scripts, quilvor.css, favicon.ico, app.wasm,
+// and writes beside them csp.txt, the page's policy header with the script
+// digests, for servers that serve dist/ (the local service, tests).
+//
+// usage: node tools/assemble-page.mjs <wasm-build-dir> [deployment.json] [out-dir]
+import fs from 'node:fs';
+import path from 'node:path';
+import crypto from 'node:crypto';
+import { fileURLToPath } from 'node:url';
+import { ecrireFavicon } from './favicon.mjs';
+
+const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const wasmDir = path.resolve(process.argv[2] || path.join(racine, 'build/wasm'));
+const profilPath = path.resolve(process.argv[3] || path.join(racine, 'deploy/local.json'));
+const dist = path.resolve(process.argv[4] || process.env.QV_DIST || path.join(racine, 'dist'));
+
+function echec(msg) {
+  console.error('assemblage de la page : ' + msg);
+  process.exit(1);
+}
+
+const profil = JSON.parse(fs.readFileSync(profilPath, 'utf8'));
+const version = fs.readFileSync(path.join(racine, 'VERSION'), 'utf8').trim();
+
+// The nine scripts, in the order of the asset table, with their source.
+const SCRIPTS = [
+  ['config.js', null],
+  ['boot.js', 'src/loader/boot.js'],
+  ['app.js', null],
+  ['auth.js', 'src/cloud/auth.js'],
+  ['erreurs.js', 'src/cloud/erreurs.js'],
+  ['stockage.js', 'src/cloud/stockage.js'],
+  ['stockage-cloud.js', 'src/cloud/stockage-cloud.js'],
+  ['cache-bureau.js', 'src/cloud/cache-bureau.js'],
+  ['ecrans.js', 'src/loader/ecrans.js'],
+];
+
+function configScript() {
+  const cfg = {
+    mode: 'cloud',
+    apiUrl: profil.apiUrl,
+    version,
+    cognito: {
+      userPoolId: profil.cognito.userPoolId,
+      clientId: profil.cognito.clientId,
+      region: profil.cognito.region,
+    },
+  };
+  if (profil.cognito.endpoint) cfg.cognito.endpoint = profil.cognito.endpoint;
+  const date = new Date().toISOString().replace('T', ' ').replace(/\..*/, ' UTC');
+  return `// QUILVOR — configuration écrite à la construction le ${date}\n` +
+    `window.QUILVOR_CONFIG = ${JSON.stringify(cfg, null, 2)};\n`;
+}
+
+// Base64 SHA-256 of a script, taken over its text with CR LF turned into LF.
+function empreinte(octets) {
+  const texte = Buffer.from(octets).toString('latin1').replace(/\r\n/g, '\n');
+  return "'sha256-" + crypto.createHash('sha256').update(Buffer.from(texte, 'latin1')).digest('base64') + "'";
+}
+
+// The policy of the page, directive by directive; the servers add the
+// script digests to script-src.
+function politique(profil) {
+  const o = profil.origines;
+  const uniques = (l) => [...new Set(l.filter(Boolean))];
+  return [
+    ["default-src", ["'self'"]],
+    ["script-src", ["'self'", "'wasm-unsafe-eval'"]],
+    ["style-src", ["'self'", "'unsafe-inline'"]],
+    ["img-src", ["'self'", 'data:', 'blob:', 'quilvor-asset:', 'http://asset.localhost']],
+    ["font-src", ["'self'", 'data:']],
+    ["connect-src", uniques(["'self'", 'quilvor-ipc:', 'http://ipc.localhost', o.api, o.identite, o.stockageObjets, o.webapp])],
+  ];
+}
+
+fs.rmSync(dist, { recursive: true, force: true });
+fs.mkdirSync(dist, { recursive: true });
+
+const copier = (src, nom) => {
+  const p = path.join(racine, src);
+  if (!fs.existsSync(p)) echec(`fichier source manquant : ${src}`);
+  fs.copyFileSync(p, path.join(dist, nom));
+};
+
+copier('src/page/index.html', 'index.html');
+copier('src/loader/quilvor.css', 'quilvor.css');
+fs.writeFileSync(path.join(dist, 'config.js'), configScript());
+for (const [nom, src] of SCRIPTS) if (src) copier(src, nom);
+for (const f of ['app.js', 'app.wasm']) {
+  const p = path.join(wasmDir, 'src/page', f);
+  if (!fs.existsSync(p)) echec(`module WebAssembly absent (${p}) : lancez d'abord la construction WebAssembly`);
+  fs.copyFileSync(p, path.join(dist, f));
+}
+ecrireFavicon(path.join(dist, 'favicon.ico'));
+
+const digests = SCRIPTS.map(([nom]) => empreinte(fs.readFileSync(path.join(dist, nom)))).sort();
+const directives = politique(profil).map(([d, s]) => (d === 'script-src' ? [d, [...s, ...digests]] : [d, s]));
+fs.writeFileSync(path.join(dist, 'csp.txt'), directives.map(([d, s]) => d + ' ' + s.join(' ')).join('; ') + '\n');
+fs.writeFileSync(path.join(dist, 'policy-base.json'), JSON.stringify(politique(profil)) + '\n');
+console.log(`dist/ assemblé (${fs.readdirSync(dist).length} fichiers)`);

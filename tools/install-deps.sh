@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what the build, the product and the tests need: Debian packages
+# and the npm packages of the lock file. Safe to run again: it installs
+# only what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PAQUETS=(
+  build-essential cmake ninja-build pkg-config ccache git
+  googletest libgtest-dev
+  emscripten
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libsodium-dev libsqlite3-dev sqlite3 libcpp-httplib-dev libssl-dev
+  libcurl4-openssl-dev libbrotli-dev brotli
+  unicode-data
+  chromium xvfb xauth x11-utils xdotool
+  poppler-utils python3 python3-openpyxl python3-docx
+  imagemagick
+)
+
+etape() { echo "== installation : $*"; }
+echec() { echo "ÉCHEC de l'installation : $*" >&2; exit 1; }
+
+manquants=()
+for p in "${PAQUETS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
+done
+# node and npm may come from another source than Debian's packages.
+command -v node >/dev/null 2>&1 || manquants+=(nodejs)
+command -v npm >/dev/null 2>&1 || manquants+=(npm)
+if [ ${#manquants[@]} -gt 0 ]; then
+  [ "$(id -u)" = 0 ] || echec "paquets manquants (${manquants[*]}) : relancez en root"
+  etape "paquets Debian : ${manquants[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q || echec "apt-get update"
+  apt-get install -y -q --no-install-recommends "${manquants[@]}" || echec "apt-get install ${manquants[*]}"
+fi
+
+# npm packages, exactly as the lock file pins them.
+if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.quilvor-lock; then
+  etape "paquets npm (package-lock.json)"
+  npm ci --no-audit --no-fund --loglevel=error || echec "npm ci"
+  cp package-lock.json node_modules/.quilvor-lock
+fi
+echo "== installation : à jour"

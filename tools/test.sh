@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+# C++ unit tests (CTest), JavaScript tests (node's test runner), browser
+# tests (playwright-core + Debian's Chromium) and desktop-shell tests under
+# xvfb-run. Exits non-zero on the first failing stage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+echec() { echo "ÉCHEC des tests : $*" >&2; exit 1; }
+etape() { echo; echo "== tests : $*"; }
+
+bash tools/install-deps.sh || echec "installation"
+bash tools/build.sh all || echec "construction"
+
+etape "C++ (CTest)"
+ctest --test-dir build/native --output-on-failure -j "$(nproc)" || echec "tests C++"
+
+lancer_node() {  # lancer_node <libellé> <dossier> [préfixe...]
+  local libelle=$1 dossier=$2; shift 2
+  mapfile -t fichiers < <(find "$dossier" -name '*.test.mjs' | sort)
+  [ ${#fichiers[@]} -gt 0 ] || return 0
+  etape "$libelle"
+  "$@" node --test --test-concurrency=1 "${fichiers[@]}" || echec "$libelle"
+}
+
+lancer_node "JavaScript (node --test)" tests/js
+lancer_node "navigateur (Chromium headless)" tests/browser
+lancer_node "coquille de bureau (xvfb-run)" tests/shell xvfb-run -a -s "-screen 0 1920x1080x24"
+
+echo
+echo "== tests : tout est passé"
