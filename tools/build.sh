@@ -20,6 +20,7 @@ etape() { echo "== construction : $*"; }
 natif() {
   etape "natif (g++)"
   cmake -S . -B $B/native -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DQV_DIST_DIR="$(realpath -m "$DIST")" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >$B/cmake-native.log 2>&1 \
     || { cat $B/cmake-native.log; echec "configuration native (cmake)"; }
   cmake --build $B/native -j "$JOBS" || echec "compilation native"

@@ -13,7 +13,7 @@ bash tools/install-deps.sh || echec "installation"
 bash tools/build.sh all || echec "construction"
 
 etape "C++ (CTest)"
-ctest --test-dir build/native --output-on-failure -j "$(nproc)" || echec "tests C++"
+ctest --test-dir "${QV_BUILD:-build}/native" --output-on-failure -j "$(nproc)" || echec "tests C++"
 
 lancer_node() {  # lancer_node <libellé> <dossier> [préfixe...]
   local libelle=$1 dossier=$2; shift 2
