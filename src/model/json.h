@@ -1,0 +1,126 @@
+// Ordered JSON values for the application.
+//
+// Objects keep their members in insertion order, like JavaScript objects
+// with non-numeric keys. The writer's output is byte-identical to
+// JSON.stringify(v) and JSON.stringify(v, null, 2); the reader refuses any
+// text nested deeper than its limit instead of overflowing the stack.
+// Strings are UTF-8; a lone UTF-16 surrogate read from "\udXXX" is kept as
+// its three-byte form and written back as "\udxxx".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv::json {
+
+enum class Type { Null, Bool, Number, String, Array, Object };
+
+class Value {
+ public:
+  using Array = std::vector<Value>;
+  using Member = std::pair<std::string, Value>;
+  using Object = std::vector<Member>;
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : type_(Type::Bool), bool_(b) {}
+  Value(double d) : type_(Type::Number), number_(d) {}
+  Value(int i) : type_(Type::Number), number_(i) {}
+  Value(long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(long long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(unsigned i) : type_(Type::Number), number_(i) {}
+  Value(unsigned long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(unsigned long long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(const char* s) : type_(Type::String), string_(s) {}
+  Value(std::string_view s) : type_(Type::String), string_(s) {}
+  Value(std::string s) : type_(Type::String), string_(std::move(s)) {}
+  Value(Array a) : type_(Type::Array), array_(std::move(a)) {}
+  Value(Object o) : type_(Type::Object), object_(std::move(o)) {}
+
+  static Value array() { return Value(Array{}); }
+  static Value object() { return Value(Object{}); }
+
+  Type type() const { return type_; }
+  bool isNull() const { return type_ == Type::Null; }
+  bool isBool() const { return type_ == Type::Bool; }
+  bool isNumber() const { return type_ == Type::Number; }
+  bool isString() const { return type_ == Type::String; }
+  bool isArray() const { return type_ == Type::Array; }
+  bool isObject() const { return type_ == Type::Object; }
+
+  // Total readers: the value when it has that type, else the fallback.
+  bool boolOr(bool fallback) const { return isBool() ? bool_ : fallback; }
+  double numberOr(double fallback) const { return isNumber() ? number_ : fallback; }
+  std::string stringOr(std::string_view fallback) const {
+    return isString() ? string_ : std::string(fallback);
+  }
+  // The string itself (empty for any other type).
+  const std::string& str() const;
+
+  // JavaScript truthiness: false, null, 0, -0, NaN and "" are falsy.
+  bool truthy() const;
+
+  // Elements and members. Empty for any other type; the mutable forms turn
+  // a value of another type into an empty array or object first.
+  const Array& items() const;
+  Array& items();
+  const Object& members() const;
+  Object& members();
+  std::size_t size() const;  // elements of an array, members of an object
+
+  // Object access. operator[] gives a null value for a missing key or a
+  // non-object; find gives nullptr.
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  bool has(std::string_view key) const { return find(key) != nullptr; }
+  const Value& operator[](std::string_view key) const;
+  const Value& operator[](const char* key) const { return (*this)[std::string_view(key)]; }
+  // Sets a member: replaced in place when present, else appended.
+  Value& set(std::string_view key, Value v);
+  bool erase(std::string_view key);
+
+  // Array access: a null value outside the array.
+  const Value& operator[](std::size_t i) const;
+  const Value& operator[](int i) const { return (*this)[static_cast<std::size_t>(i < 0 ? SIZE_MAX : i)]; }
+  Value& push(Value v);
+
+  // Structural equality (numbers by ==, members in order).
+  friend bool operator==(const Value& a, const Value& b);
+  friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
+
+ private:
+  Type type_ = Type::Null;
+  bool bool_ = false;
+  double number_ = 0;
+  std::string string_;
+  Array array_;
+  Object object_;
+};
+
+// Default nesting limit of the reader (arrays and objects).
+inline constexpr int kMaxDepth = 256;
+
+// Reads JSON text as JSON.parse does (a duplicate key keeps its first place
+// and its last value). nullopt on any error or beyond maxDepth; the error's
+// description goes to *error when given.
+std::optional<Value> parse(std::string_view text, int maxDepth = kMaxDepth,
+                           std::string* error = nullptr);
+
+// JSON.stringify(v) and JSON.stringify(v, null, indent) (indent 1 to 10).
+// Numbers that are not finite are written null.
+std::string stringify(const Value& v);
+std::string stringify(const Value& v, int indent);
+
+// String(x) for a JavaScript number: shortest round-trip digits, exponent
+// form below 1e-6 and from 1e21, "-0" written "0".
+std::string numberToText(double x);
+
+// A deep copy through text, like JSON.parse(JSON.stringify(v)).
+Value roundTrip(const Value& v);
+
+}  // namespace qv::json
