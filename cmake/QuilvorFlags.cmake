@@ -54,3 +54,16 @@ function(qv_gtest name)
       PROPERTIES ENVIRONMENT "TZ=${tz}" DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
+
+# qv_embed(<target> <data file> <symbol>): compiles a data file into the
+# target as `extern const char qv::data::<symbol>[]` (NUL-terminated) and
+# `extern const std::size_t qv::data::<symbol>_size`.
+find_program(QV_NODE node REQUIRED)
+function(qv_embed target file symbol)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${QV_NODE} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${file} ${out} ${symbol}
+    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/tools/embed.mjs
+    COMMENT "embedding ${file}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,28 @@
+#!/usr/bin/env node
+// Writes a C++ source that holds a data file's bytes as a constant:
+//   extern const char SYMBOL[]; extern const std::size_t SYMBOL_size;
+// usage: node tools/embed.mjs <input> <output.cpp> <symbol> [namespace]
+import fs from 'node:fs';
+
+const [entree, sortie, symbole, ns = 'qv::data'] = process.argv.slice(2);
+if (!entree || !sortie || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(symbole || '')) {
+  console.error('usage: node tools/embed.mjs <entrée> <sortie.cpp> <symbole> [espace]');
+  process.exit(2);
+}
+const octets = fs.readFileSync(entree);
+const lignes = [];
+for (let i = 0; i < octets.length; i += 32) {
+  lignes.push(Array.from(octets.subarray(i, i + 32), (b) => b).join(','));
+}
+const texte = `// Generated from ${entree.split('/').slice(-2).join('/')} — do not edit.
+#include <cstddef>
+namespace ${ns} {
+extern const char ${symbole}[];
+extern const std::size_t ${symbole}_size;
+const char ${symbole}[] = {
+${lignes.join(',\n')}${octets.length ? ',' : ''}0};
+const std::size_t ${symbole}_size = ${octets.length};
+}  // namespace ${ns}
+`;
+const ancien = fs.existsSync(sortie) ? fs.readFileSync(sortie, 'utf8') : null;
+if (ancien !== texte) fs.writeFileSync(sortie, texte);
