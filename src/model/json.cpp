@@ -1,0 +1,572 @@
+#include "model/json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv::json {
+
+namespace {
+
+const Value kNull;
+const Value::Array kEmptyArray;
+const Value::Object kEmptyObject;
+const std::string kEmptyString;
+
+// --- number text ----------------------------------------------------------
+
+// Shortest decimal digits that read back as x (x finite and > 0): the digit
+// string and the decimal exponent n such that x = 0.d1d2... * 10^n.
+void shortestDigits(double x, std::string& digits, int& n) {
+  char buf[40];
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*e", prec - 1, x);
+    if (std::strtod(buf, nullptr) != x) {
+      // The nearest prec-digit decimal misses x; at a power of two the
+      // neighbour above may still land on x (the interval is asymmetric).
+      if (prec < 17) {
+        char* e = std::strchr(buf, 'e');
+        std::string mant(buf, e);
+        int exp10 = std::atoi(e + 1);
+        std::string d;
+        for (char c : mant) if (c != '.') d += c;
+        unsigned long long m = std::strtoull(d.c_str(), nullptr, 10);
+        bool found = false;
+        for (unsigned long long cand : {m + 1, m - 1}) {
+          std::string cd = std::to_string(cand);
+          if (static_cast<int>(cd.size()) != prec) continue;
+          char tb[48];
+          std::snprintf(tb, sizeof tb, "%se%d", cd.c_str(), exp10 - (prec - 1));
+          if (std::strtod(tb, nullptr) == x) {
+            d = cd;
+            found = true;
+            break;
+          }
+        }
+        if (!found) continue;
+        while (d.size() > 1 && d.back() == '0') d.pop_back();
+        digits = d;
+        n = exp10 + 1;
+        return;
+      }
+      continue;
+    }
+    char* e = std::strchr(buf, 'e');
+    std::string d;
+    for (char* p = buf; p < e; ++p) if (*p != '.') d += *p;
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    digits = d;
+    n = std::atoi(e + 1) + 1;
+    return;
+  }
+  // Not reached for finite doubles: 17 digits always round-trip.
+  std::snprintf(buf, sizeof buf, "%.16e", x);
+  char* e = std::strchr(buf, 'e');
+  std::string d;
+  for (char* p = buf; p < e; ++p) if (*p != '.') d += *p;
+  while (d.size() > 1 && d.back() == '0') d.pop_back();
+  digits = d;
+  n = std::atoi(e + 1) + 1;
+}
+
+// --- writer ---------------------------------------------------------------
+
+const char* kHex = "0123456789abcdef";
+
+void writeString(std::string& out, const std::string& s) {
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned char c = *p;
+    switch (c) {
+      case '"': out += "\\\""; ++p; continue;
+      case '\\': out += "\\\\"; ++p; continue;
+      case '\b': out += "\\b"; ++p; continue;
+      case '\f': out += "\\f"; ++p; continue;
+      case '\n': out += "\\n"; ++p; continue;
+      case '\r': out += "\\r"; ++p; continue;
+      case '\t': out += "\\t"; ++p; continue;
+      default: break;
+    }
+    if (c < 0x20) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++p;
+      continue;
+    }
+    // A lone surrogate kept in its three-byte form (ED A0..BF xx).
+    if (c == 0xED && end - p >= 3 && (p[1] & 0xE0) == 0xA0 && (p[2] & 0xC0) == 0x80) {
+      unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+      out += "\\u";
+      out += kHex[(cp >> 12) & 15];
+      out += kHex[(cp >> 8) & 15];
+      out += kHex[(cp >> 4) & 15];
+      out += kHex[cp & 15];
+      p += 3;
+      continue;
+    }
+    out += static_cast<char>(c);
+    ++p;
+  }
+  out += '"';
+}
+
+void writeNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  out += numberToText(d);
+}
+
+// A canonical array index: "0" or digits without a leading zero, below
+// 2^32 - 1.
+bool arrayIndex(const std::string& k, std::uint32_t& idx) {
+  if (k.empty() || k.size() > 10) return false;
+  if (k.size() > 1 && k[0] == '0') return false;
+  std::uint64_t v = 0;
+  for (char c : k) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v >= 4294967295ULL) return false;
+  idx = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+void newline(std::string& out, int indent, int level) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+}
+
+void write(std::string& out, const Value& v, int indent, int level) {
+  switch (v.type()) {
+    case Type::Null: out += "null"; return;
+    case Type::Bool: out += v.boolOr(false) ? "true" : "false"; return;
+    case Type::Number: writeNumber(out, v.numberOr(0)); return;
+    case Type::String: writeString(out, v.str()); return;
+    case Type::Array: {
+      const auto& a = v.items();
+      if (a.empty()) { out += "[]"; return; }
+      out += '[';
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i) out += ',';
+        if (indent) newline(out, indent, level + 1);
+        write(out, a[i], indent, level + 1);
+      }
+      if (indent) newline(out, indent, level);
+      out += ']';
+      return;
+    }
+    case Type::Object: {
+      const auto& o = v.members();
+      if (o.empty()) { out += "{}"; return; }
+      out += '{';
+      bool first = true;
+      auto member = [&](const Value::Member& m) {
+        if (!first) out += ',';
+        first = false;
+        if (indent) newline(out, indent, level + 1);
+        writeString(out, m.first);
+        out += indent ? ": " : ":";
+        write(out, m.second, indent, level + 1);
+      };
+      // JavaScript objects list integer-like keys first, in ascending order.
+      std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
+      for (const auto& m : o) {
+        std::uint32_t idx;
+        if (arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
+      }
+      if (indexed.empty()) {
+        for (const auto& m : o) member(m);
+      } else {
+        std::sort(indexed.begin(), indexed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [idx, m] : indexed) member(*m);
+        for (const auto& m : o) {
+          std::uint32_t idx;
+          if (!arrayIndex(m.first, idx)) member(m);
+        }
+      }
+      if (indent) newline(out, indent, level);
+      out += '}';
+      return;
+    }
+  }
+}
+
+// --- reader ---------------------------------------------------------------
+
+struct Reader {
+  std::string_view s;
+  std::size_t i = 0;
+  int maxDepth;
+  std::string error;
+
+  bool fail(const char* what) {
+    if (error.empty()) error = std::string(what) + " (position " + std::to_string(i) + ")";
+    return false;
+  }
+
+  void skipWs() {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  }
+
+  static void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool hex4(unsigned& cp) {
+    if (s.size() - i < 4) return fail("échappement \\u incomplet");
+    cp = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = s[i++];
+      cp <<= 4;
+      if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
+      else return fail("échappement \\u invalide");
+    }
+    return true;
+  }
+
+  bool readString(std::string& out) {
+    ++i;  // opening quote
+    while (true) {
+      if (i >= s.size()) return fail("texte non terminé");
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c == '"') { ++i; return true; }
+      if (c < 0x20) return fail("caractère de contrôle dans un texte");
+      if (c != '\\') {
+        std::size_t j = i;
+        while (j < s.size() && s[j] != '"' && s[j] != '\\' && static_cast<unsigned char>(s[j]) >= 0x20) ++j;
+        out.append(s.substr(i, j - i));
+        i = j;
+        continue;
+      }
+      ++i;
+      if (i >= s.size()) return fail("échappement incomplet");
+      char e = s[i++];
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp = 0;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF && s.size() - i >= 6 && s[i] == '\\' && s[i + 1] == 'u') {
+            std::size_t save = i;
+            i += 2;
+            unsigned lo = 0;
+            if (!hex4(lo)) return false;
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            } else {
+              i = save;
+            }
+          }
+          appendUtf8(out, cp);
+          break;
+        }
+        default: return fail("échappement inconnu");
+      }
+    }
+  }
+
+  bool readNumber(double& d) {
+    std::size_t start = i;
+    if (s[i] == '-') ++i;
+    if (i >= s.size()) return fail("nombre invalide");
+    if (s[i] == '0') {
+      ++i;
+    } else if (s[i] >= '1' && s[i] <= '9') {
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    } else {
+      return fail("nombre invalide");
+    }
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    }
+    std::string text(s.substr(start, i - start));
+    d = std::strtod(text.c_str(), nullptr);
+    return true;
+  }
+
+  bool literal(const char* word) {
+    std::size_t n = std::strlen(word);
+    if (s.substr(i, n) != word) return fail("valeur inattendue");
+    i += n;
+    return true;
+  }
+
+  bool readValue(Value& v, int depth) {
+    skipWs();
+    if (i >= s.size()) return fail("fin de texte inattendue");
+    char c = s[i];
+    if (c == '{' || c == '[') {
+      if (depth >= maxDepth) return fail("imbrication trop profonde");
+    }
+    switch (c) {
+      case '{': {
+        ++i;
+        v = Value::object();
+        skipWs();
+        if (i < s.size() && s[i] == '}') { ++i; return true; }
+        while (true) {
+          skipWs();
+          if (i >= s.size() || s[i] != '"') return fail("clé attendue");
+          std::string key;
+          if (!readString(key)) return false;
+          skipWs();
+          if (i >= s.size() || s[i] != ':') return fail("« : » attendu");
+          ++i;
+          Value member;
+          if (!readValue(member, depth + 1)) return false;
+          v.set(key, std::move(member));
+          skipWs();
+          if (i < s.size() && s[i] == ',') { ++i; continue; }
+          if (i < s.size() && s[i] == '}') { ++i; return true; }
+          return fail("« , » ou « } » attendu");
+        }
+      }
+      case '[': {
+        ++i;
+        v = Value::array();
+        skipWs();
+        if (i < s.size() && s[i] == ']') { ++i; return true; }
+        while (true) {
+          Value item;
+          if (!readValue(item, depth + 1)) return false;
+          v.push(std::move(item));
+          skipWs();
+          if (i < s.size() && s[i] == ',') { ++i; continue; }
+          if (i < s.size() && s[i] == ']') { ++i; return true; }
+          return fail("« , » ou « ] » attendu");
+        }
+      }
+      case '"': {
+        std::string str;
+        if (!readString(str)) return false;
+        v = Value(std::move(str));
+        return true;
+      }
+      case 't': if (!literal("true")) return false; v = Value(true); return true;
+      case 'f': if (!literal("false")) return false; v = Value(false); return true;
+      case 'n': if (!literal("null")) return false; v = Value(); return true;
+      default: {
+        double d = 0;
+        if (c != '-' && (c < '0' || c > '9')) return fail("valeur inattendue");
+        if (!readNumber(d)) return false;
+        v = Value(d);
+        return true;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// --- Value ----------------------------------------------------------------
+
+const std::string& Value::str() const { return isString() ? string_ : kEmptyString; }
+
+bool Value::truthy() const {
+  switch (type_) {
+    case Type::Null: return false;
+    case Type::Bool: return bool_;
+    case Type::Number: return number_ == number_ && number_ != 0;
+    case Type::String: return !string_.empty();
+    default: return true;
+  }
+}
+
+const Value::Array& Value::items() const { return isArray() ? array_ : kEmptyArray; }
+
+Value::Array& Value::items() {
+  if (!isArray()) *this = Value::array();
+  return array_;
+}
+
+const Value::Object& Value::members() const { return isObject() ? object_ : kEmptyObject; }
+
+Value::Object& Value::members() {
+  if (!isObject()) *this = Value::object();
+  return object_;
+}
+
+std::size_t Value::size() const {
+  if (isArray()) return array_.size();
+  if (isObject()) return object_.size();
+  return 0;
+}
+
+const Value* Value::find(std::string_view key) const {
+  if (!isObject()) return nullptr;
+  for (const auto& m : object_) if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+Value* Value::find(std::string_view key) {
+  if (!isObject()) return nullptr;
+  for (auto& m : object_) if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+const Value& Value::operator[](std::string_view key) const {
+  const Value* v = find(key);
+  return v ? *v : kNull;
+}
+
+Value& Value::set(std::string_view key, Value v) {
+  auto& o = members();
+  for (auto& m : o) {
+    if (m.first == key) {
+      m.second = std::move(v);
+      return m.second;
+    }
+  }
+  o.emplace_back(std::string(key), std::move(v));
+  return o.back().second;
+}
+
+bool Value::erase(std::string_view key) {
+  if (!isObject()) return false;
+  for (auto it = object_.begin(); it != object_.end(); ++it) {
+    if (it->first == key) {
+      object_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+const Value& Value::operator[](std::size_t i) const {
+  if (!isArray() || i >= array_.size()) return kNull;
+  return array_[i];
+}
+
+Value& Value::push(Value v) {
+  auto& a = items();
+  a.push_back(std::move(v));
+  return a.back();
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.type_ != b.type_) return false;
+  switch (a.type_) {
+    case Type::Null: return true;
+    case Type::Bool: return a.bool_ == b.bool_;
+    case Type::Number: return a.number_ == b.number_;
+    case Type::String: return a.string_ == b.string_;
+    case Type::Array: return a.array_ == b.array_;
+    case Type::Object: return a.object_ == b.object_;
+  }
+  return false;
+}
+
+// --- free functions -------------------------------------------------------
+
+std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
+  Reader r{text, 0, maxDepth, {}};
+  Value v;
+  bool ok = r.readValue(v, 0);
+  if (ok) {
+    r.skipWs();
+    if (r.i != text.size()) ok = r.fail("texte en trop après la valeur");
+  }
+  if (!ok) {
+    if (error) *error = r.error;
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::string stringify(const Value& v) {
+  std::string out;
+  write(out, v, 0, 0);
+  return out;
+}
+
+std::string stringify(const Value& v, int indent) {
+  if (indent < 0) indent = 0;
+  if (indent > 10) indent = 10;
+  std::string out;
+  write(out, v, indent, 0);
+  return out;
+}
+
+std::string numberToText(double x) {
+  if (x != x) return "NaN";
+  if (x == 0) return "0";
+  if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
+  std::string out;
+  if (x < 0) {
+    out += '-';
+    x = -x;
+  }
+  std::string d;
+  int n;
+  shortestDigits(x, d, n);
+  int k = static_cast<int>(d.size());
+  if (k <= n && n <= 21) {
+    out += d;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out += d.substr(0, static_cast<std::size_t>(n));
+    out += '.';
+    out += d.substr(static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += d;
+  } else {
+    out += d[0];
+    if (k > 1) {
+      out += '.';
+      out += d.substr(1);
+    }
+    out += 'e';
+    int e = n - 1;
+    out += e < 0 ? '-' : '+';
+    out += std::to_string(e < 0 ? -e : e);
+  }
+  return out;
+}
+
+Value roundTrip(const Value& v) {
+  auto r = parse(stringify(v), 100000);
+  return r ? std::move(*r) : Value();
+}
+
+}  // namespace qv::json

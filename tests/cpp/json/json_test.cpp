@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "model/json.h"
+
+using qv::json::parse;
+using qv::json::stringify;
+using qv::json::Value;
+
+TEST(Json, NumberTextMatchesJavaScript) {
+  struct Case { double x; const char* text; };
+  const Case cases[] = {
+      {0.0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"}, {100, "100"}, {1e21, "1e+21"},
+      {1e20, "100000000000000000000"}, {123456789012345680000.0, "123456789012345680000"},
+      {1e-6, "0.000001"}, {1e-7, "1e-7"}, {1.5e-7, "1.5e-7"}, {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"}, {2.5e-5, "0.000025"},
+      {9007199254740993.0, "9007199254740992"}, {28.62, "28.62"}, {2273.4, "2273.4"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::json::numberToText(c.x), c.text) << c.text;
+}
+
+TEST(Json, WritesLikeJsonStringify) {
+  const char* in = R"({"b":1,"a":[true,false,null,"x\"\\\n\u0001é"],"2":{},"1":[],"o":{"k":-0}})";
+  auto v = parse(in);
+  ASSERT_TRUE(v);
+  // Integer-like keys first in ascending order, other keys as inserted.
+  EXPECT_EQ(stringify(*v), R"({"1":[],"2":{},"b":1,"a":[true,false,null,"x\"\\\n\u0001é"],"o":{"k":0}})");
+  EXPECT_EQ(stringify(*v, 2),
+            "{\n  \"1\": [],\n  \"2\": {},\n  \"b\": 1,\n  \"a\": [\n    true,\n    false,\n    null,\n"
+            "    \"x\\\"\\\\\\n\\u0001é\"\n  ],\n  \"o\": {\n    \"k\": 0\n  }\n}");
+  Value nan(std::nan(""));
+  EXPECT_EQ(stringify(nan), "null");
+}
+
+TEST(Json, ReaderFollowsJsonParse) {
+  // Duplicate key: first place, last value.
+  auto v = parse(R"({"a":1,"b":2,"a":3})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(stringify(*v), R"({"a":3,"b":2})");
+  // Surrogate pairs join; a lone surrogate survives the round trip.
+  v = parse(R"(["\ud83d\ude00","\ud800x","\u00e9"])");
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)[0].str(), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(stringify(*v), "[\"\xF0\x9F\x98\x80\",\"\\ud800x\",\"\xC3\xA9\"]");
+
+  const char* refused[] = {"", " ", "{", "[1,]", "{\"a\":1,}", "01", "1.", ".5", "+1", "-",
+                           "\"a", "\"\t\"", "tru", "nul", "[1] 2", "{'a':1}", "\"\\x\"",
+                           "NaN", "Infinity", "[\"\\u12\"]"};
+  for (const char* r : refused) EXPECT_FALSE(parse(r)) << r;
+  EXPECT_TRUE(parse(" \n[1e400 , -0.0e-0 ]\t"));
+}
+
+TEST(Json, DepthLimitRefusesInsteadOfOverflowing) {
+  std::string deep(100000, '[');
+  std::string err;
+  EXPECT_FALSE(parse(deep, qv::json::kMaxDepth, &err));
+  EXPECT_NE(err.find("profonde"), std::string::npos);
+  std::string ok = std::string(10, '[') + std::string(10, ']');
+  EXPECT_TRUE(parse(ok, 10));
+  EXPECT_FALSE(parse(std::string(11, '[') + std::string(11, ']'), 10));
+}
+
+TEST(Json, AccessIsTotal) {
+  auto v = parse(R"({"n":2,"s":"t","z":0,"e":"","a":[1]})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["n"].numberOr(-1), 2);
+  EXPECT_EQ((*v)["s"].numberOr(-1), -1);
+  EXPECT_EQ((*v)["absent"]["plus"][3].stringOr("x"), "x");
+  EXPECT_TRUE((*v)["a"].truthy());
+  EXPECT_FALSE((*v)["z"].truthy());
+  EXPECT_FALSE((*v)["e"].truthy());
+  EXPECT_EQ((*v)["a"][5].type(), qv::json::Type::Null);
+  Value o = Value::object();
+  o.set("x", 1);
+  o.set("y", 2);
+  o.set("x", 3);
+  EXPECT_EQ(stringify(o), R"({"x":3,"y":2})");
+  EXPECT_TRUE(o.erase("x"));
+  EXPECT_EQ(stringify(o), R"({"y":2})");
+  EXPECT_EQ(qv::json::roundTrip(parse(R"({"a":[1,{"b":null}]})").value()),
+            parse(R"({"a":[1,{"b":null}]})").value());
+}

@@ -1,0 +1,82 @@
+// The C++ writer against node: String(x) over random doubles (exponents,
+// -0, subnormals) and JSON.stringify (compact and two-space) over random
+// documents.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+const oracle = path.join(racine, process.env.QV_BUILD || 'build', 'native/tests/cpp/json/json_oracle');
+
+// Deterministic generator (xorshift) so a failure can be replayed.
+function alea(graine) {
+  let s = BigInt(graine) || 1n;
+  return () => {
+    s ^= (s << 13n) & 0xffffffffffffffffn; s ^= s >> 7n; s ^= (s << 17n) & 0xffffffffffffffffn;
+    return s & 0xffffffffffffffffn;
+  };
+}
+
+function bitsEnDouble(b) {
+  const dv = new DataView(new ArrayBuffer(8));
+  dv.setBigUint64(0, b);
+  return dv.getFloat64(0);
+}
+
+test('numberToText égale String(x)', () => {
+  const r = alea(12345);
+  const entrees = [];
+  for (let i = 0; i < 200000; i++) {
+    let b = r();
+    if (i % 5 === 1) b &= 0x800fffffffffffffn; // subnormals
+    if (i % 5 === 2) { // decimal-looking values
+      const v = Number(r() % 100000000n) / [1, 10, 100, 1000, 1e6, 1e7, 1e21, 1e-3][Number(r() % 8n)];
+      const dv = new DataView(new ArrayBuffer(8)); dv.setFloat64(0, i % 2 ? -v : v); b = dv.getBigUint64(0);
+    }
+    if (i % 5 === 3) { // powers of two and neighbours
+      const v = 2 ** (Number(r() % 2000n) - 1000) * (1 + (Number(r() % 3n) - 1) * 2 ** -52);
+      const dv = new DataView(new ArrayBuffer(8)); dv.setFloat64(0, v); b = dv.getBigUint64(0);
+    }
+    if (Number.isFinite(bitsEnDouble(b))) entrees.push(b);
+  }
+  entrees.push(0x8000000000000000n, 0n, 1n, 0x7fefffffffffffffn);
+  const sortie = execFileSync(oracle, ['nombres'], {
+    input: entrees.map((b) => b.toString(16).padStart(16, '0')).join('\n') + '\n', maxBuffer: 1 << 28,
+  }).toString().split('\n');
+  let erreurs = 0;
+  entrees.forEach((b, i) => {
+    const attendu = String(bitsEnDouble(b));
+    if (sortie[i] !== attendu && erreurs++ < 10) assert.equal(sortie[i], attendu, b.toString(16));
+  });
+  assert.equal(erreurs, 0);
+});
+
+test('stringify égale JSON.stringify', () => {
+  const r = alea(987654321);
+  const n = (m) => Number(r() % BigInt(m));
+  const textes = ['', 'é', 'a"b', 'back\\slash', 'ligne\nnouvelle', 'tab\t', '\u0001\u001f', '\ud83d\ude00',
+    '\ud800', 'x\udc00y', '€ 1 000,00', '\u2028\u2029', '<script>', '\u00a0\u202f', '1', '10', '01', '-1', '4294967295'];
+  const nombre = () => [0, -0, 1.5, -2e-7, 1e21, 123.456, 5e-324, Number(r() % 100000n) / 100, bitsEnDouble(r())][n(9)];
+  function valeur(prof) {
+    const k = n(prof > 4 ? 5 : 7);
+    if (k === 0) return null;
+    if (k === 1) return n(2) === 1;
+    if (k === 2) { const x = nombre(); return Number.isFinite(x) ? x : 0; }
+    if (k === 3 || k === 4) return textes[n(textes.length)] + (n(3) ? '' : String(n(1000)));
+    if (k === 5) return Array.from({ length: n(5) }, () => valeur(prof + 1));
+    const o = {};
+    for (let i = n(6); i > 0; i--) o[textes[n(textes.length)] || 'k' + n(50)] = valeur(prof + 1);
+    return o;
+  }
+  const docs = Array.from({ length: 20000 }, () => valeur(0));
+  const sortie = execFileSync(oracle, ['json'], {
+    input: docs.map((d) => JSON.stringify(d)).join('\n') + '\n', maxBuffer: 1 << 28,
+  }).toString().split('\n');
+  docs.forEach((d, i) => {
+    const [compact, indente] = sortie[i].split('\t');
+    assert.equal(compact, JSON.stringify(d));
+    assert.equal(indente.replace(/\\(.)/g, (_, c) => (c === 'n' ? '\n' : c)), JSON.stringify(d, null, 2));
+  });
+});
