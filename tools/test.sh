@@ -17,6 +17,7 @@ ctest --test-dir "${QV_BUILD:-build}/native" --output-on-failure -j "$(nproc)" |
 
 lancer_node() {  # lancer_node <libellé> <dossier> [préfixe...]
   local libelle=$1 dossier=$2; shift 2
+  [ -d "$dossier" ] || return 0
   mapfile -t fichiers < <(find "$dossier" -name '*.test.mjs' | sort)
   [ ${#fichiers[@]} -gt 0 ] || return 0
   etape "$libelle"
