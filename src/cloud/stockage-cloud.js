@@ -1,2 +1,466 @@
-// QUILVOR — stockage-cloud (module of the page platform layer)
-export {};
+// QUILVOR — online storage adapter over the company service's HTTP
+// interface, with its memory of what was already downloaded, and the
+// company settings store with the synchronous facade that the application
+// calls like browser storage.
+import { ErreurApi, ErreurAuth, ErreurConflit, ErreurReseau, erreurDepuisReponse } from './erreurs.js';
+
+// Keep-alive requests must stay under the web view's 64 KiB limit.
+export const LIMITE_KEEPALIVE_OCTETS = 61440;
+export const DELAI_REGLAGE_MS = 500;
+
+function estRecord(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// Documents, lists and settings are JSON: a JSON round trip is their copy.
+function copie(v) {
+  return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
+}
+
+function octetsUtf8(texte) {
+  return new TextEncoder().encode(texte).length;
+}
+
+const enc = (v) => encodeURIComponent(String(v));
+
+function notifierParDefaut(message, type) {
+  const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
+  if (ui && typeof ui.notifier === 'function') return ui.notifier(message, type);
+  console.warn('[QUILVOR] ' + message);
+  return undefined;
+}
+
+function versionDe(corps, reponse) {
+  if (estRecord(corps) && corps.version !== undefined && corps.version !== null) return corps.version;
+  return reponse.version ?? null;
+}
+
+// The single request function of the company service.
+export function creerRequete({ apiUrl, auth, fetch: fetchDonne }) {
+  return async function requete(methode, chemin, options = {}) {
+    const { corps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton } = options;
+    const texte = corps === undefined ? undefined : JSON.stringify(corps);
+    const avecKeepalive = keepalive === true && (texte === undefined || octetsUtf8(texte) < LIMITE_KEEPALIVE_OCTETS);
+
+    async function envoyer(jeton) {
+      const h = { Accept: 'application/json', ...(entetes || {}) };
+      if (jeton !== null) h.Authorization = 'Bearer ' + jeton;
+      if (texte !== undefined) h['Content-Type'] = 'application/json';
+      if (ifMatch !== undefined && ifMatch !== null) h['If-Match'] = String(ifMatch);
+      if (ifNoneMatch !== undefined && ifNoneMatch !== null) h['If-None-Match'] = String(ifNoneMatch);
+      const init = { method: methode, headers: h, cache: 'no-store' };
+      if (texte !== undefined) init.body = texte;
+      if (avecKeepalive) init.keepalive = true;
+      const transport = fetchDonne || globalThis.fetch;
+      try {
+        return await transport(apiUrl + chemin, init);
+      } catch (e) {
+        throw new ErreurReseau(undefined, e);
+      }
+    }
+
+    // The token is obtained before sending; its failure (ErreurAuth) passes as is.
+    let jeton = sansJeton ? null : await auth.jetonId();
+    let reponse = await envoyer(jeton);
+    if (reponse.status === 401 && jeton !== null) {
+      try {
+        jeton = await auth.rafraichir();
+      } catch {
+        throw new ErreurApi(401, 'non_authentifie', 'Session expirée : reconnectez-vous.');
+      }
+      reponse = await envoyer(jeton);
+    }
+
+    const version = reponse.headers.get('ETag');
+    if (reponse.status === 304) return { status: 304, version, corps: null };
+    let lu = null;
+    if (reponse.status !== 204) {
+      let t;
+      try {
+        t = await reponse.text();
+      } catch (e) {
+        throw new ErreurReseau(undefined, e);
+      }
+      if (t) {
+        try {
+          lu = JSON.parse(t);
+        } catch {
+          lu = { message: t };
+        }
+      }
+    }
+    if (reponse.status < 200 || reponse.status > 299) throw erreurDepuisReponse(reponse.status, lu);
+    return { status: reponse.status, version, corps: lu };
+  };
+}
+
+// The company settings store. `requete` is the online request function.
+export function creerReglages({ requete, notifier, fenetre } = {}) {
+  const valeurs = new Map(); // key -> value in memory
+  const versions = new Map(); // key -> version last issued by the service
+  const attente = new Map(); // key -> pending value
+  const minuteries = new Map(); // key -> send timer
+  const ecritures = new Map(); // key -> count of writes, to spot a rewrite during a send
+  const envois = new Map(); // key -> the last send of that key (sends of one key are chained)
+  const ecouteurs = new Set();
+  let chargeesDrapeau = false;
+  const notif = (m, t) => {
+    try {
+      (notifier || notifierParDefaut)(m, t);
+    } catch { /* a failing notification never stops a send */ }
+  };
+
+  function emettre(evt) {
+    for (const cb of [...ecouteurs]) {
+      try {
+        const r = cb(evt);
+        if (r && typeof r.then === 'function') r.then(undefined, () => {});
+      } catch { /* a failing listener never stops the others */ }
+    }
+  }
+
+  function annulerMinuterie(cle) {
+    const m = minuteries.get(cle);
+    if (m !== undefined) {
+      clearTimeout(m);
+      minuteries.delete(cle);
+    }
+  }
+
+  function remplacer(items, vers) {
+    valeurs.clear();
+    versions.clear();
+    if (estRecord(items)) for (const [k, v] of Object.entries(items)) valeurs.set(k, v);
+    if (estRecord(vers)) for (const [k, v] of Object.entries(vers)) if (v !== undefined && v !== null) versions.set(k, v);
+  }
+
+  async function charger() {
+    const r = await requete('GET', '/reglages');
+    const corps = estRecord(r.corps) ? r.corps : {};
+    remplacer(corps.items, corps.versions);
+    for (const [k, v] of attente) valeurs.set(k, v);
+    chargeesDrapeau = true;
+    emettre({ type: 'charge' });
+  }
+
+  function lire(cle) {
+    return valeurs.get(String(cle));
+  }
+
+  function ecrire(cle, valeur) {
+    const k = String(cle);
+    const v = valeur === undefined ? null : valeur;
+    valeurs.set(k, v);
+    attente.set(k, v);
+    ecritures.set(k, (ecritures.get(k) || 0) + 1);
+    annulerMinuterie(k);
+    minuteries.set(k, setTimeout(() => {
+      minuteries.delete(k);
+      envoyer(k, false);
+    }, DELAI_REGLAGE_MS));
+    emettre({ type: 'ecrit', cle: k, valeur: v });
+  }
+
+  // One send of one key; never rejects.
+  async function envoyerMaintenant(cle, keepalive) {
+    annulerMinuterie(cle);
+    if (!attente.has(cle)) return;
+    const valeur = attente.get(cle);
+    const marque = ecritures.get(cle);
+    const version = versions.get(cle);
+    const sansReecriture = () => ecritures.get(cle) === marque;
+    try {
+      const r = await requete('PUT', '/reglages/' + enc(cle), {
+        corps: { valeur },
+        ifMatch: version,
+        keepalive,
+      });
+      const nouvelle = versionDe(r.corps, r);
+      if (nouvelle === null) versions.delete(cle);
+      else versions.set(cle, nouvelle);
+      if (sansReecriture()) attente.delete(cle);
+      emettre({ type: 'envoye', cle, valeur, version: nouvelle });
+    } catch (e) {
+      if (e instanceof ErreurConflit) {
+        attente.delete(cle);
+        annulerMinuterie(cle);
+        try {
+          await charger();
+        } catch { /* the memory stays as it is */ }
+        notif('Le réglage « ' + cle + ' » a été modifié par un autre utilisateur : la valeur du serveur a été conservée.',
+          'alerte');
+        emettre({ type: 'conflit', cle });
+      } else if (e instanceof ErreurReseau || (e instanceof ErreurAuth && e.code === 'NetworkError')) {
+        // Out of reach (the service, or the identity provider for an expired
+        // token): the write waits for the next flush or write of the key.
+        emettre({ type: 'attente', cle, valeur: attente.has(cle) ? attente.get(cle) : valeur });
+      } else {
+        // A newer write of the key keeps its own chance to be sent.
+        if (sansReecriture()) attente.delete(cle);
+        notif('Réglage non enregistré (' + cle + ') : ' + (e && e.message ? e.message : String(e)), 'erreur');
+        emettre({ type: 'echec', cle, erreur: e });
+      }
+    }
+  }
+
+  // A send waits for the previous send of the same key, so that it leaves
+  // with the version that answer gave.
+  function envoyer(cle, keepalive) {
+    const precedent = envois.get(cle);
+    const p = (precedent || Promise.resolve()).then(() => envoyerMaintenant(cle, keepalive === true));
+    envois.set(cle, p);
+    p.then(() => {
+      if (envois.get(cle) === p) envois.delete(cle);
+    });
+    return p;
+  }
+
+  async function vider({ keepalive } = {}) {
+    const cles = [...attente.keys()];
+    for (const k of cles) annulerMinuterie(k);
+    await Promise.all(cles.map((k) => envoyer(k, keepalive === true)));
+  }
+
+  function remplir(items, vers, enAttenteRec) {
+    for (const k of minuteries.keys()) clearTimeout(minuteries.get(k));
+    minuteries.clear();
+    remplacer(items, vers);
+    attente.clear();
+    if (estRecord(enAttenteRec)) {
+      for (const [k, v] of Object.entries(enAttenteRec)) {
+        valeurs.set(k, v);
+        attente.set(k, v);
+        ecritures.set(k, (ecritures.get(k) || 0) + 1);
+      }
+    }
+    chargeesDrapeau = true;
+  }
+
+  // On the web, pending writes leave again when the connection returns.
+  const fen = fenetre === undefined ? globalThis.window : fenetre;
+  if (fen && typeof fen.addEventListener === 'function') {
+    fen.addEventListener('online', () => {
+      if (attente.size > 0) vider().catch(() => {});
+    });
+  }
+
+  return {
+    charger,
+    lire,
+    ecrire,
+    vider,
+    enAttente: () => [...attente.keys()],
+    surChangement(cb) {
+      ecouteurs.add(cb);
+      return () => ecouteurs.delete(cb);
+    },
+    tout: () => ({
+      items: copie(Object.fromEntries(valeurs)),
+      versions: Object.fromEntries(versions),
+    }),
+    chargees: () => chargeesDrapeau,
+    remplir,
+    valeursEnAttente: () => copie(Object.fromEntries(attente)),
+  };
+}
+
+// The synchronous facade QUILVOR.reglages over a settings store (or over a
+// storage adapter, whose store it then takes).
+export function creerFacadeReglages(source) {
+  const store = source && source.reglages && typeof source.reglages.lire === 'function' ? source.reglages : source;
+  return {
+    getItem(cle) {
+      const v = store.lire(cle);
+      if (v === undefined || v === null) return null;
+      if (typeof v === 'string') return v;
+      return JSON.stringify(v);
+    },
+    setItem(cle, valeur) {
+      const texte = String(valeur);
+      if (/^\s*[[{]/.test(texte)) {
+        try {
+          store.ecrire(cle, JSON.parse(texte));
+          return;
+        } catch { /* not JSON: kept as the text itself */ }
+      }
+      store.ecrire(cle, texte);
+    },
+    removeItem(cle) {
+      store.ecrire(cle, null);
+    },
+  };
+}
+
+// The online adapter (type "cloud").
+export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, fenetre } = {}) {
+  const apiUrl = String((config && config.apiUrl) || '').replace(/\/+$/, '');
+  const requete = creerRequete({ apiUrl, auth, fetch: fetchDonne });
+  const notif = notifier || notifierParDefaut;
+
+  const memoireProjets = new Map(); // id -> {version, data, verrou}
+  let memoireListe = null; // {version, items}
+
+  const projets = {
+    async lister(o = {}) {
+      const connue = o.versionConnue ?? (memoireListe ? memoireListe.version : null) ?? null;
+      const r = await requete('GET', '/projets', { ifNoneMatch: connue ?? undefined });
+      if (r.status === 304) {
+        if (memoireListe && memoireListe.version === connue) {
+          return { items: copie(memoireListe.items), version: connue, nonModifie: true };
+        }
+        return { items: null, version: connue, nonModifie: true };
+      }
+      const corps = estRecord(r.corps) ? r.corps : {};
+      const items = Array.isArray(corps.items) ? corps.items : [];
+      memoireListe = { version: versionDe(corps, r), items: copie(items) };
+      return { items: copie(items), version: memoireListe.version };
+    },
+
+    async lire(id, o = {}) {
+      const cle = String(id);
+      const tenu = memoireProjets.get(cle);
+      const connue = o.versionConnue ?? (tenu ? tenu.version : null) ?? null;
+      const r = await requete('GET', '/projets/' + enc(cle), { ifNoneMatch: connue ?? undefined });
+      if (r.status === 304) {
+        const m = memoireProjets.get(cle);
+        if (m && m.version === connue) {
+          return { data: copie(m.data), version: connue, verrou: copie(m.verrou), nonModifie: true };
+        }
+        return { data: null, version: connue, verrou: null, nonModifie: true };
+      }
+      const corps = estRecord(r.corps) ? r.corps : {};
+      const version = versionDe(corps, r);
+      const data = corps.data === undefined ? null : corps.data;
+      const verrou = corps.verrou === undefined ? null : corps.verrou;
+      memoireProjets.set(cle, { version, data: copie(data), verrou: copie(verrou) });
+      return { data, version, verrou };
+    },
+
+    async ecrire(id, data, versionBase) {
+      const cle = String(id);
+      // What is remembered is exactly what was sent, whatever the caller does next.
+      const envoye = copie(data);
+      const aBase = versionBase !== undefined && versionBase !== null && versionBase !== '';
+      const r = await requete('PUT', '/projets/' + enc(cle), {
+        corps: envoye,
+        ifMatch: aBase ? versionBase : undefined,
+        ifNoneMatch: aBase ? undefined : '*',
+      });
+      const version = versionDe(r.corps, r);
+      memoireProjets.set(cle, { version, data: envoye, verrou: null });
+      memoireListe = null;
+      const entree = estRecord(r.corps) && r.corps.entree !== undefined ? r.corps.entree : null;
+      return { version, entree };
+    },
+
+    async supprimer(id) {
+      const cle = String(id);
+      await requete('DELETE', '/projets/' + enc(cle));
+      memoireProjets.delete(cle);
+      memoireListe = null;
+    },
+
+    async versions(id) {
+      const r = await requete('GET', '/projets/' + enc(id) + '/versions');
+      return estRecord(r.corps) && Array.isArray(r.corps.versions) ? r.corps.versions : [];
+    },
+
+    async lireVersion(id, vid) {
+      const r = await requete('GET', '/projets/' + enc(id) + '/versions/' + enc(vid));
+      return r.corps === null ? {} : r.corps;
+    },
+
+    async verrouiller(id) {
+      const r = await requete('POST', '/projets/' + enc(id) + '/verrou');
+      return r.corps === null ? {} : r.corps;
+    },
+
+    async liberer(id, o = {}) {
+      await requete('DELETE', '/projets/' + enc(id) + '/verrou', { keepalive: o.keepalive === true });
+    },
+
+    oublier(id) {
+      if (id === undefined || id === null) {
+        memoireProjets.clear();
+        memoireListe = null;
+      } else {
+        memoireProjets.delete(String(id));
+      }
+    },
+  };
+
+  const reglages = creerReglages({ requete, notifier: notif, fenetre });
+
+  async function televerser(fichier) {
+    const r = await requete('POST', '/fichiers', {
+      corps: { nom: fichier.name, type: fichier.type, taille: fichier.size },
+    });
+    const corps = estRecord(r.corps) ? r.corps : {};
+    const upload = estRecord(corps.upload) ? corps.upload : {};
+    const form = new FormData();
+    if (estRecord(upload.fields)) for (const [k, v] of Object.entries(upload.fields)) form.append(k, v);
+    form.append('file', fichier);
+    let reponse;
+    try {
+      reponse = await (fetchDonne || globalThis.fetch)(upload.url, { method: 'POST', body: form, cache: 'no-store' });
+    } catch (e) {
+      throw new ErreurReseau('Téléversement impossible.', e);
+    }
+    if (reponse.status < 200 || reponse.status > 299) {
+      throw new ErreurApi(reponse.status, 'televersement', 'Le téléversement du fichier a échoué.');
+    }
+    return { id: corps.id };
+  }
+
+  return {
+    type: 'cloud',
+    etat: { enLigne: true, synchroEnCours: false, attente: 0 },
+    apiUrl,
+    requete,
+    async session() {
+      return (await requete('GET', '/session')).corps;
+    },
+    organisations: {
+      async creer({ nom, pays, cguVersion } = {}) {
+        const corps = { nom, pays };
+        if (cguVersion !== undefined && cguVersion !== null && cguVersion !== '') {
+          corps.cguAcceptees = true;
+          corps.cguVersion = cguVersion;
+        }
+        return (await requete('POST', '/organisations', { corps })).corps;
+      },
+    },
+    projets,
+    reglages,
+    numero: {
+      async suivant(annee) {
+        return (await requete('POST', '/numero', { corps: { annee } })).corps;
+      },
+    },
+    fichiers: {
+      televerser,
+      async url(id) {
+        const r = await requete('GET', '/fichiers/' + enc(id));
+        return estRecord(r.corps) ? r.corps.url : undefined;
+      },
+    },
+    equipe: {
+      async lister() {
+        return (await requete('GET', '/equipe')).corps;
+      },
+      async inviter({ email, nom, role } = {}) {
+        return (await requete('POST', '/equipe/invitations', { corps: { email, nom, role } })).corps;
+      },
+      async retirer(userId) {
+        await requete('DELETE', '/equipe/' + enc(userId));
+      },
+    },
+    async sante() {
+      return (await requete('GET', '/sante', { sansJeton: true })).corps;
+    },
+    surChangement() {
+      return () => {};
+    },
+    async synchroniser() {},
+  };
+}
