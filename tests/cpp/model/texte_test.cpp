@@ -1,0 +1,51 @@
+#include "model/texte.h"
+
+#include <gtest/gtest.h>
+
+namespace t = qv::texte;
+
+namespace {
+
+TEST(Texte, LongueursEtCoupesUtf16) {
+  const std::string s = "a\u00e9\u20ac\U0001F600b";  // 1 + 1 + 1 + 2 + 1 units
+  EXPECT_EQ(t::longueurUtf16(s), 6u);
+  EXPECT_EQ(t::couperUtf16(s, 3), "a\u00e9\u20ac");
+  EXPECT_EQ(t::couperUtf16(s, 4), "a\u00e9\u20ac");  // never half a surrogate pair
+  EXPECT_EQ(t::couperUtf16(s, 5), "a\u00e9\u20ac\U0001F600");
+  EXPECT_EQ(t::couperUtf16(s, 100), s);
+  EXPECT_EQ(t::couperUtf16(s, 0), "");
+  // A truncated sequence counts one unit and is never cut inside.
+  const std::string tronque = std::string("ab\xE2\x82", 4);
+  EXPECT_EQ(t::longueurUtf16(tronque), 4u);
+  EXPECT_EQ(t::couperUtf16(tronque, 3), std::string("ab\xE2", 3));
+}
+
+TEST(Texte, DecodageUtf8) {
+  const struct {
+    std::string octets;
+    std::u32string attendu;
+  } cas[] = {
+      {"\xC3\xA9", U"\u00e9"},
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},        // overlong
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xED\xA0\x80", std::u32string(1, char32_t(0xD800))},  // a lone surrogate survives
+      {"\xE2\x82", U"\uFFFD\uFFFD"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(t::versUtf32(c.octets), c.attendu);
+}
+
+TEST(Texte, DecompositionEtCasse) {
+  EXPECT_EQ(t::nfd("\u00e9"), "e\u0301");
+  EXPECT_EQ(t::nfd("\u1e69"), "s\u0323\u0307");          // ordered by combining class
+  EXPECT_EQ(t::nfd("s\u0307\u0323"), "s\u0323\u0307");
+  EXPECT_EQ(t::nfd("\uAC01"), "\u1100\u1161\u11A8");     // Hangul, algorithmic
+  EXPECT_EQ(t::majuscules("stra\u00dfe \u00e9t\u00e9"), "STRASSE \u00c9T\u00c9");
+  EXPECT_EQ(t::majuscules("\ufb01"), "FI");
+  EXPECT_EQ(t::minuscules("\u0130"), "i\u0307");
+  EXPECT_EQ(t::minuscules("\u039f\u0394\u039f\u03a3"), "\u03bf\u03b4\u03bf\u03c2");  // final sigma
+  EXPECT_EQ(t::minuscules("\u03a3"), "\u03c3");
+  EXPECT_EQ(t::minuscules("\u03a3\u039f"), "\u03c3\u03bf");
+  EXPECT_EQ(t::sansAccentsMajuscules("\u00c9lectricit\u00e9 Ma\u00e7onnerie"), "ELECTRICITE MACONNERIE");
+}
+
+}  // namespace
