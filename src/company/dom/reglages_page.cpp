@@ -1,0 +1,52 @@
+#include "company/dom/reglages_page.h"
+
+#include <emscripten/val.h>
+
+#include <string>
+
+using emscripten::val;
+
+namespace qv {
+
+namespace {
+
+bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+
+// QUILVOR.reglages when the loader has published it with that operation.
+val facade(const char* operation) {
+  val quilvor = val::global("QUILVOR");
+  if (absent(quilvor)) return val::undefined();
+  val r = quilvor["reglages"];
+  if (absent(r) || r[operation].typeOf().as<std::string>() != "function") return val::undefined();
+  return r;
+}
+
+}  // namespace
+
+std::optional<std::string> ReglagesPage::getItem(std::string_view cle) {
+  val r = facade("getItem");
+  if (r.isUndefined()) return std::nullopt;
+  val v = r.call<val>("getItem", std::string(cle));
+  if (!v.isString()) return std::nullopt;
+  return v.as<std::string>();
+}
+
+bool ReglagesPage::setItem(std::string_view cle, std::string_view valeur) {
+  val r = facade("setItem");
+  if (r.isUndefined()) return false;
+  r.call<void>("setItem", std::string(cle), std::string(valeur));
+  return true;
+}
+
+void ReglagesPage::removeItem(std::string_view cle) {
+  val r = facade("removeItem");
+  if (r.isUndefined()) return;
+  r.call<void>("removeItem", std::string(cle));
+}
+
+ReglagesPage& reglagesPage() {
+  static ReglagesPage page;
+  return page;
+}
+
+}  // namespace qv
