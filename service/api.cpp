@@ -1,0 +1,900 @@
+// The company service's HTTP interface under /api: session, companies,
+// quotes with versions and edit locks, settings, the yearly counter, files
+// and the team. Company and role come from the verified ID token and the
+// database; every write is one transaction.
+#include <sodium.h>
+
+#include <cmath>
+
+#include "contexte.h"
+
+namespace qvs {
+
+namespace {
+
+constexpr int64_t kDureeVerrouMs = 120 * 1000;
+constexpr int64_t kVersionsGardees = 50;
+constexpr int64_t kTailleFichierMax = 16LL * 1024 * 1024;
+constexpr int64_t kDureeMdpTemporaireMs = 7LL * 24 * 3600 * 1000;
+
+struct Appelant {
+  std::string id, email, nom;
+  std::optional<std::string> orgId;
+  std::string role;
+  std::string nomAffiche() const { return nom.empty() ? email : nom; }
+};
+
+ErreurHttp nonAuthentifie(const std::string& message) {
+  return {401, "non_authentifie", message};
+}
+
+ErreurHttp introuvable() { return {404, "introuvable", "Devis introuvable."}; }
+
+Appelant authentifier(Contexte& ctx, const httplib::Request& req) {
+  const std::string entete = req.get_header_value("Authorization");
+  if (entete.rfind("Bearer ", 0) != 0) throw nonAuthentifie("Authentification requise.");
+  const auto charge = ctx.cles->verifier(rogner(entete.substr(7)));
+  if (!charge) throw nonAuthentifie("Jeton invalide.");
+  const Json& c = *charge;
+  const auto texte = [&](const char* cle) -> std::string {
+    auto it = c.find(cle);
+    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const auto exp = c.find("exp");
+  if (texte("token_use") != "id" || texte("aud") != ctx.options.clientId || texte("iss") != ctx.emetteur ||
+      exp == c.end() || !exp->is_number()) {
+    throw nonAuthentifie("Jeton invalide.");
+  }
+  if (exp->get<double>() <= static_cast<double>(ctx.horloge->maintenantS())) {
+    throw nonAuthentifie("Jeton expiré.");
+  }
+  Appelant a;
+  a.id = texte("sub");
+  {
+    Requete r(*ctx.base, "SELECT email, nom, statut FROM utilisateurs WHERE id = ?");
+    r.lier(1, a.id);
+    if (!r.ligne() || r.texte(2) != "CONFIRMED") throw nonAuthentifie("Compte inconnu.");
+    a.email = r.texte(0);
+    a.nom = r.texte(1);
+  }
+  {
+    Requete r(*ctx.base,
+              "SELECT org_id, role FROM membres WHERE utilisateur_id = ? AND statut IN ('actif', 'invite')");
+    r.lier(1, a.id);
+    if (r.ligne()) {
+      a.orgId = r.texte(0);
+      a.role = r.texte(1);
+    }
+  }
+  // A token issued for a company the user no longer belongs to is refused:
+  // a removed member is cut off at once.
+  const std::string orgJeton = texte("custom:orgId");
+  if (!orgJeton.empty() && (!a.orgId || *a.orgId != orgJeton)) {
+    throw ErreurHttp{401, "acces_retire", "Votre accès à cette société a été retiré."};
+  }
+  return a;
+}
+
+const std::string& exigerOrg(const Appelant& a) {
+  if (!a.orgId) throw ErreurHttp{403, "org_manquante", "Créez d'abord votre société."};
+  return *a.orgId;
+}
+
+void exigerAdmin(const Appelant& a) {
+  exigerOrg(a);
+  if (a.role != "admin") {
+    throw ErreurHttp{403, "interdit", "Seul un administrateur de la société peut faire cette action."};
+  }
+}
+
+Json lireCorps(const httplib::Request& req) {
+  try {
+    if (profondeurJson(req.body) > 512) throw std::runtime_error("profondeur");
+    Json j = Json::parse(req.body);
+    if (!j.is_object()) throw ErreurHttp{400, "corps_invalide", "Le corps de la requête doit être un objet JSON."};
+    return j;
+  } catch (const ErreurHttp&) {
+    throw;
+  } catch (const std::exception&) {
+    throw ErreurHttp{400, "json_invalide", "Corps de requête illisible : JSON invalide."};
+  }
+}
+
+std::string texteDe(const Json& o, const char* cle) {
+  auto it = o.find(cle);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<double> nombreDe(const Json& o, const char* cle) {
+  auto it = o.find(cle);
+  if (it == o.end() || !it->is_number()) return std::nullopt;
+  const double v = it->get<double>();
+  return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// "If-Match" / "If-None-Match": "*" or a list of entity tags.
+bool correspond(const std::string& entete, const std::string& version) {
+  size_t debut = 0;
+  while (debut <= entete.size()) {
+    size_t fin = entete.find(',', debut);
+    if (fin == std::string::npos) fin = entete.size();
+    const std::string tag = versionDepuisEntete(std::string_view(entete).substr(debut, fin - debut));
+    if (tag == "*" || tag == version) return true;
+    debut = fin + 1;
+  }
+  return false;
+}
+
+std::string etag(const std::string& version) { return "\"" + version + "\""; }
+
+std::string nouvelleVersion(int64_t revision) { return std::to_string(revision) + "-" + hexAleatoire(8); }
+
+bool cleValide(const std::string& cle) {
+  if (cle.empty() || cle.size() > 200) return false;
+  for (char c : cle) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+          c == '.')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool versionValide(const std::string& v) {
+  const auto tiret = v.find('-');
+  if (tiret == std::string::npos || tiret == 0 || v.size() - tiret - 1 != 16 || tiret > 18) return false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    if (i < tiret ? !(c >= '0' && c <= '9') : i > tiret && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- locks ---------------------------------------------------------------
+
+struct Verrou {
+  std::string userId, nom;
+  int64_t expireLe;
+};
+
+std::optional<Verrou> verrouActif(Contexte& ctx, const std::string& projetId) {
+  Requete r(*ctx.base, "SELECT utilisateur_id, nom, expire_le FROM verrous WHERE projet_id = ? AND expire_le > ?");
+  r.lier(1, projetId).lier(2, ctx.horloge->maintenantMs());
+  if (!r.ligne()) return std::nullopt;
+  return Verrou{r.texte(0), r.texte(1), r.entier(2)};
+}
+
+Json verrouJson(const std::optional<Verrou>& v) {
+  if (!v) return nullptr;
+  return {{"par", {{"userId", v->userId}, {"nom", v->nom}}}, {"expireLe", isoDepuisMs(v->expireLe)}};
+}
+
+ErreurHttp verrouille(const Verrou& v) {
+  ErreurHttp e{423, "verrouille", ""};
+  e.details = verrouJson(v);
+  return e;
+}
+
+// The quote's company, or nothing when it does not exist.
+std::optional<std::string> orgDuProjet(Contexte& ctx, const std::string& id) {
+  Requete r(*ctx.base, "SELECT org_id FROM projets WHERE id = ?");
+  r.lier(1, id);
+  if (!r.ligne()) return std::nullopt;
+  return r.texte(0);
+}
+
+// Another company's quote answers as if it did not exist.
+void exigerProjetDeLaSociete(Contexte& ctx, const std::string& id, const std::string& org) {
+  const auto o = orgDuProjet(ctx, id);
+  if (!o || *o != org) throw introuvable();
+}
+
+// --- list entries ----------------------------------------------------------
+
+const char* const kSelectEntrees =
+    "SELECT p.id, p.numero, p.objet, p.client, p.statut, p.date_devis, p.maj_le, p.maj_par_id, p.maj_par_nom, "
+    "p.version, p.total_ht, p.montant_tva, p.total_ttc, v.utilisateur_id, v.nom, v.expire_le "
+    "FROM projets p LEFT JOIN verrous v ON v.projet_id = p.id AND v.expire_le > ?1 ";
+
+Json entreeDepuis(const Requete& r) {
+  Json e = {{"id", r.texte(0)},
+            {"numero", r.texte(1)},
+            {"objet", r.texte(2)},
+            {"client", r.texte(3)},
+            {"statut", r.texte(4)},
+            {"dateDevis", r.texte(5)},
+            {"majLe", isoDepuisMs(r.entier(6))},
+            {"majPar", {{"userId", r.texte(7)}, {"nom", r.texte(8)}}},
+            {"version", r.texte(9)}};
+  e["verrou"] = r.nul(13) ? Json(nullptr) : verrouJson(Verrou{r.texte(13), r.texte(14), r.entier(15)});
+  if (auto v = r.reel(10)) e["totalHT"] = *v;
+  if (auto v = r.reel(11)) e["montantTVA"] = *v;
+  if (auto v = r.reel(12)) e["totalTTC"] = *v;
+  return e;
+}
+
+Json entreeDuProjet(Contexte& ctx, const std::string& id) {
+  static const std::string sql = std::string(kSelectEntrees) + "WHERE p.id = ?2";
+  Requete r(*ctx.base, sql.c_str());
+  r.lier(1, ctx.horloge->maintenantMs()).lier(2, id);
+  if (!r.ligne()) return nullptr;
+  return entreeDepuis(r);
+}
+
+// --- routes ----------------------------------------------------------------
+
+void sante(Contexte& ctx, httplib::Response& res) {
+  repondreJson(res, 200,
+               {{"statut", "ok"}, {"service", "quilvor-service"}, {"version", "1.1.9"},
+                {"heure", isoDepuisMs(ctx.horloge->maintenantMs())}});
+}
+
+void session(Contexte& ctx, const Appelant& a, httplib::Response& res) {
+  Json s = {{"user", {{"id", a.id}, {"email", a.email}, {"nom", a.nom}}}};
+  if (a.orgId) {
+    Requete r(*ctx.base, "SELECT nom, pays FROM organisations WHERE id = ?");
+    r.lier(1, *a.orgId);
+    r.ligne();
+    s["org"] = {{"id", *a.orgId}, {"nom", r.texte(0)}, {"pays", r.texte(1)}};
+    s["droits"] = {{"admin", a.role == "admin"}};
+    s["role"] = a.role;
+    s["orgManquante"] = false;
+  } else {
+    s["org"] = nullptr;
+    s["droits"] = {{"admin", false}};
+    s["orgManquante"] = true;
+  }
+  repondreJson(res, 200, s);
+}
+
+void creerOrganisation(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
+  const Json corps = lireCorps(req);
+  const std::string nom = rogner(texteDe(corps, "nom"));
+  const std::string pays = texteDe(corps, "pays");
+  if (nom.empty()) throw ErreurHttp{400, "nom_manquant", "Indiquez le nom de votre société."};
+  if (nom.size() > 200 || !texteSansControle(nom)) {
+    throw ErreurHttp{400, "nom_invalide", "Nom de société invalide (200 caractères au plus)."};
+  }
+  if (pays.size() != 2 || !(pays[0] >= 'A' && pays[0] <= 'Z') || !(pays[1] >= 'A' && pays[1] <= 'Z')) {
+    throw ErreurHttp{400, "pays_invalide", "Pays invalide : un code de deux lettres majuscules est attendu."};
+  }
+  std::optional<std::string> cgu;
+  if (auto it = corps.find("cguAcceptees"); it != corps.end() && it->is_boolean() && it->get<bool>()) {
+    const std::string v = texteDe(corps, "cguVersion");
+    if (v.empty() || v.size() > 20 || !texteSansControle(v)) {
+      throw ErreurHttp{400, "cgu_invalides", "Version des conditions générales invalide."};
+    }
+    cgu = v;
+  }
+  const std::string id = uuid();
+  ctx.base->ecrire([&] {
+    Requete deja(*ctx.base, "SELECT 1 FROM membres WHERE utilisateur_id = ? AND statut IN ('actif', 'invite')");
+    deja.lier(1, a.id);
+    if (deja.ligne()) throw ErreurHttp{409, "org_existante", "Vous appartenez déjà à une société."};
+    const int64_t maintenant = ctx.horloge->maintenantMs();
+    Requete ins(*ctx.base,
+                "INSERT INTO organisations (id, nom, pays, cgu_version, cgu_acceptees_le, cgu_acceptees_par, cree_le) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    ins.lier(1, id).lier(2, nom).lier(3, pays);
+    if (cgu) ins.lier(4, *cgu).lier(5, maintenant).lier(6, a.id);
+    else ins.lierNul(4).lierNul(5).lierNul(6);
+    ins.lier(7, maintenant).executer();
+    Requete(*ctx.base,
+            "INSERT INTO membres (org_id, utilisateur_id, role, statut, ordre) VALUES (?, ?, 'admin', 'actif', 1) "
+            "ON CONFLICT (org_id, utilisateur_id) DO UPDATE SET role = 'admin', statut = 'actif'")
+        .lier(1, id).lier(2, a.id).executer();
+  });
+  repondreJson(res, 201, {{"id", id}, {"nom", nom}, {"pays", pays}});
+}
+
+void listerProjets(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  static const std::string sql = std::string(kSelectEntrees) + "WHERE p.org_id = ?2 ORDER BY p.maj_le DESC, p.id";
+  Json items = Json::array();
+  {
+    Requete r(*ctx.base, sql.c_str());
+    r.lier(1, ctx.horloge->maintenantMs()).lier(2, org);
+    while (r.ligne()) items.push_back(entreeDepuis(r));
+  }
+  // The list's version is a digest of what it shows, locks included.
+  const std::string texte = items.dump();
+  const std::string version = "l-" + empreinte(texte).substr(0, 16);
+  res.set_header("ETag", etag(version));
+  const std::string inm = req.get_header_value("If-None-Match");
+  if (!inm.empty() && correspond(inm, version)) {
+    res.status = 304;
+    res.set_header("Cache-Control", "no-store");
+    return;
+  }
+  repondreTexteJson(res, 200, "{\"items\":" + texte + ",\"version\":" + Json(version).dump() + "}");
+}
+
+void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
+                httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  Requete r(*ctx.base, "SELECT org_id, version, donnees FROM projets WHERE id = ?");
+  r.lier(1, id);
+  if (!r.ligne() || r.texte(0) != org) throw introuvable();
+  const std::string version = r.texte(1);
+  res.set_header("ETag", etag(version));
+  const std::string inm = req.get_header_value("If-None-Match");
+  if (!inm.empty() && correspond(inm, version)) {
+    res.status = 304;
+    res.set_header("Cache-Control", "no-store");
+    return;
+  }
+  std::string corps = "{\"data\":" + r.texte(2) + ",\"version\":" + Json(version).dump() +
+                      ",\"verrou\":" + verrouJson(verrouActif(ctx, id)).dump() + "}";
+  repondreTexteJson(res, 200, std::move(corps));
+}
+
+void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
+                  httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  const std::string ifMatch = req.get_header_value("If-Match");
+  const std::string ifNoneMatch = req.get_header_value("If-None-Match");
+  if (ifMatch.empty() && ifNoneMatch.empty()) {
+    throw ErreurHttp{428, "condition_requise",
+                     "Enregistrement refusé : la version de base (If-Match) ou If-None-Match: * est requise."};
+  }
+  if (!ifNoneMatch.empty() && versionDepuisEntete(ifNoneMatch) != "*") {
+    throw ErreurHttp{400, "condition_invalide", "If-None-Match n'accepte que * pour une création."};
+  }
+  const Json doc = lireCorps(req);
+  const Json resume = doc.contains("resume") && doc["resume"].is_object() ? doc["resume"] : Json::object();
+  const auto totalHT = nombreDe(resume, "totalHT");
+  const auto montantTVA = nombreDe(resume, "montantTVA");
+  const auto totalTTC = nombreDe(resume, "totalTTC");
+
+  bool cree = false;
+  const std::string version = ctx.base->ecrire([&] {
+    std::optional<std::string> actuelle;
+    int64_t revision = 0;
+    std::string parId, parNom;
+    int64_t majLe = 0;
+    {
+      Requete r(*ctx.base, "SELECT org_id, version, revision, maj_par_id, maj_par_nom, maj_le FROM projets WHERE id = ?");
+      r.lier(1, id);
+      if (r.ligne()) {
+        if (r.texte(0) != org) throw introuvable();
+        actuelle = r.texte(1);
+        revision = r.entier(2);
+        parId = r.texte(3);
+        parNom = r.texte(4);
+        majLe = r.entier(5);
+      }
+    }
+    if (auto v = verrouActif(ctx, id); v && v->userId != a.id) throw verrouille(*v);
+    const bool creation = !ifNoneMatch.empty();
+    if ((creation && actuelle) || (!creation && (!actuelle || !correspond(ifMatch, *actuelle)))) {
+      ErreurHttp e{412, "conflit", "Ce devis a été modifié par un autre utilisateur entre-temps."};
+      e.details["version"] = actuelle ? Json(*actuelle) : Json(nullptr);
+      if (actuelle) {
+        e.details["par"] = {{"userId", parId}, {"nom", parNom}};
+        e.details["majLe"] = isoDepuisMs(majLe);
+      }
+      throw e;
+    }
+    cree = !actuelle;
+    const int64_t rev = revision + 1;
+    const std::string nouvelle = nouvelleVersion(rev);
+    const int64_t maintenant = ctx.horloge->maintenantMs();
+    Requete(*ctx.base,
+            "INSERT INTO projets (id, org_id, version, revision, donnees, numero, objet, client, statut, date_devis, "
+            "total_ht, montant_tva, total_ttc, maj_le, maj_par_id, maj_par_nom) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16) "
+            "ON CONFLICT (id) DO UPDATE SET version = ?3, revision = ?4, donnees = ?5, numero = ?6, objet = ?7, "
+            "client = ?8, statut = ?9, date_devis = ?10, total_ht = ?11, montant_tva = ?12, total_ttc = ?13, "
+            "maj_le = ?14, maj_par_id = ?15, maj_par_nom = ?16")
+        .lier(1, id).lier(2, org).lier(3, nouvelle).lier(4, rev).lier(5, req.body)
+        .lier(6, texteDe(doc, "devisNumero")).lier(7, texteDe(doc, "objet")).lier(8, texteDe(doc, "clientNom"))
+        .lier(9, texteDe(doc, "statut")).lier(10, texteDe(doc, "dateDevis"))
+        .lierReel(11, totalHT).lierReel(12, montantTVA).lierReel(13, totalTTC)
+        .lier(14, maintenant).lier(15, a.id).lier(16, a.nomAffiche())
+        .executer();
+    Requete(*ctx.base,
+            "INSERT INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .lier(1, id).lier(2, nouvelle).lier(3, rev).lier(4, req.body).lier(5, maintenant).lier(6, a.id)
+        .lier(7, a.nomAffiche())
+        .executer();
+    Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")
+        .lier(1, id).lier(2, rev - kVersionsGardees).executer();
+    return nouvelle;
+  });
+  res.set_header("ETag", etag(version));
+  repondreJson(res, cree ? 201 : 200, {{"version", version}, {"entree", entreeDuProjet(ctx, id)}});
+}
+
+void supprimerProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
+                     httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  const std::string ifMatch = req.get_header_value("If-Match");
+  ctx.base->ecrire([&] {
+    Requete r(*ctx.base, "SELECT org_id, version FROM projets WHERE id = ?");
+    r.lier(1, id);
+    if (!r.ligne() || r.texte(0) != org) throw introuvable();
+    const std::string actuelle = r.texte(1);
+    if (auto v = verrouActif(ctx, id); v && v->userId != a.id) throw verrouille(*v);
+    if (!ifMatch.empty() && !correspond(ifMatch, actuelle)) {
+      ErreurHttp e{412, "conflit", "Ce devis a été modifié par un autre utilisateur entre-temps."};
+      e.details["version"] = actuelle;
+      throw e;
+    }
+    Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ?").lier(1, id).executer();
+    Requete(*ctx.base, "DELETE FROM verrous WHERE projet_id = ?").lier(1, id).executer();
+    Requete(*ctx.base, "DELETE FROM projets WHERE id = ?").lier(1, id).executer();
+  });
+  res.status = 204;
+}
+
+void listerVersions(Contexte& ctx, const Appelant& a, const std::string& id, httplib::Response& res) {
+  exigerProjetDeLaSociete(ctx, id, exigerOrg(a));
+  Json versions = Json::array();
+  Requete r(*ctx.base,
+            "SELECT version, revision, maj_le, maj_par_id, maj_par_nom FROM versions WHERE projet_id = ? "
+            "ORDER BY revision DESC");
+  r.lier(1, id);
+  while (r.ligne()) {
+    versions.push_back({{"id", r.texte(0)},
+                        {"version", r.texte(0)},
+                        {"revision", r.entier(1)},
+                        {"majLe", isoDepuisMs(r.entier(2))},
+                        {"majPar", {{"userId", r.texte(3)}, {"nom", r.texte(4)}}}});
+  }
+  repondreJson(res, 200, {{"versions", versions}});
+}
+
+void lireVersion(Contexte& ctx, const Appelant& a, const std::string& id, const std::string& vid,
+                 httplib::Response& res) {
+  exigerProjetDeLaSociete(ctx, id, exigerOrg(a));
+  if (!versionValide(vid)) throw ErreurHttp{404, "introuvable", "Version introuvable."};
+  Requete r(*ctx.base,
+            "SELECT revision, maj_le, maj_par_id, maj_par_nom, donnees FROM versions WHERE projet_id = ? AND version = ?");
+  r.lier(1, id).lier(2, vid);
+  if (!r.ligne()) throw ErreurHttp{404, "introuvable", "Version introuvable."};
+  const Json tete = {{"id", vid},
+                     {"version", vid},
+                     {"revision", r.entier(0)},
+                     {"majLe", isoDepuisMs(r.entier(1))},
+                     {"majPar", {{"userId", r.texte(2)}, {"nom", r.texte(3)}}}};
+  std::string corps = tete.dump();
+  corps.pop_back();
+  corps += ",\"data\":" + r.texte(4) + "}";
+  repondreTexteJson(res, 200, std::move(corps));
+}
+
+void prendreVerrou(Contexte& ctx, const Appelant& a, const std::string& id, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  const Verrou pris = ctx.base->ecrire([&] {
+    exigerProjetDeLaSociete(ctx, id, org);
+    if (auto v = verrouActif(ctx, id); v && v->userId != a.id) throw verrouille(*v);
+    Verrou nouveau{a.id, a.nomAffiche(), ctx.horloge->maintenantMs() + kDureeVerrouMs};
+    Requete(*ctx.base, "INSERT OR REPLACE INTO verrous (projet_id, utilisateur_id, nom, expire_le) VALUES (?, ?, ?, ?)")
+        .lier(1, id).lier(2, nouveau.userId).lier(3, nouveau.nom).lier(4, nouveau.expireLe).executer();
+    return nouveau;
+  });
+  repondreJson(res, 200, verrouJson(pris));
+}
+
+void libererVerrou(Contexte& ctx, const Appelant& a, const std::string& id, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  ctx.base->ecrire([&] {
+    const auto o = orgDuProjet(ctx, id);
+    if (o && *o != org) throw introuvable();
+    if (auto v = verrouActif(ctx, id); v && v->userId != a.id) throw verrouille(*v);
+    Requete(*ctx.base, "DELETE FROM verrous WHERE projet_id = ? AND (utilisateur_id = ? OR expire_le <= ?)")
+        .lier(1, id).lier(2, a.id).lier(3, ctx.horloge->maintenantMs()).executer();
+  });
+  res.status = 204;
+}
+
+void lireReglages(Contexte& ctx, const Appelant& a, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  std::string items = "{", versions = "{";
+  Requete r(*ctx.base, "SELECT cle, valeur, version FROM reglages WHERE org_id = ? ORDER BY rowid");
+  r.lier(1, org);
+  bool premier = true;
+  while (r.ligne()) {
+    const std::string cle = Json(r.texte(0)).dump();
+    if (!premier) {
+      items += ",";
+      versions += ",";
+    }
+    premier = false;
+    items += cle + ":" + r.texte(1);
+    versions += cle + ":" + Json(r.texte(2)).dump();
+  }
+  repondreTexteJson(res, 200, "{\"items\":" + items + "},\"versions\":" + versions + "}}");
+}
+
+void ecrireReglage(Contexte& ctx, const Appelant& a, const std::string& cle, const httplib::Request& req,
+                   httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  if (!cleValide(cle)) {
+    throw ErreurHttp{400, "cle_invalide", "Clé de réglage invalide (lettres, chiffres, « _ », « - » et « . »)."};
+  }
+  const Json corps = lireCorps(req);
+  if (!corps.contains("valeur")) throw ErreurHttp{400, "valeur_manquante", "Le corps doit contenir « valeur »."};
+  const std::string valeur = corps["valeur"].dump();
+  const std::string ifMatch = req.get_header_value("If-Match");
+  const std::string version = ctx.base->ecrire([&] {
+    std::optional<std::string> actuelle;
+    {
+      Requete r(*ctx.base, "SELECT version FROM reglages WHERE org_id = ? AND cle = ?");
+      r.lier(1, org).lier(2, cle);
+      if (r.ligne()) actuelle = r.texte(0);
+    }
+    // Without a known version the key must be new: a value another user
+    // wrote meanwhile is never replaced silently.
+    const bool accepte = ifMatch.empty() ? !actuelle : (actuelle && correspond(ifMatch, *actuelle));
+    if (!accepte) {
+      ErreurHttp e{412, "conflit", "Ce réglage a été modifié par un autre utilisateur entre-temps."};
+      e.details["version"] = actuelle ? Json(*actuelle) : Json(nullptr);
+      throw e;
+    }
+    const std::string nouvelle = "r-" + hexAleatoire(8);
+    Requete(*ctx.base,
+            "INSERT INTO reglages (org_id, cle, valeur, version) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (org_id, cle) DO UPDATE SET valeur = ?3, version = ?4")
+        .lier(1, org).lier(2, cle).lier(3, valeur).lier(4, nouvelle).executer();
+    return nouvelle;
+  });
+  res.set_header("ETag", etag(version));
+  repondreJson(res, 200, {{"version", version}});
+}
+
+void numeroSuivant(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  const Json corps = lireCorps(req);
+  const auto it = corps.find("annee");
+  if (it == corps.end() || !it->is_number() || std::floor(it->get<double>()) != it->get<double>() ||
+      it->get<double>() < 1000 || it->get<double>() > 9999) {
+    throw ErreurHttp{400, "annee_invalide", "Année invalide : un entier de quatre chiffres est attendu."};
+  }
+  const int64_t annee = static_cast<int64_t>(it->get<double>());
+  const int64_t numero = ctx.base->ecrire([&] {
+    Requete r(*ctx.base,
+              "INSERT INTO compteurs (org_id, annee, dernier) VALUES (?, ?, 1) "
+              "ON CONFLICT (org_id, annee) DO UPDATE SET dernier = dernier + 1 RETURNING dernier");
+    r.lier(1, org).lier(2, annee);
+    r.ligne();
+    const int64_t n = r.entier(0);
+    r.executer();
+    return n;
+  });
+  repondreJson(res, 200, {{"annee", annee}, {"numero", numero}});
+}
+
+// --- files -----------------------------------------------------------------
+
+void declarerFichier(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  const Json corps = lireCorps(req);
+  const std::string nom = texteDe(corps, "nom");
+  const std::string type = texteDe(corps, "type");
+  const auto taille = nombreDe(corps, "taille");
+  if (nom.empty() || nom.size() > 255 || !texteSansControle(nom)) {
+    throw ErreurHttp{400, "nom_invalide", "Nom de fichier invalide."};
+  }
+  if (type.size() > 255 || !texteSansControle(type)) throw ErreurHttp{400, "type_invalide", "Type de fichier invalide."};
+  if (!taille || *taille < 0 || *taille > static_cast<double>(kTailleFichierMax) || std::floor(*taille) != *taille) {
+    throw ErreurHttp{400, "taille_invalide", "Taille de fichier invalide (16 Mio au plus)."};
+  }
+  const std::string id = uuid();
+  const std::string jeton = jetonAleatoire();
+  ctx.base->ecrire([&] {
+    Requete(*ctx.base,
+            "INSERT INTO fichiers (id, org_id, nom, type, taille, jeton_depot, cree_le) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .lier(1, id).lier(2, org).lier(3, nom).lier(4, type).lier(5, static_cast<int64_t>(*taille))
+        .lier(6, empreinte(jeton)).lier(7, ctx.horloge->maintenantMs())
+        .executer();
+  });
+  repondreJson(res, 201,
+               {{"id", id},
+                {"upload", {{"url", ctx.origine + "/api/fichiers/" + id + "/contenu"}, {"fields", {{"jeton", jeton}}}}}});
+}
+
+void deposerFichier(Contexte& ctx, const std::string& id, const httplib::Request& req, httplib::Response& res) {
+  if (!req.is_multipart_form_data() || !req.has_file("jeton") || !req.has_file("file")) {
+    throw ErreurHttp{400, "formulaire_invalide", "Formulaire attendu : les champs reçus puis « file »."};
+  }
+  const std::string jeton = req.get_file_value("jeton").content;
+  const std::string& contenu = req.get_file_value("file").content;
+  ctx.base->ecrire([&] {
+    Requete r(*ctx.base, "SELECT jeton_depot, taille FROM fichiers WHERE id = ?");
+    r.lier(1, id);
+    if (!r.ligne() || r.nul(0) || r.texte(0) != empreinte(jeton)) {
+      throw ErreurHttp{403, "depot_refuse", "Dépôt refusé : jeton invalide ou déjà utilisé."};
+    }
+    if (static_cast<int64_t>(contenu.size()) != r.entier(1)) {
+      throw ErreurHttp{400, "taille_invalide", "La taille du fichier ne correspond pas à celle annoncée."};
+    }
+    Requete(*ctx.base, "UPDATE fichiers SET contenu = ?, jeton_depot = NULL WHERE id = ?")
+        .lierBlob(1, contenu).lier(2, id).executer();
+  });
+  res.status = 204;
+}
+
+void adresseFichier(Contexte& ctx, const Appelant& a, const std::string& id, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  Requete r(*ctx.base, "SELECT org_id FROM fichiers WHERE id = ? AND contenu IS NOT NULL");
+  r.lier(1, id);
+  if (!r.ligne() || r.texte(0) != org) throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
+  const Json charge = {{"token_use", "fichier"}, {"fichier", id}, {"exp", ctx.horloge->maintenantS() + 300}};
+  repondreJson(res, 200, {{"url", ctx.origine + "/api/fichiers/" + id + "/contenu?jeton=" + ctx.cles->signer(charge)}});
+}
+
+void telechargerFichier(Contexte& ctx, const std::string& id, const httplib::Request& req, httplib::Response& res) {
+  const auto charge = ctx.cles->verifier(req.get_param_value("jeton"));
+  if (!charge || charge->value("token_use", "") != "fichier" || charge->value("fichier", "") != id ||
+      !(*charge)["exp"].is_number() || (*charge)["exp"].get<int64_t>() <= ctx.horloge->maintenantS()) {
+    throw ErreurHttp{403, "lien_invalide", "Lien de téléchargement invalide ou expiré."};
+  }
+  Requete r(*ctx.base, "SELECT nom, contenu FROM fichiers WHERE id = ? AND contenu IS NOT NULL");
+  r.lier(1, id);
+  if (!r.ligne()) throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
+  std::string nom;
+  for (char c : r.texte(0)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    nom += (u < 0x20 || c == '"' || c == '\\' || c == '/' || u >= 0x80) ? '_' : c;
+  }
+  // Served as a download, never rendered on the page's origin.
+  res.set_header("Content-Disposition", "attachment; filename=\"" + nom + "\"");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(r.texte(1), "application/octet-stream");
+}
+
+// --- team ------------------------------------------------------------------
+
+void listerEquipe(Contexte& ctx, const Appelant& a, httplib::Response& res) {
+  const std::string& org = exigerOrg(a);
+  Json membres = Json::array();
+  Requete r(*ctx.base,
+            "SELECT m.utilisateur_id, u.nom, u.email, m.role, m.statut FROM membres m "
+            "JOIN utilisateurs u ON u.id = m.utilisateur_id WHERE m.org_id = ? ORDER BY m.ordre");
+  r.lier(1, org);
+  while (r.ligne()) {
+    membres.push_back(
+        {{"userId", r.texte(0)}, {"nom", r.texte(1)}, {"email", r.texte(2)}, {"role", r.texte(3)}, {"statut", r.texte(4)}});
+  }
+  repondreJson(res, 200, {{"membres", membres}});
+}
+
+void inviter(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
+  exigerAdmin(a);
+  const std::string& org = *a.orgId;
+  const Json corps = lireCorps(req);
+  const std::string email = normaliserEmail(texteDe(corps, "email"));
+  const std::string nom = rogner(texteDe(corps, "nom"));
+  const std::string role = corps.contains("role") ? texteDe(corps, "role") : "membre";
+  if (!emailValide(email)) throw ErreurHttp{400, "email_invalide", "Saisissez une adresse e-mail valide."};
+  if (nom.empty()) throw ErreurHttp{400, "nom_manquant", "Saisissez le nom de votre collègue."};
+  if (nom.size() > 256 || !texteSansControle(nom)) throw ErreurHttp{400, "nom_invalide", "Nom invalide."};
+  if (role != "admin" && role != "membre") throw ErreurHttp{400, "role_invalide", "Rôle inconnu : « admin » ou « membre »."};
+
+  const std::string temporaire = motDePasseTemporaire();
+  const auto hacheOpt = hacherMotDePasse(temporaire);
+  if (!hacheOpt) throw ErreurHttp{500, "interne", "Mémoire insuffisante."};
+  const std::string& hache = *hacheOpt;
+  std::string nomSociete;
+  {
+    Requete r(*ctx.base, "SELECT nom FROM organisations WHERE id = ?");
+    r.lier(1, org);
+    if (r.ligne()) nomSociete = r.texte(0);
+  }
+  const Json membre = ctx.base->ecrire([&] {
+    const int64_t maintenant = ctx.horloge->maintenantMs();
+    std::string userId, statutCompte, nomCompte = nom;
+    {
+      Requete r(*ctx.base, "SELECT id, statut, nom FROM utilisateurs WHERE email = ?");
+      r.lier(1, email);
+      if (r.ligne()) {
+        userId = r.texte(0);
+        statutCompte = r.texte(1);
+        if (!r.texte(2).empty()) nomCompte = r.texte(2);
+      }
+    }
+    if (!userId.empty()) {
+      Requete m(*ctx.base,
+                "SELECT org_id, statut FROM membres WHERE utilisateur_id = ? AND statut IN ('actif', 'invite')");
+      m.lier(1, userId);
+      if (m.ligne()) {
+        if (m.texte(0) != org) {
+          throw ErreurHttp{409, "autre_societe", "Cette adresse e-mail appartient déjà à une autre société."};
+        }
+        if (m.texte(1) == "actif") {
+          throw ErreurHttp{409, "deja_membre", "Cette personne fait déjà partie de la société."};
+        }
+      }
+    }
+    const bool temporaireEnvoye = userId.empty() || statutCompte == "FORCE_CHANGE_PASSWORD";
+    if (userId.empty()) {
+      userId = uuid();
+      Requete(*ctx.base,
+              "INSERT INTO utilisateurs (id, email, nom, mdp, statut, mdp_expire_le, cree_le) "
+              "VALUES (?, ?, ?, ?, 'FORCE_CHANGE_PASSWORD', ?, ?)")
+          .lier(1, userId).lier(2, email).lier(3, nom).lier(4, hache)
+          .lier(5, maintenant + kDureeMdpTemporaireMs).lier(6, maintenant)
+          .executer();
+    } else if (temporaireEnvoye) {
+      Requete(*ctx.base, "UPDATE utilisateurs SET mdp = ?, mdp_expire_le = ? WHERE id = ?")
+          .lier(1, hache).lier(2, maintenant + kDureeMdpTemporaireMs).lier(3, userId).executer();
+    }
+    Requete(*ctx.base,
+            "INSERT INTO membres (org_id, utilisateur_id, role, statut, ordre) "
+            "VALUES (?1, ?2, ?3, 'invite', (SELECT COALESCE(MAX(ordre), 0) + 1 FROM membres WHERE org_id = ?1)) "
+            "ON CONFLICT (org_id, utilisateur_id) DO UPDATE SET role = ?3, statut = 'invite'")
+        .lier(1, org).lier(2, userId).lier(3, role).executer();
+    const std::string invitant = a.nomAffiche();
+    if (temporaireEnvoye) {
+      ctx.courrier->envoyer(email, "Invitation à rejoindre " + nomSociete + " sur QUILVOR",
+                            "Bonjour " + nom + ",\n\n" + invitant + " vous invite à rejoindre la société « " +
+                                nomSociete + " » sur QUILVOR.\nConnectez-vous avec votre adresse e-mail et ce mot "
+                                "de passe temporaire, puis choisissez le vôtre :\n\nMot de passe temporaire : " +
+                                temporaire + "\n\nIl est valable 7 jours.\n",
+                            maintenant);
+    } else {
+      ctx.courrier->envoyer(email, "Invitation à rejoindre " + nomSociete + " sur QUILVOR",
+                            "Bonjour " + nomCompte + ",\n\n" + invitant + " vous invite à rejoindre la société « " +
+                                nomSociete + " » sur QUILVOR.\nConnectez-vous avec votre mot de passe habituel.\n",
+                            maintenant);
+    }
+    return Json{{"userId", userId}, {"nom", nomCompte}, {"email", email}, {"role", role}, {"statut", "invite"}};
+  });
+  repondreJson(res, 201, membre);
+}
+
+void retirerMembre(Contexte& ctx, const Appelant& a, const std::string& userId, httplib::Response& res) {
+  exigerAdmin(a);
+  const std::string& org = *a.orgId;
+  if (!estUuid(userId)) throw ErreurHttp{404, "membre_introuvable", "Membre introuvable."};
+  ctx.base->ecrire([&] {
+    Requete r(*ctx.base,
+              "SELECT role FROM membres WHERE org_id = ? AND utilisateur_id = ? AND statut IN ('actif', 'invite')");
+    r.lier(1, org).lier(2, userId);
+    if (!r.ligne()) throw ErreurHttp{404, "membre_introuvable", "Membre introuvable."};
+    if (r.texte(0) == "admin") {
+      Requete autres(*ctx.base,
+                     "SELECT COUNT(*) FROM membres WHERE org_id = ? AND utilisateur_id <> ? AND role = 'admin' "
+                     "AND statut = 'actif'");
+      autres.lier(1, org).lier(2, userId);
+      autres.ligne();
+      if (autres.entier(0) == 0) {
+        throw ErreurHttp{409, "dernier_admin", "Impossible de retirer le dernier administrateur de la société."};
+      }
+    }
+    Requete(*ctx.base, "UPDATE membres SET statut = 'retire' WHERE org_id = ? AND utilisateur_id = ?")
+        .lier(1, org).lier(2, userId).executer();
+    Requete(*ctx.base, "UPDATE jetons_rafraichissement SET revoque = 1 WHERE utilisateur_id = ?").lier(1, userId).executer();
+    Requete(*ctx.base, "DELETE FROM defis WHERE utilisateur_id = ?").lier(1, userId).executer();
+    Requete(*ctx.base,
+            "DELETE FROM verrous WHERE utilisateur_id = ? AND projet_id IN (SELECT id FROM projets WHERE org_id = ?)")
+        .lier(1, userId).lier(2, org).executer();
+  });
+  res.status = 204;
+}
+
+// --- routing ---------------------------------------------------------------
+
+std::vector<std::string> segments(const std::string& chemin) {
+  std::vector<std::string> s;
+  size_t debut = 0;
+  while (debut < chemin.size()) {
+    size_t fin = chemin.find('/', debut);
+    if (fin == std::string::npos) fin = chemin.size();
+    if (fin > debut) s.push_back(chemin.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return s;
+}
+
+[[noreturn]] void methodeRefusee(httplib::Response& res, const httplib::Request& req, const char* permises) {
+  res.set_header("Allow", permises);
+  throw ErreurHttp{405, "methode_non_permise", "Méthode " + req.method + " non permise ici (" + permises + ")."};
+}
+
+}  // namespace
+
+void traiterApi(Contexte& ctx, const httplib::Request& req, httplib::Response& res, const std::string& chemin) {
+  const auto s = segments(chemin);
+  const std::string& m = req.method;
+  const bool lecture = m == "GET" || m == "HEAD";
+  const auto inconnue = [&]() -> ErreurHttp {
+    return {404, "route_inconnue", "Route inconnue : " + m + " /api" + chemin};
+  };
+  if (s.empty()) throw inconnue();
+  const std::string& r0 = s[0];
+
+  if (r0 == "sante" && s.size() == 1) {
+    if (!lecture) methodeRefusee(res, req, "GET");
+    return sante(ctx, res);
+  }
+  // Upload and download of a file's content carry their own one-time or
+  // signed token instead of the ID token.
+  if (r0 == "fichiers" && s.size() == 3 && s[2] == "contenu") {
+    if (!estUuid(s[1])) throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
+    if (m == "POST") return deposerFichier(ctx, s[1], req, res);
+    if (lecture) return telechargerFichier(ctx, s[1], req, res);
+    methodeRefusee(res, req, "GET, POST");
+  }
+
+  // Known routes, checked before the token so that an unknown route answers
+  // 404 to everybody.
+  enum class R { session, organisations, projets, projet, versions, version, verrou, reglages, reglage, numero,
+                 fichiers, fichier, equipe, invitations, membre };
+  R route;
+  if (r0 == "session" && s.size() == 1) route = R::session;
+  else if (r0 == "organisations" && s.size() == 1) route = R::organisations;
+  else if (r0 == "projets" && s.size() == 1) route = R::projets;
+  else if (r0 == "projets" && s.size() == 2) route = R::projet;
+  else if (r0 == "projets" && s.size() == 3 && s[2] == "versions") route = R::versions;
+  else if (r0 == "projets" && s.size() == 4 && s[2] == "versions") route = R::version;
+  else if (r0 == "projets" && s.size() == 3 && s[2] == "verrou") route = R::verrou;
+  else if (r0 == "reglages" && s.size() == 1) route = R::reglages;
+  else if (r0 == "reglages" && s.size() == 2) route = R::reglage;
+  else if (r0 == "numero" && s.size() == 1) route = R::numero;
+  else if (r0 == "fichiers" && s.size() == 1) route = R::fichiers;
+  else if (r0 == "fichiers" && s.size() == 2) route = R::fichier;
+  else if (r0 == "equipe" && s.size() == 1) route = R::equipe;
+  else if (r0 == "equipe" && s.size() == 2 && s[1] == "invitations") route = R::invitations;
+  else if (r0 == "equipe" && s.size() == 2) route = R::membre;
+  else throw inconnue();
+
+  switch (route) {
+    case R::session: case R::projets: case R::versions: case R::version: case R::reglages: case R::fichier:
+    case R::equipe:
+      if (!lecture) methodeRefusee(res, req, "GET");
+      break;
+    case R::organisations: case R::numero: case R::fichiers: case R::invitations:
+      if (m != "POST") methodeRefusee(res, req, "POST");
+      break;
+    case R::projet:
+      if (!lecture && m != "PUT" && m != "DELETE") methodeRefusee(res, req, "GET, PUT, DELETE");
+      break;
+    case R::verrou:
+      if (m != "POST" && m != "DELETE") methodeRefusee(res, req, "POST, DELETE");
+      break;
+    case R::reglage:
+      if (m != "PUT") methodeRefusee(res, req, "PUT");
+      break;
+    case R::membre:
+      if (m != "DELETE") methodeRefusee(res, req, "DELETE");
+      break;
+  }
+
+  const Appelant a = authentifier(ctx, req);
+  const auto idProjet = [&]() -> const std::string& {
+    if (!estUuid(s[1])) throw introuvable();
+    return s[1];
+  };
+  switch (route) {
+    case R::session: return session(ctx, a, res);
+    case R::organisations: return creerOrganisation(ctx, a, req, res);
+    case R::projets: return listerProjets(ctx, a, req, res);
+    case R::projet:
+      if (lecture) return lireProjet(ctx, a, idProjet(), req, res);
+      if (m == "PUT") return ecrireProjet(ctx, a, idProjet(), req, res);
+      return supprimerProjet(ctx, a, idProjet(), req, res);
+    case R::versions: return listerVersions(ctx, a, idProjet(), res);
+    case R::version: return lireVersion(ctx, a, idProjet(), s[3], res);
+    case R::verrou:
+      if (m == "POST") return prendreVerrou(ctx, a, idProjet(), res);
+      return libererVerrou(ctx, a, idProjet(), res);
+    case R::reglages: return lireReglages(ctx, a, res);
+    case R::reglage: return ecrireReglage(ctx, a, s[1], req, res);
+    case R::numero: return numeroSuivant(ctx, a, req, res);
+    case R::fichiers: return declarerFichier(ctx, a, req, res);
+    case R::fichier:
+      if (!estUuid(s[1])) throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
+      return adresseFichier(ctx, a, s[1], res);
+    case R::equipe: return listerEquipe(ctx, a, res);
+    case R::invitations: return inviter(ctx, a, req, res);
+    case R::membre: return retirerMembre(ctx, a, s[1], res);
+  }
+}
+
+}  // namespace qvs

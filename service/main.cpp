@@ -1,0 +1,265 @@
+// quilvor-service: the local company service and identity provider on
+// 127.0.0.1, with the built page on the same origin.
+#include <signal.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "contexte.h"
+
+namespace qvs {
+
+void repondreTexteJson(httplib::Response& res, int status, std::string corps) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(corps), "application/json; charset=utf-8");
+}
+
+void repondreJson(httplib::Response& res, int status, const Json& corps) {
+  repondreTexteJson(res, status, corps.dump());
+}
+
+void repondreErreur(httplib::Response& res, const ErreurHttp& e) {
+  Json corps = {{"code", e.code}};
+  if (!e.message.empty()) corps["message"] = e.message;
+  for (const auto& [cle, valeur] : e.details.items()) corps[cle] = valeur;
+  repondreJson(res, e.status, corps);
+}
+
+}  // namespace qvs
+
+namespace {
+
+using namespace qvs;
+
+constexpr const char* kOrigineCoquille = "quilvor://localhost";
+constexpr size_t kCorpsMax = 16 * 1024 * 1024;
+
+void usage(std::ostream& o) {
+  o << "usage : quilvor-service [--port N] [--dist DOSSIER] [--donnees DOSSIER]\n"
+       "                        [--horloge-test] [--horloge-debut SECONDES]\n"
+       "  --port N        port d'écoute sur 127.0.0.1 (8741 ; 0 : un port libre)\n"
+       "  --dist D        dossier de la page construite à servir\n"
+       "  --donnees D     dossier des données (base SQLite, courrier)\n"
+       "  --horloge-test  horloge de test réglable par POST /_test/horloge (tests seulement)\n"
+       "  --horloge-debut S  avec l'horloge de test : heure de départ (secondes depuis 1970)\n";
+}
+
+bool creerDossiers(const std::string& chemin) {
+  std::string partiel;
+  for (size_t i = 0; i <= chemin.size(); ++i) {
+    if (i == chemin.size() || (chemin[i] == '/' && i > 0)) {
+      partiel = chemin.substr(0, i);
+      if (::mkdir(partiel.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+std::string dossierParDefaut() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.local/share";
+  }
+  return base + "/fr.velmark.quilvor/service";
+}
+
+void cors(const httplib::Request& req, httplib::Response& res) {
+  if (req.get_header_value("Origin") != kOrigineCoquille) return;
+  res.set_header("Access-Control-Allow-Origin", kOrigineCoquille);
+  res.set_header("Vary", "Origin");
+  res.set_header("Access-Control-Expose-Headers", "ETag, x-amzn-ErrorType");
+  if (req.method == "OPTIONS") {
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+    res.set_header("Access-Control-Allow-Headers",
+                   "Authorization, If-Match, If-None-Match, Content-Type, X-Amz-Target, X-Amz-User-Agent");
+    res.set_header("Access-Control-Max-Age", "600");
+  }
+}
+
+bool commencePar(const std::string& t, const std::string& p) { return t.rfind(p, 0) == 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto suivant = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "quilvor-service : valeur manquante après " << a << "\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    try {
+      if (a == "--port") opt.port = std::stoi(suivant());
+      else if (a == "--dist") opt.dist = suivant();
+      else if (a == "--donnees") opt.donnees = suivant();
+      else if (a == "--horloge-test") opt.horlogeTest = true;
+      else if (a == "--horloge-debut") {
+        opt.horlogeTest = true;
+        opt.horlogeDebutS = std::stoll(suivant());
+      } else if (a == "--aide" || a == "--help") {
+        usage(std::cout);
+        return 0;
+      } else {
+        std::cerr << "quilvor-service : option inconnue " << a << "\n";
+        usage(std::cerr);
+        return 2;
+      }
+    } catch (const std::exception&) {
+      std::cerr << "quilvor-service : valeur invalide pour " << a << "\n";
+      return 2;
+    }
+  }
+  if (opt.port < 0 || opt.port > 65535) {
+    std::cerr << "quilvor-service : port invalide\n";
+    return 2;
+  }
+  if (sodium_init() < 0) {
+    std::cerr << "quilvor-service : libsodium indisponible\n";
+    return 1;
+  }
+  if (opt.donnees.empty()) opt.donnees = dossierParDefaut();
+  if (!creerDossiers(opt.donnees)) {
+    std::cerr << "quilvor-service : dossier de données impossible à créer : " << opt.donnees << "\n";
+    return 1;
+  }
+  if (!opt.dist.empty()) {
+    char reel[PATH_MAX];
+    if (::realpath(opt.dist.c_str(), reel)) opt.dist = reel;
+    else std::cerr << "quilvor-service : dossier de la page absent (" << opt.dist << ") : seule l'API est servie\n";
+  }
+
+  // SIGINT/SIGTERM are taken by a thread of their own (sigwait) so that the
+  // server stops cleanly.
+  sigset_t signaux;
+  sigemptyset(&signaux);
+  sigaddset(&signaux, SIGINT);
+  sigaddset(&signaux, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  Horloge horloge;
+  if (opt.horlogeDebutS) horloge.regler(*opt.horlogeDebutS * 1000);
+  Base base(opt.donnees + "/quilvor.sqlite");
+  Cles cles;
+  Courrier courrier(opt.donnees + "/courrier");
+  try {
+    base.ouvrir();
+    cles.charger(base);
+    courrier.preparer();
+  } catch (const std::exception& e) {
+    std::cerr << "quilvor-service : " << e.what() << "\n";
+    return 1;
+  }
+
+  Contexte ctx;
+  ctx.options = opt;
+  ctx.base = &base;
+  ctx.cles = &cles;
+  ctx.horloge = &horloge;
+  ctx.courrier = &courrier;
+
+  httplib::Server srv;
+  srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  srv.set_payload_max_length(kCorpsMax);
+  srv.set_keep_alive_max_count(10000);
+
+  const auto traiter = [&ctx](const httplib::Request& req, httplib::Response& res) {
+    cors(req, res);
+    try {
+      if (req.method == "OPTIONS") {
+        res.status = 204;
+        return;
+      }
+      const std::string& p = req.path;
+      if (p == "/cognito" || commencePar(p, "/cognito/")) {
+        const std::string jwks = "/cognito/" + ctx.options.userPoolId + "/.well-known/jwks.json";
+        if (p == jwks && (req.method == "GET" || req.method == "HEAD")) return traiterJwks(ctx, req, res);
+        if (p == "/cognito" || p == "/cognito/") return traiterIdentite(ctx, req, res);
+        throw ErreurHttp{404, "route_inconnue", "Route inconnue : " + req.method + " " + p};
+      }
+      if (p == "/api" || commencePar(p, "/api/")) return traiterApi(ctx, req, res, p.substr(4));
+      if (p == "/_test/horloge" && ctx.options.horlogeTest) {
+        if (req.method != "POST") throw ErreurHttp{405, "methode_non_permise", "POST attendu."};
+        const Json corps = Json::parse(req.body, nullptr, false);
+        if (!corps.is_object() || !corps.contains("avancer") || !corps["avancer"].is_number()) {
+          throw ErreurHttp{400, "corps_invalide", "{\"avancer\": secondes} attendu."};
+        }
+        ctx.horloge->avancer(static_cast<int64_t>(corps["avancer"].get<double>() * 1000));
+        return repondreJson(res, 200, {{"maintenant", isoDepuisMs(ctx.horloge->maintenantMs())}});
+      }
+      if (req.method == "GET" || req.method == "HEAD") return traiterStatique(ctx, req, res);
+      throw ErreurHttp{405, "methode_non_permise", "Méthode " + req.method + " non permise ici."};
+    } catch (const ErreurHttp& e) {
+      if (e.status == 401) res.set_header("WWW-Authenticate", "Bearer");
+      repondreErreur(res, e);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quilvor-service : erreur interne sur %s %s : %s\n", req.method.c_str(),
+                   req.path.c_str(), e.what());
+      repondreErreur(res, ErreurHttp{500, "interne", "Erreur interne du service."});
+    }
+  };
+  for (const char* motif : {".*"}) {
+    srv.Get(motif, traiter);
+    srv.Post(motif, traiter);
+    srv.Put(motif, traiter);
+    srv.Delete(motif, traiter);
+    srv.Options(motif, traiter);
+    srv.Patch(motif, traiter);
+  }
+  srv.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    cors(req, res);
+    if (res.status == 413) {
+      repondreErreur(res, ErreurHttp{413, "corps_trop_grand", "Corps de requête trop grand (16 Mio au plus)."});
+    } else {
+      repondreErreur(res, ErreurHttp{res.status, "requete_invalide", "Requête invalide."});
+    }
+  });
+  srv.set_logger([&ctx](const httplib::Request& req, const httplib::Response& res) {
+    // One line per request: no query string, header, body or token.
+    std::fprintf(stderr, "%s %s %s %d\n", isoDepuisMs(ctx.horloge->maintenantMs()).c_str(), req.method.c_str(),
+                 req.path.c_str(), res.status);
+  });
+
+  int port = opt.port;
+  if (port == 0) {
+    port = srv.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+      std::cerr << "quilvor-service : aucun port libre sur 127.0.0.1\n";
+      return 1;
+    }
+  } else if (!srv.bind_to_port("127.0.0.1", port)) {
+    std::cerr << "quilvor-service : port " << port << " indisponible sur 127.0.0.1\n";
+    return 1;
+  }
+  ctx.origine = "http://127.0.0.1:" + std::to_string(port);
+  ctx.emetteur = ctx.origine + "/cognito/" + opt.userPoolId;
+
+  std::thread arret([&srv, signaux] {
+    int sig = 0;
+    sigwait(&signaux, &sig);
+    srv.stop();
+  });
+  arret.detach();
+
+  std::printf("quilvor-service : %s/ (données : %s%s)\n", ctx.origine.c_str(), opt.donnees.c_str(),
+              opt.horlogeTest ? ", horloge de test" : "");
+  std::fflush(stdout);
+  const bool ok = srv.listen_after_bind();
+  return ok ? 0 : 1;
+}
