@@ -4,12 +4,14 @@
 //   fr <float64 bits> <min> <max>                 -> nombreFr(x, min, max)
 //   nfd|maj|min <UTF-8 text in hex>               -> result in hex
 //   u16 <UTF-8 text in hex> <units>               -> length, then the cut in hex
+//   url <text in hex> <base in hex>               -> safeHttpUrl in hex
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "model/liens.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 
@@ -66,6 +68,10 @@ int main() {
       in >> n;
       std::string s = deHex(a);
       std::cout << qv::texte::longueurUtf16(s) << ' ' << enHex(std::string(qv::texte::couperUtf16(s, n))) << '\n';
+    } else if (op == "url") {
+      std::string base;
+      in >> base;
+      std::cout << enHex(qv::safeHttpUrl(deHex(a == "-" ? "" : a), deHex(base))) << '\n';
     } else {
       std::cout << "?\n";
     }

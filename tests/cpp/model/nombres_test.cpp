@@ -203,3 +203,23 @@ TEST(Identifiants, CompteurRecale) {
 }
 
 }  // namespace
+
+#include "model/liens.h"
+
+namespace {
+
+TEST(Liens, FiltreHttp) {
+  EXPECT_EQ(qv::safeHttpUrl(Value(nullptr)), "");
+  EXPECT_EQ(qv::safeHttpUrl(Value("  https://Fournisseur.example/a b  ")), "https://fournisseur.example/a%20b");
+  for (const char* refuse : {"javascript:alert(1)", "mailto:a@b.fr", "ftp://x.example/", "data:text/html,x", ""}) {
+    EXPECT_EQ(qv::safeHttpUrl(Value(refuse)), "") << refuse;
+  }
+  // Inside the desktop shell the page's own address is not http: a relative
+  // text gives no link; in a browser it resolves against the page.
+  EXPECT_EQ(qv::safeHttpUrl(Value("fiche.html")), "");
+  qv::definirAdressePage("http://127.0.0.1:8765/index.html");
+  EXPECT_EQ(qv::safeHttpUrl(Value("fiche.html")), "http://127.0.0.1:8765/fiche.html");
+  qv::definirAdressePage("quilvor://localhost/");
+}
+
+}  // namespace

@@ -169,3 +169,37 @@ test('longueurs et coupes en unités UTF-16', () => {
   const res = executer(lignes).map((l) => l.trimEnd());
   assert.deepEqual(res, attendus.map((l) => l.trimEnd()));
 });
+
+test('safeHttpUrl donne ce que new URL() donne pour http et https, rien sinon', () => {
+  const bases = ['quilvor://localhost/', 'http://127.0.0.1:8765/index.html', 'https://app.example/dossier/page?x=1'];
+  const textes = [
+    'https://www.fournisseur.example/produit/123', 'HTTP://WWW.Exemple.FR:80/A%20b/../c/./d?q=é ç#frag ment',
+    'https://exemple.fr:443', 'https://exemple.fr:8443/x', 'http://user:p@ss@exemple.fr/', 'http://exemple.fr/a b"c<d>`{}',
+    'https://bücher.example/straße', 'http://Ünïcödé.example', 'http://192.168.0.1/', 'http://0x7f.1/', 'http://3232235521/',
+    'http://1.2.3.4.5/', 'http://999.1.1.1/', 'http://exemple..fr/', 'javascript:alert(1)', 'JaVaScRiPt:alert(1)',
+    'mailto:a@b.fr', 'ftp://ftp.exemple.fr/f', 'data:text/html,<b>', 'vbscript:x', '//cdn.example/lib.js',
+    '/chemin/absolu?x#y', 'relatif/page.html', '../../haut', '?seulement=requete', '#ancre', '   https://espaces.example/   ',
+    'http:exemple.fr/sans-barres', 'https:/une-barre.example/x', 'http:\\\\barres.example\\a\\b', 'http://', 'http://:80/',
+    'http://exemple.fr:99999/', 'http://exemple.fr:8a/', 'http://ex ample.fr/', 'http://exemple.fr/%2e%2E/x/%2e/', 'https://exemple.fr?',
+    'https://exemple.fr/p?a=1&b=\'2\'', 'https://exemple.fr/#f`g', 'http://exemple.fr/\u00a0x', 'http://[::1]/', 'https://a.b.c.example./',
+    'www.fournisseur.example/page', 'https://exemple.fr/a\tb\nc', 'hTtPs://Exemple.Fr/Majuscules', 'https://exemple.fr/%zz%41',
+    'https://xn--bcher-kva.example/', 'https://exemple.fr\\chemin', '12', 'https://é.example/', 'https://exemple.fr/~user/',
+  ];
+  const lignes = [];
+  const attendus = [];
+  for (const b of bases) {
+    for (const t of textes) {
+      let attendu = '';
+      try {
+        const u = new URL(t.trim(), b);
+        if (u.protocol === 'http:' || u.protocol === 'https:') attendu = u.href;
+      } catch { attendu = ''; }
+      lignes.push(`url ${versHex(t) || '-'} ${versHex(b)}`);
+      attendus.push(attendu);
+    }
+  }
+  const r = executer(lignes).map(deHex);
+  const ecarts = [];
+  r.forEach((v, i) => { if (v !== attendus[i]) ecarts.push(`${lignes[i]} → ${JSON.stringify(v)} au lieu de ${JSON.stringify(attendus[i])}`); });
+  assert.deepEqual(ecarts.map((e) => { const [, t, b] = e.split(' '); return `${deHex(t)} @ ${deHex(b)}${e.slice(e.indexOf(' →'))}`; }), []);
+});
