@@ -1,0 +1,317 @@
+#include "model/document.h"
+
+#include <cmath>
+#include <exception>
+
+#include "model/constantes.h"
+#include "model/nombres.h"
+#include "model/sous_detail.h"
+#include "model/totaux.h"
+
+namespace qv {
+
+using json::Value;
+
+namespace {
+
+// data.key || fallback
+Value ouDefaut(const Value& data, std::string_view cle, Value defaut) {
+  const Value& v = data[cle];
+  return v.truthy() ? v : defaut;
+}
+
+// data.key ?? fallback
+Value siPresent(const Value& data, std::string_view cle, Value defaut) {
+  const Value& v = data[cle];
+  return v.isNull() ? defaut : v;
+}
+
+Value recordOuVide(const Value& v) { return isPlainObject(v) ? v : Value::object(); }
+
+// `base` with the members of `dessus` laid over it (one level).
+Value fusionner(Value base, const Value& dessus) {
+  if (dessus.isObject())
+    for (const auto& [cle, v] : dessus.members()) base.set(cle, v);
+  return base;
+}
+
+Value lirePlanning(const Value& p) {
+  const std::string aujourdhui = aujourdhuiIso();
+  if (!isPlainObject(p)) return planningParDefaut();
+  Value r = Value::object();
+  r.set("dateDebut", ouDefaut(p, "dateDebut", aujourdhui));
+  r.set("dateEtablissement", ouDefaut(p, "dateEtablissement", aujourdhui));
+  r.set("heuresJour", siPresent(p, "heuresJour", 7));
+  r.set("effectif", siPresent(p, "effectif", 2));
+  for (const char* cle : {"effectifs", "durees", "attentes", "chevauchements"})
+    r.set(cle, recordOuVide(p[cle]));
+  return r;
+}
+
+Value lirePlanningActualise(const Value& p, const Value& planning) {
+  if (!isPlainObject(p)) return nullptr;
+  Value r = Value::object();
+  r.set("dateDebut", ouDefaut(p, "dateDebut", planning["dateDebut"]));
+  r.set("dateEtablissement", ouDefaut(p, "dateEtablissement", planning["dateEtablissement"]));
+  r.set("heuresJour", siPresent(p, "heuresJour", planning["heuresJour"]));
+  r.set("effectif", siPresent(p, "effectif", planning["effectif"]));
+  for (const char* cle : {"effectifs", "durees", "attentes", "chevauchements"})
+    r.set(cle, recordOuVide(p[cle]));
+  r.set("tachesExclues", p["tachesExclues"].isArray() ? p["tachesExclues"] : Value::array());
+  r.set("dateMaj", ouDefaut(p, "dateMaj", nullptr));
+  const Value* base = p.find("baseSituationNumero");
+  r.set("baseSituationNumero", base ? *base : Value(nullptr));
+  return r;
+}
+
+std::string abime(const std::string& quoi) { return "Fichier de devis abime : " + quoi; }
+
+// Lots must be records holding a list of lines, and lines records: anything
+// else would leave the editor with a quote it cannot draw.
+std::string verifierLots(const Value& sections) {
+  std::size_t n = 0;
+  for (const Value& sec : sections.items()) {
+    ++n;
+    const std::string lot = std::to_string(n);
+    if (!sec.isObject()) return abime("le lot " + lot + " est illisible.");
+    const Value& lignes = sec["lignes"];
+    if (!lignes.isArray()) return abime("les lignes du lot " + lot + " sont illisibles.");
+    std::size_t l = 0;
+    for (const Value& ligne : lignes.items()) {
+      ++l;
+      if (!ligne.isObject())
+        return abime("la ligne " + std::to_string(l) + " du lot " + lot + " est illisible.");
+    }
+  }
+  return {};
+}
+
+bool estDonneeDce(const Value& data) {
+  const Value& format = data["format"];
+  const Value& produit = data["produit"];
+  return (format.isString() && format.str() == kFormatDce) ||
+         (produit.isString() && produit.str() == "CONCEPTEUR");
+}
+
+ResultatChargement refus(std::string message) {
+  ResultatChargement r;
+  r.issue = IssueChargement::Refuse;
+  r.message = std::move(message);
+  return r;
+}
+
+}  // namespace
+
+double versionDocument(const Value& data) {
+  const Value& v = data["schemaVersion"];
+  return v.truthy() ? nombreJs(v) : 1;
+}
+
+Value serializeState(const ChampsDevis& s, const PaysDevis& pays) {
+  Value d = Value::object();
+  d.members().reserve(31);
+  d.set("schemaVersion", QUILVOR_SCHEMA_VERSION);
+  d.set("appVersion", QUILVOR_APP_VERSION);
+  d.set("pays", pays.code);
+  d.set("devise", pays.deviseCode);
+  d.set("devisNumero", s.devisNumero);
+  d.set("dateDevis", s.dateDevis);
+  d.set("statut", s.statut);
+  d.set("clientNom", s.clientNom);
+  d.set("planning", s.planning);
+  d.set("planningActualise", s.planningActualise);
+  d.set("metre", s.metre);
+  d.set("clientAdresse", s.clientAdresse);
+  d.set("objet", s.objet);
+  d.set("adresseChantier", s.adresseChantier);
+  d.set("sections", s.sections);
+  d.set("remise", s.remise);
+  d.set("tvaRate", s.tvaRate);
+  d.set("tvaMotif", s.tvaMotif);
+  d.set("rgBase", s.rgBase);
+  d.set("echeances", s.echeances);
+  d.set("multiBlocs", s.multiBlocs);
+  d.set("blocs", s.blocs);
+  d.set("blocNumerotation", s.blocNumerotation);
+  d.set("situations", s.situations);
+  d.set("commandes", s.commandes);
+  d.set("produit", kProduitDocument);
+  d.set("cctp", s.cctp);
+  d.set("ccap", s.ccap);
+  d.set("numerotationDCE", s.numerotationDCE);
+  d.set("dceSource", s.dceSource.truthy() ? s.dceSource : Value(nullptr));
+  d.set("metreIA", s.metreIA.truthy() ? s.metreIA : Value::array());
+  return d;
+}
+
+DocumentVerifie normalizeLoadedState(const Value& data) {
+  DocumentVerifie r;
+  if (!isPlainObject(data)) {
+    r.erreur = kMessageDevisInvalide;
+    return r;
+  }
+  r.version = versionDocument(data);
+  if (!std::isfinite(r.version) || r.version < 1 || r.version > 5) {
+    r.erreur = kMessageVersion;
+    return r;
+  }
+  const Value& sections = data["sections"];
+  if (!sections.isNull() && !sections.isArray()) {
+    r.erreur = kMessageLots;
+    return r;
+  }
+  r.erreur = verifierLots(sections);
+  if (!r.erreur.empty()) return r;
+  r.copie = data;
+  r.copie.set("schemaVersion", r.version);
+  return r;
+}
+
+void appliquerDonneesChargees(ChampsDevis& devis, const Value& data, const PaysDevis& pays) {
+  if (!isPlainObject(data)) throw std::runtime_error(kMessageDevisInvalide);
+  const std::string erreur = verifierLots(data["sections"]);
+  if (!erreur.empty()) throw std::runtime_error(erreur);
+  const double version = versionDocument(data);
+  const std::string aujourdhui = aujourdhuiIso();
+
+  recalerCompteurIds(data);
+
+  devis.devisNumero = ouDefaut(data, "devisNumero", "");
+  const Value& statut = data["statut"];
+  devis.statut = std::string(statutDe(statut).cle);
+  devis.dateDevis = ouDefaut(data, "dateDevis", aujourdhui);
+  devis.clientNom = ouDefaut(data, "clientNom", "");
+  devis.clientAdresse = ouDefaut(data, "clientAdresse", "");
+  devis.objet = ouDefaut(data, "objet", "");
+  devis.adresseChantier = ouDefaut(data, "adresseChantier", "");
+
+  devis.cctp = fusionner(cctpVide(), data["cctp"]);
+  devis.ccap = fusionner(ccapDefaut(pays.code == "FR"), data["ccap"]);
+  devis.numerotationDCE = data["numerotationDCE"].truthy();
+  devis.dceSource = ouDefaut(data, "dceSource", nullptr);
+  devis.metreIA = data["metreIA"].isArray() ? data["metreIA"] : Value::array();
+
+  const Value& sections = data["sections"];
+  devis.sections = sections.isArray() && !sections.items().empty() ? sections : initialSections();
+
+  devis.multiBlocs = data["multiBlocs"].truthy();
+  devis.blocs = data["blocs"].isArray() ? data["blocs"] : Value::array();
+  const Value& numerotation = data["blocNumerotation"];
+  devis.blocNumerotation =
+      numerotation.isString() && numerotation.str() == "parBloc" ? "parBloc" : "continue";
+
+  if (version < 5) {
+    // Breakdown prices were once computed from unrounded subtotals: the line
+    // takes its breakdown's price as printed now.
+    for (Value& sec : devis.sections.items()) {
+      Value* lignes = sec.find("lignes");
+      if (!lignes) continue;
+      for (Value& l : lignes->items()) {
+        const Value& sd = l["sousDetail"];
+        if (sd.isObject()) l.set("pu", prixLigneSousDetail(sd));
+      }
+    }
+  }
+  if (version < 4) {
+    // The discount was an amount: it becomes the percentage of the gross.
+    double brut = 0;
+    for (const Value& sec : devis.sections.items()) brut += sectionTotal(sec);
+    const double montant = num(data["remise"]);
+    devis.remise =
+        montant > 0 && brut > 0 ? roundMoney(std::min(100.0, montant / brut * 100)) : 0.0;
+  } else {
+    devis.remise = siPresent(data, "remise", 0);
+  }
+
+  devis.tvaRate = siPresent(data, "tvaRate", pays.tvaDefaut);
+  devis.tvaMotif = ouDefaut(data, "tvaMotif", "");
+  const Value& rg = data["rgBase"];
+  devis.rgBase = rg.isString() && rg.str() == "HT" ? "HT" : "TTC";
+
+  devis.echeances = data["echeances"].isArray() ? data["echeances"] : Value::array();
+  devis.situations = data["situations"].isArray() ? data["situations"] : Value::array();
+  devis.commandes = data["commandes"].isArray() ? data["commandes"] : Value::array();
+
+  const Value& metre = data["metre"];
+  devis.metre = isPlainObject(metre) && metre["postes"].isArray() ? metre : metreVide();
+
+  devis.planning = lirePlanning(data["planning"]);
+  devis.planningActualise = lirePlanningActualise(data["planningActualise"], devis.planning);
+}
+
+ResultatChargement loadFromData(State& s, const Value& data, const ContexteChargement& ctx) {
+  // A file that is not a record (null, a number, a list) is no quote.
+  if (!isPlainObject(data)) return refus(kMessageDevisInvalide);
+
+  if (estDonneeDce(data)) {
+    if (!ctx.importerDCE) return refus("Import du DCE impossible dans cette version.");
+    try {
+      ResultatChargement r;
+      if (ctx.importerDCE(data) == ImportDce::Decline) {
+        r.issue = IssueChargement::DceDecline;
+        r.message = "Import du DCE annulé.";
+      } else {
+        r.issue = IssueChargement::DceImporte;
+        r.message = kMessageDceImporte;
+      }
+      return r;
+    } catch (const std::exception& e) {
+      return refus(e.what());
+    }
+  }
+
+  // The checks come before the country question, so that a damaged file
+  // of another country never switches the company's country.
+  DocumentVerifie verifie = normalizeLoadedState(data);
+  if (!verifie.erreur.empty()) return refus(verifie.erreur);
+
+  const Value& paysDoc = data["pays"];
+  if (paysDoc.isString() && paysDoc.str() != ctx.pays.code) {
+    for (const PaysDevis& p : ctx.packs) {
+      if (p.code != paysDoc.str()) continue;
+      const std::string question =
+          "Ce devis a été établi pour : " + p.nom + " (" + p.sym + ").\n" +
+          "QUILVOR est réglé sur : " + ctx.pays.nom + " (" + ctx.pays.sym + ").\n\n" +
+          "Basculer QUILVOR sur " + p.nom + " pour ouvrir ce devis ?\n" +
+          "(Annuler = l'ouvrir quand même avec les réglages actuels)";
+      if (ctx.dialogues && ctx.dialogues->confirmer(question)) {
+        ResultatChargement r;
+        r.issue = IssueChargement::ChangementPays;
+        r.pays = p.code;
+        return r;
+      }
+      break;
+    }
+  }
+
+  // Applied to a copy: a document that fails half-way leaves the open quote
+  // exactly as it was.
+  ChampsDevis nouveau;
+  try {
+    appliquerDonneesChargees(nouveau, verifie.copie, ctx.pays);
+  } catch (const std::exception& e) {
+    return refus(e.what());
+  }
+  static_cast<ChampsDevis&>(s) = std::move(nouveau);
+  s.fenetres.situationsOuvert = false;
+  s.fenetres.commandesOuvert = false;
+  return {};
+}
+
+ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
+  std::optional<Value> data = json::parse(texte);
+  if (!data) return refus(kMessageDevisInvalide);
+  return loadFromData(s, *data, ctx);
+}
+
+Value resultatVersJson(const ResultatChargement& r) {
+  static const char* const kIssues[] = {"charge", "refuse", "dceImporte", "dceDecline",
+                                        "changementPays"};
+  Value v = Value::object();
+  v.set("issue", kIssues[static_cast<int>(r.issue)]);
+  v.set("message", r.message);
+  v.set("pays", r.pays);
+  return v;
+}
+
+}  // namespace qv

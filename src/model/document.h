@@ -1,0 +1,89 @@
+// The quote document: its writer `serializeState` and its reader
+// `loadFromData`, with the checks and migrations that open every earlier
+// version (1 to 5) and leave the open quote intact when a document cannot be
+// loaded.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/etat.h"
+#include "model/json.h"
+
+namespace qv {
+
+inline constexpr int QUILVOR_SCHEMA_VERSION = 5;
+inline constexpr const char* QUILVOR_APP_VERSION = "1.0";
+// The edition that writes the documents (`produit`).
+inline constexpr const char* kProduitDocument = "ENTREPRISE";
+inline constexpr const char* kFormatDce = "quilvor-dce/1";
+
+inline constexpr const char* kMessageDevisInvalide =
+    "Le fichier ne contient pas un devis QUILVOR valide.";
+inline constexpr const char* kMessageVersion = "Version de fichier de devis non prise en charge.";
+inline constexpr const char* kMessageLots =
+    "Fichier de devis abime : la liste des lots est illisible.";
+inline constexpr const char* kMessageDceImporte = "DCE importé";
+
+// What the tender import did with tender data handed to loadFromData. It
+// throws (std::exception) when the data cannot be imported.
+enum class ImportDce { Importe, Decline };
+
+// What loadFromData needs from the page.
+struct ContexteChargement {
+  PaysDevis pays;                   // the active pack
+  std::vector<PaysDevis> packs;     // every pack, for the country question
+  Dialogues* dialogues = nullptr;   // none: the country question is declined
+  // The tender import (tender documents and saved architect's estimates).
+  std::function<ImportDce(const json::Value&)> importerDCE;
+};
+
+enum class IssueChargement {
+  Charge,          // the document is the open quote; redraw everything
+  Refuse,          // refused or failed: the open quote is unchanged; `message`
+  DceImporte,      // a tender was imported as the open quote ("DCE importé")
+  DceDecline,      // tender import declined: a load that did not take place
+  ChangementPays,  // the user chose to switch to `pays`: write the setting, reload
+};
+
+struct ResultatChargement {
+  IssueChargement issue = IssueChargement::Charge;
+  std::string message;  // Refuse: the reason; DceImporte: "DCE importé"
+  std::string pays;     // ChangementPays: the country code
+};
+
+// The document of the open quote: 31 keys in their fixed order.
+json::Value serializeState(const ChampsDevis& s, const PaysDevis& pays);
+
+// Opens a document into the state (see IssueChargement). Never throws.
+ResultatChargement loadFromData(State& s, const json::Value& data, const ContexteChargement& ctx);
+// The same from JSON text (what crosses from the page); text that does not
+// parse, or nests deeper than the reader's limit, is refused as invalid.
+ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx);
+
+// The outcome as the glue receives it: {issue, message, pays} with issue
+// "charge", "refuse", "dceImporte", "dceDecline" or "changementPays". The
+// glue throws an Error(message) for "refuse" and the marker {dceImporte:
+// true, message: "DCE importé"} for "dceImporte".
+json::Value resultatVersJson(const ResultatChargement& r);
+
+// The checks of a document: the checked deep copy, or the refusal's message
+// (version, list of lots, and the lots and lines themselves).
+struct DocumentVerifie {
+  json::Value copie;
+  double version = 1;
+  std::string erreur;  // empty when accepted
+};
+DocumentVerifie normalizeLoadedState(const json::Value& data);
+
+// Applies a checked copy with its migrations onto the quote fields. Throws
+// std::runtime_error on a damaged document (the caller keeps the old quote).
+void appliquerDonneesChargees(ChampsDevis& devis, const json::Value& data, const PaysDevis& pays);
+
+// The version a document declares: Number(schemaVersion || 1).
+double versionDocument(const json::Value& data);
+
+}  // namespace qv

@@ -1,0 +1,295 @@
+// The quote document: writing, loading every version with its migrations,
+// refusals with the open quote left intact, the country question and the
+// tender hand-over.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "model/document.h"
+#include "model/nombres.h"
+#include "support.h"
+
+using namespace qv;
+using json::Value;
+using qvtest::J;
+
+namespace {
+
+const std::string kFixtures = std::string(QV_SOURCE_DIR) + "/tests/cpp/quote/fixtures/";
+
+std::string lire(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string remplacer(std::string s, const std::string& de, const std::string& par) {
+  for (std::size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + par.size()))
+    s.replace(p, de.size(), par);
+  return s;
+}
+
+PaysDevis pack(const std::string& code, const std::string& nom, const std::string& sym,
+               const std::string& devise, Value tva) {
+  PaysDevis p;
+  p.code = code;
+  p.nom = nom;
+  p.sym = sym;
+  p.deviseCode = devise;
+  p.tvaDefaut = tva;
+  return p;
+}
+
+ContexteChargement contexte(qvtest::FauxDialogues* d = nullptr) {
+  ContexteChargement c;
+  c.pays = pack("FR", "France", "€", "EUR", 10);
+  c.packs = {c.pays, pack("BE", "Belgique", "€", "EUR", 21), pack("CH", "Suisse", "CHF", "CHF", 8.1)};
+  c.dialogues = d;
+  return c;
+}
+
+std::string ecrire(const State& s, const ContexteChargement& c) {
+  return json::stringify(serializeState(s, c.pays), 2);
+}
+
+// A state holding a quote that is not the default one.
+State etatOuvert() {
+  State s = etatInitial(PaysDevis{});
+  s.devisNumero = "99/012026";
+  s.clientNom = "Devis ouvert";
+  s.planning.set("heuresJour", 9);
+  return s;
+}
+
+}  // namespace
+
+TEST(Document, TrenteEtUneClesDansLOrdre) {
+  State s = etatInitial(PaysDevis{});
+  s.dceSource = Value(false);
+  s.metreIA = Value();
+  Value d = serializeState(s, pack("TN", "Tunisie", "DT", "TND", 19));
+  std::vector<std::string> cles;
+  for (const auto& [k, v] : d.members()) cles.push_back(k);
+  EXPECT_EQ(cles, (std::vector<std::string>{
+                      "schemaVersion", "appVersion", "pays", "devise", "devisNumero", "dateDevis",
+                      "statut", "clientNom", "planning", "planningActualise", "metre",
+                      "clientAdresse", "objet", "adresseChantier", "sections", "remise", "tvaRate",
+                      "tvaMotif", "rgBase", "echeances", "multiBlocs", "blocs", "blocNumerotation",
+                      "situations", "commandes", "produit", "cctp", "ccap", "numerotationDCE",
+                      "dceSource", "metreIA"}));
+  EXPECT_EQ(d["schemaVersion"], Value(5));
+  EXPECT_EQ(d["appVersion"].str(), "1.0");
+  EXPECT_EQ(d["pays"].str(), "TN");
+  EXPECT_EQ(d["devise"].str(), "TND");
+  EXPECT_EQ(d["produit"].str(), "ENTREPRISE");
+  EXPECT_TRUE(d["dceSource"].isNull());
+  EXPECT_EQ(json::stringify(d["metreIA"]), "[]");
+  EXPECT_EQ(json::stringify(d["numerotationDCE"]), "false");
+}
+
+// Each version read back and written out: the migrated document, then the
+// same bytes again after a second load.
+TEST(Document, VersionsUnACinqLuesEtReecrites) {
+  const std::string aujourdhui = aujourdhuiIso();
+  for (int v = 1; v <= 5; ++v) {
+    const std::string nom = "v" + std::to_string(v);
+    SCOPED_TRACE(nom);
+    State s = etatOuvert();
+    ContexteChargement c = contexte();
+    ResultatChargement r = loadFromText(s, lire(kFixtures + nom + ".json"), c);
+    ASSERT_EQ(r.issue, IssueChargement::Charge) << r.message;
+    std::string ecrit = remplacer(ecrire(s, c), aujourdhui, "AUJOURDHUI") + "\n";
+    const std::string attendu = kFixtures + nom + ".ecrit.json";
+    if (std::getenv("QV_REECRIRE_FIXTURES")) std::ofstream(attendu, std::ios::binary) << ecrit;
+    EXPECT_EQ(ecrit, lire(attendu));
+
+    const std::string premier = ecrire(s, c);
+    State t = etatOuvert();
+    ASSERT_EQ(loadFromText(t, premier, c).issue, IssueChargement::Charge);
+    EXPECT_EQ(ecrire(t, c), premier) << "loadFromData(serializeState()) change le document";
+  }
+}
+
+TEST(Document, MigrationsDeLaRemiseEtDesPrixDeSousDetail) {
+  struct Cas {
+    const char* nom;
+    int version;
+    Value remise;
+    double montantLot;
+    Value attendue;
+  } cas[] = {
+      {"v3 50 sur 1000", 3, 50, 1000, 5},
+      {"v3 2000 sur 1000", 3, 2000, 1000, 100},
+      {"v3 lots à 0", 3, 50, 0, 0},
+      {"v3 remise négative", 3, -10, 1000, 0},
+      {"v2 texte 25,5 sur 1000", 2, "25,5", 1000, 2.55},
+      {"v4 gardée telle quelle", 4, "5", 1000, "5"},
+      {"v4 absente", 4, Value(), 1000, 0},
+  };
+  for (auto& c : cas) {
+    Value lignes = Value::array();
+    lignes.push(qvtest::ligneMontant("l1", c.montantLot));
+    Value d = Value::object();
+    d.set("schemaVersion", c.version);
+    Value lots = Value::array();
+    lots.push(qvtest::lot("s1", 1, "Lot", lignes));
+    d.set("sections", lots);
+    if (!c.remise.isNull()) d.set("remise", c.remise);
+    State s = etatOuvert();
+    ASSERT_EQ(loadFromData(s, d, contexte()).issue, IssueChargement::Charge) << c.nom;
+    EXPECT_EQ(s.remise, c.attendue) << c.nom;
+  }
+  // 3,333.33 × 1.35: a version 4 line price of 4499.99 becomes 4500.00; a
+  // version 5 one stays.
+  for (int v : {4, 5}) {
+    Value d = J(R"({"sections":[{"id":"s","numero":1,"lignes":[{"id":"l","designation":"Charpente",
+      "quantite":"1","pu":"4499.99","sousDetail":{"fourniture":[{"quantite":"1","pu":"3333.33"}],"coef":1.35}}]}]})");
+    d.set("schemaVersion", v);
+    State s = etatOuvert();
+    ASSERT_EQ(loadFromData(s, d, contexte()).issue, IssueChargement::Charge);
+    EXPECT_EQ(s.sections[0]["lignes"][0]["pu"].str(), v == 4 ? "4500.00" : "4499.99");
+  }
+}
+
+TEST(Document, RefusLaissentLeDevisOuvertIntact) {
+  struct Cas {
+    const char* nom;
+    std::string texte;
+    const char* message;
+  } cas[] = {
+      {"null", "null", "Le fichier ne contient pas un devis QUILVOR valide."},
+      {"nombre", "5", "Le fichier ne contient pas un devis QUILVOR valide."},
+      {"liste", "[]", "Le fichier ne contient pas un devis QUILVOR valide."},
+      {"texte illisible", "{\"sections\":", "Le fichier ne contient pas un devis QUILVOR valide."},
+      {"trop profond", std::string(300, '[') + std::string(300, ']'),
+       "Le fichier ne contient pas un devis QUILVOR valide."},
+      {"version 6", R"({"schemaVersion":6})", "Version de fichier de devis non prise en charge."},
+      {"version abc", R"({"schemaVersion":"abc"})", "Version de fichier de devis non prise en charge."},
+      {"version -1", R"({"schemaVersion":-1})", "Version de fichier de devis non prise en charge."},
+      {"version blanche", R"({"schemaVersion":" "})", "Version de fichier de devis non prise en charge."},
+      {"lots en texte", R"({"schemaVersion":5,"sections":"lots"})",
+       "Fichier de devis abime : la liste des lots est illisible."},
+      {"lot sans lignes", R"({"schemaVersion":5,"sections":[{"id":"a","numero":1}]})",
+       "Fichier de devis abime : les lignes du lot 1 sont illisibles."},
+      {"ligne nulle",
+       R"({"schemaVersion":5,"sections":[{"id":"a","lignes":[]},{"id":"b","lignes":[{"id":"x"},null]}]})",
+       "Fichier de devis abime : la ligne 2 du lot 2 est illisible."},
+      {"lot nul", R"({"schemaVersion":4,"sections":[null]})",
+       "Fichier de devis abime : le lot 1 est illisible."},
+  };
+  for (auto& c : cas) {
+    State s = etatOuvert();
+    s.fenetres.situationsOuvert = true;
+    ContexteChargement ctx = contexte();
+    const std::string avant = ecrire(s, ctx);
+    ResultatChargement r = loadFromText(s, c.texte, ctx);
+    EXPECT_EQ(r.issue, IssueChargement::Refuse) << c.nom;
+    EXPECT_EQ(r.message, c.message) << c.nom;
+    EXPECT_EQ(ecrire(s, ctx), avant) << c.nom;
+    EXPECT_TRUE(s.fenetres.situationsOuvert) << c.nom;
+  }
+}
+
+TEST(Document, ValeursParDefautALaLecture) {
+  ContexteChargement c = contexte();
+  State s = etatOuvert();
+  ASSERT_EQ(loadFromData(s, J(R"({"schemaVersion":5,"sections":[]})"), c).issue,
+            IssueChargement::Charge);
+  EXPECT_EQ(s.sections.size(), 6u) << "six lots par défaut";
+  EXPECT_EQ(s.tvaRate, Value(10)) << "taux du pack";
+  EXPECT_EQ(s.planning["heuresJour"], Value(7)) << "planning par défaut, pas celui du devis ouvert";
+  EXPECT_EQ(s.statut, "brouillon");
+  EXPECT_EQ(s.devisNumero.str(), "");
+  EXPECT_EQ(s.dateDevis.str(), aujourdhuiIso());
+  EXPECT_EQ(s.echeances.size(), 0u);
+  EXPECT_EQ(json::stringify(s.metre), "{\"postes\":[]}");
+  EXPECT_EQ(s.ccap.size(), 18u);
+
+  s.fenetres.situationsOuvert = true;
+  s.fenetres.commandesOuvert = true;
+  ASSERT_EQ(loadFromData(s, J(R"({"schemaVersion":5,"tvaRate":"5,5","statut":"accepte","rgBase":"ht",
+                                   "sections":[{"id":"id40","lignes":[]}]})"), c).issue,
+            IssueChargement::Charge);
+  EXPECT_EQ(s.tvaRate.str(), "5,5");
+  EXPECT_EQ(s.statut, "accepte");
+  EXPECT_EQ(s.rgBase, "TTC");
+  EXPECT_FALSE(s.fenetres.situationsOuvert);
+  EXPECT_FALSE(s.fenetres.commandesOuvert);
+  // Identifiers drawn after loading lie above those of the document.
+  EXPECT_GE(std::stoll(nextId().substr(2)), 41);
+}
+
+TEST(Document, QuestionDuPays) {
+  const std::string belge = R"({"schemaVersion":5,"pays":"BE","tvaRate":21,"sections":[{"id":"a","lignes":[]}]})";
+  const std::string question =
+      "Ce devis a été établi pour : Belgique (€).\nQUILVOR est réglé sur : France (€).\n\n"
+      "Basculer QUILVOR sur Belgique pour ouvrir ce devis ?\n"
+      "(Annuler = l'ouvrir quand même avec les réglages actuels)";
+  {
+    qvtest::FauxDialogues d;
+    State s = etatOuvert();
+    ContexteChargement c = contexte(&d);
+    const std::string avant = ecrire(s, c);
+    ResultatChargement r = loadFromText(s, belge, c);
+    EXPECT_EQ(r.issue, IssueChargement::ChangementPays);
+    EXPECT_EQ(r.pays, "BE");
+    EXPECT_EQ(d.questions, std::vector<std::string>{question});
+    EXPECT_EQ(ecrire(s, c), avant) << "rien n'est chargé avant le rechargement";
+  }
+  {
+    qvtest::FauxDialogues d;
+    d.confirmations = {false};
+    State s = etatOuvert();
+    ContexteChargement c = contexte(&d);
+    ASSERT_EQ(loadFromText(s, belge, c).issue, IssueChargement::Charge);
+    EXPECT_EQ(serializeState(s, c.pays)["pays"].str(), "FR") << "ouvert avec les réglages actuels";
+    EXPECT_EQ(s.tvaRate, Value(21));
+  }
+  // A damaged file of another country is refused before any question.
+  for (const char* abime : {R"({"schemaVersion":5,"pays":"BE","sections":[null]})",
+                            R"({"schemaVersion":9,"pays":"CH"})"}) {
+    qvtest::FauxDialogues d;
+    State s = etatOuvert();
+    EXPECT_EQ(loadFromText(s, abime, contexte(&d)).issue, IssueChargement::Refuse);
+    EXPECT_TRUE(d.questions.empty()) << abime;
+  }
+  // Unknown or same country: no question.
+  for (const char* doc : {R"({"pays":"XX"})", R"({"pays":"FR"})", R"({"pays":5})"}) {
+    qvtest::FauxDialogues d;
+    State s = etatOuvert();
+    EXPECT_EQ(loadFromText(s, doc, contexte(&d)).issue, IssueChargement::Charge);
+    EXPECT_TRUE(d.questions.empty()) << doc;
+  }
+}
+
+TEST(Document, DonneesDce) {
+  std::vector<std::string> recus;
+  ImportDce reponse = ImportDce::Importe;
+  bool echec = false;
+  ContexteChargement c = contexte();
+  c.importerDCE = [&](const Value& d) {
+    recus.push_back(json::stringify(d));
+    if (echec) throw std::runtime_error("ce fichier n'est pas un DCE QUILVOR (format quilvor-dce/1).");
+    return reponse;
+  };
+  State s = etatOuvert();
+  const std::string avant = ecrire(s, c);
+  ResultatChargement r = loadFromText(s, R"({"format":"quilvor-dce/1","lots":[]})", c);
+  EXPECT_EQ(r.issue, IssueChargement::DceImporte);
+  EXPECT_EQ(r.message, "DCE importé");
+  r = loadFromText(s, R"({"schemaVersion":5,"produit":"CONCEPTEUR","sections":[]})", c);
+  EXPECT_EQ(r.issue, IssueChargement::DceImporte);
+  EXPECT_EQ(recus.size(), 2u);
+  reponse = ImportDce::Decline;
+  EXPECT_EQ(loadFromText(s, R"({"format":"quilvor-dce/1"})", c).issue, IssueChargement::DceDecline);
+  echec = true;
+  r = loadFromText(s, R"({"format":"quilvor-dce/1"})", c);
+  EXPECT_EQ(r.issue, IssueChargement::Refuse);
+  EXPECT_EQ(r.message, "ce fichier n'est pas un DCE QUILVOR (format quilvor-dce/1).");
+  EXPECT_EQ(json::stringify(resultatVersJson(r)),
+            R"({"issue":"refuse","message":"ce fichier n'est pas un DCE QUILVOR (format quilvor-dce/1).","pays":""})");
+  EXPECT_EQ(ecrire(s, c), avant) << "le modèle ne touche pas au devis : l'import s'en charge";
+}
