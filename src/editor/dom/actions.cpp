@@ -1,0 +1,677 @@
+#include "editor/dom/actions.h"
+
+#include <emscripten/eventloop.h>
+
+#include <optional>
+
+#include "company/pays.h"
+#include "company/produit.h"
+#include "editor/dom/editeur.h"
+#include "editor/dom/page.h"
+#include "editor/dom/passerelle.h"
+#include "editor/etat_json.h"
+#include "editor/rendu.h"
+#include "model/blocs.h"
+#include "model/constantes.h"
+#include "model/document.h"
+#include "model/resume.h"
+#include "model/etat.h"
+#include "model/json.h"
+#include "model/nombres.h"
+#include "model/totaux.h"
+
+namespace qv::editeur {
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace {
+
+bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
+std::string e(const std::string& s) { return qv::esc(std::string_view(s)); }
+
+// Questions to the user through the page's synchronous boxes.
+class DialoguesPage : public Dialogues {
+ public:
+  void alerter(const std::string& m) override { d::alerte(m); }
+  bool confirmer(const std::string& q) override { return d::confirmer(q); }
+  std::optional<std::string> demander(const std::string& q, const std::string& p) override {
+    return d::demander(q, p);
+  }
+};
+DialoguesPage dialogues;
+
+bool devisOuvert() {
+  val q = d::quilvor();
+  return !absent(q) && !absent(q["courant"]) && q["courant"].as<bool>();
+}
+
+// The saved snapshot: the JSON text of the quote document as last opened or
+// saved, none before a quote is opened.
+std::optional<std::string> snapshotTexte;
+
+// What the totals box and the schedule last showed, so that a keystroke
+// rewrites only what changed.
+std::string dernierRecap, dernierTvaExtra, dernierTvaDetail;
+
+std::string symbole() { return " " + DEV(); }
+
+// ---- Redraws ------------------------------------------------------------------
+
+void majSelecteurStatut() {
+  val sel = d::el("devisStatut");
+  if (!d::existe(sel)) return;
+  if (sel["options"]["length"].as<int>() == 0) {
+    std::string h;
+    for (const Statut& st : STATUTS) {
+      h += "<option value=\"" + e(std::string(st.cle)) + "\">" + e(std::string(st.libelle)) + "</option>";
+    }
+    d::html(sel, h);
+  }
+  const Statut& st = statutDe(etat().statut);
+  d::valeur(sel, std::string(st.cle));
+  d::style(sel, "fontWeight", "bold");
+  d::style(sel, "color", std::string(st.couleur));
+  d::style(sel, "borderColor", std::string(st.couleur));
+  d::style(sel, "background", std::string(st.fond));
+}
+
+void signalerRemise() {
+  val champ = d::el("remise");
+  const bool refusee = remiseRefusee(etat().remise);
+  d::classe(champ, "saisie-invalide", refusee);
+  if (refusee) d::attribut(champ, "title", kInfoRemiseInvalide);
+  else d::retirerAttribut(champ, "title");
+}
+
+// The schedule: rows rewritten only when they changed in number or order
+// (the amounts and the message are updated in place otherwise), so that the
+// field being typed in keeps its focus and caret.
+void renderEcheances(double totalHT) {
+  State& s = etat();
+  const std::vector<double> montants = montantsEcheances(totalHT, s.echeances);
+  val zone = d::el("echeancesContainer");
+  if (!d::existe(zone)) return;
+  val lignes = zone.call<val>("querySelectorAll", std::string(".echeance-row"));
+  const auto& items = s.echeances.items();
+  bool memes = lignes["length"].as<int>() == static_cast<int>(items.size());
+  for (std::size_t i = 0; memes && i < items.size(); ++i) {
+    memes = d::attribut(lignes[i], "data-ech") == champTexte(items[i]["id"]);
+  }
+  if (memes) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      d::texte(d::premier(lignes[i], ".ech-montant"), money(i < montants.size() ? montants[i] : 0) + symbole());
+    }
+  } else {
+    const d::Focus f = d::focusActuel();
+    const std::string role = d::attribut(f.element, "data-role");
+    const std::string ech = d::attribut(f.element, "data-ech");
+    d::html(zone, echeancesHTML(s, montants));
+    if ((role == "echlabel" || role == "echpct") && !ech.empty()) {
+      val champ = d::premier(zone, "[data-role=\"" + role + "\"][data-ech=\"" + e(ech) + "\"]");
+      d::restaurerCaret(champ, f.debut, f.fin);
+    }
+  }
+  const MessageEcheancier m = messageTotalEcheancier(s.echeances);
+  d::texte("echeanceTotalMsg", m.texte);
+  d::style("echeanceTotalMsg", "color", m.couleur);
+  d::style("echeanceTotalMsg", "fontWeight", "bold");
+}
+
+void ecrireSiChange(const char* id, std::string& dernier, const std::string& h) {
+  if (h == dernier && d::existe(id)) return;
+  dernier = h;
+  d::html(id, h);
+}
+
+// The lots that follow the quote's rate show it in their rate field.
+void majTauxHerites() {
+  const State& s = etat();
+  d::pourChaque(d::el("sectionsContainer"), "[data-role=\"sectiontva\"].herite", [&](val champ) {
+    const json::Value* sec = findSection(s, d::attribut(champ, "data-sec"));
+    if (sec) d::valeur(champ, pctFr(tauxTvaEffectif(*sec, s.tvaRate)));
+  });
+}
+
+void majTotauxLigne(const std::string& secId, const std::string& lineId) {
+  State& s = etat();
+  const json::Value* sec = findSection(s, secId);
+  if (!sec) return;
+  val zone = d::el("sectionsContainer");
+  const std::string sel = "[data-sec=\"" + e(secId) + "\"]";
+  for (const json::Value& l : (*sec)["lignes"].items()) {
+    if (champTexte(l["id"]) != lineId) continue;
+    const std::string total = money(totalLigneRetenu(l));
+    d::pourChaque(zone, "[data-role=\"lignetotal\"]" + sel + "[data-line=\"" + e(lineId) + "\"]",
+                  [&](val c) { d::texte(c, total); });
+    // The quantity and price fields are marked while they cannot be read.
+    for (const char* champ : {"quantite", "pu"}) {
+      const bool invalide = valeurSaisieInvalide(l[champ]);
+      d::pourChaque(zone, "[data-role=\"ligne\"][data-field=\"" + std::string(champ) + "\"]" + sel + "[data-line=\"" + e(lineId) + "\"]",
+                    [&](val c) {
+                      d::classe(c, "saisie-invalide", invalide);
+                      if (invalide) d::attribut(c, "title", kInfoSaisieInvalide);
+                      else if (std::string(champ) == "quantite" || l["sousDetail"].isNull()) d::retirerAttribut(c, "title");
+                    });
+    }
+    break;
+  }
+  const std::string totalLot = totalLotTexte(sectionTotal(*sec));
+  d::pourChaque(zone, "[data-role=\"sectiontotal\"]" + sel, [&](val c) { d::texte(c, totalLot); });
+}
+
+json::Value* section(const std::string& id) { return findSection(etat(), id); }
+
+// In-place redraw of the open library after a search keystroke.
+void redessinerBibliotheque(const val& champ) {
+  State& s = etat();
+  val hote = d::plusProche(champ, "[data-library]");
+  if (absent(hote)) return;
+  const json::Value* sec = section(d::attribut(hote, "data-library"));
+  if (!sec) return;
+  const d::Focus f = d::focusActuel();
+  d::html(hote, libraryPanelHTML(s, *sec));
+  d::restaurerCaret(d::premier(hote, "#librarySearchInput"), f.debut, f.fin);
+}
+
+void appliquerProduitInterface() {
+  d::texte("produitBadge", std::string(PRODUIT.court));
+  d::style("produitBadge", "background", std::string(PRODUIT.couleur));
+  d::titrePage(titreFenetre());
+  if (d::existe("btnMetre") && !d::existe("btnDCEImport")) {
+    val b = d::document().call<val>("createElement", std::string("button"));
+    b.set("type", std::string("button"));
+    b.set("id", std::string("btnDCEImport"));
+    b.set("title", std::string("Ouvrir le dossier de consultation d'un architecte (fichier .quilvor de QUILVOR CONCEPTEUR) et le chiffrer"));
+    d::html(b, "<span>📥</span> Ouvrir un DCE");
+    d::el("btnMetre").call<void>("after", b);
+  }
+}
+
+void remplirChoixLots() {
+  val sel = d::el("lotChoiceSelect");
+  if (!d::existe(sel)) return;
+  val autre = d::premier(sel, "option[value=\"__custom__\"]");
+  for (std::string_view t : LOT_CHOICES) {
+    val o = d::document().call<val>("createElement", std::string("option"));
+    o.set("value", std::string(t));
+    o.set("textContent", std::string(t));
+    sel.call<void>("insertBefore", o, autre);
+  }
+}
+
+void remplirPaysDevis() {
+  const PackPays& p = PACK();
+  PaysDevis& pd = paysActif();
+  pd.code = p.code;
+  pd.nom = p.nom;
+  pd.deviseCode = p.devise.code;
+  pd.sym = p.devise.sym;
+  pd.dec = p.devise.dec;
+  pd.tvaDefaut = p.tva.defaut;
+  pd.mentionTva0 = p.mentionTva0.value_or("");
+}
+
+std::string nomSocieteSession() {
+  val q = d::quilvor();
+  if (absent(q) || absent(q["session"]) || absent(q["session"]["org"])) return "";
+  val nom = q["session"]["org"]["nom"];
+  return nom.isString() ? nom.as<std::string>() : std::string();
+}
+
+}  // namespace
+
+// ---- Drawing --------------------------------------------------------------------
+
+void renderSections() {
+  State& s = etat();
+  if (s.multiBlocs) assurerBlocsValides(s);
+  d::html("sectionsContainer", sectionsHTML(s));
+}
+
+void renderTotals() {
+  State& s = etat();
+  const Totaux t = computeTotals(s, paysActif());
+  d::texte("totalHT", money(t.totalHTBrut) + symbole());
+  d::texte("montantTVA", money(t.montantTVA) + symbole());
+  d::texte("totalTTC", money(t.totalTTC) + symbole());
+  d::texte("remiseMontant", "− " + money(t.remiseMontant) + symbole());
+  d::afficher("totalHTApresRemiseRow", t.remisePct > 0);
+  d::texte("totalHTApresRemise", money(t.totalHT) + symbole());
+  ecrireSiChange("recapSections", dernierRecap, recapHTML(s));
+  ecrireSiChange("tvaExtra", dernierTvaExtra, tvaExtraHTML(s, mentionTva0(paysActif())));
+  ecrireSiChange("tvaParTauxDetail", dernierTvaDetail, tvaParTauxHTML(t));
+  renderEcheances(t.totalHT);
+}
+
+void renderAll() {
+  State& s = etat();
+  d::valeur("devisNumero", champTexte(s.devisNumero));
+  d::valeur("dateDevis", champTexte(s.dateDevis));
+  majSelecteurStatut();
+  d::valeur("clientNom", champTexte(s.clientNom));
+  d::valeur("clientAdresse", champTexte(s.clientAdresse));
+  d::valeur("objet", champTexte(s.objet));
+  d::valeur("adresseChantier", champTexte(s.adresseChantier));
+  d::valeur("remise", champTexte(s.remise));
+  d::valeur("tvaRate", champTexte(s.tvaRate));
+  d::coche("multiBlocsCheck", s.multiBlocs);
+  d::afficher("nbBlocsZone", s.multiBlocs);
+  d::valeur("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
+  d::valeur("blocNumerotationSelect", s.blocNumerotation == "parBloc" ? "parBloc" : "continue");
+  renderSections();
+  signalerRemise();
+  renderTotals();
+}
+
+// ---- Start-up ---------------------------------------------------------------------
+
+void preparerEtat() {
+  // Country: read once from the company settings, fixed for the page's life.
+  initialiserPays();
+  remplirPaysDevis();
+  // The blank quote of a new page.
+  etat() = etatInitial(paysActif());
+  if (!LOTS_OFFICIELS().empty()) etat().fenetres.articleLot = LOTS_OFFICIELS().front();
+}
+
+void remplirPage() {
+  remplirChoixLots();
+  d::attribut("logoQuilvor", "src", LOGO_QUILVOR());
+  appliquerProduitInterface();
+  d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
+  renderAll();
+  majTitreFichier();
+}
+
+// ---- Menus ------------------------------------------------------------------------
+
+EtatMenuFichier etatMenuFichier() {
+  EtatMenuFichier m;
+  m.edition.nouveau = PRODUIT.nouveau;
+  m.edition.doc = PRODUIT.DOC;
+  m.edition.mesDocs = PRODUIT.mesDocs;
+  m.edition.ouvrir = PRODUIT.ouvrir;
+  m.edition.recents = PRODUIT.recents;
+  m.devisOuvert = devisOuvert();
+  m.numero = champTexte(etat().devisNumero);
+  m.aSourceDce = !etat().dceSource.isNull();
+  return m;
+}
+
+EtatMenuReglages etatMenuReglages() {
+  const State& s = etat();
+  EtatMenuReglages m;
+  m.articlesCatalogue = static_cast<long>(s.catalog.size());
+  m.fournisseurs = static_cast<long>(s.fournisseurs.size());
+  for (const auto& [doc, orientation] : s.impression.members()) {
+    if (orientation.stringOr("") == "paysage") ++m.documentsPaysage;
+  }
+  m.societeNom = champTexte(s.societe["nom"]);
+  return m;
+}
+
+// ---- Events -----------------------------------------------------------------------
+
+bool boutonPage(const std::string& id) {
+  State& s = etat();
+  if (id == "btnListe") {
+    if (!d::appelerUi("ouvrirProjets")) disponibleProchainement();
+    return true;
+  }
+  if (id == "btnAddSection") {
+    const std::string choix = d::valeur("lotChoiceSelect");
+    if (addSection(s, choix, dialogues)) {
+      d::valeur("lotChoiceSelect", "");
+      renderSections();
+      renderTotals();
+    }
+    return true;
+  }
+  if (id == "btnAddEcheance") {
+    addEcheance(s);
+    renderTotals();
+    return true;
+  }
+  if (id == "btnMetre" || id == "btnDCEImport" || id == "btnPlanning" || id == "btnSituations" ||
+      id == "btnCommandes" || id == "btnBesoinsExport" || id == "btnBesoinsRefresh") {
+    disponibleProchainement();
+    return true;
+  }
+  return false;
+}
+
+bool clicDessine(const val& cible) {
+  val el = d::plusProche(cible, "[data-action]");
+  if (absent(el)) return false;
+  if (!d::contient(d::el("sectionsContainer"), el) && !d::contient(d::el("echeancesContainer"), el)) return false;
+  State& s = etat();
+  const std::string action = d::attribut(el, "data-action");
+  const std::string secId = d::attribut(el, "data-sec");
+  const std::string lineId = d::attribut(el, "data-line");
+  auto lotsEtTotaux = [] {
+    renderSections();
+    renderTotals();
+  };
+  if (action == "toggleCollapse") {
+    const bool plie = s.fenetres.collapsed[secId].truthy();
+    if (plie) s.fenetres.collapsed.erase(secId);
+    else s.fenetres.collapsed.set(secId, true);
+    renderSections();
+  } else if (action == "removeSection") {
+    removeSection(s, secId);
+    lotsEtTotaux();
+  } else if (action == "addLine") {
+    addLine(s, secId);
+    lotsEtTotaux();
+  } else if (action == "removeLine") {
+    removeLine(s, secId, lineId);
+    lotsEtTotaux();
+  } else if (action == "toggleLibrary") {
+    const bool ouverte = !s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == secId;
+    s.fenetres.libraryOpenFor = ouverte ? json::Value() : json::Value(secId);
+    s.fenetres.librarySearch.clear();
+    renderSections();
+  } else if (action == "toggleRename") {
+    const bool ouvert = !s.fenetres.renameOpenFor.isNull() && champTexte(s.fenetres.renameOpenFor) == secId;
+    s.fenetres.renameOpenFor = ouvert ? json::Value() : json::Value(secId);
+    renderSections();
+  } else if (action == "setFiabFilter") {
+    s.fenetres.fiabFilter = d::attribut(el, "data-fiab");
+    renderSections();
+  } else if (action == "setLot") {
+    const std::string lot = d::attribut(el, "data-lot");
+    s.fenetres.articleLot = lot;
+    if (json::Value* sec = section(secId)) sec->set("dernierLotArticle", lot);
+    s.fenetres.librarySearch.clear();
+    renderSections();
+  } else if (action == "openSousDetail") {
+    disponibleProchainement();
+  } else if (action == "insertSousDetailArticle") {
+    if (insertSousDetailArticle(s, secId, d::attribut(el, "data-titre"))) lotsEtTotaux();
+  } else if (action == "removeBloc") {
+    if (supprimerBloc(s, d::attribut(el, "data-bloc"), dialogues)) renderAll();
+  } else if (action == "removeEcheance") {
+    removeEcheance(s, d::attribut(el, "data-ech"));
+    renderTotals();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool saisie(const val& cible) {
+  State& s = etat();
+  const std::string id = d::attribut(cible, "id");
+  const std::string texte = d::valeur(cible);
+  if (id == "devisNumero") s.devisNumero = texte;
+  else if (id == "dateDevis") s.dateDevis = texte;
+  else if (id == "clientNom") s.clientNom = texte;
+  else if (id == "clientAdresse") s.clientAdresse = texte;
+  else if (id == "objet") s.objet = texte;
+  else if (id == "adresseChantier") s.adresseChantier = texte;
+  else if (id == "remise") {
+    s.remise = texte;
+    signalerRemise();
+    renderTotals();
+  } else if (id == "librarySearchInput") {
+    s.fenetres.librarySearch = texte;
+    redessinerBibliotheque(cible);
+  } else {
+    const std::string role = d::attribut(cible, "data-role");
+    const std::string secId = d::attribut(cible, "data-sec");
+    if (role == "ligne") {
+      const std::string lineId = d::attribut(cible, "data-line");
+      if (setChampLigne(s, secId, lineId, d::attribut(cible, "data-field"), texte)) {
+        majTotauxLigne(secId, lineId);
+        renderTotals();
+      }
+    } else if (role == "sectiontitle") {
+      renommerSection(s, secId, texte);
+      renderTotals();
+    } else if (role == "blocnom") {
+      renommerBloc(s, d::attribut(cible, "data-bloc"), texte);
+    } else if (role == "echlabel" || role == "echpct") {
+      setChampEcheance(s, d::attribut(cible, "data-ech"), role == "echlabel" ? "label" : "pct", texte);
+      renderTotals();
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool changement(const val& cible) {
+  State& s = etat();
+  const std::string id = d::attribut(cible, "id");
+  const std::string texte = d::valeur(cible);
+  if (id == "devisStatut") {
+    const Statut& st = statutDe(texte);
+    s.statut = std::string(st.cle);
+    majSelecteurStatut();
+    autosave();
+    setSaveMsg("Statut du devis : " + std::string(st.libelle));
+  } else if (id == "remise") {
+    if (remiseRefusee(s.remise)) {
+      s.remise = remiseQuittee(s.remise);
+      d::valeur(cible, champTexte(s.remise));
+    }
+    signalerRemise();
+    renderTotals();
+  } else if (id == "tvaRate") {
+    s.tvaRate = texte;
+    majTauxHerites();
+    renderTotals();
+  } else if (id == "tvaMotif") {
+    s.tvaMotif = texte;
+    dernierTvaExtra.clear();
+  } else if (id == "multiBlocsCheck") {
+    activerMultiBlocs(s, d::coche("multiBlocsCheck"));
+    renderAll();
+  } else if (id == "nbBlocsInput") {
+    definirNombreBlocs(s, json::Value(texte), dialogues);
+    renderAll();
+  } else if (id == "blocNumerotationSelect") {
+    s.blocNumerotation = texte == "parBloc" ? "parBloc" : "continue";
+    renderAll();
+  } else {
+    const std::string role = d::attribut(cible, "data-role");
+    const std::string action = d::attribut(cible, "data-action");
+    const std::string secId = d::attribut(cible, "data-sec");
+    if (role == "sectionnumero") {
+      renumberSection(s, secId, json::Value(texte));
+      renderSections();
+      renderTotals();
+    } else if (action == "renameSection") {
+      if (texte.empty()) return true;
+      renommerSection(s, secId, texte);
+      s.fenetres.renameOpenFor = json::Value();
+      renderSections();
+      renderTotals();
+    } else if (role == "sectiontva") {
+      setTvaSection(s, secId, texte);
+      renderSections();
+      renderTotals();
+    } else if (role == "sectiontvamotif") {
+      setMotifSection(s, secId, texte);
+    } else if (role == "sectionbloc") {
+      if (deplacerLotVersBloc(s, secId, texte, dialogues)) renumeroterParBloc(s);
+      renderSections();
+      renderTotals();
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void actionFichier(const std::string& action, const val& item) {
+  if (action == "new") {
+    if (!confirmerNouveauDevis(dialogues)) return;
+    if (!d::appelerUi("nouveauDevis")) reinitialiserDevis();
+    return;
+  }
+  if (action == "liste") {
+    if (!d::appelerUi("ouvrirProjets")) disponibleProchainement();
+    return;
+  }
+  if (action == "open") {
+    val input = d::el("fileInput");
+    if (d::existe(input)) input.call<void>("click");
+    return;
+  }
+  if (action == "recent") {
+    d::appelerUi("ouvrirProjet", val(d::attribut(item, "data-id")));
+    return;
+  }
+  if (action == "save") {
+    saveToComputer();
+    return;
+  }
+  // Copies, tender files and quitting come with their own issues.
+  disponibleProchainement();
+}
+
+void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, val fichier) {
+  const std::string illisible = "« " + nom + " » n'est pas un fichier de devis QUILVOR lisible.";
+  std::optional<json::Value> doc;
+  if (lu) doc = json::parse(texte);
+  // A file that is not a record (null, a number, a list) is refused like an
+  // unreadable one.
+  if (!doc || !doc->isObject()) {
+    d::alerte(illisible);
+    return;
+  }
+  if ((*doc)["format"].stringOr("") == "quilvor-dce/1" || (*doc)["produit"].stringOr("") == PRODUIT_CONCEPTEUR) {
+    disponibleProchainement();
+    return;
+  }
+  val liste = val::array();
+  liste.call<void>("push", fichier);
+  val options = val::object();
+  options.set("ouvrir", true);
+  if (!d::appelerUi("importerFichiers", liste, options)) disponibleProchainement();
+}
+
+// ---- Bridge -----------------------------------------------------------------------
+
+std::string etatTexte() { return json::stringify(etatJson(etat())); }
+
+void reinitialiserDevis() {
+  State& s = etat();
+  qv::reinitialiserDevis(s, paysActif());
+  snapshotTexte.reset();
+  majTitreFichier();
+  qv::attribuerNumeroSiVide(s);
+  d::texte("autosaveInfo", "");
+  renderAll();
+}
+
+namespace {
+void effacerStatut(void* donnees) {
+  std::string* texte = static_cast<std::string*>(donnees);
+  if (d::texteDe("saveMsg") == *texte) d::texte("saveMsg", "");
+  delete texte;
+}
+}  // namespace
+
+void setSaveMsg(const std::string& texte) {
+  d::texte("saveMsg", texte);
+  // A message is cleared 2.5 s later if it is still the one shown.
+  if (!texte.empty()) emscripten_set_timeout(&effacerStatut, 2500, new std::string(texte));
+}
+
+void tryRestoreAutosave() {}
+void autosave() {}
+bool devisHasContent() { return false; }
+
+void attribuerNumeroSiVide() {
+  qv::attribuerNumeroSiVide(etat());
+  d::valeur("devisNumero", champTexte(etat().devisNumero));
+}
+
+void marquerEnregistre(const std::string& texte) {
+  setSaveMsg(texte);
+}
+
+void majTitreFichier() {
+  const std::string societe = nomSocieteSession();
+  d::texte("fichierCourant", societe.empty() ? std::string() : "☁ " + societe);
+}
+
+std::string nomFichierDevis() { return ""; }
+void saveToComputer() { disponibleProchainement(); }
+
+std::string statutsTexte() { return json::stringify(statutsJson()); }
+std::string deviseSymbole() { return DEV(); }
+int deviseDecimales() { return DEC(); }
+val snapshot() { return snapshotTexte ? val(*snapshotTexte) : val::null(); }
+void snapshotEnregistre(val texte) {
+  if (texte.isString()) snapshotTexte = texte.as<std::string>();
+  else snapshotTexte.reset();
+}
+
+
+namespace {
+
+PaysDevis versPaysDevis(const PackPays& p) {
+  PaysDevis pd;
+  pd.code = p.code;
+  pd.nom = p.nom;
+  pd.deviseCode = p.devise.code;
+  pd.sym = p.devise.sym;
+  pd.dec = p.devise.dec;
+  pd.tvaDefaut = p.tva.defaut;
+  pd.mentionTva0 = p.mentionTva0.value_or("");
+  return pd;
+}
+
+std::string issue(const char* cle, const std::string& message) {
+  json::Value o = json::Value::object();
+  o.set(cle, true);
+  o.set("message", message);
+  return json::stringify(o);
+}
+
+}  // namespace
+
+std::string chargerDocument(const std::string& texte) {
+  ContexteChargement ctx;
+  ctx.pays = paysActif();
+  for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(versPaysDevis(p));
+  ctx.dialogues = &dialogues;
+  // Tender documents open through the tender import, which comes with its
+  // own issue: until then the import is declined.
+  ctx.importerDCE = [](const json::Value&) {
+    disponibleProchainement();
+    return ImportDce::Decline;
+  };
+  const ResultatChargement r = loadFromText(etat(), texte, ctx);
+  switch (r.issue) {
+    case IssueChargement::Charge:
+      renderAll();
+      return "{}";
+    case IssueChargement::Refuse:
+      return issue("erreur", r.message);
+    case IssueChargement::DceImporte:
+      renderAll();
+      return issue("dceImporte", r.message.empty() ? kMessageDceImporte : r.message);
+    case IssueChargement::DceDecline:
+      return issue("dceDecline", "Import du DCE abandonné");
+    case IssueChargement::ChangementPays: {
+      // The company switches to the document's country: the page reloads and
+      // the loader reopens the quote.
+      reglages().setItem(CLE_PAYS, r.pays);
+      json::Value o = json::Value::object();
+      o.set("changementPays", r.pays);
+      return json::stringify(o);
+    }
+  }
+  return "{}";
+}
+
+std::string serializeStateTexte() { return json::stringify(serializeState(etat(), paysActif())); }
+
+std::string resumeDevisTexte(const std::string& texte) { return qv::resumeDevisTexte(texte, paysActif()); }
+
+}  // namespace qv::editeur

@@ -1,0 +1,215 @@
+#include "editor/dom/editeur.h"
+
+#include "editor/dom/actions.h"
+#include "editor/dom/page.h"
+#include "editor/menus.h"
+
+#include <array>
+
+namespace qv::editeur {
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace {
+
+bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
+
+// ---- Menus ------------------------------------------------------------------
+
+struct Menu {
+  const char* nom;
+  const char* bouton;
+  const char* deroulant;
+  bool ouvert;
+};
+std::array<Menu, 3> menus{{
+    {"fichier", "btnFichier", "menuFichier", false},
+    {"sorties", "btnSorties", "menuSorties", false},
+    {"reglages", "btnReglages", "menuReglages", false},
+}};
+
+void montrerMenu(Menu& m, bool ouvert) {
+  m.ouvert = ouvert;
+  d::classe(m.deroulant, "ouvert", ouvert);
+}
+
+// Recent quotes offered by the loader (at most 3); none when it offers no
+// such operation or when it fails.
+std::vector<DevisRecent> devisRecents() {
+  std::vector<DevisRecent> liste;
+  val ui = d::quilvorUi();
+  if (absent(ui) || ui["projetsRecents"].typeOf().as<std::string>() != "function") return liste;
+  try {
+    val r = ui.call<val>("projetsRecents", 3);
+    if (absent(r) || !val::global("Array").call<bool>("isArray", r)) return liste;
+    const int n = r["length"].as<int>();
+    for (int i = 0; i < n && liste.size() < 3; ++i) {
+      val p = r[i];
+      if (absent(p)) continue;
+      auto champ = [&](const char* nom) {
+        val v = p[nom];
+        return v.isString() ? v.as<std::string>() : std::string();
+      };
+      liste.push_back({champ("id"), champ("numero"), champ("client"), champ("objet")});
+    }
+  } catch (...) {
+    liste.clear();
+  }
+  return liste;
+}
+
+std::string contenuMenu(const Menu& m) {
+  const std::string nom = m.nom;
+  if (nom == "fichier") {
+    EtatMenuFichier e = etatMenuFichier();
+    e.recents = devisRecents();
+    return menuFichierHTML(e);
+  }
+  if (nom == "sorties") return menuSortiesHTML();
+  return menuReglagesHTML(etatMenuReglages());
+}
+
+void basculerMenu(Menu& m) {
+  if (m.ouvert) {
+    montrerMenu(m, false);
+    return;
+  }
+  for (Menu& autre : menus) {
+    if (&autre != &m && autre.ouvert) montrerMenu(autre, false);
+  }
+  d::html(m.deroulant, contenuMenu(m));
+  montrerMenu(m, true);
+}
+
+}  // namespace
+
+void fermerMenus() {
+  for (Menu& m : menus) {
+    if (m.ouvert) montrerMenu(m, false);
+  }
+}
+
+bool menuOuvert(const std::string& nom) {
+  for (const Menu& m : menus) {
+    if (nom == m.nom) return m.ouvert;
+  }
+  return false;
+}
+
+void disponibleProchainement() {
+  const std::string message = "Disponible prochainement";
+  if (!d::appelerUi("notifier", val(message), val(std::string("info")))) {
+    d::texte("saveMsg", message);
+  }
+}
+
+
+// ---- Chooser of internal documents -------------------------------------------
+
+namespace {
+
+bool choixInterneOuvert = false;
+
+void ouvrirChoixInterne() {
+  choixInterneOuvert = true;
+  d::html("docInterneChoixContainer", choixDocumentsInternesHTML());
+}
+void fermerChoixInterne() {
+  choixInterneOuvert = false;
+  d::html("docInterneChoixContainer", "");
+}
+
+void actionSorties(const std::string& action) {
+  if (action == "interne") {
+    ouvrirChoixInterne();
+    return;
+  }
+  // Printing and office files come with their own windows.
+  disponibleProchainement();
+}
+
+void actionReglages(const std::string&) {
+  // The price, supplier, layout and company windows come with their own issues.
+  disponibleProchainement();
+}
+
+bool clicMenus(const val& cible) {
+  for (Menu& m : menus) {
+    if (d::contient(d::el(m.bouton), cible)) {
+      basculerMenu(m);
+      return true;
+    }
+  }
+  for (Menu& m : menus) {
+    if (!m.ouvert) continue;
+    val deroulant = d::el(m.deroulant);
+    if (!d::contient(deroulant, cible)) continue;
+    val item = d::plusProche(cible, ".menu-item");
+    if (absent(item) || !d::contient(deroulant, item) || d::aAttribut(item, "aria-disabled")) return true;
+    const std::string nom = m.nom;
+    const std::string mf = d::attribut(item, "data-mf");
+    const std::string ms = d::attribut(item, "data-ms");
+    const std::string rg = d::attribut(item, "data-rg");
+    if (mf.empty() && ms.empty() && rg.empty()) return true;
+    // Choosing an item closes its menu first, then acts.
+    fermerMenus();
+    if (nom == "fichier") actionFichier(mf, item);
+    else if (nom == "sorties") actionSorties(ms);
+    else actionReglages(rg);
+    return true;
+  }
+  // A click anywhere else closes the open menu.
+  fermerMenus();
+  return false;
+}
+
+bool clicChoixInterne(const val& cible) {
+  if (!choixInterneOuvert) return false;
+  val hote = d::el("docInterneChoixContainer");
+  if (!d::contient(hote, cible)) return false;
+  const std::string id = d::attribut(cible, "id");
+  if (id == "diOverlay" || !absent(d::plusProche(cible, "#diCloseX"))) {
+    fermerChoixInterne();
+    return true;
+  }
+  val item = d::plusProche(cible, "[data-di]");
+  if (!absent(item)) {
+    fermerChoixInterne();
+    disponibleProchainement();
+  }
+  return true;
+}
+
+}  // namespace
+
+void surEvenement(const std::string& type, val ev) {
+  val cible = ev["target"];
+  if (absent(cible)) return;
+  if (type == "keydown") {
+    if (ev["key"].isString() && ev["key"].as<std::string>() == "Escape") fermerMenus();
+    return;
+  }
+  if (type == "click") {
+    if (clicMenus(cible)) return;
+    if (clicChoixInterne(cible)) return;
+    val bouton = d::plusProche(cible, "button[id]");
+    if (!absent(bouton) && boutonPage(d::attribut(bouton, "id"))) return;
+    clicDessine(cible);
+    return;
+  }
+  if (type == "input") {
+    saisie(cible);
+    return;
+  }
+  if (type == "change") changement(cible);
+}
+
+void demarrer(val brancherEvenements) {
+  preparerEtat();
+  // Step 7: the delegated listeners of the page.
+  if (brancherEvenements.typeOf().as<std::string>() == "function") brancherEvenements();
+  remplirPage();
+}
+
+}  // namespace qv::editeur

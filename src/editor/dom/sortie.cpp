@@ -1,0 +1,76 @@
+#include "editor/dom/sortie.h"
+
+#include <emscripten/eventloop.h>
+#include <emscripten/val.h>
+
+#include "model/liens.h"
+
+using emscripten::val;
+
+namespace qv {
+
+namespace {
+
+bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+
+val elementSaveMsg() { return val::global("document").call<val>("getElementById", std::string("saveMsg")); }
+
+// Called by the page's timer 2,500 ms after a message was shown.
+void effacerSaveMsg(void* donnees) {
+  std::string* msg = static_cast<std::string*>(donnees);
+  val el = elementSaveMsg();
+  if (!absent(el)) {
+    val actuel = el["textContent"];
+    if (actuel.isString() && actuel.as<std::string>() == *msg) el.set("textContent", std::string());
+  }
+  delete msg;
+}
+
+void telecharger(const std::string& filename, val partie, const std::string& mime) {
+  val options = val::object();
+  options.set("type", mime);
+  val parties = val::array();
+  parties.call<void>("push", partie);
+  val blob = val::global("Blob").new_(parties, options);
+  val url = val::global("URL");
+  val adresse = url.call<val>("createObjectURL", blob);
+  val document = val::global("document");
+  val lien = document.call<val>("createElement", std::string("a"));
+  lien.set("href", adresse);
+  lien.set("download", filename);
+  lien["style"].set("display", std::string("none"));
+  document["body"].call<void>("appendChild", lien);
+  lien.call<void>("click");
+  lien.call<void>("remove");
+  url.call<void>("revokeObjectURL", adresse);
+}
+
+}  // namespace
+
+void setSaveMsg(const std::string& msg) {
+  val el = elementSaveMsg();
+  if (absent(el)) return;
+  el.set("textContent", msg);
+  if (msg.empty()) return;
+  emscripten_set_timeout(&effacerSaveMsg, 2500, new std::string(msg));
+}
+
+void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime) {
+  telecharger(filename, val(std::string(texte)), mime);
+}
+
+void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& octets, const std::string& mime) {
+  // A copy of the bytes: the module's memory may move before the Blob reads it.
+  val vue(emscripten::typed_memory_view(octets.size(), octets.data()));
+  val copie = val::global("Uint8Array").new_(vue);
+  telecharger(filename, copie, mime);
+}
+
+void initialiserAdressePage() {
+  val location = val::global("location");
+  if (absent(location)) return;
+  val href = location["href"];
+  if (href.isString()) definirAdressePage(href.as<std::string>());
+}
+
+}  // namespace qv

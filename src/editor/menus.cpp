@@ -1,0 +1,140 @@
+#include "editor/menus.h"
+
+#include "model/nombres.h"
+
+namespace qv::editeur {
+
+namespace {
+
+std::string esc(const std::string& s) { return qv::esc(std::string_view(s)); }
+
+const char* const NBSP = "\u00a0";
+const char* const NUMERO_BROUILLON_TEXTE = "BROUILLON";
+
+// One item: an icon, a no-break space, the label, an optional grey note.
+std::string item(const std::string& attribut, const std::string& valeur, const std::string& icone,
+                 const std::string& libelle, const std::string& note = {},
+                 const std::string& titre = {}) {
+  std::string h = "<div class=\"menu-item\" " + attribut + "=\"" + esc(valeur) + "\"";
+  if (!titre.empty()) h += " title=\"" + esc(titre) + "\"";
+  h += ">" + icone + NBSP + esc(libelle);
+  if (!note.empty()) h += "<span class=\"hint\">" + esc(note) + "</span>";
+  h += "</div>";
+  return h;
+}
+std::string sep() { return "<div class=\"menu-sep\"></div>"; }
+std::string titreMenu(const std::string& t) { return "<div class=\"menu-titre\">" + esc(t) + "</div>"; }
+
+std::size_t longueurSequence(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c >> 5) == 0x6) return 2;
+  if ((c >> 4) == 0xE) return 3;
+  if ((c >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::string couperUtf16(const std::string& s, std::size_t n) {
+  std::size_t unites = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t l = longueurSequence(static_cast<unsigned char>(s[i]));
+    if (i + l > s.size()) l = s.size() - i;
+    const std::size_t u = l == 4 ? 2 : 1;
+    if (unites + u > n) break;
+    unites += u;
+    i += l;
+  }
+  return s.substr(0, i);
+}
+
+std::string menuFichierHTML(const EtatMenuFichier& e) {
+  const LibellesEdition& ed = e.edition;
+  std::string h;
+  h += item("data-mf", "new", "📄", ed.nouveau);
+  h += sep();
+  std::string enregistrer = "Enregistrer";
+  if (e.devisOuvert) {
+    const std::string numero = trimJs(e.numero).empty() ? NUMERO_BROUILLON_TEXTE : e.numero;
+    enregistrer += " — " + ed.doc + " " + numero;
+  }
+  h += item("data-mf", "save", "💾", enregistrer);
+  h += item("data-mf", "saveas", "💾", "Enregistrer sous...", " — copie .json ou Word");
+  h += sep();
+  h += item("data-mf", "dceimport", "📥", "Ouvrir un DCE d'architecte (.quilvor)...");
+  if (e.aSourceDce) h += item("data-mf", "dcerapport", "🔗", "Correspondances du DCE — sous-détails");
+  h += sep();
+  h += item("data-mf", "liste", "📋", ed.mesDocs + " (liste de la société)");
+  h += item("data-mf", "open", "📂", ed.ouvrir, " — fichier .json");
+  h += sep();
+  h += item("data-mf", "quit", "🚪", "Enregistrer et quitter");
+  h += sep();
+  h += titreMenu(ed.recents);
+  if (e.recents.empty()) {
+    h += "<div class=\"menu-item disabled\" aria-disabled=\"true\">Aucun autre devis récent</div>";
+  }
+  int rang = 0;
+  for (const DevisRecent& r : e.recents) {
+    ++rang;
+    const std::string numero = trimJs(r.numero).empty() ? NUMERO_BROUILLON_TEXTE : r.numero;
+    std::string note;
+    if (!r.client.empty()) note = r.client;
+    if (!r.objet.empty()) note += (note.empty() ? "" : " · ") + r.objet;
+    note = note.empty() ? "sans objet" : couperUtf16(note, 60);
+    const std::string titre = !r.objet.empty() ? r.objet : r.client;
+    std::string ligne = "<div class=\"menu-item\" data-mf=\"recent\" data-id=\"" + esc(r.id) + "\"";
+    if (!titre.empty()) ligne += " title=\"" + esc(titre) + "\"";
+    ligne += ">" + std::to_string(rang) + ". " + NBSP + esc(ed.doc + " " + numero) +
+             "<span class=\"hint\"> — " + esc(note) + "</span></div>";
+    h += ligne;
+  }
+  return h;
+}
+
+std::string menuSortiesHTML() {
+  std::string h = titreMenu("Devis client — choisir le format");
+  h += item("data-ms", "print", "🖨", "PDF (aperçu / impression)", {},
+            "Aperçu et impression / enregistrement PDF — sans les sous-détails de prix");
+  h += item("data-ms", "word", "📝", "Word (.docx)", {}, "Devis client au format Word, modifiable avant envoi");
+  h += item("data-ms", "excel", "📊", "Excel (.xlsx) — devis, sous-détails, besoins", {},
+            "Classeur Excel : devis, sous-détails de prix et besoins du chantier (matériaux/matériel) sur 3 feuilles");
+  h += sep();
+  h += item("data-ms", "interne", "🔒", "Documents internes", {},
+            "Sous-détails, besoins du chantier ou analyse des prix — usage interne");
+  return h;
+}
+
+std::string menuReglagesHTML(const EtatMenuReglages& e) {
+  std::string h = titreMenu("Prix et articles");
+  h += item("data-rg", "catalogue", "⚙️", "Catalogue de prix", " — " + std::to_string(e.articlesCatalogue) + " articles");
+  h += item("data-rg", "base", "💵", "Base de prix", " — fournitures, matériel, main d'œuvre");
+  h += item("data-rg", "fournisseurs", "🏭", "Fournisseurs", " — " + std::to_string(e.fournisseurs) + " enregistré(s)");
+  h += sep() + titreMenu("Impression");
+  h += item("data-rg", "orientation", "🖨", "Orientation des documents", " — " + std::to_string(e.documentsPaysage) + " en paysage");
+  h += item("data-rg", "miseenpage", "🎨", "Mise en page des documents", " — couleur, marges, logo, pied de page");
+  h += sep() + titreMenu("Application");
+  h += item("data-rg", "societe", "🏢", "Mon entreprise", " — " + (trimJs(e.societeNom).empty() ? std::string("à renseigner") : e.societeNom));
+  h += item("data-rg", "importconfig", "📥", "Importer une configuration...", " — fichier remis par VELMARK INTERNATIONAL");
+  return h;
+}
+
+std::string choixDocumentsInternesHTML() {
+  std::string h = "<div class=\"modal-overlay\" id=\"diOverlay\"><div class=\"modal-box\" style=\"width:560px\">";
+  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:8px\">"
+       "<b style=\"color:var(--navy);font-size:16px\">🔒 Documents internes</b>"
+       "<button type=\"button\" class=\"icon-btn\" id=\"diCloseX\" style=\"font-size:20px\">×</button></div>";
+  h += "<p class=\"hint\">Ces documents contiennent vos prix d'achat, vos rendements et votre coefficient : "
+       "ils ne doivent jamais être transmis au client.</p>";
+  h += "<div class=\"menu-titre\">Sous-détails de prix <span class=\"hint\">— composition et marge de chaque prix</span></div>";
+  h += item("data-di", "sd-pdf", "🖨", "PDF (aperçu / impression)");
+  h += item("data-di", "sd-word", "📝", "Word (.docx)");
+  h += sep();
+  h += "<div class=\"menu-titre\">Besoins du chantier <span class=\"hint\">— fournitures, matériel, heures par lot, et analyse des prix</span></div>";
+  h += item("data-di", "bs-pdf", "🖨", "PDF (aperçu / impression)");
+  h += item("data-di", "bs-word", "📝", "Word (.docx)");
+  h += "</div></div>";
+  return h;
+}
+
+}  // namespace qv::editeur

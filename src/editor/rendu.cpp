@@ -1,0 +1,331 @@
+#include "editor/rendu.h"
+
+#include <algorithm>
+
+#include "company/pays.h"
+#include "model/blocs.h"
+#include "model/constantes.h"
+#include "model/nombres.h"
+#include "model/sous_detail.h"
+#include "model/texte.h"
+
+namespace qv::editeur {
+
+namespace {
+
+std::string e(const std::string& s) { return qv::esc(std::string_view(s)); }
+std::string e(std::string_view s) { return qv::esc(s); }
+std::string e(const json::Value& v) { return qv::esc(champTexte(v)); }
+
+// data-* attributes of a lot and a line.
+std::string attrSec(const std::string& id) { return " data-sec=\"" + e(id) + "\""; }
+std::string attrLigne(const std::string& sec, const std::string& ligne) {
+  return attrSec(sec) + " data-line=\"" + e(ligne) + "\"";
+}
+
+bool aSonTaux(const json::Value& sec) { return !estVideOuNul(sec["tvaRate"]); }
+
+std::string champLigne(const std::string& secId, const std::string& id, const char* champ,
+                       const json::Value& valeur, const std::string& largeur, const std::string& extra) {
+  std::string h = "<input type=\"text\" data-role=\"ligne\" data-field=\"" + std::string(champ) + "\"" +
+                  attrLigne(secId, id) + " value=\"" + e(valeur) + "\"";
+  if (!largeur.empty()) h += " style=\"width:" + largeur + "\"";
+  h += extra + ">";
+  return h;
+}
+
+std::string ligneHTML(const json::Value& l, const std::string& secId, const NumerosArticles& numeros) {
+  const std::string id = champTexte(l["id"]);
+  const bool retenue = ligneRetenue(l);
+  const bool incomplete = !retenue && (num(l["quantite"]) != 0 || num(l["pu"]) != 0);
+  const bool aSd = !l["sousDetail"].isNull() && l.has("sousDetail");
+  std::string h = "<tr data-line=\"" + e(id) + "\"" + (incomplete ? " class=\"ligne-incomplete\"" : "") + ">";
+  auto n = numeros.find(id);
+  h += "<td style=\"color:#888;font-size:11px;text-align:center\">" + (n == numeros.end() ? "" : e(n->second)) + "</td>";
+  // Designation.
+  std::string extra = " class=\"full\" title=\"" + e(l["designation"]) + "\"";
+  if (incomplete) {
+    extra += " placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\""
+             " style=\"border-color:#C55A11;background:#fff\"";
+  } else {
+    extra += " placeholder=\"Désignation de la prestation\"";
+  }
+  h += "<td>" + champLigne(secId, id, "designation", l["designation"], "", extra) + "</td>";
+  h += "<td>" + champLigne(secId, id, "unite", l["unite"], "84px", " title=\"" + e(l["unite"]) + "\"") + "</td>";
+  auto marque = [](const json::Value& v) {
+    return valeurSaisieInvalide(v) ? std::string(" class=\"saisie-invalide\" title=\"") + kInfoSaisieInvalide + "\""
+                                   : std::string();
+  };
+  h += "<td>" + champLigne(secId, id, "quantite", l["quantite"], "82px", " inputmode=\"decimal\"" + marque(l["quantite"])) + "</td>";
+  if (aSd) {
+    std::string pu = " inputmode=\"decimal\" readonly";
+    pu += valeurSaisieInvalide(l["pu"]) ? " class=\"pu-sd saisie-invalide\"" : " class=\"pu-sd\"";
+    pu += " title=\"Prix calculé par le sous-détail — cliquez sur 🧮 pour le modifier\"";
+    h += "<td>" + champLigne(secId, id, "pu", l["pu"], "88px", pu) + "</td>";
+  } else {
+    h += "<td>" + champLigne(secId, id, "pu", l["pu"], "88px", " inputmode=\"decimal\"" + marque(l["pu"])) + "</td>";
+  }
+  h += "<td data-role=\"lignetotal\"" + attrLigne(secId, id) + " style=\"text-align:right;font-weight:bold\">" +
+       e(money(totalLigneRetenu(l))) + "</td>";
+  h += "<td><button type=\"button\" class=\"sd-btn" + std::string(aSd ? " active" : "") + "\" data-action=\"openSousDetail\"" +
+       attrLigne(secId, id) + " title=\"" +
+       (aSd ? "Sous-détail de prix défini — cliquer pour modifier" : "Définir un sous-détail de prix pour cet article") +
+       "\">🧮</button></td>";
+  h += "<td><button type=\"button\" class=\"icon-btn\" data-action=\"removeLine\"" + attrLigne(secId, id) +
+       " aria-label=\"Supprimer la ligne\" style=\"color:#c62828\">×</button></td>";
+  h += "</tr>";
+  return h;
+}
+
+std::string blocHeadHTML(const json::Value& bloc) {
+  const std::string id = champTexte(bloc["id"]);
+  return "<div class=\"bloc-head\">🏢 <input type=\"text\" data-role=\"blocnom\" data-bloc=\"" + e(id) +
+         "\" value=\"" + e(bloc["nom"]) + "\"><button type=\"button\" class=\"icon-btn\" data-action=\"removeBloc\" data-bloc=\"" +
+         e(id) + "\" aria-label=\"Supprimer ce bâtiment\" title=\"Supprimer ce bâtiment (les lots qu'il contient encore seront "
+         "déplacés vers le bâtiment précédent)\">🗑</button></div>";
+}
+
+std::string minusculesTrim(std::string_view s) { return texte::minuscules(trimJs(s)); }
+
+}  // namespace
+
+std::string totalLotTexte(double total) { return money(total) + " " + DEV() + " HT"; }
+
+std::string lotCourantBibliotheque(const State& s, const json::Value& sec) {
+  const auto& officiels = LOTS_OFFICIELS();
+  auto officiel = [&](const std::string& t) {
+    return std::find(officiels.begin(), officiels.end(), t) != officiels.end();
+  };
+  const std::string dernier = champTexte(sec["dernierLotArticle"]);
+  if (officiel(dernier)) return dernier;
+  if (auto d = deviserLotDepuisTitre(champTexte(sec["titre"]))) return *d;
+  if (officiel(s.fenetres.articleLot)) return s.fenetres.articleLot;
+  return officiels.empty() ? std::string() : officiels.front();
+}
+
+std::string libraryPanelHTML(const State& s, const json::Value& sec) {
+  const std::string q = minusculesTrim(s.fenetres.librarySearch);
+  const std::string& filtre = s.fenetres.fiabFilter;
+  const auto& articles = s.catalog.items();
+  std::vector<const json::Value*> gardes;
+  long nTous = 0, nEtudie = 0;
+  for (const json::Value& a : articles) {
+    ++nTous;
+    const bool etudie = a["fiabilite"].stringOr("") == "etudie";
+    if (etudie) ++nEtudie;
+    if (filtre == "etudie" && !etudie) continue;
+    if (filtre == "estime" && etudie) continue;
+    if (!q.empty() && texte::minuscules(champTexte(a["titre"])).find(q) == std::string::npos) continue;
+    gardes.push_back(&a);
+  }
+  const std::string courant = lotCourantBibliotheque(s, sec);
+  std::unordered_map<std::string, long> parLot;
+  for (const json::Value* a : gardes) ++parLot[champTexte((*a)["lot"])];
+  std::vector<const json::Value*> montres;
+  for (const json::Value* a : gardes) {
+    if (!q.empty() || champTexte((*a)["lot"]) == courant) montres.push_back(a);
+  }
+
+  std::string h = "<div class=\"lib-panel\"><div class=\"lib-tabs\">";
+  auto onglet = [&](const char* valeur, const char* libelle, long n) {
+    h += "<button type=\"button\" data-action=\"setFiabFilter\"" + attrSec(champTexte(sec["id"])) + " data-fiab=\"" +
+         valeur + "\"" + (filtre == valeur ? " class=\"active\"" : "") + ">" + libelle + " (" + std::to_string(n) + ")</button>";
+  };
+  onglet("tous", "Tous les articles", nTous);
+  onglet("etudie", "✓ Vérifiés", nEtudie);
+  onglet("estime", "⚠ Non vérifiés", nTous - nEtudie);
+  h += "</div>";
+  h += "<input type=\"text\" id=\"librarySearchInput\" class=\"full\" placeholder=\"Rechercher un article dans tous les lots...\" value=\"" +
+       e(s.fenetres.librarySearch) + "\">";
+  h += "<div class=\"articles-flex\"><div class=\"lot-scroll-col\">";
+  const std::string secId = champTexte(sec["id"]);
+  for (const std::string& lot : LOTS_OFFICIELS()) {
+    const long n = parLot.count(lot) ? parLot[lot] : 0;
+    const bool actif = q.empty() && lot == courant;
+    h += "<div class=\"lot-row" + std::string(actif ? " active" : "") + "\" data-action=\"setLot\"" + attrSec(secId) +
+         " data-lot=\"" + e(lot) + "\"" + (n == 0 ? " style=\"opacity:0.4\"" : "") + ">" + e(lot) + " (" +
+         std::to_string(n) + ")</div>";
+  }
+  h += "</div><div class=\"lib-list\">";
+  if (montres.empty()) h += "<div class=\"hint\" style=\"padding:8px\">Aucun article ne correspond.</div>";
+  for (const json::Value* a : montres) {
+    const bool etudie = (*a)["fiabilite"].stringOr("") == "etudie";
+    h += "<div class=\"lib-item\" data-action=\"insertSousDetailArticle\"" + attrSec(secId) + " data-titre=\"" +
+         e((*a)["titre"]) + "\">";
+    h += etudie ? "<span class=\"fiab-badge fiab-etudie\" title=\"Sous-détail vérifié : composants et prix contrôlés\">vérifié</span>"
+                : "<span class=\"fiab-badge fiab-estime\" title=\"Prix estimé automatiquement — à vérifier avant envoi au client\">non vérifié</span>";
+    h += "<span>" + e((*a)["titre"]);
+    if (!q.empty()) h += "<span style=\"color:#888\"> — " + e((*a)["lot"]) + "</span>";
+    h += "</span><span class=\"lib-prix\">" + e(money(computeSousDetail(*a).totalHT)) + " " + e(DEV()) + " /" +
+         e((*a)["unite"]) + "</span></div>";
+  }
+  h += "</div></div>";
+  h += "<div class=\"hint\" style=\"margin-top:6px\">" + std::to_string(montres.size()) + " article(s) affiché(s)";
+  h += q.empty() ? " dans « " + e(courant) + " »" : std::string(" — recherche sur tous les lots");
+  h += ". Cliquez pour ajouter la ligne au devis (sous-détail et PU repris automatiquement).</div></div>";
+  return h;
+}
+
+std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros) {
+  const std::string id = champTexte(sec["id"]);
+  const bool plie = s.fenetres.collapsed[id].truthy();
+  const double taux = tauxTvaEffectif(sec, s.tvaRate);
+  const bool propre = aSonTaux(sec);
+  std::string h = "<div class=\"section\"" + attrSec(id) + "><div class=\"section-head\">";
+  h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleCollapse\"" + attrSec(id) +
+       " aria-label=\"Déplier/replier\">" + (plie ? "▼" : "▲") + "</button>";
+  h += "N° <input type=\"text\" class=\"sec-numero\" data-role=\"sectionnumero\"" + attrSec(id) +
+       " inputmode=\"numeric\" value=\"" + e(sec["numero"]) +
+       "\" title=\"Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment.\">";
+  if (s.blocNumerotation == "parBloc" && multiBlocsActifs(s) && !estVideOuNul(sec["blocId"])) {
+    h += "<span class=\"sec-affiche\" title=\"Numéro affiché sur les documents, lié au bâtiment.\">→ " +
+         e(numeroAffiche(s, sec)) + "</span>";
+  }
+  h += "<input type=\"text\" class=\"sec-titre\" data-role=\"sectiontitle\"" + attrSec(id) + " value=\"" + e(sec["titre"]) + "\">";
+  h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleRename\"" + attrSec(id) +
+       " title=\"Choisir un autre nom de lot dans la liste\">▾</button>";
+  h += "<span title=\"Taux de TVA appliqué à ce lot — par défaut, celui du devis (voir Récapitulatif) ; modifiable ici lot par lot.\">TVA</span>";
+  h += "<input type=\"text\" class=\"sec-tva " + std::string(propre ? "propre" : "herite") + "\" data-role=\"sectiontva\"" +
+       attrSec(id) + " list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"" + e(pctFr(taux)) + "\"> %";
+  if (s.multiBlocs) {
+    const std::string blocId = champTexte(sec["blocId"]);
+    h += "<select class=\"sec-bloc-select\" data-role=\"sectionbloc\"" + attrSec(id) + " title=\"Bâtiment auquel appartient ce lot\">";
+    for (const json::Value& b : s.blocs.items()) {
+      const std::string bid = champTexte(b["id"]);
+      h += "<option value=\"" + e(bid) + "\"" + (bid == blocId ? " selected" : "") + ">" + e(b["nom"]) + "</option>";
+    }
+    h += "<option value=\"__nouveau__\">➕ Ajouter un bloc…</option></select>";
+  }
+  h += "<span class=\"sec-total\" data-role=\"sectiontotal\"" + attrSec(id) + ">" + e(totalLotTexte(sectionTotal(sec))) + "</span>";
+  h += "<button type=\"button\" class=\"icon-btn\" data-action=\"removeSection\"" + attrSec(id) +
+       " aria-label=\"Supprimer la section\">🗑</button></div>";
+
+  if (champTexte(s.fenetres.renameOpenFor) == id && !s.fenetres.renameOpenFor.isNull()) {
+    h += "<div class=\"rename-band\">Renommer ce lot : <select data-action=\"renameSection\"" + attrSec(id) +
+         "><option value=\"\">— choisir un nom type —</option>";
+    for (std::string_view c : LOT_CHOICES) h += "<option value=\"" + e(c) + "\">" + e(c) + "</option>";
+    h += "</select></div>";
+  }
+  if (plie) return h + "</div>";
+
+  h += "<div class=\"section-body\">";
+  if (propre) {
+    if (taux == 0) {
+      h += "<div class=\"hint\" style=\"margin-bottom:6px\"><i>Taux personnalisé pour ce lot. " +
+           e(MENTION_TVA_AUTOLIQUIDATION()) + "</i></div>";
+    } else {
+      h += "<div class=\"hint\" style=\"margin-bottom:6px\">Motif du taux de TVA de ce lot (optionnel, imprimé sur le devis)"
+           " <input type=\"text\" class=\"full\" data-role=\"sectiontvamotif\"" + attrSec(id) + " value=\"" +
+           e(sec["tvaMotif"]) + "\"></div>";
+    }
+  }
+  const std::string sym = e(DEV());
+  h += "<table><thead><tr><th style=\"width:30px\">N°</th><th>Désignation</th><th style=\"width:96px\">Unité</th>"
+       "<th style=\"width:94px\">Quantité</th><th style=\"width:100px\">PU HT (" + sym + ")</th>"
+       "<th style=\"width:100px\">Total HT (" + sym + ")</th><th style=\"width:30px\"></th><th style=\"width:30px\"></th></tr></thead><tbody>";
+  for (const json::Value& l : sec["lignes"].items()) h += ligneHTML(l, id, numeros);
+  h += "</tbody></table>";
+  const std::size_t incompletes = lignesIncompletes(sec).size();
+  if (incompletes > 0) {
+    h += "<div class=\"alerte-incompletes\">⚠ " + std::to_string(incompletes) +
+         " ligne(s) ont un prix mais pas de désignation : elles ne sont <b>pas comptées</b> dans le total et "
+         "n'apparaîtront pas sur le devis. Complétez la désignation ou supprimez la ligne.</div>";
+  }
+  h += "<div class=\"sec-actions\"><button type=\"button\" data-action=\"addLine\"" + attrSec(id) +
+       ">+ Ligne</button><button type=\"button\" data-action=\"toggleLibrary\"" + attrSec(id) +
+       ">🔍 Liste d'articles</button></div>";
+  if (!s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == id) {
+    h += "<div data-library=\"" + e(id) + "\">" + libraryPanelHTML(s, sec) + "</div>";
+  }
+  h += "</div></div>";
+  return h;
+}
+
+std::string sectionsHTML(const State& s) {
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  const bool groupes = multiBlocsActifs(s);
+  std::string h;
+  bool premier = true;
+  std::string blocPrecedent;
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    const std::string bloc = champTexte(sec["blocId"]);
+    if (groupes && (premier || bloc != blocPrecedent)) {
+      if (const json::Value* b = trouverBloc(s, bloc)) h += blocHeadHTML(*b);
+    }
+    premier = false;
+    blocPrecedent = bloc;
+    h += lotHTML(s, sec, numeros);
+  }
+  return h;
+}
+
+std::string recapHTML(const State& s) {
+  const bool groupes = multiBlocsActifs(s);
+  std::string h;
+  bool ouvert = false;
+  bool premier = true;
+  std::string blocCourant;
+  double cumul = 0;
+  auto fermer = [&]() {
+    if (!ouvert) return;
+    const json::Value* b = trouverBloc(s, blocCourant);
+    h += "<div class=\"recap-row recap-bloc-total\"><span>Sous-total " + (b ? e((*b)["nom"]) : std::string()) +
+         "</span><span>" + e(money(cumul)) + " " + e(DEV()) + "</span></div>";
+  };
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    const std::string bloc = champTexte(sec["blocId"]);
+    if (groupes && (premier || bloc != blocCourant)) {
+      fermer();
+      const json::Value* b = trouverBloc(s, bloc);
+      h += "<div class=\"recap-bloc-head\">" + (b ? e((*b)["nom"]) : std::string()) + "</div>";
+      blocCourant = bloc;
+      cumul = 0;
+      ouvert = true;
+    }
+    premier = false;
+    const double total = sectionTotal(sec);
+    cumul += total;
+    h += "<div class=\"recap-row\"><span>" + e(lotLabel(s, sec)) + " <span class=\"tva-faible\">(TVA " +
+         e(pctFr(tauxTvaEffectif(sec, s.tvaRate))) + " %)</span></span><span>" + e(money(total)) + " " + e(DEV()) +
+         "</span></div>";
+  }
+  fermer();
+  return h;
+}
+
+std::string tvaParTauxHTML(const Totaux& t) {
+  if (t.parTaux.size() <= 1) return "";
+  std::string h = "Ce devis comporte des lots à taux de TVA différents :";
+  for (const GroupeTaux& g : t.parTaux) {
+    h += "<div>• TVA (" + e(pctFr(g.taux)) + " %) : " + e(money(g.tvaMontant)) + " " + e(DEV());
+    if (!g.mention.empty()) h += " — " + e(g.mention);
+    h += "</div>";
+  }
+  return h;
+}
+
+std::string tvaExtraHTML(const State& s, const std::string& mention0) {
+  if (num(s.tvaRate) == 0) return "<div class=\"hint\" style=\"margin:4px 0\"><i>" + e(mention0) + "</i></div>";
+  return "<div class=\"hint\" style=\"margin:4px 0\">Motif du taux appliqué (optionnel, imprimé sur le devis) "
+         "<input type=\"text\" id=\"tvaMotif\" class=\"full\" value=\"" + e(s.tvaMotif) + "\"></div>";
+}
+
+std::string echeancesHTML(const State& s, const std::vector<double>& montants) {
+  std::string h;
+  std::size_t i = 0;
+  for (const json::Value& ech : s.echeances.items()) {
+    const std::string id = champTexte(ech["id"]);
+    const double montant = i < montants.size() ? montants[i] : 0;
+    ++i;
+    h += "<div class=\"echeance-row\" data-ech=\"" + e(id) + "\"><input type=\"text\" class=\"ech-label\" data-role=\"echlabel\" data-ech=\"" +
+         e(id) + "\" value=\"" + e(ech["label"]) + "\"><input type=\"text\" class=\"ech-pct\" data-role=\"echpct\" data-ech=\"" + e(id) +
+         "\" inputmode=\"decimal\" value=\"" + e(ech["pct"]) + "\"> %<span class=\"ech-montant\">" + e(money(montant)) + " " +
+         e(DEV()) + "</span><button type=\"button\" class=\"icon-btn\" data-action=\"removeEcheance\" data-ech=\"" + e(id) +
+         "\" aria-label=\"Supprimer\" style=\"color:#c62828\">×</button></div>";
+  }
+  return h;
+}
+
+}  // namespace qv::editeur

@@ -1,0 +1,36 @@
+// The module's exports used by the glue (src/page/glue.js): the editor's
+// start-up, its delegated events and the members of QUILVOR_APP.
+#include <emscripten/bind.h>
+
+#include "editor/dom/actions.h"
+#include "editor/dom/editeur.h"
+#include "editor/dom/passerelle.h"
+
+namespace e = qv::editeur;
+
+EMSCRIPTEN_BINDINGS(quilvor_editeur) {
+  emscripten::function("demarrerEditeur", &e::demarrer);
+  emscripten::function("surEvenement", &e::surEvenement);
+  emscripten::function("ouvrirFichierDevis", &e::ouvrirFichierDevis);
+  emscripten::function("etatTexte", &e::etatTexte);
+  emscripten::function("chargerDocument", &e::chargerDocument);
+  emscripten::function("serializeStateTexte", &e::serializeStateTexte);
+  emscripten::function("reinitialiserDevis", &e::reinitialiserDevis);
+  emscripten::function("renderAll", &e::renderAll);
+  emscripten::function("setSaveMsg", &e::setSaveMsg);
+  emscripten::function("tryRestoreAutosave", &e::tryRestoreAutosave);
+  emscripten::function("autosave", &e::autosave);
+  emscripten::function("devisHasContent", &e::devisHasContent);
+  emscripten::function("attribuerNumeroSiVide", &e::attribuerNumeroSiVide);
+  emscripten::function("marquerEnregistre", &e::marquerEnregistre);
+  emscripten::function("majTitreFichier", &e::majTitreFichier);
+  emscripten::function("nomFichierDevis", &e::nomFichierDevis);
+  emscripten::function("saveToComputer", &e::saveToComputer);
+  emscripten::function("resumeDevisTexte", &e::resumeDevisTexte);
+  emscripten::function("statutsTexte", &e::statutsTexte);
+  emscripten::function("deviseSymbole", &e::deviseSymbole);
+  emscripten::function("deviseDecimales", &e::deviseDecimales);
+  emscripten::function("snapshot", &e::snapshot);
+  emscripten::function("snapshotEnregistre", &e::snapshotEnregistre);
+  emscripten::function("menuOuvert", &e::menuOuvert);
+}

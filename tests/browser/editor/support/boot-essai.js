@@ -1,0 +1,40 @@
+// Test start-up of the editor's page: a stand-in of the loader's QUILVOR,
+// then the application script, then the readiness promise.
+const essai = window.__ESSAI || {};
+const reglages = new Map(Object.entries(essai.reglages || {}));
+const appels = [];
+window.__appels = appels;
+window.QUILVOR = {
+  config: window.QUILVOR_CONFIG,
+  reglages: {
+    getItem: (k) => (reglages.has(k) ? reglages.get(k) : null),
+    setItem: (k, v) => { reglages.set(k, String(v)); },
+    removeItem: (k) => { reglages.delete(k); },
+  },
+  session: { user: { email: 'essai@example.test' }, org: { id: 'o1', nom: 'Bâti Sud' }, droits: { admin: true } },
+  courant: essai.courant || null,
+  lectureSeuleRaison: null,
+  version: '1.1.9',
+  ui: {
+    notifier: (message, type) => appels.push(['notifier', message, type]),
+    ouvrirProjets: () => appels.push(['ouvrirProjets']),
+    projetsRecents: (n) => (essai.recents || []).slice(0, n),
+    ouvrirProjet: (id) => appels.push(['ouvrirProjet', id]),
+    nouveauDevis: () => { appels.push(['nouveauDevis']); window.QUILVOR_APP.reinitialiserDevis(); },
+    importerFichiers: (fichiers, options) => appels.push(['importerFichiers', fichiers.length, options]),
+  },
+};
+window.__reglages = reglages;
+
+const s = document.createElement('script');
+s.src = './app.js';
+s.async = false;
+s.onload = async () => {
+  try {
+    await window.QUILVOR_APP_PRET;
+    document.documentElement.dataset.quilvor = window.QUILVOR_APP ? 'pret' : 'sans-passerelle';
+  } catch (e) {
+    document.documentElement.dataset.quilvor = 'echec';
+  }
+};
+document.body.appendChild(s);
