@@ -20,6 +20,8 @@ void definirAdressePage(std::string adresse);
 // else "" (also for an empty or unparsable text).
 std::string safeHttpUrl(const json::Value& valeur);
 std::string safeHttpUrl(std::string_view texte);
+inline std::string safeHttpUrl(const char* texte) { return safeHttpUrl(std::string_view(texte ? texte : "")); }
+inline std::string safeHttpUrl(const std::string& texte) { return safeHttpUrl(std::string_view(texte)); }
 // The same against an explicit base address.
 std::string safeHttpUrl(std::string_view texte, std::string_view base);
 

@@ -1,0 +1,41 @@
+#include "company/dom/interface_pays.h"
+
+#include <emscripten/val.h>
+
+#include <string>
+
+#include "company/pays.h"
+#include "model/nombres.h"
+
+using emscripten::val;
+
+namespace qv {
+
+namespace {
+
+bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+
+val element(const char* id) { return val::global("document").call<val>("getElementById", std::string(id)); }
+
+}  // namespace
+
+void appliquerPaysInterface() {
+  const PackPays& p = PACK();
+  val liste = element("tvaTauxCourants");
+  if (!absent(liste)) {
+    std::string options;
+    for (const auto& o : p.tva.options) {
+      options += "<option value=\"" + esc(tauxSuggestion(o.taux)) + "\">" + esc(o.libelle) + "</option>";
+    }
+    liste.set("innerHTML", options);
+  }
+  val badge = element("paysBadge");
+  if (!absent(badge)) {
+    badge.set("innerHTML", "<a id=\"paysBadgeLien\" href=\"#\" data-action=\"ouvrirSociete\" title=\"" +
+                               esc("Changer de pays : Mon entreprise > Pays d'exercice") + "\">" +
+                               esc(p.drapeau + " " + p.nom + " · " + p.devise.sym) + "</a>");
+  }
+  if (p.code != "FR") val::global("document").set("title", titreFenetre());
+}
+
+}  // namespace qv
