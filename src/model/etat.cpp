@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/blocs.h"
+#include "model/constantes.h"
 #include "model/dates.h"
 #include "model/nombres.h"
 #include "model/texte.h"
@@ -148,6 +149,7 @@ State etatInitial(const PaysDevis& pays) {
   s.planning = planningParDefaut();
   s.cctp = cctpVide();
   s.ccap = ccapDefaut(pays.code == "FR");
+  s.fenetres.articleLot = LOTS_OFFICIELS().empty() ? std::string() : LOTS_OFFICIELS().front();
   s.impression = Value::object();
   for (const char* doc : {"devis", "besoins", "metre"}) s.impression.set(doc, "portrait");
   for (const char* doc : {"planning", "sousDetails", "situations"}) s.impression.set(doc, "paysage");

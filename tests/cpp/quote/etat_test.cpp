@@ -326,3 +326,29 @@ TEST(Etat, NouveauDevisVierge) {
   EXPECT_EQ(s.rgBase, "HT");
   EXPECT_EQ(s.echeances.size(), 1u);
 }
+
+TEST(Etat, InsertionDArticleDuCatalogue) {
+  State s = qvtest::etatAvec(qvtest::J(R"([
+    {"id":"vide","numero":1,"lignes":[{"id":"v1","designation":"","quantite":"","pu":"","sousDetail":null}]},
+    {"id":"saisi","numero":2,"lignes":[{"id":"t1","designation":"Déjà là","quantite":"1","pu":"5"},
+                                        {"id":"t2","designation":"","quantite":"","pu":"","sousDetail":null}]}])"));
+  s.catalog = qvtest::J(R"([{"titre":"Charpente","unite":"m²","sousDetail":{
+      "fourniture":[{"designation":"Bois","unite":"m³","quantite":"1","pu":"3333.33"}],
+      "materiel":[],"mainOeuvre":[],"perte":0,"rendementMateriel":1,"rendementMo":1,"coef":1.35}}])");
+  EXPECT_FALSE(insertSousDetailArticle(s, "vide", "Inconnu"));
+  EXPECT_FALSE(insertSousDetailArticle(s, "absent", "Charpente"));
+  ASSERT_TRUE(insertSousDetailArticle(s, "vide", "Charpente"));
+  const Value& lignes = s.sections[0]["lignes"];
+  ASSERT_EQ(lignes.size(), 1u) << "la ligne vide initiale est remplacée";
+  EXPECT_EQ(lignes[0]["designation"].str(), "Charpente");
+  EXPECT_EQ(lignes[0]["unite"].str(), "m²");
+  EXPECT_EQ(lignes[0]["quantite"].str(), "");
+  EXPECT_EQ(lignes[0]["pu"].str(), "4500.00");
+  EXPECT_TRUE(lignes[0]["sousDetail"]["fourniture"][0]["id"].isString());
+  EXPECT_TRUE(s.catalog[0]["sousDetail"]["fourniture"][0]["id"].isNull()) << "le catalogue est intact";
+  ASSERT_TRUE(insertSousDetailArticle(s, "saisi", "Charpente"));
+  const Value& autres = s.sections[1]["lignes"];
+  ASSERT_EQ(autres.size(), 2u);
+  EXPECT_EQ(autres[0]["id"].str(), "t1");
+  EXPECT_EQ(autres[1]["designation"].str(), "Charpente");
+}
