@@ -1,0 +1,36 @@
+// File operations of the fs service, on paths that the scope has already
+// accepted (absolute and canonical). Failures throw ErreurFichier with a
+// French message that names the path as the page gave it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv::coquille {
+
+struct ErreurFichier : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct EntreeDossier {
+  std::string nom;
+  bool dossier = false, fichier = false, lien = false;
+};
+
+bool existeChemin(const std::string& chemin);
+// recursif: every missing parent is made and an existing folder is no error.
+void creerDossier(const std::string& chemin, bool recursif, const std::string& nom);
+std::string lireFichier(const std::string& chemin, const std::string& nom);
+// The whole content is replaced through a temporary file of the same folder,
+// so a failed write never leaves half a file. The parent folder must exist.
+void ecrireFichier(const std::string& chemin, const std::string& octets, const std::string& nom);
+// A file, or an empty folder; with recursif, a folder and its content.
+void supprimerChemin(const std::string& chemin, bool recursif, const std::string& nom);
+std::vector<EntreeDossier> listerDossier(const std::string& chemin, const std::string& nom);
+void renommerChemin(const std::string& de, const std::string& vers, const std::string& nomDe,
+                    const std::string& nomVers);
+void copierFichier(const std::string& de, const std::string& vers, const std::string& nomDe,
+                   const std::string& nomVers);
+
+}  // namespace qv::coquille

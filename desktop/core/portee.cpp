@@ -1,0 +1,131 @@
+#include "core/portee.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qv::coquille {
+
+namespace {
+
+bool existeLien(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool existe(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+std::optional<std::string> realpathDe(const std::string& p) {
+  std::unique_ptr<char, decltype(&std::free)> r(::realpath(p.c_str(), nullptr), &std::free);
+  if (!r) return std::nullopt;
+  return std::string(r.get());
+}
+
+}  // namespace
+
+bool estDans(std::string_view chemin, std::string_view dossier) {
+  if (dossier.empty()) return false;
+  if (dossier == "/") return !chemin.empty() && chemin.front() == '/';
+  if (chemin.size() < dossier.size() || chemin.substr(0, dossier.size()) != dossier) return false;
+  return chemin.size() == dossier.size() || chemin[dossier.size()] == '/';
+}
+
+std::optional<std::string> normaliserLexical(std::string_view absolu) {
+  std::vector<std::string_view> segments;
+  std::size_t i = 0;
+  while (i <= absolu.size()) {
+    std::size_t j = absolu.find('/', i);
+    if (j == std::string_view::npos) j = absolu.size();
+    std::string_view s = absolu.substr(i, j - i);
+    if (s == "..") {
+      if (segments.empty()) return std::nullopt;
+      segments.pop_back();
+    } else if (!s.empty() && s != ".") {
+      segments.push_back(s);
+    }
+    i = j + 1;
+  }
+  std::string sortie;
+  for (auto s : segments) {
+    sortie += '/';
+    sortie += s;
+  }
+  return sortie.empty() ? std::string("/") : sortie;
+}
+
+std::optional<std::string> canoniser(const std::string& absolu) {
+  // Find the longest prefix that exists.
+  std::string prefixe = absolu;
+  std::string reste;
+  while (!existeLien(prefixe)) {
+    std::size_t k = prefixe.rfind('/');
+    if (k == std::string::npos || prefixe == "/") return std::nullopt;
+    reste = prefixe.substr(k) + reste;
+    prefixe = k == 0 ? std::string("/") : prefixe.substr(0, k);
+  }
+  // A symbolic link whose target is missing would let a write land
+  // wherever the link points: refuse it.
+  if (!existe(prefixe)) return std::nullopt;
+  auto r = realpathDe(prefixe);
+  if (!r) return std::nullopt;
+  if (*r == "/") return reste.empty() ? *r : reste;
+  return *r + reste;
+}
+
+CheminVerifie verifierChemin(const Portee& portee, std::string_view chemin,
+                             const std::string* base, Usage usage) {
+  CheminVerifie v;
+  const std::string nom(chemin);
+  auto refus = [&](const std::string& pourquoi) {
+    v.ok = false;
+    v.erreur = "chemin refusé : « " + nom + " » (" + pourquoi + ")";
+    v.chemin.clear();
+    return v;
+  };
+  if (chemin.find('\0') != std::string_view::npos) {
+    v.erreur = "chemin refusé : caractère NUL dans le chemin";
+    return v;
+  }
+  std::optional<std::string> lexical;
+  if (!chemin.empty() && chemin.front() == '/') {
+    lexical = normaliserLexical(chemin);
+    if (!lexical) return refus("« .. » au-dessus de la racine");
+  } else {
+    if (!base || base->empty()) return refus("chemin relatif sans dossier de base");
+    auto b = normaliserLexical(*base);
+    // ".." may not climb above the base: normalise the relative part alone.
+    auto relatif = normaliserLexical("/" + nom);
+    if (!b || !relatif) return refus("« .. » au-dessus du dossier de base");
+    lexical = *relatif == "/" ? *b : (*b == "/" ? *relatif : *b + *relatif);
+  }
+  auto canonique = canoniser(*lexical);
+  if (!canonique) return refus("chemin impossible à résoudre");
+
+  for (const auto& d : portee.interdits) {
+    auto lex = normaliserLexical(d);
+    if (!lex) continue;
+    auto c = canoniser(*lex);
+    std::string dossier = c ? *c : *lex;
+    if (estDans(*canonique, dossier) || estDans(*canonique, *lex))
+      return refus("dossier réservé du navigateur intégré");
+    if (usage == Usage::Deplacement && (estDans(dossier, *canonique) || estDans(*lex, *canonique)))
+      return refus("il contient le dossier réservé du navigateur intégré");
+  }
+  for (const auto& d : portee.autorises) {
+    auto lex = normaliserLexical(d);
+    if (!lex) continue;
+    auto c = canoniser(*lex);
+    if (estDans(*canonique, c ? *c : *lex)) {
+      v.ok = true;
+      v.chemin = *canonique;
+      return v;
+    }
+  }
+  return refus("hors des dossiers de l'application");
+}
+
+}  // namespace qv::coquille

@@ -1,0 +1,42 @@
+#include "core/telechargements.h"
+
+namespace qv::coquille {
+
+std::string nomTelechargement(std::string_view suggere) {
+  std::size_t k = suggere.find_last_of("/\\");
+  if (k != std::string_view::npos) suggere = suggere.substr(k + 1);
+  std::string nom;
+  for (unsigned char c : suggere) {
+    if (c < 0x20 || c == 0x7f) continue;
+    nom += static_cast<char>(c);
+  }
+  // C1 controls (U+0080 to U+009F, written C2 80 to C2 9F in UTF-8).
+  for (std::size_t i = 0; i + 1 < nom.size();) {
+    if (static_cast<unsigned char>(nom[i]) == 0xc2 && static_cast<unsigned char>(nom[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(nom[i + 1]) <= 0x9f)
+      nom.erase(i, 2);
+    else
+      ++i;
+  }
+  std::size_t debut = nom.find_first_not_of(' ');
+  std::size_t fin = nom.find_last_not_of(' ');
+  nom = debut == std::string::npos ? std::string() : nom.substr(debut, fin - debut + 1);
+  if (nom.empty() || nom == "." || nom == "..") return "téléchargement";
+  return nom;
+}
+
+std::string cheminTelechargement(const std::string& dossier, const std::string& nom,
+                                 const std::function<bool(const std::string&)>& existe) {
+  std::string base = nom, ext;
+  std::size_t point = nom.rfind('.');
+  if (point != std::string::npos && point > 0) {
+    base = nom.substr(0, point);
+    ext = nom.substr(point);
+  }
+  std::string chemin = dossier + "/" + nom;
+  for (int n = 2; existe(chemin) && n < 100000; ++n)
+    chemin = dossier + "/" + base + " (" + std::to_string(n) + ")" + ext;
+  return chemin;
+}
+
+}  // namespace qv::coquille

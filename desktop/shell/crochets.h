@@ -1,0 +1,32 @@
+// What differs between the program and its test build. The program's
+// versions do nothing; the test build's versions serve the bridge's test
+// page, answer boxes from its environment and report on standard output.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "core/actifs.h"
+
+namespace qv::coquille::crochets {
+
+// A second asset table searched after the page's own (nullptr: none).
+const TableActifs* actifsSupplementaires();
+// The address loaded in place of "index.html" (empty: "index.html").
+std::string pageInitiale();
+// Called once the key is drawn (the program ignores it).
+void cleTiree(const std::string& cle);
+// Settings of the web view before it is created.
+void reglerVue(WebKitSettings* reglages);
+// A box is shown; the answer to give it at once, if any (GTK response).
+std::optional<int> reponseBoite(const char* genre, GtkWindow* boite, GtkWindow* parent,
+                                const std::string& texte);
+// true when the address was taken care of instead of the system browser.
+bool ouvrirExterne(const std::string& adresse);
+void titreChange(const char* titre);
+void fenetrePrete(GtkWindow* fenetre);
+
+}  // namespace qv::coquille::crochets

@@ -1,0 +1,95 @@
+// The test build (quilvor-essai): serves the bridge's test page, answers
+// boxes from QUILVOR_ESSAI_BOITES ("ok,annuler,fermer"…, in order), loads
+// QUILVOR_ESSAI_PAGE instead of index.html, and reports on standard output,
+// one line per event: CLE, TITRE, BOITE, NAVIGATEUR, FENETRE.
+#include <glib-unix.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <sstream>
+
+#include "shell/crochets.h"
+
+namespace qv::coquille {
+extern const TableActifs tableActifsEssai;
+}
+
+namespace qv::coquille::crochets {
+
+namespace {
+
+std::string echapper(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '\n') o += "\\n";
+    else if (c == '\t') o += "\\t";
+    else if (c == '\\') o += "\\\\";
+    else o += c;
+  }
+  return o;
+}
+
+void ligne(const std::string& s) {
+  std::fputs((s + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::deque<std::string>& reponses() {
+  static std::deque<std::string> file = [] {
+    std::deque<std::string> f;
+    const char* v = std::getenv("QUILVOR_ESSAI_BOITES");
+    std::stringstream ss(v ? v : "");
+    std::string x;
+    while (std::getline(ss, x, ',')) if (!x.empty()) f.push_back(x);
+    return f;
+  }();
+  return file;
+}
+
+}  // namespace
+
+const TableActifs* actifsSupplementaires() { return &tableActifsEssai; }
+
+std::string pageInitiale() {
+  const char* p = std::getenv("QUILVOR_ESSAI_PAGE");
+  return p ? p : "";
+}
+
+void cleTiree(const std::string& cle) { ligne("CLE\t" + cle); }
+
+void reglerVue(WebKitSettings* reglages) {
+  webkit_settings_set_enable_write_console_messages_to_stdout(reglages, TRUE);
+}
+
+std::optional<int> reponseBoite(const char* genre, GtkWindow* boite, GtkWindow* parent,
+                                const std::string& texte) {
+  const char* titre = gtk_window_get_title(boite);
+  ligne(std::string("BOITE\t") + genre + "\t" + (titre ? titre : "") + "\t" +
+        (gtk_window_get_modal(boite) ? "modale" : "non-modale") + "\t" +
+        (gtk_window_get_transient_for(boite) == parent ? "liee" : "libre") + "\t" + echapper(texte));
+  if (reponses().empty()) return std::nullopt;
+  std::string r = reponses().front();
+  reponses().pop_front();
+  if (r == "ok") return GTK_RESPONSE_OK;
+  if (r == "annuler") return GTK_RESPONSE_CANCEL;
+  return GTK_RESPONSE_DELETE_EVENT;  // "fermer": the box's close button
+}
+
+bool ouvrirExterne(const std::string& adresse) {
+  ligne("NAVIGATEUR\t" + adresse);
+  return true;
+}
+
+void titreChange(const char* titre) { ligne(std::string("TITRE\t") + (titre ? titre : "")); }
+
+void fenetrePrete(GtkWindow* fenetre) {
+  // SIGUSR1 closes the window as its close button does.
+  g_unix_signal_add(SIGUSR1, [](gpointer f) -> gboolean {
+    gtk_window_close(GTK_WINDOW(f));
+    return G_SOURCE_CONTINUE;
+  }, fenetre);
+  ligne("FENETRE\tprete");
+}
+
+}  // namespace qv::coquille::crochets

@@ -1,0 +1,17 @@
+// The program: no test behaviour of any kind.
+#include "shell/crochets.h"
+
+namespace qv::coquille::crochets {
+
+const TableActifs* actifsSupplementaires() { return nullptr; }
+std::string pageInitiale() { return {}; }
+void cleTiree(const std::string&) {}
+void reglerVue(WebKitSettings*) {}
+std::optional<int> reponseBoite(const char*, GtkWindow*, GtkWindow*, const std::string&) {
+  return std::nullopt;
+}
+bool ouvrirExterne(const std::string&) { return false; }
+void titreChange(const char*) {}
+void fenetrePrete(GtkWindow*) {}
+
+}  // namespace qv::coquille::crochets

@@ -1,0 +1,220 @@
+// The bridge: key first, then origin and permission, then the services.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/pont.h"
+#include "dossier_essai.h"
+#include "model/json.h"
+
+using namespace qv::coquille;
+
+namespace {
+
+const std::string kCle = "HelloWorldHelloWorld";
+
+RequetePont requete(const std::string& commande, const std::string& corps, const char* cle = kCle.c_str()) {
+  RequetePont r;
+  r.methode = "POST";
+  r.adresse = "quilvor-ipc://localhost/" + commande;
+  r.entetes = {{"Origin", "quilvor://localhost"}, {"Content-Type", "application/json"}};
+  if (cle) r.entetes.emplace_back("X-Quilvor-Cle", cle);
+  r.corps = corps;
+  return r;
+}
+
+bool aCors(const ReponsePont& r) {
+  for (const auto& [n, v] : r.entetes)
+    if (n == "Access-Control-Allow-Origin" && v == "quilvor://localhost") return true;
+  return false;
+}
+
+}  // namespace
+
+using Pont_ = DossierEssai;
+
+TEST_F(Pont_, LaCleEstVerifieeAvantTout) {
+  Pont pont(kCle, contexte);
+  struct Cas { RequetePont r; int statut; };
+  auto sans = requete("fs/exists", "{}", nullptr);
+  auto autre = requete("fs/exists", "{}", "HelloWorldHelloWorlD");
+  auto courte = requete("fs/exists", "{}", "HelloWorld");
+  auto vide = requete("fs/exists", "{}", "");
+  auto illisibleSansCle = requete("%%%", "{}", nullptr);
+  auto interditeSansCle = requete("window/close", "{}", nullptr);
+  auto origine = requete("fs/exists", "{}");
+  origine.entetes[0].second = "https://exemple.fr";
+  auto autreVue = requete("fs/exists", "{}");
+  autreVue.pageLocale = false;
+  auto autreFenetre = requete("fs/exists", "{}");
+  autreFenetre.fenetre = "autre";
+  auto get = requete("fs/exists", "{}");
+  get.methode = "GET";
+  const Cas cas[] = {{sans, 401},       {autre, 401},       {courte, 401},
+                     {vide, 401},       {illisibleSansCle, 401}, {interditeSansCle, 401},
+                     {origine, 403},    {autreVue, 403},    {autreFenetre, 403},
+                     {get, 405},        {requete("window/close", "{}"), 403},
+                     {requete("window/set_size", "{}"), 403},
+                     {requete("fs/chmod", "{}"), 403},  {requete("fs", "{}"), 400}};
+  for (const auto& c : cas) {
+    Decision d = pont.examiner(c.r);
+    EXPECT_EQ(d.suite, Suite::Repondre) << c.r.adresse;
+    EXPECT_EQ(d.reponse.statut, c.statut) << c.r.adresse << " " << d.reponse.corps;
+    EXPECT_TRUE(aCors(d.reponse));
+    EXPECT_EQ(d.reponse.corps.find(kCle), std::string::npos);
+  }
+  // The key header's name is case-insensitive, like every HTTP header.
+  auto minuscules = requete("fs/exists", "{}", nullptr);
+  minuscules.entetes.emplace_back("x-quilvor-cle", kCle);
+  EXPECT_EQ(pont.examiner(minuscules).suite, Suite::ExecuterEnArriere);
+}
+
+TEST_F(Pont_, ReponsePrealableEtAiguillage) {
+  Pont pont(kCle, contexte);
+  RequetePont options = requete("fs/exists", "", nullptr);
+  options.methode = "OPTIONS";
+  Decision d = pont.examiner(options);
+  EXPECT_EQ(d.reponse.statut, 204);
+  EXPECT_TRUE(aCors(d.reponse));
+  EXPECT_EQ(pont.examiner(requete("fs/exists", "{}")).suite, Suite::ExecuterEnArriere);
+  EXPECT_EQ(pont.examiner(requete("dialog/message", "{}")).suite, Suite::ExecuterPrincipal);
+  EXPECT_EQ(pont.examiner(requete("process/restart", "{}")).suite, Suite::ExecuterPrincipal);
+  EXPECT_EQ(pont.examiner(requete("updater/check", "{}")).suite, Suite::ExecuterEnArriere);
+}
+
+TEST_F(Pont_, ServiceDeFichiers) {
+  Pont pont(kCle, contexte);
+  auto executer = [&](const std::string& commande, const std::string& corps) {
+    RequetePont r = requete(commande, corps);
+    Decision d = pont.examiner(r);
+    EXPECT_EQ(d.suite, Suite::ExecuterEnArriere) << commande << " " << d.reponse.corps;
+    return pont.executerCommande(d.service, d.commande, r);
+  };
+  const std::string B = R"("options":{"baseDir":"AppLocalData")";
+  // Three levels in one call.
+  auto r = executer("fs/mkdir", R"({"path":"un/deux/trois",)" + B + R"(,"recursive":true}})");
+  EXPECT_EQ(r.statut, 200) << r.corps;
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/un/deux/trois"));
+  EXPECT_EQ(executer("fs/mkdir", R"({"path":"un/deux/trois",)" + B + R"(,"recursive":true}})").statut, 200);
+  EXPECT_EQ(executer("fs/mkdir", R"({"path":"x/y",)" + B + "}}").statut, 400);  // parent missing
+  EXPECT_EQ(executer("fs/exists", R"({"path":"un/deux",)" + B + "}}").corps, "true");
+  EXPECT_EQ(executer("fs/exists", R"({"path":"rien",)" + B + "}}").corps, "false");
+
+  // Writing: raw UTF-8 bytes, the path URI-encoded in a header.
+  const std::string texte = "Électricité — « devis » ✓ 😀\n";
+  RequetePont e = requete("fs/write_text_file", texte);
+  e.entetes.emplace_back("X-Quilvor-Chemin", "un%2Fdeux%2Ftrois%2Faccentu%C3%A9.json");
+  e.entetes.emplace_back("X-Quilvor-Options", R"({"baseDir":"AppLocalData"})");
+  ASSERT_EQ(pont.examiner(e).suite, Suite::ExecuterEnArriere);
+  EXPECT_EQ(pont.executerCommande("fs", "write_text_file", e).statut, 200);
+  auto lu = executer("fs/read_text_file", R"({"path":"un/deux/trois/accentué.json",)" + B + "}}");
+  EXPECT_EQ(lu.statut, 200);
+  EXPECT_EQ(lu.corps, texte);
+  EXPECT_EQ(lu.type, "text/plain; charset=utf-8");
+  // A second write replaces the whole content and leaves no temporary file.
+  e.corps = "court";
+  EXPECT_EQ(pont.executerCommande("fs", "write_text_file", e).statut, 200);
+  auto liste = executer("fs/read_dir", R"({"path":"un/deux/trois",)" + B + "}}");
+  auto v = qv::json::parse(liste.corps);
+  ASSERT_TRUE(v && v->isArray());
+  ASSERT_EQ(v->size(), 1u);
+  EXPECT_EQ((*v)[0]["name"].str(), "accentué.json");
+  EXPECT_TRUE((*v)[0]["isFile"].boolOr(false));
+  EXPECT_FALSE((*v)[0]["isDirectory"].boolOr(true));
+
+  // Missing things reject; the message names the path.
+  for (const char* c : {"fs/read_text_file", "fs/remove", "fs/read_dir"}) {
+    auto x = executer(c, R"({"path":"manquant.json",)" + B + "}}");
+    EXPECT_EQ(x.statut, 400) << c;
+    EXPECT_NE(x.corps.find("manquant.json"), std::string::npos) << x.corps;
+  }
+  RequetePont sansDossier = e;
+  sansDossier.entetes[3].second = "pas%2Fde%2Fdossier.json";
+  EXPECT_EQ(pont.executerCommande("fs", "write_text_file", sansDossier).statut, 400);
+  EXPECT_EQ(executer("fs/remove", R"({"path":"un/deux/trois/accentué.json",)" + B + "}}").statut, 200);
+  EXPECT_FALSE(std::filesystem::exists(base + "/un/deux/trois/accentué.json"));
+}
+
+TEST_F(Pont_, LesDonneesDeLaVueWebRestentHorsDAtteinte) {
+  Pont pont(kCle, contexte);
+  auto executer = [&](const std::string& commande, const std::string& corps) {
+    RequetePont r = requete(commande, corps);
+    Decision d = pont.examiner(r);
+    return pont.executerCommande(d.service, d.commande, r);
+  };
+  const std::string B = R"("options":{"baseDir":"AppLocalData")";
+  const std::string BB = R"("options":{"oldPathBaseDir":"AppLocalData","newPathBaseDir":"AppLocalData",)"
+                         R"("fromPathBaseDir":"AppLocalData","toPathBaseDir":"AppLocalData"}})";
+  ASSERT_EQ(executer("fs/mkdir", R"({"path":"cache",)" + B + "}}").statut, 200);
+  struct Cas { const char* commande; std::string corps; };
+  const Cas cas[] = {
+      {"fs/read_dir", R"({"path":"EBWebView",)" + B + "}}"},
+      {"fs/exists", R"({"path":"EBWebView/Local Storage/jetons",)" + B + "}}"},
+      {"fs/read_text_file", R"({"path":"cache/../EBWebView/Local Storage/jetons",)" + B + "}}"},
+      {"fs/remove", R"({"path":"EBWebView",)" + B + R"(,"recursive":true}})"},
+      {"fs/remove", R"({"path":"",)" + B + R"(,"recursive":true}})"},
+      {"fs/rename", R"({"oldPath":"EBWebView","newPath":"cache/vole",)" + BB},
+      {"fs/rename", R"({"oldPath":"cache","newPath":"EBWebView/cache",)" + BB},
+      {"fs/copy_file", R"({"fromPath":"EBWebView/Local Storage/jetons","toPath":"cache/copie",)" + BB},
+      {"fs/read_text_file", R"({"path":"/etc/passwd"})"},
+      {"fs/exists", R"({"path":"../x",)" + B + "}}"},
+      {"fs/exists", R"({"path":"x","options":{"baseDir":"Home"}})"}};
+  for (const auto& c : cas) {
+    auto r = executer(c.commande, c.corps);
+    EXPECT_GE(r.statut, 400) << c.commande << " " << c.corps;
+    EXPECT_EQ(r.corps.find("secret"), std::string::npos);
+  }
+  EXPECT_TRUE(std::filesystem::exists(contexte.dossiers.webview() + "/Local Storage/jetons"));
+  EXPECT_FALSE(std::filesystem::exists(base + "/cache/vole"));
+  EXPECT_FALSE(std::filesystem::exists(base + "/cache/copie"));
+  // Rename and copy inside the scope work.
+  DossierEssai::ecrire(base + "/cache/a.json", "{}");
+  EXPECT_EQ(executer("fs/copy_file", R"({"fromPath":"cache/a.json","toPath":"cache/b.json",)" + BB).statut, 200);
+  EXPECT_EQ(executer("fs/rename", R"({"oldPath":"cache/b.json","newPath":"cache/c.json",)" + BB).statut, 200);
+  EXPECT_TRUE(std::filesystem::exists(base + "/cache/c.json"));
+}
+
+TEST_F(Pont_, AutresServices) {
+  Pont pont(kCle, contexte);
+  auto executer = [&](const std::string& commande, const std::string& corps = "{}") {
+    RequetePont r = requete(commande, corps);
+    Decision d = pont.examiner(r);
+    return pont.executerCommande(d.service, d.commande, r);
+  };
+  EXPECT_EQ(executer("updater/check").corps, "null");
+  EXPECT_EQ(executer("updater/check").statut, 200);
+  EXPECT_GE(executer("updater/download_and_install").statut, 400);
+  auto store = executer("store/load", R"({"path":"x.json"})");
+  EXPECT_EQ(store.statut, 501);
+  EXPECT_NE(store.corps.find("pas pris en charge"), std::string::npos);
+  EXPECT_EQ(executer("dialog/open").statut, 501);
+  EXPECT_EQ(executer("dialog/save").statut, 501);
+  EXPECT_EQ(executer("app/version").corps, "\"1.1.9\"");
+  EXPECT_EQ(executer("app/name").corps, "\"QUILVOR\"");
+  EXPECT_EQ(executer("menu/new").statut, 501);
+  EXPECT_EQ(executer("path/resolve_directory", R"({"directory":"AppLocalData"})").corps,
+            qv::json::stringify(qv::json::Value(base)));
+  EXPECT_EQ(executer("fs/exists", "[1]").statut, 400);
+  EXPECT_EQ(executer("fs/exists", "{").statut, 400);
+
+  auto b = lireArgumentsBoite(R"({"message":"Ligne 1\nLigne 2","kind":"warning","buttons":"OkCancel"})");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->message, "Ligne 1\nLigne 2");
+  EXPECT_EQ(b->genre, "warning");
+  EXPECT_TRUE(b->question);
+  EXPECT_FALSE(lireArgumentsBoite(R"({"kind":"info"})"));
+  EXPECT_EQ(lireCodeSortie(R"({"code":3})"), 3);
+  EXPECT_EQ(lireCodeSortie("{}"), 0);
+  EXPECT_EQ(lireCodeSortie(R"({"code":1e20})"), 1);
+}
+
+TEST(Pont, DecodagePourcent) {
+  std::string s;
+  EXPECT_TRUE(decoderPourcent("accentu%C3%A9%2Fx", s));
+  EXPECT_EQ(s, "accentué/x");
+  EXPECT_FALSE(decoderPourcent("%4", s));
+  EXPECT_FALSE(decoderPourcent("%zz", s));
+  EXPECT_TRUE(decoderPourcent("a%00b", s));
+  EXPECT_EQ(s, std::string("a\0b", 3));  // refused later by the scope
+}
