@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "editor/rendu.h"
+#include "model/blocs.h"
+#include "model/etat.h"
+#include "model/nombres.h"
+#include "model/totaux.h"
+
+namespace qv::editeur {
+namespace {
+
+json::Value ligne(const char* id, const char* des, const char* q, const char* pu) {
+  json::Value l = json::Value::object();
+  l.set("id", id);
+  l.set("designation", des);
+  l.set("unite", "m²");
+  l.set("quantite", q);
+  l.set("pu", pu);
+  l.set("sousDetail", nullptr);
+  return l;
+}
+
+json::Value lot(const char* id, double numero, const char* titre, std::vector<json::Value> lignes) {
+  json::Value s = json::Value::object();
+  s.set("id", id);
+  s.set("numero", numero);
+  s.set("titre", titre);
+  s.set("tvaRate", nullptr);
+  s.set("tvaMotif", "");
+  s.set("blocId", nullptr);
+  s.set("lignes", json::Value(json::Value::Array(lignes.begin(), lignes.end())));
+  return s;
+}
+
+std::size_t compte(const std::string& h, const std::string& motif) {
+  std::size_t n = 0;
+  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
+  return n;
+}
+
+State devisDeuxLots() {
+  State s;
+  s.tvaRate = 10;
+  s.sections = json::Value::array();
+  s.sections.push(lot("s1", 1, "Gros œuvre", {ligne("l1", "Mur <script>", "2,5", "10"), ligne("l2", "", "3", "100")}));
+  s.sections.push(lot("s2", 2, "Peinture", {ligne("l3", "Façade", "1", "100"), ligne("l4", "Reprise", "x", "5")}));
+  return s;
+}
+
+TEST(RenduLots, NumerosIncompletesEtEchappement) {
+  const State s = devisDeuxLots();
+  const std::string h = sectionsHTML(s);
+  // Continuous numbering over retained lines only.
+  EXPECT_NE(h.find("<tr data-line=\"l1\"><td style=\"color:#888;font-size:11px;text-align:center\">1</td>"), std::string::npos);
+  EXPECT_NE(h.find("<tr data-line=\"l3\"><td style=\"color:#888;font-size:11px;text-align:center\">2</td>"), std::string::npos);
+  // The priced line without designation: orange, unnumbered, warned about.
+  EXPECT_NE(h.find("<tr data-line=\"l2\" class=\"ligne-incomplete\"><td style=\"color:#888;font-size:11px;text-align:center\"></td>"), std::string::npos);
+  EXPECT_NE(h.find("⚠ 1 ligne(s) ont un prix mais pas de désignation"), std::string::npos);
+  EXPECT_EQ(compte(h, "alerte-incompletes"), 1u);
+  // Text is escaped everywhere, attributes included.
+  EXPECT_EQ(h.find("<script>"), std::string::npos);
+  EXPECT_NE(h.find("value=\"Mur &lt;script&gt;\""), std::string::npos);
+  // Totals: the line product, the lot without the incomplete line, the
+  // unreadable quantity marked.
+  EXPECT_NE(h.find("data-line=\"l1\" style=\"text-align:right;font-weight:bold\">25,00</td>"), std::string::npos);
+  EXPECT_NE(h.find("data-sec=\"s1\">25,00 € HT</span>"), std::string::npos);
+  EXPECT_NE(h.find("data-field=\"quantite\" data-sec=\"s2\" data-line=\"l4\" value=\"x\" style=\"width:82px\" inputmode=\"decimal\" class=\"saisie-invalide\""), std::string::npos);
+  // Inheriting lots show the quote's rate, translucent.
+  EXPECT_EQ(compte(h, "class=\"sec-tva herite\""), 2u);
+  EXPECT_EQ(h.find("sectionbloc"), std::string::npos);
+}
+
+TEST(RenduLots, PlieRenommageEtTauxPropre) {
+  State s = devisDeuxLots();
+  s.fenetres.collapsed.set("s1", true);
+  s.fenetres.renameOpenFor = "s2";
+  s.sections.items()[1].set("tvaRate", "0");
+  std::string h = sectionsHTML(s);
+  EXPECT_NE(h.find("aria-label=\"Déplier/replier\">▼"), std::string::npos);
+  EXPECT_NE(h.find("aria-label=\"Déplier/replier\">▲"), std::string::npos);
+  EXPECT_EQ(h.find("data-line=\"l1\""), std::string::npos);  // folded: no body
+  EXPECT_NE(h.find("Renommer ce lot : <select data-action=\"renameSection\" data-sec=\"s2\"><option value=\"\">— choisir un nom type —</option><option value=\"Installation de chantier\">"), std::string::npos);
+  EXPECT_NE(h.find("<i>Taux personnalisé pour ce lot. TVA non applicable"), std::string::npos);
+  s.sections.items()[1].set("tvaRate", "5,5");
+  h = sectionsHTML(s);
+  EXPECT_NE(h.find("Motif du taux de TVA de ce lot (optionnel, imprimé sur le devis)"), std::string::npos);
+  EXPECT_NE(h.find("class=\"sec-tva propre\" data-role=\"sectiontva\" data-sec=\"s2\" list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"5,5\""), std::string::npos);
+}
+
+TEST(RenduLots, BatimentsEtRecap) {
+  State s = devisDeuxLots();
+  s.multiBlocs = true;
+  nouveauBloc(s);
+  assurerBlocsValides(s);
+  // One building: lists, but no head and no subtotal.
+  std::string h = sectionsHTML(s);
+  EXPECT_EQ(compte(h, "data-role=\"sectionbloc\""), 2u);
+  EXPECT_EQ(compte(h, "bloc-head"), 0u);
+  EXPECT_EQ(compte(recapHTML(s), "Sous-total"), 0u);
+  EXPECT_NE(h.find("<option value=\"__nouveau__\">➕ Ajouter un bloc…</option>"), std::string::npos);
+  // Two buildings: a head per building and a subtotal per building.
+  const std::string b2 = nouveauBloc(s);
+  s.sections.items()[1].set("blocId", b2);
+  h = sectionsHTML(s);
+  EXPECT_EQ(compte(h, "class=\"bloc-head\""), 2u);
+  const std::string r = recapHTML(s);
+  EXPECT_EQ(compte(r, "recap-bloc-head"), 2u);
+  EXPECT_NE(r.find("Sous-total Bâtiment A</span><span>25,00 €"), std::string::npos);
+  EXPECT_NE(r.find("Sous-total Bâtiment B</span><span>100,00 €"), std::string::npos);
+}
+
+TEST(RenduTotaux, DetailParTauxEtEcheancier) {
+  State s = devisDeuxLots();
+  PaysDevis pays;
+  Totaux t = computeTotals(s, pays);
+  EXPECT_EQ(tvaParTauxHTML(t), "");
+  s.sections.items()[1].set("tvaRate", "20");
+  t = computeTotals(s, pays);
+  EXPECT_EQ(tvaParTauxHTML(t),
+            "Ce devis comporte des lots à taux de TVA différents :<div>• TVA (10 %) : 2,50 €</div>"
+            "<div>• TVA (20 %) : 20,00 €</div>");
+  s.tvaRate = "0";
+  EXPECT_NE(tvaExtraHTML(s, "Mention").find("<i>Mention</i>"), std::string::npos);
+  s.tvaRate = 10;
+  s.tvaMotif = "Travaux \"rénovation\"";
+  EXPECT_NE(tvaExtraHTML(s, "Mention").find("id=\"tvaMotif\" class=\"full\" value=\"Travaux &quot;rénovation&quot;\""), std::string::npos);
+
+  s.echeances = echeancesParDefaut();
+  const std::string h = echeancesHTML(s, montantsEcheances(1000.01, s.echeances));
+  EXPECT_EQ(compte(h, "class=\"echeance-row\""), 4u);
+  EXPECT_NE(h.find("300,00 €"), std::string::npos);
+  EXPECT_NE(h.find("200,01 €"), std::string::npos);  // the last takes the rounding gap
+}
+
+TEST(Bibliotheque, FiltresRechercheEtLotCourant) {
+  State s = devisDeuxLots();
+  auto article = [](const char* titre, const char* lot, const char* fiab) {
+    json::Value a = json::Value::object();
+    a.set("titre", titre);
+    a.set("unite", "m²");
+    a.set("lot", lot);
+    a.set("fiabilite", fiab);
+    json::Value mo = json::Value::array();
+    json::Value c = json::Value::object();
+    c.set("designation", "Peintre");
+    c.set("quantite", 1);
+    c.set("pu", 20);
+    mo.push(c);
+    a.set("fourniture", json::Value::array());
+    a.set("materiel", json::Value::array());
+    a.set("mainOeuvre", mo);
+    a.set("perte", 0);
+    a.set("rendementMateriel", 1);
+    a.set("rendementMo", 1);
+    a.set("coef", 1.35);
+    return a;
+  };
+  s.catalog = json::Value::array();
+  s.catalog.push(article("Peinture acrylique", "1. INSTALLATION DE CHANTIER", "etudie"));
+  s.catalog.push(article("Enduit <fin>", "1. INSTALLATION DE CHANTIER", "estime"));
+  s.fenetres.articleLot = "1. INSTALLATION DE CHANTIER";
+  const json::Value& sec = s.sections.items()[0];
+  std::string h = libraryPanelHTML(s, sec);
+  EXPECT_NE(h.find(">Tous les articles (2)</button>"), std::string::npos);
+  EXPECT_NE(h.find(">✓ Vérifiés (1)</button>"), std::string::npos);
+  EXPECT_NE(h.find(">⚠ Non vérifiés (1)</button>"), std::string::npos);
+  EXPECT_NE(h.find("27,00 € /m²"), std::string::npos);
+  EXPECT_NE(h.find("data-titre=\"Enduit &lt;fin&gt;\""), std::string::npos);
+  EXPECT_NE(h.find("2 article(s) affiché(s) dans « 1. INSTALLATION DE CHANTIER »."), std::string::npos);
+  s.fenetres.fiabFilter = "etudie";
+  s.fenetres.librarySearch = "  PEINT ";
+  h = libraryPanelHTML(s, sec);
+  EXPECT_NE(h.find("1 article(s) affiché(s) — recherche sur tous les lots."), std::string::npos);
+  EXPECT_NE(h.find("<span style=\"color:#888\"> — 1. INSTALLATION DE CHANTIER</span>"), std::string::npos);
+  EXPECT_EQ(h.find("lot-row active"), std::string::npos);  // no current lot during a search
+  s.fenetres.librarySearch = "introuvable";
+  EXPECT_NE(libraryPanelHTML(s, sec).find("Aucun article ne correspond."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::editeur
