@@ -4,6 +4,9 @@
 //
 // What the editor may call
 // ------------------------
+// - Start-up, once the country pack is active: fill `paysActif()` from it
+//   (code, nom, devise.code, devise.sym, devise.dec, tva.defaut,
+//   mentionTva0 or "") and set `etat() = etatInitial(paysActif())`.
 // - `etat()` is the page's one state. Its quote fields (base `ChampsDevis`)
 //   are what a document holds; `State` adds the company data and the window
 //   flags, never written into a document.
