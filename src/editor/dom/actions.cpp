@@ -133,11 +133,13 @@ void majTauxHerites() {
   });
 }
 
-void majTotauxLigne(const std::string& secId, const std::string& lineId) {
+void majTotauxLigne(const val& champ, const std::string& secId, const std::string& lineId) {
   State& s = etat();
   const json::Value* sec = findSection(s, secId);
   if (!sec) return;
-  val zone = d::el("sectionsContainer");
+  // Searches stay inside the lot being typed in.
+  val zone = d::plusProche(champ, ".section");
+  if (absent(zone)) zone = d::el("sectionsContainer");
   const std::string sel = "[data-sec=\"" + e(secId) + "\"]";
   for (const json::Value& l : (*sec)["lignes"].items()) {
     if (champTexte(l["id"]) != lineId) continue;
@@ -423,7 +425,7 @@ bool saisie(const val& cible) {
     if (role == "ligne") {
       const std::string lineId = d::attribut(cible, "data-line");
       if (setChampLigne(s, secId, lineId, d::attribut(cible, "data-field"), texte)) {
-        majTotauxLigne(secId, lineId);
+        majTotauxLigne(cible, secId, lineId);
         renderTotals();
       }
     } else if (role == "sectiontitle") {
