@@ -26,7 +26,45 @@ std::uint64_t g_uid = 0;
 
 // Correctly rounded conversion of an ASCII decimal text (sign, digits, point,
 // exponent) whatever the process locale.
+// Exact powers of ten as doubles.
+constexpr double kPuissances10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 double lireDecimal(const std::string& t) {
+  // Short texts without exponent: at most 15 significant digits and 15
+  // decimals give an exact integer and an exact power of ten, whose quotient
+  // is correctly rounded.
+  {
+    std::size_t i = 0;
+    bool negatif = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negatif = t[i++] == '-';
+    std::uint64_t mantisse = 0;
+    int chiffres = 0;
+    int decimales = 0;
+    bool point = false;
+    bool simple = true;
+    for (; i < t.size(); ++i) {
+      char c = t[i];
+      if (c >= '0' && c <= '9') {
+        if (mantisse == 0 && c == '0' && !point) continue;
+        if (++chiffres > 15) {
+          simple = false;
+          break;
+        }
+        mantisse = mantisse * 10 + static_cast<std::uint64_t>(c - '0');
+        if (point) ++decimales;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        simple = false;
+        break;
+      }
+    }
+    if (simple && decimales <= 15) {
+      double v = static_cast<double>(mantisse) / kPuissances10[decimales];
+      return negatif ? -v : v;
+    }
+  }
 #ifdef __EMSCRIPTEN__
   // The module never changes its locale: strtod reads a point.
   return std::strtod(t.c_str(), nullptr);
@@ -149,7 +187,7 @@ bool blanc(std::string_view s) {
 using u128 = unsigned __int128;
 
 std::string u128EnTexte(u128 v) {
-  if (v == 0) return "0";
+  if (v <= UINT64_MAX) return std::to_string(static_cast<std::uint64_t>(v));
   char tampon[48];
   int n = 0;
   while (v > 0) {
@@ -268,6 +306,21 @@ double num(double v) { return std::isfinite(v) ? v : 0.0; }
 
 double num(std::string_view brut) {
   if (brut.empty()) return 0;
+  // Plain typed numbers ("12,50", "3.5", "-7") need no cleaning.
+  bool simple = brut.size() < 32;
+  int virgules = 0;
+  for (char c : brut) {
+    if (c == ',') ++virgules;
+    simple = simple && ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+');
+  }
+  if (simple && virgules <= 1) {
+    std::string s(brut);
+    if (virgules) s[s.find(',')] = '.';
+    std::size_t n = nombreEnTete(s);
+    if (n == 0) return 0;
+    double v = lireDecimal(s.substr(0, n));
+    return std::isfinite(v) ? v : 0.0;
+  }
   std::string s = nettoyer(brut);
   std::size_t n = nombreEnTete(s);
   if (n == 0) return 0;

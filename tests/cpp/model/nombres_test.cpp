@@ -223,3 +223,29 @@ TEST(Liens, FiltreHttp) {
 }
 
 }  // namespace
+
+#include <random>
+
+namespace {
+
+// Short typed numbers take a fast path: it must agree with a correctly
+// rounded conversion.
+TEST(Nombres, LectureRapideCorrectementArrondie) {
+  std::mt19937_64 alea(7);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = (alea() % 5 == 0) ? "-" : "";
+    int entiers = static_cast<int>(alea() % 10);
+    int decimales = static_cast<int>(alea() % 9);
+    for (int k = 0; k < entiers; ++k) t += static_cast<char>('0' + alea() % 10);
+    if (decimales) t += '.';
+    for (int k = 0; k < decimales; ++k) t += static_cast<char>('0' + alea() % 10);
+    if (entiers + decimales == 0) continue;
+    std::string virgule = t;
+    if (decimales) virgule[virgule.find('.')] = ',';
+    double attendu = std::strtod(t.c_str(), nullptr);
+    ASSERT_EQ(qv::num(virgule), attendu) << virgule;
+    ASSERT_EQ(qv::parseBusinessNumber(virgule + " €"), attendu) << virgule;
+  }
+}
+
+}  // namespace
