@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "company/dom/interface_pays.h"
 #include "company/pays.h"
 #include "company/produit.h"
 #include "editor/dom/editeur.h"
@@ -280,6 +281,7 @@ void preparerEtat() {
 void remplirPage() {
   remplirChoixLots();
   d::attribut("logoQuilvor", "src", LOGO_QUILVOR());
+  appliquerPaysInterface();
   appliquerProduitInterface();
   d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
   renderAll();
@@ -346,6 +348,11 @@ bool boutonPage(const std::string& id) {
 bool clicDessine(const val& cible) {
   val el = d::plusProche(cible, "[data-action]");
   if (absent(el)) return false;
+  if (d::attribut(el, "data-action") == "ouvrirSociete") {
+    // The company dialog comes with its own issue.
+    disponibleProchainement();
+    return true;
+  }
   if (!d::contient(d::el("sectionsContainer"), el) && !d::contient(d::el("echeancesContainer"), el)) return false;
   State& s = etat();
   const std::string action = d::attribut(el, "data-action");
