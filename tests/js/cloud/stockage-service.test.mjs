@@ -76,8 +76,15 @@ test('liste : 304 servi de la mémoire, lue en entier après toute écriture', a
   assert.ok(!('If-None-Match' in e.appels[0].entetes));
   assert.equal(l3.nonModifie, undefined);
   assert.equal(l3.items.find((x) => x.id === id).objet, 'Liste modifiée');
+  // so does a deletion
+  await s.projets.lister();
+  await s.projets.supprimer(id);
+  e.vider();
+  const l4 = await s.projets.lister();
+  assert.ok(!('If-None-Match' in e.appels[0].entetes));
+  assert.ok(!l4.items.some((x) => x.id === id));
   // a version given by the caller is sent even after a write
-  await s.projets.ecrire(id, doc('Encore'), (await s.projets.lire(id)).version);
+  await s.projets.ecrire(id, doc('Recréé'), null);
   e.vider();
   await s.projets.lister({ versionConnue: l3.version });
   assert.equal(e.appels[0].entetes['If-None-Match'], l3.version);
