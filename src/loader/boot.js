@@ -1,44 +1,775 @@
-// QUILVOR — loader: loads the application script once and waits for the
-// module to be ready.
+// QUILVOR — loader: the page's start-up sequence.
+//
+// Runs after the configuration script and before the application script,
+// which it loads itself once the user is signed in, the company is known and
+// the company settings are in memory. It creates the sign-in object, the
+// screens layer and the storage adapter, publishes the global QUILVOR, and
+// drives the open quote (lock, read-only state, list, team) through the
+// editor's bridge QUILVOR_APP.
+import { creerAuth } from './auth.js';
+import { creerStockage, creerFacadeReglages, erreurs as E } from './stockage.js';
+import { creerEcrans, dateHeureFr, messageErreur } from './ecrans.js';
+
 window.QUILVOR = window.QUILVOR || {};
+const Q = window.QUILVOR;
 
+const SCRIPT_APPLICATION = 'app.js';
 const DELAI_MODULE_MS = 30000;
+const RENOUVELLEMENT_MS = 60000;
+const RESUMES_PAR_PASSE = 25;
+const CLE_ROUVRIR = 'quilvor_rouvrir_projet';
+const CLE_PAYS = 'quilvor_pays_v1';
+const CLE_PREINSCRIPTION = 'quilvor_preinscription_v1';
 
-function chargerScriptApplication() {
+const estUne = (e, nom) => typeof E[nom] === 'function' && e instanceof E[nom];
+
+// ------------------------------------------------------------ loader state
+
+let auth = null;
+let ecrans = null;
+let stockage = null;
+let bureau = false;
+let appChargee = false;
+let chargementScript = null;
+let abonnementsBureau = false;
+let liste = null; // the quote list last read (local summaries applied)
+let equipe = null; // the members record last read
+let minuterieVerrou = null;
+let vue = null; // 'projets' | 'societe' | null
+const resumesLocaux = new Map(); // id -> { version, resume }
+let completionEnCours = false;
+let rafraichissementSilencieux = null;
+
+const app = () => window.QUILVOR_APP || null;
+
+// The adapter's state record (a getter on the desktop cache).
+function etatStockage() {
+  const e = stockage && (typeof stockage.etat === 'function' ? stockage.etat() : stockage.etat);
+  return e || { enLigne: true, synchroEnCours: false, attente: 0 };
+}
+const appA = (nom) => { const a = app(); return !!a && typeof a[nom] === 'function'; };
+
+// Calls a bridge member whose failure does not matter.
+function appSur(nom, ...args) {
+  try {
+    return appA(nom) ? app()[nom](...args) : undefined;
+  } catch (e) {
+    return undefined;
+  }
+}
+
+function notifier(message, type) {
+  if (ecrans) ecrans.notifier(message, type);
+  else console.warn('[QUILVOR] ' + message);
+}
+
+function nouvelId() {
+  if (window.crypto && typeof window.crypto.randomUUID === 'function') return window.crypto.randomUUID();
+  const o = window.crypto.getRandomValues(new Uint8Array(16));
+  o[6] = (o[6] & 0x0f) | 0x40;
+  o[8] = (o[8] & 0x3f) | 0x80;
+  const h = Array.from(o, (b) => b.toString(16).padStart(2, '0')).join('');
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+function lireLocal(cle) {
+  try {
+    const t = window.localStorage.getItem(cle);
+    if (!t) return {};
+    const v = JSON.parse(t);
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+  } catch {
+    return {};
+  }
+}
+
+// ------------------------------------------------------------- start-up
+
+async function demarrer() {
+  const config = window.QUILVOR_CONFIG && typeof window.QUILVOR_CONFIG === 'object'
+    ? window.QUILVOR_CONFIG : { mode: 'cloud', apiUrl: '' };
+  try {
+    auth = creerAuth({ config });
+    ecrans = creerEcrans(config, actions);
+    stockage = creerStockage({ config, auth, notifier: (m, t) => ecrans.notifier(m, t) });
+    bureau = stockage.type === 'bureau';
+  } catch (e) {
+    console.error('[QUILVOR] démarrage :', e);
+    if (!ecrans) ecrans = creerEcrans(config, actions);
+    ecrans.afficherErreur({ titre: 'Application indisponible', message: messageErreur(e) });
+    return;
+  }
+
+  Object.assign(Q, {
+    config,
+    auth,
+    stockage,
+    erreurs: E,
+    reglages: creerFacadeReglages(stockage.reglages),
+    session: null,
+    courant: null,
+    lectureSeuleRaison: null,
+    version: typeof config.version === 'string' ? config.version : '',
+    ui: {
+      notifier: (m, t) => ecrans.notifier(m, t),
+      dialogueConflit: (p) => ecrans.dialogueConflit(p),
+      bandeau: (m, t, a) => ecrans.bandeau(m, t, a),
+      ouvrirProjets,
+      projetsRecents,
+      ouvrirProjet,
+      nouveauDevis,
+      fermerProjet,
+      assurerVerrou,
+      reprendreVerrou,
+      importerFichiers,
+      ouvrirSociete,
+      verifierMiseAJour: verifierMiseAJourPeriodique,
+      ecrans,
+    },
+  });
+
+  window.addEventListener('pagehide', () => {
+    const c = Q.courant;
+    if (c && c.verrouPris) {
+      try {
+        Promise.resolve(stockage.projets.liberer(c.id, { keepalive: true })).catch(() => {});
+      } catch { /* the lock lapses by itself */ }
+    }
+    try {
+      Promise.resolve(stockage.reglages.vider({ keepalive: true })).catch(() => {});
+    } catch { /* nothing more to do while leaving */ }
+  });
+
+  let utilisateur = null;
+  try { utilisateur = auth.utilisateurCourant(); } catch { utilisateur = null; }
+  if (utilisateur) apresConnexion();
+  else ecrans.afficherConnexion({});
+}
+
+function sessionExpiree(e) {
+  return estUne(e, 'ErreurAuth') || (estUne(e, 'ErreurApi') && e.status === 401);
+}
+
+async function apresConnexion() {
+  ecrans.afficherChargement('Connexion à votre société…');
+  let session;
+  try {
+    session = await stockage.session();
+  } catch (e) {
+    if (sessionExpiree(e)) {
+      try { await auth.deconnecter(); } catch { /* already signed out */ }
+      ecrans.afficherConnexion({ message: 'Votre session a expiré : reconnectez-vous.' });
+      return;
+    }
+    ecrans.afficherErreur({ titre: 'Connexion au serveur impossible', message: messageErreur(e), reessayer: apresConnexion });
+    return;
+  }
+  if (session && session.orgManquante) {
+    const pre = lireLocal(CLE_PREINSCRIPTION);
+    ecrans.afficherCreationSociete({
+      user: session.user || null,
+      nom: typeof pre.societe === 'string' ? pre.societe : '',
+      pays: typeof pre.pays === 'string' ? pre.pays : '',
+      cguVersion: typeof pre.cguVersion === 'string' ? pre.cguVersion : null,
+    });
+    return;
+  }
+  Q.session = session;
+
+  try {
+    await stockage.reglages.charger();
+  } catch (e) {
+    ecrans.afficherErreur({ titre: 'Réglages indisponibles', message: messageErreur(e), reessayer: apresConnexion });
+    return;
+  }
+  const pays = session && session.org && session.org.pays;
+  if (stockage.reglages.lire(CLE_PAYS) == null && pays) stockage.reglages.ecrire(CLE_PAYS, pays);
+
+  try {
+    await chargerApplication();
+  } catch (e) {
+    ecrans.afficherErreur({ titre: 'Application indisponible', message: messageErreur(e), reessayer: apresConnexion });
+    return;
+  }
+
+  verifierMiseAJourBureau();
+  if (bureau) abonnerBureau();
+
+  let rouvrir = null;
+  try { rouvrir = window.sessionStorage.getItem(CLE_ROUVRIR); } catch { rouvrir = null; }
+  if (rouvrir) {
+    try { window.sessionStorage.removeItem(CLE_ROUVRIR); } catch { /* ignored */ }
+    await ouvrirProjet(rouvrir);
+    if (Q.courant) return;
+    if (ecrans.visible() && vue) return;
+  }
+  await ouvrirProjets();
+}
+
+// Adds the application script once and waits until its module is ready.
+function ajouterScript() {
   return new Promise((resolve, reject) => {
     const s = document.createElement('script');
-    s.src = './app.js';
+    s.src = './' + SCRIPT_APPLICATION;
     s.async = false;
     s.onload = () => resolve();
-    s.onerror = () => reject(new Error("Le script de l'application (app.js) n'a pas pu être chargé."));
+    s.onerror = () => {
+      s.remove();
+      reject(new Error('Le script de l\'application (' + SCRIPT_APPLICATION + ') n\'a pas pu être chargé.'));
+    };
     document.body.appendChild(s);
   });
 }
 
 async function attendreModule() {
+  const pret = window.QUILVOR_APP_PRET;
+  if (!pret || typeof pret.then !== 'function') return;
   let minuterie;
   const delai = new Promise((_, reject) => {
-    minuterie = setTimeout(() => reject(new Error("Le module de l'application n'a pas démarré à temps.")), DELAI_MODULE_MS);
+    minuterie = setTimeout(() => reject(new Error('Le module de l\'application n\'a pas démarré à temps.')), DELAI_MODULE_MS);
   });
   try {
-    return await Promise.race([window.QUILVOR_APP_PRET, delai]);
+    await Promise.race([pret, delai]);
   } finally {
     clearTimeout(minuterie);
   }
 }
 
-async function demarrer() {
-  const etat = document.getElementById('etatDemarrage');
-  try {
-    await chargerScriptApplication();
-    await attendreModule();
-    if (etat) etat.textContent = 'QUILVOR est prêt.';
-    document.documentElement.dataset.quilvor = 'pret';
-  } catch (e) {
-    if (etat) etat.textContent = 'Application indisponible : ' + e.message;
-    document.documentElement.dataset.quilvor = 'echec';
+async function chargerApplication() {
+  if (appChargee) return;
+  if (!chargementScript) {
+    chargementScript = ajouterScript().catch((e) => { chargementScript = null; throw e; });
+  }
+  await chargementScript;
+  await attendreModule();
+  appChargee = true;
+  document.documentElement.dataset.quilvor = 'pret';
+  if (!window.QUILVOR_APP) {
+    console.warn('[QUILVOR] passerelle window.QUILVOR_APP absente : le script principal n\'est pas celui attendu.');
   }
 }
+
+// Desktop: the cache's state and events, then its periodic synchronisation.
+function abonnerBureau() {
+  if (abonnementsBureau) return;
+  abonnementsBureau = true;
+  if (typeof stockage.surChangement === 'function') {
+    stockage.surChangement((etat) => {
+      ecrans.majSynchro(etat || etatStockage());
+      afficherBandeauApp();
+    });
+  }
+  if (typeof stockage.surEvenement === 'function') {
+    stockage.surEvenement((ev) => {
+      if (!ev) return;
+      const c = Q.courant;
+      if (ev.type === 'pousse' && c && ev.id === c.id) {
+        c.version = ev.version;
+      } else if (ev.type === 'conflit' && c && ev.id === c.id) {
+        Q.courant = { id: ev.copieId, version: ev.copieVersion ?? null, verrouPris: false };
+        appSur('majTitreFichier');
+      } else if (ev.type === 'synchro' && !Q.courant && ecrans.visible() && vue === 'projets') {
+        rafraichirProjets();
+      }
+    });
+  }
+  if (typeof stockage.demarrer === 'function') {
+    try { stockage.demarrer(); } catch (e) { console.warn('[QUILVOR] synchronisation :', e); }
+  }
+}
+
+// ------------------------------------------------------------ update seam
+
+// Updates are offered only inside the desktop shell, whose updater the page
+// reaches through the shell's bridge; in a browser there is nothing to do.
+let verificationFaite = false;
+function verifierMiseAJourBureau() {
+  if (verificationFaite) return;
+  verificationFaite = true;
+}
+async function verifierMiseAJourPeriodique() {}
+
+// ------------------------------------------------------- account actions
+
+async function connecter({ email, motDePasse }) {
+  let r;
+  try {
+    r = await auth.connecter({ email, motDePasse });
+  } catch (e) {
+    if (e && e.code === 'UserNotConfirmedException') { ecrans.afficherConfirmation({ email }); return; }
+    if (e && e.code === 'PasswordResetRequiredException') { ecrans.afficherMotDePasseOublie({ email }); return; }
+    throw e;
+  }
+  if (r && r.nouveauMotDePasseRequis) {
+    const nom = r.attributs && typeof r.attributs.name === 'string' ? r.attributs.name : '';
+    ecrans.afficherNouveauMotDePasse({ nom });
+    return;
+  }
+  await apresConnexion();
+}
+
+async function inscrire({ email, motDePasse, nom, societe, pays, cguVersion }) {
+  const r = await auth.inscrire({ email, motDePasse, nom });
+  try {
+    window.localStorage.setItem(CLE_PREINSCRIPTION, JSON.stringify({ societe, pays, cguVersion }));
+  } catch { /* local storage unavailable */ }
+  if (!r || r.confirmationRequise !== false) {
+    ecrans.afficherConfirmation({ email });
+    return;
+  }
+  await auth.connecter({ email, motDePasse });
+  await apresConnexion();
+}
+
+async function confirmer({ email, code }) {
+  await auth.confirmer({ email, code });
+  ecrans.afficherConnexion({ email, message: 'Adresse confirmée : connectez-vous pour commencer.' });
+}
+
+async function terminerMotDePasseTemporaire(p) {
+  await auth.terminerMotDePasseTemporaire(p);
+  await apresConnexion();
+}
+
+async function creerSociete({ nom, pays, cguVersion }) {
+  await stockage.organisations.creer({ nom, pays, cguVersion });
+  await auth.rafraichir();
+  try { window.localStorage.removeItem(CLE_PREINSCRIPTION); } catch { /* ignored */ }
+  await apresConnexion();
+}
+
+// ------------------------------------------------------ lock and opening
+
+function raisonVerrou(e) {
+  const nom = (e && e.par && e.par.nom) || 'un autre utilisateur';
+  let r = 'ce devis est en cours d\'édition par ' + nom;
+  if (e && e.expireLe) r += ' (jusqu\'à ' + dateHeureFr(e.expireLe) + ')';
+  return r;
+}
+
+async function prendreVerrou(id) {
+  try {
+    const r = await stockage.projets.verrouiller(id);
+    if (r && r.horsLigne) return { pris: false, raison: null };
+    return { pris: true, raison: null };
+  } catch (e) {
+    if (estUne(e, 'ErreurVerrou')) return { pris: false, raison: raisonVerrou(e) };
+    if (estUne(e, 'ErreurReseau')) return { pris: false, raison: null };
+    notifier('Verrou impossible : ' + messageErreur(e), 'alerte');
+    return { pris: false, raison: null };
+  }
+}
+
+function arreterRenouvellement() {
+  if (minuterieVerrou) clearInterval(minuterieVerrou);
+  minuterieVerrou = null;
+}
+
+function demarrerRenouvellement(id) {
+  arreterRenouvellement();
+  const minuterie = setInterval(async () => {
+    const c = Q.courant;
+    if (!c || c.id !== id) {
+      clearInterval(minuterie);
+      if (minuterieVerrou === minuterie) minuterieVerrou = null;
+      return;
+    }
+    try {
+      await stockage.projets.verrouiller(id);
+    } catch (e) {
+      if (!estUne(e, 'ErreurVerrou')) return;
+      if (minuterieVerrou !== minuterie || !Q.courant || Q.courant.id !== id) return;
+      arreterRenouvellement();
+      Q.courant.verrouPris = false;
+      Q.lectureSeuleRaison = 'ce devis est passé en édition chez ' + ((e.par && e.par.nom) || 'un autre utilisateur');
+      afficherBandeauApp();
+      notifier('Verrou perdu : ' + Q.lectureSeuleRaison + '.', 'alerte');
+    }
+  }, RENOUVELLEMENT_MS);
+  minuterieVerrou = minuterie;
+}
+
+async function assurerVerrou() {
+  const c = Q.courant;
+  if (!c || c.verrouPris || Q.lectureSeuleRaison) return;
+  const r = await prendreVerrou(c.id);
+  if (r.pris && Q.courant === c) {
+    c.verrouPris = true;
+    demarrerRenouvellement(c.id);
+  }
+}
+
+async function reprendreVerrou() {
+  const c = Q.courant;
+  if (!c) return;
+  const r = await prendreVerrou(c.id);
+  if (Q.courant !== c) return;
+  if (r.pris) {
+    c.verrouPris = true;
+    Q.lectureSeuleRaison = null;
+    demarrerRenouvellement(c.id);
+    afficherBandeauApp();
+    notifier('Vous pouvez de nouveau enregistrer ce devis.', 'succes');
+  } else if (r.raison) {
+    Q.lectureSeuleRaison = r.raison;
+    afficherBandeauApp();
+    notifier('Toujours en lecture seule : ' + r.raison + '.', 'alerte');
+  }
+}
+
+function afficherBandeauApp() {
+  if (!ecrans) return;
+  if (!Q.courant) { ecrans.bandeau(null); return; }
+  if (Q.lectureSeuleRaison) {
+    ecrans.bandeau('Lecture seule : ' + Q.lectureSeuleRaison + '. Vos modifications ne pourront pas être enregistrées.',
+      'lecture', { libelle: 'Réessayer', sur: reprendreVerrou });
+    return;
+  }
+  const etat = bureau ? etatStockage() : null;
+  if (etat && etat.enLigne === false) {
+    ecrans.bandeau('Hors ligne : vos enregistrements seront envoyés à la reconnexion' +
+      (etat.attente > 0 ? ' (' + etat.attente + ' en attente)' : '') + '.', 'horsligne');
+    return;
+  }
+  ecrans.bandeau(null);
+}
+
+// Leaves the open quote; false when the user keeps it.
+async function quitterDevisCourant() {
+  if (app() && Q.courant) {
+    appSur('autosave');
+    let modifie = false;
+    try {
+      const a = app();
+      modifie = !!a.devisHasContent() && JSON.stringify(a.serializeState()) !== a.snapshot();
+    } catch {
+      modifie = false;
+    }
+    if (modifie && !window.confirm('Des modifications de ce devis ne sont pas enregistrées.\n\n' +
+      'Quitter sans les enregistrer ?\n(Une sauvegarde automatique vous sera proposée à sa prochaine ouverture.)')) {
+      return false;
+    }
+  }
+  await fermerProjet();
+  return true;
+}
+
+async function fermerProjet() {
+  arreterRenouvellement();
+  const c = Q.courant;
+  Q.courant = null;
+  Q.lectureSeuleRaison = null;
+  if (ecrans) ecrans.bandeau(null);
+  if (c && c.verrouPris) {
+    try { await stockage.projets.liberer(c.id); } catch { /* lapses by itself */ }
+  }
+}
+
+async function libererSansAttendre(id) {
+  try { await stockage.projets.liberer(id); } catch { /* lapses by itself */ }
+}
+
+async function ouvrirProjet(id) {
+  if (!app()) return;
+  if (Q.courant && !(await quitterDevisCourant())) return;
+  vue = null;
+  ecrans.afficherChargement('Ouverture du devis…');
+  const verrou = await prendreVerrou(id);
+  let lu;
+  try {
+    lu = await stockage.projets.lire(id);
+  } catch (e) {
+    notifier('Ouverture impossible : ' + messageErreur(e), 'erreur');
+    if (verrou.pris) libererSansAttendre(id);
+    await afficherListe();
+    return;
+  }
+  Q.courant = { id, version: (lu && lu.version) ?? null, verrouPris: verrou.pris };
+  Q.lectureSeuleRaison = verrou.raison;
+  try {
+    app().loadFromData(lu && lu.data);
+  } catch (e) {
+    if (!(e && e.dceImporte === true)) {
+      Q.courant = null;
+      Q.lectureSeuleRaison = null;
+      if (verrou.pris) libererSansAttendre(id);
+      notifier('Ce devis n\'a pas pu être chargé : ' + messageErreur(e), 'erreur');
+      await afficherListe();
+      return;
+    }
+  }
+  appSur('attribuerNumeroSiVide');
+  try { app().snapshotEnregistre(JSON.stringify(app().serializeState())); } catch { /* ignored */ }
+  appSur('majTitreFichier');
+  ecrans.masquer();
+  afficherBandeauApp();
+  ecrans.barreDevis(Q.session);
+  if (verrou.pris) demarrerRenouvellement(id);
+  try {
+    if (appA('tryRestoreAutosave')) await app().tryRestoreAutosave();
+  } catch (e) {
+    console.error('Sauvegarde automatique :', e);
+  }
+  appSur('setSaveMsg', Q.lectureSeuleRaison ? 'Devis ouvert en lecture seule' : 'Devis ouvert');
+}
+
+async function nouveauDevis() {
+  if (!app()) return;
+  if (Q.courant && !(await quitterDevisCourant())) return;
+  vue = null;
+  Q.courant = { id: nouvelId(), version: null, verrouPris: false };
+  Q.lectureSeuleRaison = null;
+  app().reinitialiserDevis();
+  appSur('majTitreFichier');
+  ecrans.masquer();
+  afficherBandeauApp();
+  ecrans.barreDevis(Q.session);
+  app().setSaveMsg('Nouveau devis — il recevra son numéro au premier enregistrement');
+}
+
+async function importerFichiers(fichiers, options = {}) {
+  const ouvrir = !!(options && options.ouvrir);
+  const nouveaux = [];
+  const rates = [];
+  for (const f of Array.from(fichiers || [])) {
+    const nom = (f && f.name) || 'fichier';
+    try {
+      const texte = await f.text();
+      const doc = JSON.parse(texte);
+      if (!doc || typeof doc !== 'object' || Array.isArray(doc) ||
+        !(Array.isArray(doc.sections) || 'schemaVersion' in doc)) {
+        throw new Error('ce n\'est pas un devis QUILVOR');
+      }
+      if (appA('resumeDevis')) {
+        try { doc.resume = app().resumeDevis(doc); } catch { /* amounts unknown */ }
+      }
+      const id = nouvelId();
+      await stockage.projets.ecrire(id, doc, null);
+      nouveaux.push(id);
+    } catch (e) {
+      rates.push(nom + ' (' + messageErreur(e) + ')');
+    }
+  }
+  if (nouveaux.length) {
+    notifier(nouveaux.length + ' devis importé' + (nouveaux.length > 1 ? 's' : '') + ' dans la société.', 'succes');
+  }
+  if (rates.length) notifier('Non importé : ' + rates.join(', '), 'erreur');
+  if (ouvrir && nouveaux.length === 1) {
+    await rafraichirSilencieux();
+    await ouvrirProjet(nouveaux[0]);
+  } else if (!Q.courant) {
+    await rafraichirProjets();
+  } else {
+    await rafraichirSilencieux();
+  }
+  return nouveaux;
+}
+
+async function deconnecter() {
+  if (Q.courant && !(await quitterDevisCourant())) return;
+  try { await stockage.reglages.vider({ keepalive: false }); } catch { /* ignored */ }
+  try { await auth.deconnecter(); } catch { /* ignored */ }
+  Q.session = null;
+  liste = null;
+  window.location.reload();
+}
+
+// ------------------------------------------------------------ quote list
+
+function statutsApp() {
+  const s = appSur('statuts');
+  return Array.isArray(s) && s.length ? s : null;
+}
+
+function deviseApp() {
+  const d = appSur('devise');
+  return d && typeof d.sym === 'string' && Number.isInteger(d.dec) ? d : null;
+}
+
+const aMontant = (e) => typeof e.totalHT === 'number' && Number.isFinite(e.totalHT);
+
+function appliquerResume(e) {
+  const r = resumesLocaux.get(e.id);
+  if (r && r.version === e.version && !aMontant(e)) return { ...e, ...r.resume };
+  return e;
+}
+
+function dessinerListe() {
+  ecrans.afficherProjets({
+    session: Q.session,
+    items: liste || [],
+    etat: etatStockage(),
+    bureau,
+    statuts: statutsApp(),
+    devise: deviseApp(),
+    enChargement: liste === null,
+  });
+}
+
+function redessinerListeSiVisible() {
+  if (ecrans.visible() && !Q.courant && vue === 'projets') dessinerListe();
+}
+
+async function afficherListe() {
+  vue = 'projets';
+  dessinerListe();
+  await rafraichirProjets();
+}
+
+async function ouvrirProjets() {
+  if (Q.courant && !(await quitterDevisCourant())) return;
+  await afficherListe();
+}
+
+async function lireListe() {
+  const r = await stockage.projets.lister();
+  const items = r && Array.isArray(r.items) ? r.items : (liste ? liste.map((e) => ({ ...e })) : []);
+  return items.map(appliquerResume);
+}
+
+async function rafraichirProjets() {
+  try {
+    liste = await lireListe();
+  } catch (e) {
+    notifier('Liste des devis indisponible : ' + messageErreur(e), 'erreur');
+    if (liste === null) liste = [];
+  }
+  redessinerListeSiVisible();
+  completerResumes();
+}
+
+function rafraichirSilencieux() {
+  if (!rafraichissementSilencieux) {
+    rafraichissementSilencieux = lireListe()
+      .then((l) => { liste = l; })
+      .catch(() => {})
+      .finally(() => { rafraichissementSilencieux = null; });
+  }
+  return rafraichissementSilencieux;
+}
+
+async function completerResumes() {
+  if (completionEnCours || !appA('resumeDevis') || liste === null) return;
+  const manquants = liste.filter((e) => !aMontant(e) && !resumesLocaux.has(e.id)).slice(0, RESUMES_PAR_PASSE);
+  if (!manquants.length) return;
+  completionEnCours = true;
+  let calcules = 0;
+  try {
+    for (const e of manquants) {
+      try {
+        const lu = await stockage.projets.lire(e.id);
+        let resume = {};
+        try { resume = app().resumeDevis(lu && lu.data) || {}; } catch { resume = {}; }
+        resumesLocaux.set(e.id, { version: e.version, resume });
+        calcules++;
+      } catch {
+        resumesLocaux.set(e.id, { version: e.version, resume: {} });
+      }
+    }
+  } finally {
+    completionEnCours = false;
+  }
+  if (calcules && liste) {
+    liste = liste.map(appliquerResume);
+    redessinerListeSiVisible();
+  }
+}
+
+function projetsRecents(n) {
+  const combien = Number.isInteger(n) && n >= 0 ? n : 3;
+  if (liste === null) {
+    rafraichirSilencieux();
+    return [];
+  }
+  const ouvert = Q.courant && Q.courant.id;
+  return liste.slice()
+    .sort((a, b) => {
+      const ma = String(a.majLe ?? ''), mb = String(b.majLe ?? '');
+      return ma === mb ? 0 : (ma < mb ? 1 : -1);
+    })
+    .filter((e) => e.id !== ouvert)
+    .slice(0, combien)
+    .map((e) => ({ id: e.id, numero: e.numero, objet: e.objet, client: e.client, majLe: e.majLe }));
+}
+
+// ------------------------------------------------------------ team screen
+
+function messageErreurSociete(e) {
+  if (e && e.code === 'interdit') return 'Seul un administrateur de la société peut faire cette action.';
+  return messageErreur(e);
+}
+
+function dessinerSociete() {
+  ecrans.afficherSociete({ session: Q.session, equipe, enChargement: equipe === null });
+}
+
+function redessinerSocieteSiVisible() {
+  if (ecrans.visible() && !Q.courant && vue === 'societe') dessinerSociete();
+}
+
+async function ouvrirSociete() {
+  if (Q.courant && !(await quitterDevisCourant())) return;
+  vue = 'societe';
+  dessinerSociete();
+  try {
+    const s = await stockage.session();
+    if (s && !s.orgManquante && s.org) Q.session = s;
+  } catch { /* offline: the known session stays */ }
+  try {
+    equipe = await stockage.equipe.lister();
+  } catch (e) {
+    notifier('Équipe indisponible : ' + messageErreur(e), 'erreur');
+  }
+  redessinerSocieteSiVisible();
+}
+
+async function relireEquipe() {
+  try { equipe = await stockage.equipe.lister(); } catch { /* caught up at the next reading */ }
+  redessinerSocieteSiVisible();
+}
+
+async function inviter({ email, nom, role }) {
+  try {
+    await stockage.equipe.inviter({ email, nom, role });
+  } catch (e) {
+    throw new Error(messageErreurSociete(e));
+  }
+  notifier('Invitation envoyée à ' + email + '.', 'succes');
+  await relireEquipe();
+}
+
+async function retirerMembre(userId) {
+  try {
+    await stockage.equipe.retirer(userId);
+  } catch (e) {
+    throw new Error(messageErreurSociete(e));
+  }
+  notifier('Accès retiré.', 'succes');
+  await relireEquipe();
+}
+
+// ------------------------------------------------------------- actions
+
+const actions = {
+  connecter,
+  inscrire,
+  confirmer,
+  renvoyerCode: (p) => auth.renvoyerCode(p),
+  motDePasseOublie: (p) => auth.motDePasseOublie(p),
+  nouveauMotDePasse: (p) => auth.nouveauMotDePasse(p),
+  terminerMotDePasseTemporaire,
+  creerSociete,
+  ouvrirProjet,
+  nouveauDevis,
+  importerFichiers,
+  deconnecter,
+  ouvrirProjets,
+  rafraichirProjets,
+  ouvrirSociete,
+  inviter,
+  retirerMembre,
+  synchroniser: () => (stockage && typeof stockage.synchroniser === 'function' ? stockage.synchroniser() : undefined),
+};
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', demarrer);
 else demarrer();

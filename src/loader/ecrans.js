@@ -713,6 +713,12 @@ export function creerEcrans(config, actions) {
         '<p class="qe-aide">Votre collègue reçoit un e-mail avec un mot de passe temporaire, à changer à sa première connexion.</p></div>';
     }
     h += '</div>';
+    // A redraw (members read, invitation sent) keeps what is being typed.
+    const ancien = overlay && visible() ? overlay.querySelector('.qe-equipe form.qe-form') : null;
+    const saisie = ancien ? {
+      email: ancien.elements.email.value, nom: ancien.elements.nom.value, role: ancien.elements.role.value,
+      focus: ancien.contains(document.activeElement) ? document.activeElement.name : null,
+    } : null;
     const c = montrer(h, enteteSociete(s, false), {
       retour: () => act.ouvrirProjets && act.ouvrirProjets(),
       deconnecter: () => act.deconnecter && act.deconnecter(),
@@ -730,12 +736,22 @@ export function creerEcrans(config, actions) {
       },
     });
     if (admin) {
+      const form = c.querySelector('form.qe-form');
+      if (saisie) {
+        form.elements.email.value = saisie.email;
+        form.elements.nom.value = saisie.nom;
+        form.elements.role.value = saisie.role;
+        if (saisie.focus && form.elements[saisie.focus]) form.elements[saisie.focus].focus();
+      }
       surSoumission(c, (f) => {
         const email = valeur(f, 'email').trim();
         const nom = valeur(f, 'nom').trim();
         if (!emailValide(email)) echec('Saisissez une adresse e-mail valide.');
         if (!nom) echec('Saisissez le nom de votre collègue.');
-        return act.inviter({ email, nom, role: valeur(f, 'role') });
+        return Promise.resolve(act.inviter({ email, nom, role: valeur(f, 'role') })).then(() => {
+          const actuel = overlay.querySelector('.qe-equipe form.qe-form');
+          if (actuel) actuel.reset();
+        });
       });
     }
   }
