@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
   srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
   srv.set_payload_max_length(kCorpsMax);
   srv.set_keep_alive_max_count(10000);
+  srv.set_tcp_nodelay(true);  // headers and body leave in separate writes
 
   const auto traiter = [&ctx](const httplib::Request& req, httplib::Response& res) {
     cors(req, res);

@@ -1,0 +1,149 @@
+// Benchmark of the local company service on loopback, against nginx serving
+// a static file on the same machine as the ceiling. The load comes from a
+// second process (charge.mjs). Every run is bounded in time and in count.
+//
+//   node benchmarks/service/bench.mjs [--duree S] [--max N]
+//
+// Prints requests per second, p50 and p99 latency, the ratio to nginx, and
+// the check of 20 concurrent writers on different quotes (no lost update,
+// no 5xx). Needs the built service (QV_BUILD, default build) and nginx.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { randomUUID } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
+import { demarrerService } from '../../tests/support/service-local.mjs';
+import { client, devis } from '../../tests/js/service/aides.mjs';
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+const arg = (nom, defaut) => {
+  const i = process.argv.indexOf(nom);
+  return i > 0 ? Number(process.argv[i + 1]) : defaut;
+};
+const DUREE = arg('--duree', 3);
+const MAX = arg('--max', 30000);
+const CONCURRENCE = 8;
+
+function portLibre() {
+  return new Promise((resolve) => {
+    const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
+  });
+}
+
+async function demarrerNginx(contenu) {
+  const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p));
+  if (!nginx) throw new Error('nginx absent : bash tools/install-deps.sh');
+  const dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-nginx-'));
+  fs.mkdirSync(path.join(dossier, 'www'));
+  fs.writeFileSync(path.join(dossier, 'www', 'devis.json'), contenu);
+  // nginx's workers run as an unprivileged user: let them read the file.
+  fs.chmodSync(dossier, 0o755);
+  fs.chmodSync(path.join(dossier, 'www'), 0o755);
+  fs.chmodSync(path.join(dossier, 'www', 'devis.json'), 0o644);
+  const port = await portLibre();
+  const t = (n) => path.join(dossier, n);
+  fs.writeFileSync(t('nginx.conf'), `daemon off;
+worker_processes 2;
+pid ${t('nginx.pid')};
+error_log ${t('error.log')};
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path ${t('tmp')}; proxy_temp_path ${t('tmp')}; fastcgi_temp_path ${t('tmp')};
+  uwsgi_temp_path ${t('tmp')}; scgi_temp_path ${t('tmp')};
+  keepalive_requests 100000;
+  types { application/json json; }
+  server { listen 127.0.0.1:${port}; root ${t('www')}; }
+}
+`);
+  const proc = spawn(nginx, ['-e', t('error.log'), '-p', dossier, '-c', t('nginx.conf')], { stdio: 'ignore' });
+  for (let i = 0; i < 50; i++) {
+    try { if ((await fetch(`http://127.0.0.1:${port}/devis.json`)).ok) break; } catch { /* not yet */ }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    url: `http://127.0.0.1:${port}/devis.json`,
+    arreter: async () => {
+      const fin = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGQUIT');
+      await fin;
+      fs.rmSync(dossier, { recursive: true, force: true });
+    },
+  };
+}
+
+// Runs one series in the load process (asynchronously, so that this
+// process's own connections stay served).
+function charger(scenario) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(process.execPath, [path.join(ici, 'charge.mjs')], { stdio: ['pipe', 'pipe', 'inherit'] });
+    let sortie = '';
+    p.stdout.on('data', (d) => { sortie += d; });
+    p.on('error', reject);
+    p.on('exit', (code) => (code === 0 ? resolve(JSON.parse(sortie)) : reject(new Error(`charge : code ${code}`))));
+    p.stdin.end(JSON.stringify(scenario));
+  });
+}
+
+const service = await demarrerService({ journal: process.env.QV_JOURNAL === '1' });
+const c = client(service);
+let nginx;
+try {
+  const admin = await c.societe('bench@exemple.fr', 'Bench');
+  const auth = { Authorization: 'Bearer ' + admin.IdToken, Accept: 'application/json' };
+  const doc = devis({ numero: 'D2025-200', lignes: 200 });
+  const id = randomUUID();
+  const cree = await c.api('PUT', `/projets/${id}`, { jeton: admin.IdToken, corps: doc, entetes: { 'If-None-Match': '*' } });
+  const version = cree.corps.version;
+  const lu = await fetch(`${service.apiUrl}/projets/${id}`, { headers: auth });
+  const texteDevis = await lu.text();
+  nginx = await demarrerNginx(texteDevis);
+
+  const runs = [];
+  const borne = { duree: DUREE, max: MAX };
+  runs.push(['nginx : fichier statique (plafond)', await charger({ type: 'get', url: nginx.url, entetes: {}, concurrence: CONCURRENCE, ...borne })]);
+  runs.push(['GET conditionnel → 304', await charger({ type: 'get', url: `${service.apiUrl}/projets/${id}`,
+    entetes: { ...auth, 'If-None-Match': `"${version}"` }, concurrence: CONCURRENCE, ...borne })]);
+  runs.push(['GET devis de 200 lignes', await charger({ type: 'get', url: `${service.apiUrl}/projets/${id}`,
+    entetes: auth, concurrence: CONCURRENCE, ...borne })]);
+  runs.push(['PUT avec If-Match (1 écrivain)', await charger({ type: 'put', entetes: auth, ...borne,
+    corps: JSON.stringify(doc), ecrivains: [{ url: `${service.apiUrl}/projets/${id}`, version }] })]);
+
+  // 20 writers, each on a quote of its own.
+  const ecrivains = [];
+  for (let k = 0; k < 20; k++) {
+    const idk = randomUUID();
+    const r = await c.api('PUT', `/projets/${idk}`, { jeton: admin.IdToken, corps: doc, entetes: { 'If-None-Match': '*' } });
+    ecrivains.push({ url: `${service.apiUrl}/projets/${idk}`, version: r.corps.version });
+  }
+  const concurrents = await charger({ type: 'put', entetes: auth, ...borne, corps: JSON.stringify(doc), ecrivains });
+  runs.push(['PUT avec If-Match (20 écrivains)', concurrents]);
+
+  const plafond = runs[0][1].rps;
+  console.log(`Service local QUILVOR — charge : 1 processus, ${CONCURRENCE} connexions (GET), bornes ${DUREE} s / ${MAX} requêtes par série`);
+  console.log(`devis de 200 lignes : ${texteDevis.length} octets`);
+  console.log('série'.padEnd(36) + 'req/s'.padStart(10) + 'p50 ms'.padStart(9) + 'p99 ms'.padStart(9) + '  / nginx' + '   statuts');
+  for (const [nom, r] of runs) {
+    console.log(nom.padEnd(36) + r.rps.toFixed(0).padStart(10) + r.p50.toFixed(2).padStart(9) + r.p99.toFixed(2).padStart(9) +
+      (r.rps / plafond).toFixed(2).padStart(9) + '   ' + JSON.stringify(r.statuts));
+  }
+
+  // No lost update: each quote holds its writer's last accepted document at
+  // the version the writer was last given; no 5xx, no conflict.
+  let perdues = 0;
+  for (const e of concurrents.ecrivains) {
+    const r = await fetch(e.url, { headers: auth });
+    const corps = await r.json();
+    if (corps.version !== e.version || corps.data.objet !== (e.dernierObjet ?? doc.objet)) perdues++;
+  }
+  const erreurs5xx = Object.entries(concurrents.statuts).filter(([s]) => Number(s) >= 500).reduce((n, [, v]) => n + v, 0);
+  const refus = Object.entries(concurrents.statuts).filter(([s]) => Number(s) !== 200).reduce((n, [, v]) => n + v, 0);
+  console.log(`20 écrivains : ${concurrents.ecrivains.reduce((n, e) => n + e.acceptes, 0)} enregistrements acceptés, ` +
+    `${perdues} mise(s) à jour perdue(s), ${erreurs5xx} réponse(s) 5xx, ${refus} refus`);
+  if (perdues || erreurs5xx || refus) process.exitCode = 1;
+} finally {
+  await nginx?.arreter();
+  await service.arreter();
+}
