@@ -1,0 +1,52 @@
+// The real page served by the local service under its full policy: after
+// sign-in the loader adds the application script once, the WebAssembly
+// module starts and publishes the editor's bridge; confirm stays
+// synchronous; inline script stays refused; no policy violation otherwise.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { demarrerService } from '../../support/service-local.mjs';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { nouveauContexte, creerCompte } from './outils.mjs';
+
+let service, navigateur;
+before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await service?.arreter(); });
+
+test('après la connexion, le module démarre une fois sous la politique complète', async () => {
+  const chef = await creerCompte(service, { email: 'chef@demarrage.fr', nom: 'Chef', societe: 'Démarrage' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+  const page = await contexte.newPage();
+  const erreurs = [];
+  const violations = [];
+  page.on('pageerror', (e) => erreurs.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  await page.exposeFunction('__violation', (v) => violations.push(v));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => window.__violation(e.violatedDirective + ' ' + e.blockedURI));
+  });
+  const reponse = await page.goto(service.url);
+  const csp = reponse.headers()['content-security-policy'];
+  assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
+  assert.ok(!/unsafe-eval'/.test(csp.replace("'wasm-unsafe-eval'", '')), 'pas de unsafe-eval');
+
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), 'pret');
+  assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
+  assert.equal(await page.locator('script[src="./app.js"]').count(), 1);
+  assert.equal(await page.evaluate(() => window.QUILVOR_MODULE.sondeExceptions()), 'ok:sonde');
+
+  const reponses = [true, false];
+  page.on('dialog', (d) => (reponses.shift() ? d.accept() : d.dismiss()));
+  assert.equal(await page.evaluate(() => window.QUILVOR_MODULE.sondeConfirm('Continuer ?')), true);
+  assert.equal(await page.evaluate(() => window.QUILVOR_MODULE.sondeConfirm('Continuer ?')), false);
+
+  await page.evaluate(() => {
+    const s = document.createElement('script');
+    s.textContent = 'window.__inline = true;';
+    document.body.appendChild(s);
+  });
+  assert.equal(await page.evaluate(() => window.__inline === true), false);
+  assert.deepEqual(violations.filter((v) => !v.startsWith('script-src')), []);
+  assert.deepEqual(erreurs.filter((e) => !/Content Security Policy/.test(e)), []);
+  await contexte.close();
+});
