@@ -90,6 +90,8 @@ test('mauvais mot de passe, compte inconnu, adresse déjà prise, règle du mot 
     '\u00a0Espaceinsecable1A']) {
     assert.equal(await code(inscrire('faible@exemple.fr', faible)), 'InvalidPasswordException', faible);
   }
+  // Length counts UTF-16 code units, as the page does: 3 + 4 × 2 + 1 = 12.
+  assert.equal((await inscrire('emoji@exemple.fr', 'Aa1\u{1F600}\u{1F600}\u{1F600}\u{1F600}b')).UserConfirmed, false);
   // The provider's answer carries the type in the body and in the header.
   const r = await brut.cognito('InitiateAuth', {
     AuthFlow: 'USER_PASSWORD_AUTH', AuthParameters: { USERNAME: 'paul@exemple.fr', PASSWORD: 'faux' } });
