@@ -268,7 +268,7 @@ function abonnerBureau() {
       } else if (ev.type === 'conflit' && c && ev.id === c.id) {
         Q.courant = { id: ev.copieId, version: ev.copieVersion ?? null, verrouPris: false };
         appSur('majTitreFichier');
-      } else if (ev.type === 'synchro' && !Q.courant && ecrans.visible() && vue === 'projets') {
+      } else if (ev.type === 'synchro' && !Q.courant && ecrans.visible()) {
         rafraichirProjets();
       }
     });

@@ -867,7 +867,6 @@ export function creerEcrans(config, actions) {
       '<p class="qe-petit">L\'installation prend moins d\'une minute ; l\'application redémarre.</p>' +
       '<div class="qe-maj-actions"><button type="button" class="qe-btn qe-btn-principal qe-btn-petit" data-maj="installer">Installer maintenant</button>' +
       '<button type="button" class="qe-btn-discret" data-maj="plus-tard" title="Vous serez prévenu(e) de nouveau dans une heure">Plus tard</button></div>';
-    c.onclick = null;
     c.hidden = false;
     c.querySelector('[data-maj="installer"]').addEventListener('click', () => { if (info.installer) info.installer(); });
     c.querySelector('[data-maj="plus-tard"]').addEventListener('click', () => carteMiseAJour(null));
