@@ -12,7 +12,8 @@ if (!entree || !sortie || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(symbole || '')) {
 const octets = fs.readFileSync(entree);
 const lignes = [];
 for (let i = 0; i < octets.length; i += 32) {
-  lignes.push(Array.from(octets.subarray(i, i + 32), (b) => b).join(','));
+  // Bytes above 127 are cast: char may be signed.
+  lignes.push(Array.from(octets.subarray(i, i + 32), (b) => (b < 128 ? String(b) : `char(${b})`)).join(','));
 }
 const texte = `// Generated from ${entree.split('/').slice(-2).join('/')} — do not edit.
 #include <cstddef>

@@ -28,12 +28,14 @@ test('après la connexion, le module démarre une fois sous la politique complè
   const csp = reponse.headers()['content-security-policy'];
   assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
   assert.ok(!/unsafe-eval'/.test(csp.replace("'wasm-unsafe-eval'", '')), 'pas de unsafe-eval');
+  assert.equal(csp.match(/'sha256-/g).length, 9);
 
   await page.waitForSelector('.qe-liste', { timeout: 60000 });
   assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), 'pret');
   assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
   assert.equal(await page.locator('script[src="./app.js"]').count(), 1);
   assert.equal(await page.evaluate(() => window.QUILVOR_MODULE.sondeExceptions()), 'ok:sonde');
+  assert.equal(await page.textContent('#qvSondeModule'), 'module prêt');
 
   const reponses = [true, false];
   page.on('dialog', (d) => (reponses.shift() ? d.accept() : d.dismiss()));
