@@ -4,9 +4,11 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -538,6 +540,16 @@ int lancerCoquille(int argc, char** argv) {
 
   if (c.fenetre) gtk_widget_destroy(c.fenetre);
   if (c.contexteWeb) g_object_unref(c.contexteWeb);
+  // The web view's processes end with their connection; wait for them
+  // (at most a second) so that none outlives the program.
+  for (int i = 0; i < 100; ++i) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    int statut;
+    pid_t p = ::waitpid(-1, &statut, WNOHANG);
+    if (p < 0 && errno == ECHILD) break;
+    if (p == 0) g_usleep(10000);
+  }
   int code = c.codeSortie;
   if (c.redemarrer) {
     std::vector<char*> args;

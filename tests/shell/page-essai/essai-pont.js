@@ -1,6 +1,7 @@
 // Test page of the desktop shell's bridge, served by the test build only.
 // Runs every check, then writes the results into the document title
-// ("RESULTAT " + JSON), which the test build prints on standard output.
+// file essai-resultat.json of the local-data folder, then sets the title
+// "RESULTAT", which the test build prints on standard output.
 (async function () {
   'use strict';
   const R = {};
@@ -88,16 +89,36 @@
     R.attente = performance.now() - t0;
     R.ordre = ordre.slice();
 
-    // New windows: http/https to the system browser, nothing else.
-    window.open('https://exemple.fr/fournisseur?ref=1', '_blank', 'noopener');
-    window.open('file:///etc/passwd', '_blank');
-    window.open('javascript:alert(1)', '_blank');
-    const a = document.createElement('a');
-    a.href = 'http://exemple.fr/lien'; a.target = '_blank'; a.rel = 'noopener noreferrer';
-    document.body.appendChild(a); a.click();
-    await new Promise((r) => setTimeout(r, 300));
-    R.toujoursLocale = location.origin;
+    // Downloads: base name only, never over an existing file.
+    for (const [nom, texte] of [['devis.txt', 'nouveau devis'], ['../../évasion.txt', 'évasion']]) {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([texte], { type: 'application/octet-stream' }));
+      a.download = nom;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      await new Promise((r) => setTimeout(r, 500));
+    }
 
+    // New windows, opened by the user's clicks (see the test): http/https
+    // go to the system browser, nothing else does.
+    const zone = (id, x, libelle, action) => {
+      const e = document.createElement(action ? 'button' : 'a');
+      e.id = id;
+      e.textContent = libelle;
+      e.style.cssText = `position:fixed;top:0;left:${x}px;width:280px;height:100px;z-index:9;`;
+      if (action) e.addEventListener('click', action);
+      document.body.appendChild(e);
+      return e;
+    };
+    const lien = zone('lienBlank', 0, 'lien');
+    lien.href = 'http://exemple.fr/lien';
+    lien.target = '_blank';
+    lien.rel = 'noopener noreferrer';
+    zone('ouvrirHttps', 300, 'https', () => window.open('https://exemple.fr/fournisseur?ref=1', '_blank', 'noopener'));
+    zone('ouvrirFichier', 600, 'fichier', () => window.open('file:///etc/passwd', '_blank'));
+    const local = zone('lienLocal', 900, 'ailleurs');
+    local.href = 'ftp://exemple.fr/x';
     // On leaving: a keep-alive request, like the lock release.
     window.addEventListener('pagehide', () => {
       fetch('http://127.0.0.1:8741/essai-fermeture', { method: 'POST', keepalive: true, body: 'fermeture', mode: 'no-cors' });
@@ -106,5 +127,14 @@
     R.exception = String(e && e.stack || e);
   }
   document.getElementById('etat').textContent = 'terminé';
-  document.title = 'RESULTAT ' + JSON.stringify(R);
+  // The results go to a file of the local-data folder (a title is cut short).
+  try {
+    await window.__QUILVOR__.fs.writeTextFile('essai-resultat.json', JSON.stringify(R), B);
+    document.title = 'RESULTAT';
+    // Then a heartbeat: the test sees that the page stays where it is.
+    let n = 0;
+    setInterval(() => { document.title = 'VIVANT ' + location.href + ' ' + (++n); }, 250);
+  } catch (e) {
+    document.title = 'ECHEC ' + String(e && e.message || e);
+  }
 })();
