@@ -2,6 +2,7 @@
 // Argon2id passwords, codes sent to the mail sink and EdDSA-signed tokens.
 #include <sodium.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "contexte.h"
@@ -459,6 +460,13 @@ void traiterIdentite(Contexte& ctx, const httplib::Request& req, httplib::Respon
   } catch (const ErreurCognito& e) {
     res.set_header("x-amzn-ErrorType", e.type + ":");
     repondreCognito(res, e.status, {{"__type", e.type}, {"message", e.message}});
+  } catch (const Json::type_error&) {
+    res.set_header("x-amzn-ErrorType", "InvalidParameterException:");
+    repondreCognito(res, 400, {{"__type", "InvalidParameterException"}, {"message", "Invalid parameter type."}});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quilvor-service : erreur interne du fournisseur d'identité : %s\n", e.what());
+    res.set_header("x-amzn-ErrorType", "InternalErrorException:");
+    repondreCognito(res, 500, {{"__type", "InternalErrorException"}, {"message", "Internal error."}});
   }
 }
 

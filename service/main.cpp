@@ -208,6 +208,8 @@ int main(int argc, char** argv) {
     } catch (const ErreurHttp& e) {
       if (e.status == 401) res.set_header("WWW-Authenticate", "Bearer");
       repondreErreur(res, e);
+    } catch (const Json::exception&) {
+      repondreErreur(res, ErreurHttp{400, "corps_invalide", "Requête invalide : valeur d'un type inattendu."});
     } catch (const std::exception& e) {
       std::fprintf(stderr, "quilvor-service : erreur interne sur %s %s : %s\n", req.method.c_str(),
                    req.path.c_str(), e.what());

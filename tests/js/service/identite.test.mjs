@@ -155,6 +155,7 @@ test('requêtes mal formées au fournisseur d\'identité', async () => {
     ['AWSCognitoIdentityProviderService.AdminDeleteUser', JSON.stringify({ ClientId }), 'UnknownOperationException'],
     ['AWSCognitoIdentityProviderService.SignUp', JSON.stringify({ ClientId, Username: 5, Password: MDP }), 'InvalidParameterException'],
     ['AWSCognitoIdentityProviderService.InitiateAuth', JSON.stringify({ ClientId, AuthFlow: 'USER_SRP_AUTH' }), 'InvalidParameterException'],
+    ['AWSCognitoIdentityProviderService.SignUp', JSON.stringify({ ClientId, Username: 'a@b.fr', Password: MDP, UserAttributes: [{ Name: 1, Value: 2 }] }), 'InvalidParameterException'],
   ];
   for (const [cible, body, attendu] of cas) {
     const r = await envoyer(cible, body);
