@@ -61,7 +61,9 @@ function empreinte(octets) {
 }
 
 // The policy of the page, directive by directive; the servers add the
-// script digests to script-src.
+// script digests to script-src. The desktop shell serves the page itself
+// on quilvor://localhost ('self') and answers its bridge on the scheme
+// quilvor-ipc:; it has no asset scheme and no http bridge origin.
 function politique(profil) {
   const o = profil.origines;
   const uniques = (l) => [...new Set(l.filter(Boolean))];
@@ -69,9 +71,9 @@ function politique(profil) {
     ["default-src", ["'self'"]],
     ["script-src", ["'self'", "'wasm-unsafe-eval'"]],
     ["style-src", ["'self'", "'unsafe-inline'"]],
-    ["img-src", ["'self'", 'data:', 'blob:', 'quilvor-asset:', 'http://asset.localhost']],
+    ["img-src", ["'self'", 'data:', 'blob:']],
     ["font-src", ["'self'", 'data:']],
-    ["connect-src", uniques(["'self'", 'quilvor-ipc:', 'http://ipc.localhost', o.api, o.identite, o.stockageObjets, o.webapp])],
+    ["connect-src", uniques(["'self'", 'quilvor-ipc:', o.api, o.identite, o.stockageObjets, o.webapp])],
   ];
 }
 
