@@ -218,3 +218,145 @@ ResultatConfig appliquerConfigQuilvor(const json::Value& donnees, bool* stockage
 }
 
 }  // namespace qv
+
+#include "model/liens.h"
+
+namespace qv {
+
+namespace {
+
+struct ChampDialogue {
+  std::string_view champ;
+  std::string libelle;
+  std::string_view aide;
+};
+
+std::string champHTML(const json::Value& s, const ChampDialogue& c) {
+  std::string h = "<div style=\"margin-bottom:8px\"><label for=\"soc_" + std::string(c.champ) +
+                  "\" style=\"display:block;font-size:12px;font-weight:bold;color:#444\">" + esc(c.libelle) + "</label>";
+  h += "<input type=\"text\" id=\"soc_" + std::string(c.champ) + "\" data-soc=\"" + std::string(c.champ) + "\" value=\"" +
+       esc(champTexte(s[c.champ])) + "\" style=\"width:100%\">";
+  if (!c.aide.empty()) h += "<div class=\"hint\">" + esc(std::string(c.aide)) + "</div>";
+  return h + "</div>";
+}
+
+const char* const BOUTON_SOC =
+    "background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 12px;font-size:13px;color:var(--navy);cursor:pointer";
+
+}  // namespace
+
+std::string societeHTML(const json::Value& s, const PackPays& actif) {
+  std::string h = "<div class=\"modal-overlay\" id=\"socOverlay\"><div class=\"modal-box\" style=\"width:760px\">";
+  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:8px\">"
+       "<b style=\"color:var(--navy);font-size:17px\">🏢 Mon entreprise</b>"
+       "<button type=\"button\" class=\"icon-btn\" id=\"socCloseX\" style=\"font-size:20px\">×</button></div>";
+  h += "<p class=\"hint\" style=\"font-size:12px\">Ces informations apparaissent sur les devis, les documents internes et "
+       "le planning. Elles sont conservées sur ce poste et s'appliquent à tous vos devis.</p>";
+
+  // The country.
+  h += "<div style=\"display:flex;gap:10px;align-items:center;flex-wrap:wrap;margin:8px 0\">"
+       "<label for=\"soc_pays\" style=\"font-weight:bold;color:var(--navy)\">🌍 Pays d'exercice</label>"
+       "<select id=\"soc_pays\">";
+  for (const auto& p : QUILVOR_PAYS()) {
+    h += "<option value=\"" + esc(p.code) + "\"" + (p.code == actif.code ? " selected" : "") + ">" +
+         esc(p.drapeau + " " + p.nom + " — " + p.devise.nom + " (" + p.devise.sym + ")") + "</option>";
+  }
+  h += "</select><span class=\"hint\" id=\"soc_paysInfo\">TVA par défaut " + esc(pctFr(actif.tva.defaut)) + " % · " +
+       (actif.fournisseurs ? std::to_string(actif.fournisseurs->size()) : std::string("base")) +
+       " fournisseurs du pays</span></div>";
+  if (actif.prix) {
+    const PrixPays& px = *actif.prix;
+    h += "<div id=\"soc_paysNote\" style=\"background:#FFF8E1;border:1px solid #F0D48A;border-radius:6px;padding:8px 10px;"
+         "font-size:12px;margin-bottom:10px\"><b>Prix de base " + esc(actif.nom) +
+         " : estimation à vérifier et valider</b> selon la taille de votre entreprise et le contexte local (relevés de " +
+         esc(px.date) + "). " + esc(px.note) + " Sources : ";
+    int n = 0;
+    for (const auto& src : px.sources) {
+      ++n;
+      const std::string lien = safeHttpUrl(src);
+      if (lien.empty()) {
+        h += "[" + std::to_string(n) + "] ";
+        continue;
+      }
+      h += "<a href=\"" + esc(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\">[" + std::to_string(n) + "]</a> ";
+    }
+    h += "</div>";
+  }
+
+  // The fields, in two columns.
+  const ChampDialogue gauche[] = {
+      {"nom", "Nom commercial", "Affiché en gros sur le devis"},
+      {"raisonSociale", "Raison sociale", "Ex. : DUPONT BTP SARL"},
+      {"siren", actif.id.label, ""},
+      {"adresse", "Adresse du siège", ""},
+      {"tva", actif.id.tvaLabel, "Facultatif"},
+  };
+  const ChampDialogue droite[] = {
+      {"email", "Email", ""},
+      {"telephone", "Téléphone", ""},
+      {"siteWeb", "Site internet", "Facultatif"},
+      {"ville", "Ville de signature", "Ex. : « Paris le 29/08/2026 »"},
+      {"signataireFonction", "Fonction du signataire", "Ex. : PRÉSIDENT, GÉRANT"},
+      {"signataireNom", "Nom du signataire", ""},
+  };
+  h += "<div style=\"display:grid;grid-template-columns:1fr 1fr;gap:0 16px\"><div>";
+  for (const auto& c : gauche) h += champHTML(s, c);
+  h += "</div><div>";
+  for (const auto& c : droite) h += champHTML(s, c);
+  h += "</div></div>";
+
+  // The logo.
+  const std::string logo = logoSociete(s);
+  h += "<div style=\"margin:8px 0\"><div style=\"font-size:12px;font-weight:bold;color:#444;margin-bottom:4px\">Logo de "
+       "l'entreprise</div><div style=\"display:flex;gap:10px;align-items:center;flex-wrap:wrap\">";
+  if (!logo.empty()) {
+    h += "<img id=\"soc_logoApercu\" src=\"" + esc(logo) + "\" alt=\"" + esc(champTexte(s["nom"])) +
+         "\" style=\"height:56px;max-width:260px;object-fit:contain;border:1px solid #eee\">";
+  } else {
+    h += "<div id=\"soc_logoVide\" style=\"border:1px dashed #bbb;border-radius:6px;padding:16px 12px;color:#888;"
+         "font-size:12px\">Aucun logo — le nom de l'entreprise sera imprimé</div>";
+  }
+  h += "<label style=\"" + std::string(BOUTON_SOC) + "\">Choisir une image..."
+       "<input type=\"file\" id=\"soc_logoFichier\" accept=\"image/*\" style=\"display:none\"></label>";
+  if (!logo.empty()) {
+    h += "<button type=\"button\" id=\"socLogoReset\" style=\"" + std::string(BOUTON_SOC) +
+         "\">Rétablir le logo par défaut</button>";
+  }
+  h += "<span class=\"hint\">PNG ou JPEG, hauteur idéale 120 px.</span></div></div>";
+
+  // The mentions.
+  h += "<div style=\"margin:8px 0\"><label for=\"soc_mentions\" style=\"display:block;font-size:12px;font-weight:bold;"
+       "color:#444\">Mentions légales (bas du devis)</label><textarea id=\"soc_mentions\" rows=\"2\" "
+       "placeholder=\"Ex. : Assurance décennale n°… — Garantie…\" style=\"width:100%\">" +
+       esc(champTexte(s["mentions"])) + "</textarea></div>";
+
+  // The buttons.
+  h += "<div style=\"display:flex;gap:8px;flex-wrap:wrap;justify-content:flex-end;margin-top:10px\">"
+       "<button type=\"button\" id=\"socExport\" style=\"" + std::string(BOUTON_SOC) + "\">⇩ Exporter la configuration</button>"
+       "<label style=\"" + std::string(BOUTON_SOC) + "\">Importer une configuration..."
+       "<input type=\"file\" id=\"soc_configFichier\" accept=\".json,application/json\" style=\"display:none\"></label>"
+       "<button type=\"button\" id=\"socReset\" style=\"" + std::string(BOUTON_SOC) + ";color:#C0272D;border-color:#C0272D\">"
+       "Réinitialiser</button>"
+       "<button type=\"button\" id=\"socSave\" style=\"" + std::string(BOUTON_SOC) +
+       ";background:var(--navy);color:#fff;font-weight:bold\">Enregistrer</button></div>";
+  h += "</div></div>";
+  return h;
+}
+
+std::string questionChangementPays(const PackPays& nouveau, const PackPays& actif) {
+  return "Passer QUILVOR sur : " + nouveau.nom + " ?\n\nLa devise (" + nouveau.devise.sym +
+         "), les taux de TVA, la base de prix, le catalogue de sous-détails et le répertoire de fournisseurs de ce pays "
+         "seront chargés.\nLe devis en cours reste enregistré sous " + actif.nom +
+         " et vous le retrouverez en revenant sur ce pays.";
+}
+
+std::string questionRemplacerConfig(std::string_view nomActuel) {
+  return "Remplacer la configuration actuelle « " + std::string(nomActuel) + " »\npar celle contenue dans ce fichier ?";
+}
+
+std::string messageConfigImportee(const ResultatConfig& r) {
+  return "Configuration importée.\n\nEntreprise : " + r.nom + "\n" +
+         (r.logo ? "Logo repris depuis le fichier." : "Aucun logo dans le fichier : le nom sera imprimé.");
+}
+
+}  // namespace qv

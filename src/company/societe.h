@@ -102,3 +102,31 @@ ResultatConfig lireConfigQuilvor(const json::Value& donnees);
 ResultatConfig appliquerConfigQuilvor(const json::Value& donnees, bool* stockageRefuse = nullptr);
 
 }  // namespace qv
+
+namespace qv {
+
+// ---- The dialog "Mon entreprise" ------------------------------------------
+
+// The dialog's markup for that profile, with the country list and the
+// active pack's details.
+std::string societeHTML(const json::Value& societe, const PackPays& actif);
+
+// Messages of the dialog and of the imports.
+inline constexpr std::string_view MSG_NOM_OBLIGATOIRE =
+    "Le nom commercial est obligatoire : il identifie votre entreprise sur les devis.";
+inline constexpr std::string_view MSG_IMAGE_TROP_LOURDE = "Image trop lourde (400 Ko maximum).\nRéduisez-la avant de l'importer.";
+inline constexpr std::string_view MSG_IMAGE_FORMAT =
+    "Format d'image non pris en charge : choisissez une image PNG, JPEG, GIF, WebP ou SVG.";
+inline constexpr std::string_view MSG_CONFIG_ILLISIBLE_DIALOGUE =
+    "Fichier illisible : ce n'est pas une configuration d'entreprise valide.";
+inline constexpr std::string_view MSG_CONFIG_ILLISIBLE_MENU = "Fichier illisible : ce n'est pas une configuration QUILVOR.";
+inline constexpr std::string_view MSG_PAYS_IMPOSSIBLE = "Stockage indisponible : impossible de changer de pays.";
+
+// The question before a change of country.
+std::string questionChangementPays(const PackPays& nouveau, const PackPays& actif);
+// The question of the menu import over a named company.
+std::string questionRemplacerConfig(std::string_view nomActuel);
+// The message after a menu import that succeeded.
+std::string messageConfigImportee(const ResultatConfig& r);
+
+}  // namespace qv
