@@ -445,7 +445,7 @@ void construireApplication(Coquille& c, int* argc, char*** argv) {
   WebKitSettings* reglages = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(reglages, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(reglages, FALSE);
-  crochets::reglerVue(reglages);
+  crochets::reglerVue(reglages, contenu);
 
   c.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", c.contexteWeb,
                                        "user-content-manager", contenu, "settings", reglages, nullptr));

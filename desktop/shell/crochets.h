@@ -19,8 +19,8 @@ const TableActifs* actifsSupplementaires();
 std::string pageInitiale();
 // Called once the key is drawn (the program ignores it).
 void cleTiree(const std::string& cle);
-// Settings of the web view before it is created.
-void reglerVue(WebKitSettings* reglages);
+// Settings and content of the web view before it is created.
+void reglerVue(WebKitSettings* reglages, WebKitUserContentManager* contenu);
 // A box is shown; the answer to give it at once, if any (GTK response).
 std::optional<int> reponseBoite(const char* genre, GtkWindow* boite, GtkWindow* parent,
                                 const std::string& texte);

@@ -49,6 +49,20 @@ std::deque<std::string>& reponses() {
 
 }  // namespace
 
+// The same script as the benchmark's bare web view (benchmarks/desktop/vue-nue.cpp).
+const char* const kScriptMesure = R"JS((function () {
+  try {
+    new PerformanceObserver(function (liste) {
+      liste.getEntries().forEach(function (e) {
+        if (e.name === 'first-contentful-paint')
+          document.title = 'FCP ' + (performance.timeOrigin + e.startTime).toFixed(1);
+      });
+    }).observe({ type: 'paint', buffered: true });
+  } catch (e) {
+    document.title = 'FCP indisponible';
+  }
+})();)JS";
+
 const TableActifs* actifsSupplementaires() { return &tableActifsEssai; }
 
 std::string pageInitiale() {
@@ -58,8 +72,16 @@ std::string pageInitiale() {
 
 void cleTiree(const std::string& cle) { ligne("CLE\t" + cle); }
 
-void reglerVue(WebKitSettings* reglages) {
+void reglerVue(WebKitSettings* reglages, WebKitUserContentManager* contenu) {
   webkit_settings_set_enable_write_console_messages_to_stdout(reglages, TRUE);
+  // QUILVOR_ESSAI_MESURE: the first contentful paint, as a title
+  // "FCP <epoch ms>", for the start-up benchmark.
+  if (std::getenv("QUILVOR_ESSAI_MESURE")) {
+    WebKitUserScript* s = webkit_user_script_new(kScriptMesure, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contenu, s);
+    webkit_user_script_unref(s);
+  }
 }
 
 std::optional<int> reponseBoite(const char* genre, GtkWindow* boite, GtkWindow* parent,

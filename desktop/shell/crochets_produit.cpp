@@ -6,7 +6,7 @@ namespace qv::coquille::crochets {
 const TableActifs* actifsSupplementaires() { return nullptr; }
 std::string pageInitiale() { return {}; }
 void cleTiree(const std::string&) {}
-void reglerVue(WebKitSettings*) {}
+void reglerVue(WebKitSettings*, WebKitUserContentManager*) {}
 std::optional<int> reponseBoite(const char*, GtkWindow*, GtkWindow*, const std::string&) {
   return std::nullopt;
 }
