@@ -1,0 +1,339 @@
+#include "print/paginer.h"
+
+#include <algorithm>
+
+#include "model/nombres.h"
+
+namespace qv {
+
+namespace {
+
+Mesureur* mesureurCourant = nullptr;
+
+std::string pageBox(const std::string& contenu) { return "<div class=\"pv-page\">" + contenu + "</div>"; }
+
+std::string appeler(const ConstruirePartiePage& f, int k, int n) { return f ? f(k, n) : std::string(); }
+
+double somme(const std::vector<double>& h, const std::vector<std::size_t>& idx) {
+  double t = 0;
+  for (std::size_t i : idx) t += h[i];
+  return t;
+}
+
+double auMoins0(double v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+DimensionsPage _dimensionsPage(bool paysage, const MargesDoc& m) {
+  DimensionsPage d;
+  d.largeurMm = (paysage ? 297.0 : 210.0) - m.gauche - m.droite;
+  d.hauteurMm = paysage ? 210.0 : 297.0;
+  d.paddingVertMm = m.haut + m.bas;
+  return d;
+}
+DimensionsPage _dimensionsPage(bool paysage) { return _dimensionsPage(paysage, margesDoc()); }
+
+// ---- Page filling -------------------------------------------------------------
+
+PagesIndex _repartirEnPages(const std::vector<double>& hauteurs,
+                            const std::function<double(std::size_t)>& hauteurDispo,
+                            const std::function<bool(std::size_t)>& estBandeau) {
+  PagesIndex pages;
+  std::vector<std::size_t> page;
+  double hauteur = 0;
+  for (std::size_t i = 0; i < hauteurs.size(); ++i) {
+    const double h = hauteurs[i];
+    const double budget = hauteurDispo(pages.size());
+    if (!page.empty() && hauteur + h > budget) {
+      // Bands at the bottom of the closed page go with what follows them,
+      // unless the page holds nothing else.
+      std::size_t garde = page.size();
+      if (estBandeau) {
+        while (garde > 0 && estBandeau(page[garde - 1])) --garde;
+      }
+      std::vector<std::size_t> suivante;
+      if (garde > 0 && garde < page.size()) {
+        suivante.assign(page.begin() + static_cast<std::ptrdiff_t>(garde), page.end());
+        page.resize(garde);
+      }
+      pages.push_back(std::move(page));
+      page = std::move(suivante);
+      hauteur = somme(hauteurs, page);
+    }
+    page.push_back(i);
+    hauteur += h;
+  }
+  if (!page.empty() || pages.empty()) pages.push_back(std::move(page));
+  return pages;
+}
+
+PagesIndex _repartirEnPages(const std::vector<double>& hauteurs, double hauteurDispo,
+                            const std::function<bool(std::size_t)>& estBandeau) {
+  return _repartirEnPages(hauteurs, [hauteurDispo](std::size_t) { return hauteurDispo; }, estBandeau);
+}
+
+// ---- Measuring --------------------------------------------------------------------
+
+void definirMesureur(Mesureur* m) { mesureurCourant = m; }
+Mesureur* mesureurActif() { return mesureurCourant; }
+
+std::vector<double> _mesurerHauteursBlocs(const std::vector<std::string>& fragments, bool paysage) {
+  std::vector<double> h;
+  if (mesureurCourant && !fragments.empty()) h = mesureurCourant->blocs(fragments, _dimensionsPage(paysage).largeurMm);
+  h.resize(fragments.size(), 0);
+  for (double& v : h) v = auMoins0(v);
+  return h;
+}
+
+MesureTableau _mesurerLignesTableau(const std::string& classeTable, const std::string& theadHTML,
+                                    const std::vector<std::string>& groupesHTML, bool paysage) {
+  MesureTableau m;
+  if (mesureurCourant) {
+    m = mesureurCourant->lignesTableau(classeTable, theadHTML, groupesHTML, _dimensionsPage(paysage).largeurMm);
+  }
+  m.hauteurs.resize(groupesHTML.size(), 0);
+  for (double& v : m.hauteurs) v = auMoins0(v);
+  m.hauteurEnTeteColonnes = auMoins0(m.hauteurEnTeteColonnes);
+  return m;
+}
+
+// ---- One table ------------------------------------------------------------------
+
+namespace {
+
+// Budget in pixels of a page whose fixed parts take `fixePx`.
+double budgetPx(const DimensionsPage& d, double fixePx, double margeMm) {
+  const double mm = d.hauteurMm - d.paddingVertMm - _pxVersMm(fixePx) - margeMm;
+  return _mmVersPx(std::max(BUDGET_MIN_MM, mm));
+}
+
+std::string tableau(const std::string& classe, const std::string& style, const std::string& thead,
+                    const std::string& corps) {
+  return "<table class=\"" + classe + "\" style=\"" + style + "\">" + thead + "<tbody>" + corps + "</tbody></table>";
+}
+
+}  // namespace
+
+ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg) {
+  const DimensionsPage dims = _dimensionsPage(cfg.paysage);
+  const std::size_t n = cfg.lignes.size();
+  const bool avecQueue = !cfg.queueHTML.empty();
+  const bool avecApres = !cfg.apresTableauHTML.empty();
+
+  std::vector<std::string> groupes;
+  groupes.reserve(n + 1);
+  for (const GroupeLignes& g : cfg.lignes) groupes.push_back(g.html);
+  if (avecQueue) groupes.push_back(cfg.queueHTML);
+  MesureTableau mt = _mesurerLignesTableau(cfg.classeTable, cfg.theadHTML, groupes, cfg.paysage);
+  const double hQueue = avecQueue ? mt.hauteurs[n] : 0;
+  mt.hauteurs.resize(n);
+
+  std::vector<std::string> fixes = {appeler(cfg.construireEnTete, 1, 1), appeler(cfg.construirePied, 1, 1),
+                                    appeler(cfg.construireEnTete, 2, 2), appeler(cfg.construirePied, 2, 2)};
+  if (avecApres) fixes.push_back(cfg.apresTableauHTML);
+  const std::vector<double> hf = _mesurerHauteursBlocs(fixes, cfg.paysage);
+  const double hApres = avecApres ? hf[4] : 0;
+  const double budget1 = budgetPx(dims, hf[0] + hf[1] + mt.hauteurEnTeteColonnes, MARGE_SECURITE_MM);
+  const double budgetN = budgetPx(dims, hf[2] + hf[3] + mt.hauteurEnTeteColonnes, MARGE_SECURITE_MM);
+  auto budget = [&](std::size_t k) { return k == 0 ? budget1 : budgetN; };
+
+  PagesIndex pages = _repartirEnPages(mt.hauteurs, budget, [&](std::size_t i) { return cfg.lignes[i].bandeau; });
+
+  // Totals that do not fit under the last rows go alone on a page of their own.
+  std::size_t pageQueue = pages.size();  // none
+  if (avecQueue) {
+    const std::size_t der = pages.size() - 1;
+    if (hQueue > 0 && !pages[der].empty() && somme(mt.hauteurs, pages[der]) + hQueue > budget(der)) {
+      pages.emplace_back();
+    }
+    pageQueue = pages.size() - 1;
+  }
+  // Closing content that does not fit under them goes alone on one more page.
+  std::size_t pageApres = pages.size();
+  if (avecApres) {
+    const std::size_t der = pages.size() - 1;
+    const double occupe = somme(mt.hauteurs, pages[der]) + (pageQueue == der ? hQueue : 0);
+    if (hApres > 0 && occupe + hApres > budget(der)) pages.emplace_back();
+    pageApres = pages.size() - 1;
+  }
+
+  ResultatTableau r;
+  const int total = static_cast<int>(pages.size());
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const int num = static_cast<int>(k) + 1;
+    std::string contenu = appeler(cfg.construireEnTete, num, total);
+    if (!pages[k].empty() || k == pageQueue) {
+      std::string corps;
+      for (std::size_t i : pages[k]) corps += cfg.lignes[i].html;
+      if (k == pageQueue) corps += cfg.queueHTML;
+      contenu += tableau(cfg.classeTable, "width:100%", cfg.theadHTML, corps);
+    }
+    if (k == pageApres) contenu += cfg.apresTableauHTML;
+    contenu += appeler(cfg.construirePied, num, total);
+    r.html += pageBox(contenu);
+  }
+  r.nbPagesTable = total;
+  r.nbPagesTotal = total;
+  return r;
+}
+
+// ---- Indivisible blocks ------------------------------------------------------------
+
+ResultatPages paginerBlocsImprimable(const CfgBlocsImprimable& cfg) {
+  const DimensionsPage dims = _dimensionsPage(cfg.paysage);
+  std::vector<std::string> fragments = cfg.blocs;
+  fragments.push_back(appeler(cfg.construireEnTete, 1, 1));
+  fragments.push_back(appeler(cfg.construirePied, 1, 1));
+  std::vector<double> h = _mesurerHauteursBlocs(fragments, cfg.paysage);
+  const std::size_t n = cfg.blocs.size();
+  const double budget = budgetPx(dims, h[n] + h[n + 1], MARGE_SECURITE_MM);
+  h.resize(n);
+  const PagesIndex pages = _repartirEnPages(h, budget);
+
+  ResultatPages r;
+  const int total = static_cast<int>(pages.size());
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const int num = static_cast<int>(k) + 1;
+    std::string contenu = appeler(cfg.construireEnTete, num, total);
+    for (std::size_t i : pages[k]) contenu += cfg.blocs[i];
+    contenu += appeler(cfg.construirePied, num, total);
+    r.html += pageBox(contenu);
+  }
+  r.nbPages = total;
+  return r;
+}
+
+// ---- Simple blocks and cut tables ----------------------------------------------------
+
+std::string titreAvecSuite(const std::string& titreHTML) {
+  const std::string marque = " <span style=\"font-weight:normal;font-style:italic\">(suite)</span>";
+  const std::size_t pos = titreHTML.find("</");
+  if (pos == std::string::npos) return titreHTML + marque;
+  return titreHTML.substr(0, pos) + marque + titreHTML.substr(pos);
+}
+
+namespace {
+
+enum class Role { Simple, Titre, Ligne, Queue, Pied };
+
+struct Unite {
+  Role role;
+  std::size_t section;
+  std::size_t groupe = 0;  // Ligne: index of the group in its section
+  double hauteur = 0;
+  bool bandeau = false;
+};
+
+}  // namespace
+
+ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
+  const DimensionsPage dims = _dimensionsPage(cfg.paysage);
+  std::vector<Unite> unites;
+  double maxTheadPx = 0, maxTitrePx = 0;
+
+  for (std::size_t s = 0; s < cfg.sections.size(); ++s) {
+    const SectionImprimable& sec = cfg.sections[s];
+    if (!sec.estTableau) {
+      const double h = _mesurerHauteursBlocs({sec.html}, cfg.paysage)[0];
+      unites.push_back({Role::Simple, s, 0, h + MARGE_BLOC_SIMPLE_PX, false});
+      continue;
+    }
+    std::vector<std::string> groupes;
+    for (const GroupeLignes& g : sec.groupes) groupes.push_back(g.html);
+    const bool avecQueue = !sec.queueHTML.empty();
+    if (avecQueue) groupes.push_back(sec.queueHTML);
+    const MesureTableau mt = _mesurerLignesTableau(sec.classeTable, sec.theadHTML, groupes, cfg.paysage);
+    maxTheadPx = std::max(maxTheadPx, mt.hauteurEnTeteColonnes);
+    const std::size_t premiere = unites.size();
+    if (!sec.titreHTML.empty()) {
+      const double ht = _mesurerHauteursBlocs({sec.titreHTML}, cfg.paysage)[0];
+      maxTitrePx = std::max(maxTitrePx, ht);
+      // A table that starts on a page pays for its own header there.
+      unites.push_back({Role::Titre, s, 0, ht + mt.hauteurEnTeteColonnes, true});
+    }
+    for (std::size_t g = 0; g < sec.groupes.size(); ++g) {
+      unites.push_back({Role::Ligne, s, g, mt.hauteurs[g], sec.groupes[g].bandeau});
+    }
+    if (avecQueue) unites.push_back({Role::Queue, s, 0, mt.hauteurs[sec.groupes.size()], false});
+    if (unites.size() > premiere) unites.back().hauteur += MARGE_TABLE_PX;
+    if (!sec.piedHTML.empty()) {
+      const double hp = _mesurerHauteursBlocs({sec.piedHTML}, cfg.paysage)[0];
+      unites.push_back({Role::Pied, s, 0, hp, false});
+    }
+  }
+
+  const std::vector<double> hf = _mesurerHauteursBlocs(
+      {appeler(cfg.construireEnTete, 1, 1), appeler(cfg.construirePied, 1, 1)}, cfg.paysage);
+  // Any page may continue a table with its header and its repeated title.
+  const double budget = budgetPx(dims, hf[0] + hf[1] + maxTheadPx + maxTitrePx, MARGE_SECURITE_MULTI_MM);
+
+  std::vector<double> hauteurs;
+  for (const Unite& u : unites) hauteurs.push_back(u.hauteur);
+  const PagesIndex pages = _repartirEnPages(hauteurs, budget, [&](std::size_t i) { return unites[i].bandeau; });
+
+  ResultatPages r;
+  const int total = static_cast<int>(pages.size());
+  std::vector<bool> titreMontre(cfg.sections.size(), false);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const int num = static_cast<int>(k) + 1;
+    std::vector<bool> titreSurPage(cfg.sections.size(), false);
+    std::string contenu = appeler(cfg.construireEnTete, num, total);
+    const std::vector<std::size_t>& p = pages[k];
+    std::size_t i = 0;
+    while (i < p.size()) {
+      const Unite& u = unites[p[i]];
+      const SectionImprimable& sec = cfg.sections[u.section];
+      if (u.role == Role::Simple) {
+        contenu += sec.html;
+        ++i;
+        continue;
+      }
+      if (u.role == Role::Titre) {
+        contenu += sec.titreHTML;
+        titreMontre[u.section] = titreSurPage[u.section] = true;
+        ++i;
+        continue;
+      }
+      if (!sec.titreHTML.empty() && titreMontre[u.section] && !titreSurPage[u.section]) {
+        contenu += titreAvecSuite(sec.titreHTML);
+        titreSurPage[u.section] = true;
+      }
+      std::string corps;
+      std::size_t j = i;
+      for (; j < p.size(); ++j) {
+        const Unite& v = unites[p[j]];
+        if (v.section != u.section) break;
+        if (v.role == Role::Ligne) corps += sec.groupes[v.groupe].html;
+        else if (v.role == Role::Queue) corps += sec.queueHTML;
+        else break;
+      }
+      if (j > i) contenu += tableau(sec.classeTable, "width:100%;margin-bottom:10px;", sec.theadHTML, corps);
+      if (j < p.size() && unites[p[j]].section == u.section && unites[p[j]].role == Role::Pied) {
+        contenu += sec.piedHTML;
+        ++j;
+      }
+      i = j;
+    }
+    contenu += appeler(cfg.construirePied, num, total);
+    r.html += pageBox(contenu);
+  }
+  r.nbPages = total;
+  return r;
+}
+
+// ---- Numbered footer ------------------------------------------------------------------
+
+std::string _piedPagine(const std::string& ligne1, const std::string& ligne2, int numPage, int nbPages,
+                        const PiedReglages& reglages) {
+  std::string h = "<div class=\"pv-pied\">";
+  if (reglages.avecCoordonnees) h += esc(ligne1) + "<br>" + esc(ligne2) + "<br>";
+  if (!reglages.mention.empty()) h += esc(reglages.mention) + "<br>";
+  h += "<span style=\"color:#999\">Page " + std::to_string(numPage) + " / " + std::to_string(nbPages) + "</span>";
+  return h + "</div>";
+}
+
+std::string _piedPagine(const std::string& ligne1, const std::string& ligne2, int numPage, int nbPages) {
+  return _piedPagine(ligne1, ligne2, numPage, nbPages, piedReglages());
+}
+
+}  // namespace qv
