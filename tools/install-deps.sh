@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PAQUETS=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git curl
   googletest libgtest-dev
   emscripten
   libgtk-3-dev libwebkit2gtk-4.1-dev

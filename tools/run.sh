@@ -20,7 +20,7 @@ COQUILLE=build/native/desktop/quilvor
 PID_SERVICE=$!
 trap 'kill $PID_SERVICE 2>/dev/null || true; wait $PID_SERVICE 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do
-  curl -fsS "http://127.0.0.1:$PORT/sante" >/dev/null 2>&1 && break
+  curl -fsS "http://127.0.0.1:$PORT/api/sante" >/dev/null 2>&1 && break
   kill -0 $PID_SERVICE 2>/dev/null || echec "le service local s'est arrêté au démarrage"
   sleep 0.1
 done
