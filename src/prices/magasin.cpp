@@ -1,0 +1,310 @@
+#include "prices/magasin.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "company/pays.h"
+#include "model/nombres.h"
+#include "prices/defauts.h"
+
+#ifdef __EMSCRIPTEN__
+#include "prices/dom/page_prix.h"
+#endif
+
+namespace qv {
+
+using json::Value;
+
+namespace {
+
+// The text last written under each key, so that an unchanged record is not
+// sent again.
+std::map<std::string, std::string, std::less<>>& derniersEcrits() {
+  static std::map<std::string, std::string, std::less<>> m;
+  return m;
+}
+
+bool ecrire(Reglages& r, const std::string& cle, std::string texte) {
+  auto& derniers = derniersEcrits();
+  if (auto it = derniers.find(cle); it != derniers.end() && it->second == texte) return true;
+  bool ok = false;
+  try {
+    ok = r.setItem(cle, texte);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    derniers.erase(cle);
+    signalerStockagePlein();
+    return false;
+  }
+  derniers.insert_or_assign(cle, std::move(texte));
+  return true;
+}
+
+std::optional<Value> lireEnregistre(Reglages& r, const std::string& cle) {
+  std::optional<std::string> texte;
+  try {
+    texte = r.getItem(cle);
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (!texte) return std::nullopt;
+  return json::parse(*texte);
+}
+
+// The list's records only.
+Value records(const Value& liste) {
+  Value r = Value::array();
+  for (const Value& e : liste.items())
+    if (e.isObject()) r.push(e);
+  return r;
+}
+
+bool listesBase(const Value& v) {
+  return v.isObject() && v["fournitures"].isArray() && v["materiel"].isArray() && v["mainOeuvre"].isArray();
+}
+
+std::string cleBase() { return cleP(CLE_BASE_PRIX); }
+std::string cleCatalogue() { return cleP(CLE_CATALOGUE); }
+
+long g_ecritureCatalogue = 0;  // the pending delayed write, 0 when none
+
+std::function<void()>& hookRechargement() {
+  static std::function<void()> f;
+  return f;
+}
+std::function<void()>& hookSignal() {
+  static std::function<void()> f;
+  return f;
+}
+
+}  // namespace
+
+// ---- Writing -----------------------------------------------------------------
+
+bool enregistrerBasePrix(const State& s, Reglages& r) { return ecrire(r, cleBase(), json::stringify(s.basePrix)); }
+
+bool enregistrerCatalogue(const State& s, Reglages& r) {
+  Value enr = Value::object();
+  enr.set("nom", s.catalogName);
+  enr.set("catalog", s.catalog);
+  return ecrire(r, cleCatalogue(), json::stringify(enr));
+}
+
+// ---- Reading -----------------------------------------------------------------
+
+bool chargerBasePrix(State& s, Reglages& r) {
+  const std::string cle = cleBase();
+  auto v = lireEnregistre(r, cle);
+  if (!v || !listesBase(*v)) {
+    derniersEcrits().erase(cle);
+    return false;
+  }
+  Value base = Value::object();
+  for (const Value::Member& m : v->members()) {
+    if (m.first == "fournitures" || m.first == "materiel" || m.first == "mainOeuvre")
+      base.set(m.first, records(m.second));
+    else
+      base.set(m.first, m.second);
+  }
+  s.basePrix = std::move(base);
+  // The store holds exactly this record only when nothing was left out.
+  if (s.basePrix == *v)
+    derniersEcrits().insert_or_assign(cle, json::stringify(s.basePrix));
+  else
+    derniersEcrits().erase(cle);
+  return true;
+}
+
+bool chargerCatalogue(State& s, Reglages& r) {
+  const std::string cle = cleCatalogue();
+  auto v = lireEnregistre(r, cle);
+  if (!v || !v->isObject() || !(*v)["catalog"].isArray()) {
+    derniersEcrits().erase(cle);
+    return false;
+  }
+  s.catalog = records((*v)["catalog"]);
+  const Value& nom = (*v)["nom"];
+  if (nom.isString() && !nom.str().empty()) s.catalogName = nom.str();
+  recalerCompteurIds(s.catalog);
+  // Forget the text: the next write of the catalogue sends its own form.
+  derniersEcrits().erase(cle);
+  return true;
+}
+
+void initialiserPrixEtat(State& s, const Value& defautBase, const Value& defautCatalogue) {
+  s.basePrix = json::roundTrip(defautBase);
+  s.catalog = json::roundTrip(defautCatalogue);
+  s.catalogName = std::string(NOM_CATALOGUE_DEFAUT);
+}
+
+// ---- Merges --------------------------------------------------------------------
+
+int fusionnerNouveauxPrixBase(State& s, Reglages& r, const Value& defautBase) {
+  if (!listesBase(s.basePrix)) return 0;
+  int ajoutes = 0;
+  for (std::string_view nom : {"fournitures", "materiel", "mainOeuvre"}) {
+    Value& liste = *s.basePrix.find(nom);
+    std::set<std::string, std::less<>> codes;
+    for (const Value& e : liste.items())
+      if (e.isObject() && e["code"].isString()) codes.insert(e["code"].str());
+    for (const Value& d : defautBase[nom].items()) {
+      if (!d.isObject() || !d["code"].isString() || d["code"].str().empty()) continue;
+      if (codes.count(d["code"].str())) continue;
+      liste.push(json::roundTrip(d));
+      codes.insert(d["code"].str());
+      ++ajoutes;
+    }
+  }
+  if (ajoutes) enregistrerBasePrix(s, r);
+  return ajoutes;
+}
+
+int fusionnerNouveauxArticlesCatalogue(State& s, Reglages& r, const Value& defautCatalogue) {
+  if (!s.catalog.isArray()) s.catalog = Value::array();
+  auto lotDe = [](const Value& a) { return a.isObject() && a["lot"].isString() ? a["lot"].str() : std::string(); };
+  std::set<std::string, std::less<>> lots;
+  for (const Value& a : s.catalog.items())
+    if (a.isObject()) lots.insert(lotDe(a));
+  int ajoutes = 0;
+  // A lot new to the company arrives whole.
+  for (const Value& d : defautCatalogue.items()) {
+    if (!d.isObject() || lots.count(lotDe(d))) continue;
+    s.catalog.push(json::roundTrip(d));
+    ++ajoutes;
+  }
+  // In the company's own lots, only the articles an update marks.
+  auto cle = [&](const Value& a) { return lotDe(a) + "||" + (a["titre"].isString() ? a["titre"].str() : std::string()); };
+  std::set<std::string, std::less<>> cles;
+  for (const Value& a : s.catalog.items())
+    if (a.isObject()) cles.insert(cle(a));
+  for (const Value& d : defautCatalogue.items()) {
+    if (!d.isObject() || d["maj"] != Value(true) || !lots.count(lotDe(d))) continue;
+    std::string k = cle(d);
+    if (cles.count(k)) continue;
+    s.catalog.push(json::roundTrip(d));
+    cles.insert(std::move(k));
+    ++ajoutes;
+  }
+  if (ajoutes) enregistrerCatalogue(s, r);
+  return ajoutes;
+}
+
+// ---- Conflicts -------------------------------------------------------------------
+
+bool rechargerApresConflit(State& s, Reglages& r, std::string_view cle) {
+  if (cle == cleBase()) {
+    derniersEcrits().erase(cleBase());
+    return chargerBasePrix(s, r);
+  }
+  if (cle == cleCatalogue()) {
+    if (g_ecritureCatalogue) {
+      minuteur().arreter(g_ecritureCatalogue);
+      g_ecritureCatalogue = 0;
+    }
+    derniersEcrits().erase(cleCatalogue());
+    return chargerCatalogue(s, r);
+  }
+  return false;
+}
+
+void oublierDerniersEcrits() { derniersEcrits().clear(); }
+
+// ---- The page's forms ------------------------------------------------------------
+
+void enregistrerBasePrix() { enregistrerBasePrix(etat(), reglages()); }
+void enregistrerCatalogue() { enregistrerCatalogue(etat(), reglages()); }
+void chargerBasePrix() { chargerBasePrix(etat(), reglages()); }
+void chargerCatalogue() { chargerCatalogue(etat(), reglages()); }
+int fusionnerNouveauxPrixBase() { return fusionnerNouveauxPrixBase(etat(), reglages(), DEFAULT_BASE_PRIX()); }
+int fusionnerNouveauxArticlesCatalogue() {
+  return fusionnerNouveauxArticlesCatalogue(etat(), reglages(), DEFAULT_SOUS_DETAILS_CATALOG());
+}
+
+void planifierEnregistrementCatalogue() {
+  if (g_ecritureCatalogue) minuteur().arreter(g_ecritureCatalogue);
+  g_ecritureCatalogue = minuteur().demarrer(500, [] {
+    g_ecritureCatalogue = 0;
+    enregistrerCatalogue();
+  });
+}
+
+void demarrerPrix() {
+  State& s = etat();
+  initialiserPrixEtat(s, DEFAULT_BASE_PRIX(), DEFAULT_SOUS_DETAILS_CATALOG());
+  chargerBasePrix();
+  fusionnerNouveauxPrixBase();
+  chargerCatalogue();
+  fusionnerNouveauxArticlesCatalogue();
+#ifdef __EMSCRIPTEN__
+  abonnerReglagesPrix();
+#endif
+}
+
+void surChangementReglages(std::string_view type, std::string_view cle) {
+  // A reload of the settings may have replaced any key's value.
+  if (type == "charge" || type == "conflit") oublierDerniersEcrits();
+  if (type != "conflit") return;
+  if (rechargerApresConflit(etat(), reglages(), cle) && hookRechargement()) hookRechargement()();
+}
+
+void surRechargementPrix(std::function<void()> apres) { hookRechargement() = std::move(apres); }
+
+void signalerStockagePlein() {
+#ifdef __EMSCRIPTEN__
+  afficherStockagePlein();
+#endif
+  if (hookSignal()) hookSignal()();
+}
+
+void definirSignalStockage(std::function<void()> f) { hookSignal() = std::move(f); }
+
+// ---- Timers --------------------------------------------------------------------
+
+long MinuteurManuel::demarrer(double ms, std::function<void()> f) {
+  taches_.push_back({suivant_, maintenant_ + ms, std::move(f)});
+  return suivant_++;
+}
+
+void MinuteurManuel::arreter(long id) {
+  taches_.erase(std::remove_if(taches_.begin(), taches_.end(), [id](const Tache& t) { return t.id == id; }),
+                taches_.end());
+}
+
+void MinuteurManuel::avancer(double ms) {
+  double fin = maintenant_ + ms;
+  for (;;) {
+    auto prochaine = std::min_element(taches_.begin(), taches_.end(), [](const Tache& a, const Tache& b) {
+      return a.echeance < b.echeance || (a.echeance == b.echeance && a.id < b.id);
+    });
+    if (prochaine == taches_.end() || prochaine->echeance > fin) break;
+    Tache t = std::move(*prochaine);
+    taches_.erase(prochaine);
+    maintenant_ = t.echeance;
+    t.f();
+  }
+  maintenant_ = fin;
+}
+
+std::size_t MinuteurManuel::enAttente() const { return taches_.size(); }
+
+namespace {
+Minuteur* g_minuteur = nullptr;
+}
+
+Minuteur& minuteur() {
+  if (g_minuteur) return *g_minuteur;
+#ifdef __EMSCRIPTEN__
+  return minuteurPage();
+#else
+  static MinuteurManuel manuel;
+  return manuel;
+#endif
+}
+
+void definirMinuteur(Minuteur* m) { g_minuteur = m; }
+
+}  // namespace qv

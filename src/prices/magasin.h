@@ -1,0 +1,113 @@
+// The company's price base and catalogue kept in the company settings (one
+// setting per country), read back at start-up and completed by the update
+// merges that bring in what newer defaults add.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "company/reglages.h"
+#include "model/etat.h"
+#include "model/json.h"
+
+namespace qv {
+
+inline constexpr std::string_view CLE_BASE_PRIX = "quilvor_baseprix_v1";
+inline constexpr std::string_view CLE_CATALOGUE = "quilvor_catalogue_v1";
+inline constexpr std::string_view NOM_CATALOGUE_DEFAUT = "Modèle par défaut";
+inline constexpr std::string_view MESSAGE_STOCKAGE_PLEIN =
+    "⚠ Stockage du navigateur saturé — enregistrez votre devis (bouton Enregistrer)";
+inline constexpr std::string_view COULEUR_STOCKAGE_PLEIN = "#C0272D";
+
+// ---- Explicit forms (the state, the settings and the defaults given) ------
+// Writes the record as its JSON text under the country's key. A text equal
+// to the last one written under that key is not sent again (the catalogue
+// weighs several hundred kilobytes). A refused write shows the storage
+// warning; the state is untouched. True when the store holds the text.
+bool enregistrerBasePrix(const State& s, Reglages& r);
+bool enregistrerCatalogue(const State& s, Reglages& r);
+// Replace the state's record by the stored one when it parses and has the
+// required shape (three lists for the base, a `catalog` list for the
+// catalogue); elements that are not records are left out. Otherwise the
+// state keeps what it has, without a message. True when replaced.
+bool chargerBasePrix(State& s, Reglages& r);
+bool chargerCatalogue(State& s, Reglages& r);
+// The update merges; each returns the number of entries added and writes
+// the record when it added any.
+int fusionnerNouveauxPrixBase(State& s, Reglages& r, const json::Value& defautBase);
+int fusionnerNouveauxArticlesCatalogue(State& s, Reglages& r, const json::Value& defautCatalogue);
+// Deep copies of the defaults into the state, with the default model name.
+void initialiserPrixEtat(State& s, const json::Value& defautBase, const json::Value& defautCatalogue);
+
+// After the settings store reported that another user's change of `cle` won
+// (the store then holds the server's value): when `cle` is one of the price
+// keys of the active country, the state takes the stored value again and a
+// pending catalogue write is cancelled, so that the stale copy is never
+// written back. True when the state was reloaded.
+bool rechargerApresConflit(State& s, Reglages& r, std::string_view cle);
+// The store's memory may have changed under us (a reload of the settings):
+// the next write of each key is sent whatever its text.
+void oublierDerniersEcrits();
+
+// ---- The page's forms (etat(), reglages(), the page's defaults) -----------
+void enregistrerBasePrix();
+void enregistrerCatalogue();
+void chargerBasePrix();
+void chargerCatalogue();
+int fusionnerNouveauxPrixBase();
+int fusionnerNouveauxArticlesCatalogue();
+// Cancels a pending catalogue write and schedules one 500 ms later (typing
+// in the catalogue editor); one pending write at most. An immediate write
+// made meanwhile does not cancel it.
+void planifierEnregistrementCatalogue();
+// Start-up: the defaults into the state, then chargerBasePrix,
+// fusionnerNouveauxPrixBase, chargerCatalogue,
+// fusionnerNouveauxArticlesCatalogue; on the page, also listens to the
+// settings store's conflicts.
+void demarrerPrix();
+// Called on the page with every change event of the settings store
+// (`type`, and `cle` for a conflict); reloads after a conflict on a price key
+// and then calls the hook given by surRechargementPrix (redraws).
+void surChangementReglages(std::string_view type, std::string_view cle);
+void surRechargementPrix(std::function<void()> apres);
+
+// Shows the storage warning in the editor's backup indicator. Natively it
+// calls the hook given to definirSignalStockage (tests), if any.
+void signalerStockagePlein();
+void definirSignalStockage(std::function<void()> f);
+
+// ---- Timers ----------------------------------------------------------------
+class Minuteur {
+ public:
+  virtual ~Minuteur() = default;
+  // Calls f once after `ms` milliseconds; the id serves arreter.
+  virtual long demarrer(double ms, std::function<void()> f) = 0;
+  virtual void arreter(long id) = 0;
+};
+// The page's timers (setTimeout); natively a manual timer that runs only
+// when a test advances it.
+Minuteur& minuteur();
+void definirMinuteur(Minuteur* m);  // nullptr: the default one
+
+class MinuteurManuel : public Minuteur {
+ public:
+  long demarrer(double ms, std::function<void()> f) override;
+  void arreter(long id) override;
+  // Moves the clock on and runs what fell due, in order.
+  void avancer(double ms);
+  std::size_t enAttente() const;
+
+ private:
+  struct Tache {
+    long id;
+    double echeance;
+    std::function<void()> f;
+  };
+  double maintenant_ = 0;
+  long suivant_ = 1;
+  std::vector<Tache> taches_;
+};
+
+}  // namespace qv

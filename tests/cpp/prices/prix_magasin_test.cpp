@@ -1,0 +1,321 @@
+// The company's price base and catalogue in the company settings: loads with
+// their shape checks, the update merges, skipped identical writes, refused
+// writes, the delayed catalogue write and the reload after a conflict.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "company/pays.h"
+#include "company/reglages.h"
+#include "model/nombres.h"
+#include "model/sous_detail.h"
+#include "prices/defauts.h"
+#include "prices/magasin.h"
+
+using qv::json::Value;
+
+namespace {
+
+class ReglagesComptes : public qv::ReglagesMemoire {
+ public:
+  bool setItem(std::string_view cle, std::string_view valeur) override {
+    ++ecritures;
+    if (refuser) return false;
+    return ReglagesMemoire::setItem(cle, valeur);
+  }
+  int ecritures = 0;
+  bool refuser = false;
+};
+
+Value lire(qv::Reglages& r, std::string_view cle) {
+  auto t = r.getItem(cle);
+  return t ? qv::json::parse(*t).value_or(Value()) : Value();
+}
+const Value* parTitre(const Value& cat, std::string_view titre) {
+  for (const Value& a : cat.items())
+    if (a["titre"].str() == titre) return &a;
+  return nullptr;
+}
+const Value* parCode(const Value& l, std::string_view code) {
+  for (const Value& r : l.items())
+    if (r["code"].str() == code) return &r;
+  return nullptr;
+}
+
+class Magasin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::activerPays("FR");
+    qv::oublierDerniersEcrits();
+    qv::definirMinuteur(&minuteur);
+    qv::definirReglages(&r);
+    qv::definirSignalStockage([this] { ++alertes; });
+    defauts = qv::construireDefautsPrix(*qv::packPays("FR"));
+    qv::initialiserPrixEtat(s, defauts.basePrix, defauts.catalog);
+  }
+  void TearDown() override {
+    qv::definirMinuteur(nullptr);
+    qv::definirReglages(nullptr);
+    qv::definirSignalStockage(nullptr);
+    qv::activerPays("FR");
+  }
+  void stocker(std::string_view cle, const Value& v) { r.ReglagesMemoire::setItem(cle, qv::json::stringify(v)); }
+
+  ReglagesComptes r;
+  qv::MinuteurManuel minuteur;
+  qv::State s;
+  qv::DefautsPrix defauts;
+  int alertes = 0;
+};
+
+TEST_F(Magasin, BaseSansListeMainOeuvreIgnoree) {
+  Value stockee = qv::json::parse(R"({"fournitures":[],"materiel":[]})").value();
+  stocker("quilvor_baseprix_v1", stockee);
+  EXPECT_FALSE(qv::chargerBasePrix(s, r));
+  EXPECT_EQ(s.basePrix, defauts.basePrix);
+  EXPECT_EQ(qv::fusionnerNouveauxPrixBase(s, r, defauts.basePrix), 0);
+  EXPECT_EQ(r.ecritures, 0);
+  // Unreadable text and absent key: the defaults stay too.
+  r.ReglagesMemoire::setItem("quilvor_baseprix_v1", "{pas du json");
+  EXPECT_FALSE(qv::chargerBasePrix(s, r));
+  r.removeItem("quilvor_baseprix_v1");
+  EXPECT_FALSE(qv::chargerBasePrix(s, r));
+  EXPECT_EQ(s.basePrix, defauts.basePrix);
+}
+
+TEST_F(Magasin, BaseAvecMaterielVideRecoitLesTrente) {
+  Value stockee = defauts.basePrix;
+  stockee.set("materiel", Value::array());
+  stocker("quilvor_baseprix_v1", stockee);
+  ASSERT_TRUE(qv::chargerBasePrix(s, r));
+  EXPECT_EQ(s.basePrix["materiel"].size(), 0u);
+  EXPECT_EQ(qv::fusionnerNouveauxPrixBase(s, r, defauts.basePrix), 30);
+  EXPECT_EQ(s.basePrix["materiel"], defauts.basePrix["materiel"]);
+  EXPECT_EQ(lire(r, "quilvor_baseprix_v1"), s.basePrix);  // written once merged
+  EXPECT_EQ(r.ecritures, 1);
+  EXPECT_EQ(qv::fusionnerNouveauxPrixBase(s, r, defauts.basePrix), 0);
+}
+
+TEST_F(Magasin, CodeSupprimeRevientPrixReviseReste) {
+  Value stockee = defauts.basePrix;
+  auto& f = stockee.members()[0].second.items();
+  f.erase(f.begin() + 34);                            // F035 deleted by the user
+  f[0].set("pu", 11.2);                               // F001 revised
+  f[1].set("designation", "Ciment 42,5 - negocie");   // F002 relabelled
+  stockee.members()[2].second.items().resize(20);     // labour saved before P021/P022
+  stocker("quilvor_baseprix_v1", stockee);
+  ASSERT_TRUE(qv::chargerBasePrix(s, r));
+  EXPECT_EQ(qv::fusionnerNouveauxPrixBase(s, r, defauts.basePrix), 3);
+  const Value& fourn = s.basePrix["fournitures"];
+  EXPECT_EQ(fourn.size(), 230u);
+  EXPECT_EQ(fourn[229]["code"].str(), "F035");  // appended, at its default price
+  EXPECT_EQ(fourn[229]["pu"].numberOr(0), 2.42);
+  EXPECT_EQ((*parCode(fourn, "F001"))["pu"].numberOr(0), 11.2);
+  EXPECT_EQ((*parCode(fourn, "F002"))["designation"].str(), "Ciment 42,5 - negocie");
+  EXPECT_EQ(s.basePrix["mainOeuvre"].size(), 22u);
+}
+
+TEST_F(Magasin, ElementsQuiNeSontPasDesRecordsIgnores) {
+  Value stockee = qv::json::parse(R"({"fournitures":[1,null,"F001",[],{"code":"F001","pu":9}],
+    "materiel":[{"code":7},{"pas":"de code"}],"mainOeuvre":[true],"autre":1})").value();
+  stocker("quilvor_baseprix_v1", stockee);
+  ASSERT_TRUE(qv::chargerBasePrix(s, r));
+  EXPECT_EQ(s.basePrix["fournitures"].size(), 1u);
+  EXPECT_EQ(s.basePrix["mainOeuvre"].size(), 0u);
+  EXPECT_EQ(s.basePrix["autre"].numberOr(0), 1);
+  EXPECT_EQ(qv::fusionnerNouveauxPrixBase(s, r, defauts.basePrix), 229 + 30 + 22);
+  EXPECT_EQ((*parCode(s.basePrix["fournitures"], "F001"))["pu"].numberOr(0), 9);
+
+  Value cat = Value::object();
+  cat.set("nom", "Mon modele");
+  cat.set("catalog", qv::json::parse(R"([null, 5, "x", {"titre":"A","lot":"2. DEMOLITION"}, {"titre":"B"}])").value());
+  stocker("quilvor_catalogue_v1", cat);
+  ASSERT_TRUE(qv::chargerCatalogue(s, r));
+  EXPECT_EQ(s.catalog.size(), 2u);
+  EXPECT_EQ(s.catalogName, "Mon modele");
+  // Lot 2 is the company's: its defaults stay out; the others arrive, plus
+  // the unlotted article's "" lot is no default lot.
+  int ajoutes = qv::fusionnerNouveauxArticlesCatalogue(s, r, defauts.catalog);
+  EXPECT_EQ(ajoutes, 572 - 3);
+  EXPECT_EQ(parTitre(s.catalog, "DEMOLITION DE CLOISONS ET DOUBLAGES (evacuation comprise)"), nullptr);
+
+  // A catalogue record whose catalog is not a list is ignored.
+  stocker("quilvor_catalogue_v1", qv::json::parse(R"({"nom":"X","catalog":{}})").value());
+  qv::State t;
+  qv::initialiserPrixEtat(t, defauts.basePrix, defauts.catalog);
+  EXPECT_FALSE(qv::chargerCatalogue(t, r));
+  EXPECT_EQ(t.catalogName, "Modèle par défaut");
+  EXPECT_EQ(t.catalog.size(), 572u);
+}
+
+TEST_F(Magasin, CatalogueDe538DevientDe572) {
+  Value enr = Value::object();
+  enr.set("nom", "");
+  enr.set("catalog", qv::catalogueLivre());
+  stocker("quilvor_catalogue_v1", enr);
+  ASSERT_TRUE(qv::chargerCatalogue(s, r));
+  EXPECT_EQ(s.catalogName, "Modèle par défaut");  // empty name: the default stays
+  EXPECT_EQ(s.catalog.size(), 538u);
+  EXPECT_EQ(qv::fusionnerNouveauxArticlesCatalogue(s, r, defauts.catalog), 34);
+  EXPECT_EQ(s.catalog.size(), 572u);
+  int lot17 = 0;
+  for (const Value& a : s.catalog.items()) lot17 += a["lot"].str() == "17. CHARPENTE ET COUVERTURE";
+  EXPECT_EQ(lot17, 33);
+  EXPECT_NE(parTitre(s.catalog, "PLAQUETTE DE PAREMENT FOURNIE ET POSEE"), nullptr);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["catalog"], s.catalog);
+  EXPECT_EQ(qv::fusionnerNouveauxArticlesCatalogue(s, r, defauts.catalog), 0);
+}
+
+TEST_F(Magasin, ArticleNonMarqueSupprimeResteSupprime) {
+  Value cat = defauts.catalog;
+  auto& l = cat.items();
+  auto retirer = [&](std::string_view titre) {
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const Value& a) { return a["titre"].str() == titre; }), l.end());
+  };
+  retirer("FOUILLE EN PLEINE MASSE");
+  retirer("PLAQUETTE DE PAREMENT FOURNIE ET POSEE");
+  // A marked article given another title comes back under its own.
+  for (Value& a : l)
+    if (a["titre"].str() == "POSE COUVERTURE TUILE PLATE de Pays (MONIER) - fournie et posee") a.set("titre", "MA POSE");
+  Value enr = Value::object();
+  enr.set("nom", "Societe");
+  enr.set("catalog", cat);
+  stocker("quilvor_catalogue_v1", enr);
+  ASSERT_TRUE(qv::chargerCatalogue(s, r));
+  EXPECT_EQ(qv::fusionnerNouveauxArticlesCatalogue(s, r, defauts.catalog), 2);
+  EXPECT_EQ(parTitre(s.catalog, "FOUILLE EN PLEINE MASSE"), nullptr);
+  EXPECT_NE(parTitre(s.catalog, "PLAQUETTE DE PAREMENT FOURNIE ET POSEE"), nullptr);
+  EXPECT_NE(parTitre(s.catalog, "MA POSE"), nullptr);
+  EXPECT_NE(parTitre(s.catalog, "POSE COUVERTURE TUILE PLATE de Pays (MONIER) - fournie et posee"), nullptr);
+}
+
+TEST_F(Magasin, CatalogueVideRecoitToutLotParLot) {
+  Value enr = Value::object();
+  enr.set("nom", "Nouveau modèle");
+  enr.set("catalog", Value::array());
+  stocker("quilvor_catalogue_v1", enr);
+  ASSERT_TRUE(qv::chargerCatalogue(s, r));
+  EXPECT_EQ(qv::fusionnerNouveauxArticlesCatalogue(s, r, defauts.catalog), 572);
+  EXPECT_EQ(s.catalog, defauts.catalog);
+}
+
+TEST_F(Magasin, ChargementRehausseLesIdentifiants) {
+  Value cat = qv::json::parse(R"({"nom":"M","catalog":[{"titre":"A","lot":"2. DEMOLITION",
+    "fourniture":[{"id":"id9040","designation":"x"}]}]})").value();
+  stocker("quilvor_catalogue_v1", cat);
+  ASSERT_TRUE(qv::chargerCatalogue(s, r));
+  std::string id = qv::nextId();
+  EXPECT_GT(std::stol(id.substr(2)), 9040);
+}
+
+TEST_F(Magasin, EcritureIdentiqueNonRenvoyee) {
+  EXPECT_TRUE(qv::enregistrerCatalogue(s, r));
+  EXPECT_TRUE(qv::enregistrerCatalogue(s, r));
+  EXPECT_TRUE(qv::enregistrerBasePrix(s, r));
+  EXPECT_TRUE(qv::enregistrerBasePrix(s, r));
+  EXPECT_EQ(r.ecritures, 2);
+  s.catalog.items()[0].set("titre", "AUTRE TITRE");
+  EXPECT_TRUE(qv::enregistrerCatalogue(s, r));
+  EXPECT_EQ(r.ecritures, 3);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["catalog"][0]["titre"].str(), "AUTRE TITRE");
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["nom"].str(), "Modèle par défaut");
+  // After a reload of the settings the next write is sent whatever its text.
+  qv::oublierDerniersEcrits();
+  EXPECT_TRUE(qv::enregistrerCatalogue(s, r));
+  EXPECT_EQ(r.ecritures, 4);
+}
+
+TEST_F(Magasin, EcritureRefuseeSignaleLeStockage) {
+  r.refuser = true;
+  Value avant = s.basePrix;
+  EXPECT_FALSE(qv::enregistrerBasePrix(s, r));
+  EXPECT_EQ(alertes, 1);
+  EXPECT_EQ(s.basePrix, avant);
+  // The refused text is not taken for written: the next try sends it again.
+  r.refuser = false;
+  EXPECT_TRUE(qv::enregistrerBasePrix(s, r));
+  EXPECT_EQ(r.ecritures, 2);
+  EXPECT_EQ(alertes, 1);
+}
+
+TEST_F(Magasin, EcritureDiffereeDuCatalogue) {
+  qv::etat() = s;
+  qv::planifierEnregistrementCatalogue();
+  minuteur.avancer(300);
+  qv::planifierEnregistrementCatalogue();
+  minuteur.avancer(300);
+  qv::planifierEnregistrementCatalogue();
+  EXPECT_EQ(minuteur.enAttente(), 1u);
+  EXPECT_EQ(r.ecritures, 0);
+  // An immediate write meanwhile does not cancel the pending one.
+  qv::enregistrerCatalogue();
+  EXPECT_EQ(r.ecritures, 1);
+  qv::etat().catalogName = "Renomme";
+  minuteur.avancer(499);
+  EXPECT_EQ(r.ecritures, 1);
+  minuteur.avancer(1);
+  EXPECT_EQ(r.ecritures, 2);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["nom"].str(), "Renomme");
+  EXPECT_EQ(minuteur.enAttente(), 0u);
+}
+
+TEST_F(Magasin, ConflitRechargeLaValeurDuServeur) {
+  qv::State& e = qv::etat();
+  e = s;
+  qv::enregistrerCatalogue();
+  qv::enregistrerBasePrix();
+  // The user edits; a delayed write is pending.
+  e.catalog.items()[0].set("titre", "MODIFIE LOCALEMENT");
+  e.basePrix.find("fournitures")->items()[0].set("pu", 1.0);
+  qv::planifierEnregistrementCatalogue();
+  // Another user's values won on the server; the store now holds them.
+  Value serveur = Value::object();
+  serveur.set("nom", "Modele du collegue");
+  serveur.set("catalog", qv::catalogueLivre());
+  stocker("quilvor_catalogue_v1", serveur);
+  Value baseServeur = defauts.basePrix;
+  baseServeur.find("fournitures")->items()[0].set("pu", 12.0);
+  stocker("quilvor_baseprix_v1", baseServeur);
+  int redessins = 0;
+  qv::surRechargementPrix([&] { ++redessins; });
+  const int avant = r.ecritures;
+  qv::surChangementReglages("conflit", "quilvor_societe_v1");  // another key: nothing to reload
+  qv::surChangementReglages("conflit", "quilvor_catalogue_v1");
+  qv::surChangementReglages("conflit", "quilvor_baseprix_v1");
+  qv::surRechargementPrix(nullptr);
+  EXPECT_EQ(redessins, 2);
+  EXPECT_EQ(e.catalogName, "Modele du collegue");
+  EXPECT_EQ(e.catalog.size(), 538u);
+  EXPECT_EQ(e.basePrix["fournitures"][0]["pu"].numberOr(0), 12);
+  // The stale copy is never written back: the pending write was cancelled.
+  minuteur.avancer(1000);
+  EXPECT_EQ(r.ecritures, avant);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1"), serveur);
+  // Writing what the store holds sends nothing; a real change is sent.
+  qv::enregistrerBasePrix();
+  EXPECT_EQ(r.ecritures, avant);
+  e.basePrix.find("fournitures")->items()[0].set("pu", 13.0);
+  qv::enregistrerBasePrix();
+  EXPECT_EQ(r.ecritures, avant + 1);
+}
+
+TEST_F(Magasin, ClesParPays) {
+  qv::activerPays("BE");
+  EXPECT_TRUE(qv::enregistrerBasePrix(s, r));
+  EXPECT_TRUE(r.getItem("quilvor_baseprix_v1_BE").has_value());
+  EXPECT_FALSE(r.getItem("quilvor_baseprix_v1").has_value());
+  // A conflict on the French key does not touch the Belgian state.
+  EXPECT_FALSE(qv::rechargerApresConflit(s, r, "quilvor_baseprix_v1"));
+  // Outside France the merges bring the converted prices.
+  auto be = qv::construireDefautsPrix(*qv::packPays("BE"));
+  Value stockee = be.basePrix;
+  stockee.set("materiel", Value::array());
+  stocker("quilvor_baseprix_v1_BE", stockee);
+  ASSERT_TRUE(qv::chargerBasePrix(s, r));
+  EXPECT_EQ(qv::fusionnerNouveauxPrixBase(s, r, be.basePrix), 30);
+  EXPECT_EQ((*parCode(s.basePrix["materiel"], "M001"))["pu"], (*parCode(be.basePrix["materiel"], "M001"))["pu"]);
+  EXPECT_EQ((*parCode(s.basePrix["fournitures"], "F002"))["pu"].numberOr(0), 8.51);
+}
+
+}  // namespace
