@@ -136,3 +136,16 @@ test('fabrique : configuration et authentification exigées', () => {
   s.surChangement(() => { appele = true; })();
   assert.equal(appele, false);
 });
+
+test('réglage dont le jeton ne peut être rafraîchi faute de fournisseur : gardé en attente, pas abandonné', async () => {
+  const notes = [];
+  const auth = { jetonId: async () => { throw new ErreurAuth('NetworkError', 'Connexion impossible.'); } };
+  const s = creerStockage({ config: cfg(), auth, fetch: async () => assert.fail('envoyé sans jeton'), notifier: (m) => notes.push(m) });
+  const types = [];
+  s.reglages.surChangement((ev) => types.push(ev.type));
+  s.reglages.ecrire('quilvor_pays_v1', 'BE');
+  await s.reglages.vider();
+  assert.deepEqual(types, ['ecrit', 'attente']);
+  assert.deepEqual(s.reglages.enAttente(), ['quilvor_pays_v1']);
+  assert.deepEqual(notes, []);
+});

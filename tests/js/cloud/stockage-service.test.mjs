@@ -302,3 +302,26 @@ test('façade : textes JSON stockés lisiblement, autres textes tels quels, null
   for (const [cle, , stocke] of cas) assert.deepEqual(p.reglages.lire(cle), stocke, cle);
   assert.equal(creerFacadeReglages(p).getItem('quilvor_f_efface'), null);
 });
+
+test('remplissage sans réseau (copie du bureau) : mémoire, versions et écritures en attente sans minuterie', async () => {
+  const source = autrePage();
+  source.reglages.ecrire('quilvor_copie_v1', { n: 1 });
+  await source.reglages.vider();
+  const { items, versions } = source.reglages.tout();
+  const c = espion();
+  const s = autrePage({ fetch: c.fetch });
+  assert.equal(s.reglages.chargees(), false);
+  s.reglages.remplir(items, versions, { quilvor_copie_v1: { n: 2 }, quilvor_neuf_v1: 'x' });
+  assert.equal(s.reglages.chargees(), true);
+  assert.deepEqual(s.reglages.lire('quilvor_copie_v1'), { n: 2 });
+  assert.deepEqual(s.reglages.valeursEnAttente(), { quilvor_copie_v1: { n: 2 }, quilvor_neuf_v1: 'x' });
+  const copie = s.reglages.tout();
+  copie.items.quilvor_copie_v1.n = 99;
+  assert.deepEqual(s.reglages.lire('quilvor_copie_v1'), { n: 2 });
+  await pause(600);
+  assert.equal(c.appels.length, 0);
+  await s.reglages.vider();
+  assert.equal(c.vers('quilvor_copie_v1', 'PUT')[0].entetes['If-Match'], versions.quilvor_copie_v1);
+  assert.ok(!('If-Match' in c.vers('quilvor_neuf_v1', 'PUT')[0].entetes));
+  assert.deepEqual(s.reglages.enAttente(), []);
+});
