@@ -1,0 +1,237 @@
+#include "print/devis_client.h"
+
+#include <optional>
+
+#include "company/produit.h"
+#include "model/blocs.h"
+#include "model/nombres.h"
+#include "model/texte.h"
+#include "print/mise_en_page.h"
+
+namespace qv {
+
+namespace {
+
+std::string montant(double v) { return money(v) + " " + DEV(); }
+
+std::string texteSaisi(const json::Value& v) { return trimJs(champTexte(v)); }
+
+// One total row: the label over 5 columns, right aligned, then the amount.
+std::string ligneTotal(const std::string& classe, const std::string& libelle, const std::string& valeur) {
+  return "<tr class=\"" + classe + "\"><td colspan=\"5\" style=\"text-align:right\">" + libelle +
+         "</td><td class=\"pv-n\">" + valeur + "</td></tr>";
+}
+
+std::string bandeau(const char* classe, const std::string& texte) {
+  return std::string("<tr><td colspan=\"6\" class=\"") + classe + "\">" + esc(texte) + "</td></tr>";
+}
+
+std::string enTeteColonnes() {
+  return "<thead><tr><th style=\"width:34px\">N°</th><th style=\"text-align:left\">Désignation</th>"
+         "<th style=\"width:62px\">Qté</th><th style=\"width:68px\">Unité</th>"
+         "<th style=\"width:100px\">P.U. HT</th><th style=\"width:110px\">Total HT</th></tr></thead>";
+}
+
+std::vector<GroupeLignes> lignesDuDevis(const State& s) {
+  std::vector<GroupeLignes> groupes;
+  std::vector<const json::Value*> lots;
+  for (const json::Value& sec : s.sections.items()) {
+    if (sec.isObject() && !lignesRetenues(sec).empty()) lots.push_back(&sec);
+  }
+  const bool avecLots = lots.size() > 1;
+  const bool avecBlocs = multiBlocsActifs(s);
+  const auto numeros = numerosLignesDevis(s);
+  std::optional<std::string> dernierBloc;
+  for (const json::Value* sec : lots) {
+    if (avecBlocs) {
+      const std::string bloc = champTexte((*sec)["blocId"]);
+      if (!dernierBloc || *dernierBloc != bloc) {
+        const json::Value* b = trouverBloc(s, bloc);
+        groupes.push_back({bandeau("pv-bloc", b ? champTexte((*b)["nom"]) : std::string()), true});
+        dernierBloc = bloc;
+      }
+    }
+    if (avecLots) groupes.push_back({bandeau("pv-lot", lotLabelAvecTva(s, *sec)), true});
+    for (const json::Value* l : lignesRetenues(*sec)) {
+      const auto n = numeros.find(champTexte((*l)["id"]));
+      std::string h = "<tr><td class=\"pv-num\">" + esc(n == numeros.end() ? std::string() : n->second) + "</td>";
+      h += "<td class=\"pv-des\">" + esc(champTexte((*l)["designation"])) + "</td>";
+      h += "<td class=\"pv-c\">" + esc(champTexte((*l)["quantite"])) + "</td>";
+      h += "<td class=\"pv-c\">" + esc(champTexte((*l)["unite"])) + "</td>";
+      h += "<td class=\"pv-n\">" + montant(num((*l)["pu"])) + "</td>";
+      // The amount exactly as the totals count it (rounded line total).
+      h += "<td class=\"pv-n\">" + montant(totalLigneRetenu(*l)) + "</td></tr>";
+      groupes.push_back({h, false});
+    }
+  }
+  return groupes;
+}
+
+std::string totauxDuDevis(const Totaux& t) {
+  std::string h = ligneTotal("pv-tot", "Total HT", montant(t.totalHTBrut));
+  if (t.remisePct > 0) {
+    h += ligneTotal("pv-tot", "Remise commerciale (" + money(t.remisePct) + " %)", "- " + montant(t.remiseMontant));
+    h += ligneTotal("pv-tot", "Total HT après remise", montant(t.totalHT));
+  }
+  h += lignesTvaImprimees(t.parTaux, 5);
+  h += ligneTotal("pv-ttc", "Total TTC", montant(t.totalTTC));
+  return h;
+}
+
+std::string enTeteDevis(const State& s, const PiedSociete& pied, int numPage) {
+  std::string h = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
+  const std::string numero = texteSaisi(s.devisNumero);
+  h += "<div class=\"pv-titre\">" + esc(std::string(PRODUIT.DOC)) + " N° " + esc(numero.empty() ? "—" : numero) + "</div>";
+  const std::string client = texteSaisi(s.clientNom);
+  const std::string chantier = texteSaisi(s.adresseChantier);
+  if (!client.empty() || !chantier.empty()) {
+    std::string ligne = client;
+    if (!chantier.empty()) ligne += (ligne.empty() ? "" : " — ") + std::string("Chantier : ") + chantier;
+    h += "<div class=\"pv-soustitre\">" + esc(ligne) + "</div>";
+  }
+  if (numPage != 1) return h;
+  h += "<table class=\"pv-parties\"><tr><td>";
+  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libEmetteurMaj)) + "</div>";
+  h += "<div class=\"pv-parnom\">" + esc(champTexte(s.societe["nom"])) + "</div>";
+  h += "<div class=\"pv-partxt\">" + esc(pied.l1) + "<br>" + esc(pied.l2) + "</div>";
+  h += "</td><td>";
+  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libClientMaj)) + "</div>";
+  h += "<div class=\"pv-parnom\">" + esc(client.empty() ? "—" : client) + "</div>";
+  h += "<div class=\"pv-partxt pv-parclient\">" + esc(champTexte(s.clientAdresse)) + "</div>";
+  h += "</td></tr></table>";
+  const std::string objet = texteSaisi(s.objet);
+  if (!objet.empty()) {
+    h += "<div class=\"pv-h2\">" + esc(std::string(PRODUIT.objetTitre)) + "</div>";
+    h += "<div class=\"pv-objet\">" + esc(champTexte(s.objet)) + "</div>";
+  }
+  h += "<div class=\"pv-h2\">" + esc(std::string(PRODUIT.detailTitrePdf)) + "</div>";
+  return h;
+}
+
+std::string clotureDevis(const State& s, const Totaux& t) {
+  std::string h;
+  const std::vector<RecapBloc> recap = recapParBlocDevis(s);
+  if (recap.size() > 1) {
+    h += "<div class=\"pv-h2\">RÉCAPITULATIF PAR BÂTIMENT</div>";
+    h += "<table class=\"pv-table\" style=\"margin-bottom:16px\"><thead><tr><th style=\"text-align:left\">Bâtiment</th>"
+         "<th style=\"width:140px\">Total HT</th></tr></thead><tbody>";
+    for (const RecapBloc& b : recap) {
+      h += "<tr><td class=\"pv-des\"><b>" + esc(b.nom) + "</b></td><td class=\"pv-n\">" + montant(b.montant) + "</td></tr>";
+    }
+    h += "</tbody></table>";
+  }
+  h += "<div class=\"pv-h2\">MODALITES</div>";
+  const auto& echeances = s.echeances.items();
+  if (!echeances.empty()) {
+    const std::vector<double> montants = montantsEcheances(t.totalHT, s.echeances);
+    h += "<div class=\"pv-modal\">• Échéancier de règlement :</div>";
+    for (std::size_t i = 0; i < echeances.size(); ++i) {
+      const double m = i < montants.size() ? montants[i] : 0;
+      h += "<div class=\"pv-modal pv-modal2\">– " + esc(champTexte(echeances[i]["label"])) + " : " +
+           esc(champTexte(echeances[i]["pct"])) + "% soit " + montant(m) + " HT</div>";
+    }
+  }
+  const json::Value& soc = s.societe;
+  h += "<table class=\"pv-signature\"><tr><td class=\"pv-sigcase\">";
+  h += "<div class=\"pv-sigtitre\">L'ENTREPRISE</div>";
+  h += "<div class=\"pv-siglieu\">" + esc(champTexte(soc["ville"])) + ", le " + esc(dateFr(s.dateDevis)) + "</div>";
+  h += "<div class=\"pv-sigrole\">" + esc(champTexte(soc["signataireFonction"])) + "</div>";
+  h += "<div class=\"pv-signom\">" + esc(champTexte(soc["signataireNom"])) + "</div>";
+  h += "<div class=\"pv-sigespace\"></div></td><td class=\"pv-sigvide\"></td><td class=\"pv-sigcase\">";
+  h += "<div class=\"pv-sigtitre\">LE CLIENT</div>";
+  h += "<div class=\"pv-siglieu\">Date : " + std::string(38, '.') + "</div>";
+  h += "<div class=\"pv-sigrole\">Mention « Bon pour accord »</div>";
+  h += "<div class=\"pv-signom\">manuscrite, précédée de la signature</div>";
+  h += "<div class=\"pv-sigespace\"></div></td></tr></table>";
+  return h;
+}
+
+}  // namespace
+
+std::vector<RecapBloc> recapParBlocDevis(const State& s) {
+  std::vector<RecapBloc> recap;
+  if (!multiBlocsActifs(s)) return recap;
+  std::vector<std::optional<double>> montants(s.blocs.size());
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject() || lignesRetenues(sec).empty()) continue;
+    const std::string bloc = champTexte(sec["blocId"]);
+    if (bloc.empty()) continue;
+    for (std::size_t i = 0; i < s.blocs.size(); ++i) {
+      if (champTexte(s.blocs[i]["id"]) != bloc) continue;
+      montants[i] = roundMoney(montants[i].value_or(0) + sectionTotal(sec));
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < s.blocs.size(); ++i) {
+    if (montants[i]) recap.push_back({champTexte(s.blocs[i]["id"]), champTexte(s.blocs[i]["nom"]), *montants[i]});
+  }
+  return recap;
+}
+std::vector<RecapBloc> recapParBlocDevis() { return recapParBlocDevis(etat()); }
+
+std::string lignesTvaImprimees(const std::vector<GroupeTaux>& parTaux, int colspan) {
+  std::string h;
+  for (const GroupeTaux& g : parTaux) {
+    h += "<tr class=\"pv-tot\"><td colspan=\"" + std::to_string(colspan) + "\" style=\"text-align:right\">TVA (" +
+         pctFr(g.taux) + " %)</td><td class=\"pv-n\">" + montant(g.tvaMontant) + "</td></tr>";
+    if (!g.mention.empty()) {
+      h += "<tr><td colspan=\"" + std::to_string(colspan + 1) +
+           "\" style=\"font-size:8px;color:#555;font-style:italic;padding:3px 6px\">" + esc(g.mention) + "</td></tr>";
+    }
+  }
+  return h;
+}
+
+CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const PiedSociete& pied, bool paysage) {
+  const Totaux t = computeTotals(s, pays);
+  CfgTableauImprimable c;
+  c.classeTable = "pv-table pv-presta";
+  c.theadHTML = enTeteColonnes();
+  c.lignes = lignesDuDevis(s);
+  c.queueHTML = totauxDuDevis(t);
+  c.apresTableauHTML = clotureDevis(s, t);
+  c.paysage = paysage;
+  // The header depends on the page number only; the state is read when the
+  // request is built, so later edits do not change a request in flight.
+  const std::string entete1 = enTeteDevis(s, pied, 1);
+  const std::string enteteN = enTeteDevis(s, pied, 2);
+  c.construireEnTete = [entete1, enteteN](int k, int) { return k == 1 ? entete1 : enteteN; };
+  const PiedReglages reglages = piedReglages(s.miseEnPage);
+  c.construirePied = [pied, reglages](int k, int n) { return _piedPagine(pied.l1, pied.l2, k, n, reglages); };
+  return c;
+}
+
+ResultatTableau paginerDevisClient() {
+  const bool paysage = orientationDe("devis") == "paysage";
+  return paginerTableauImprimable(cfgDevisClient(etat(), paysActif(), piedSocieteTexte(), paysage));
+}
+
+std::string prefixeEntreprise(const json::Value& societe) {
+  const std::string base = texte::sansAccentsMajuscules(trimJs(champTexte(societe["nom"])));
+  std::string p;
+  bool tiret = false;
+  for (char c : base) {
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      if (tiret && !p.empty()) p += '-';
+      tiret = false;
+      p += c;
+    } else {
+      tiret = true;
+    }
+  }
+  if (p.size() > 24) p.resize(24);
+  while (!p.empty() && p.back() == '-') p.pop_back();
+  return p.empty() ? std::string() : p + "_";
+}
+
+std::string titreImpressionDevis(const State& s) {
+  std::string numero = trimJs(champTexte(s.devisNumero));
+  if (numero.empty()) numero = "brouillon";
+  for (char& c : numero) {
+    if (c == '/') c = '-';
+  }
+  return std::string(PRODUIT.DOC) + "_" + prefixeEntreprise(s.societe) + numero;
+}
+std::string titreImpressionDevis() { return titreImpressionDevis(etat()); }
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+// The printed client quote: the priced lines of the open quote lot by lot,
+// its totals with the taxes by rate, the building recap, the payment terms
+// and the signature boxes, on A4 pages that each carry the issuer's header
+// and the numbered footer. It never shows breakdowns, costs or margins.
+// The figures come from the same calculations as the screen and the office
+// files, so every format shows the same cents.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "company/societe.h"
+#include "model/etat.h"
+#include "model/json.h"
+#include "model/totaux.h"
+#include "print/paginer.h"
+
+namespace qv {
+
+struct RecapBloc {
+  std::string id;
+  std::string nom;
+  double montant = 0;  // net before discount of its lots
+};
+// The buildings with their amount, in the order of `blocs`: empty unless
+// grouping by building is shown; lots without a retained line or without a
+// building count nothing.
+std::vector<RecapBloc> recapParBlocDevis(const State& s);
+std::vector<RecapBloc> recapParBlocDevis();
+
+// The tax rows of a totals block whose label cells span `colspan` columns
+// (the amount takes one more): one row per rate, followed by its mention.
+std::string lignesTvaImprimees(const std::vector<GroupeTaux>& parTaux, int colspan);
+
+// The pagination request of the client quote, measured for that orientation.
+CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const PiedSociete& pied, bool paysage);
+
+// The quote's pages for the orientation chosen for the document "devis".
+ResultatTableau paginerDevisClient();
+
+// The title given to the page while the quote prints, which the print
+// dialog proposes as the PDF's name: "DEVIS_" + company prefix + the number
+// or "brouillon", every "/" turned into "-".
+std::string titreImpressionDevis(const State& s);
+std::string titreImpressionDevis();
+
+// The company prefix of produced file names: the trade name without
+// accents, in capitals, every run of other characters than A-Z and 0-9 as
+// one "-", at most 24 characters, then "_"; "" when the name gives nothing.
+std::string prefixeEntreprise(const json::Value& societe);
+
+}  // namespace qv
