@@ -67,3 +67,17 @@ function(qv_embed target file symbol)
     COMMENT "embedding ${file}")
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# qv_app_folder(<name>): the library of an application folder — every .cpp
+# under the current folder, but those under dom/ (the page-only layer over
+# emscripten::val), which only the WebAssembly build compiles.
+function(qv_app_folder name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/dom/")
+  if(QV_WASM)
+    file(GLOB_RECURSE dom_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dom/*.cpp)
+    list(APPEND sources ${dom_sources})
+  endif()
+  qv_app_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
+endfunction()
