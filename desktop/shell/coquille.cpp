@@ -250,8 +250,12 @@ gboolean surBoiteScript(WebKitWebView*, WebKitScriptDialog* dialogue, gpointer) 
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
   const bool question = type != WEBKIT_SCRIPT_DIALOG_ALERT;
   const char* message = webkit_script_dialog_get_message(dialogue);
+  std::string texte = message ? message : "";
+  // The page's leave warning: the web view gives no text of the page's own.
+  if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    texte = "Des modifications ne sont peut-être pas enregistrées.\n\nQuitter QUILVOR quand même ?";
   webkit_script_dialog_ref(dialogue);
-  boiteMessage(message ? message : "", "info", question, [dialogue, question](bool ok) {
+  boiteMessage(texte, "info", question, [dialogue, question](bool ok) {
     if (question) webkit_script_dialog_confirm_set_confirmed(dialogue, ok);
     webkit_script_dialog_close(dialogue);
     webkit_script_dialog_unref(dialogue);
