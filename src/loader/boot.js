@@ -493,7 +493,11 @@ async function ouvrirProjet(id) {
       Q.courant = null;
       Q.lectureSeuleRaison = null;
       if (verrou.pris) libererSansAttendre(id);
-      notifier('Ce devis n\'a pas pu être chargé : ' + messageErreur(e), 'erreur');
+      // A tender import that the user declined is a load that did not take
+      // place, not a failure: back to the list without a message.
+      if (!(e && e.dceDecline === true)) {
+        notifier('Ce devis n\'a pas pu être chargé : ' + messageErreur(e), 'erreur');
+      }
       await afficherListe();
       return;
     }

@@ -194,6 +194,32 @@ test('import de fichiers .json, devis illisible, réouverture après un recharge
   assert.equal(await bandeau(pb), null, 'le verrou a été rendu');
   await pb.context().close();
 
+  // A tender import that the user declines is a load that did not happen:
+  // back to the list, lock given back, no error shown.
+  const idRefuse = crypto.randomUUID();
+  await ecrireDevis(service, alice.jetons, idRefuse, { ...documentDevis({ objet: 'DCE décliné' }), decline: true });
+  await pa.evaluate(() => {
+    const charger = QUILVOR_APP.loadFromData;
+    QUILVOR_APP.loadFromData = (d) => {
+      if (d && d.decline) {
+        window.__decline = true;
+        throw Object.assign(new Error('Import du DCE abandonné'), { dceDecline: true });
+      }
+      return charger(d);
+    };
+  });
+  await pa.click('text=⟳ Actualiser');
+  const liberation = pa.waitForResponse((r) => r.request().method() === 'DELETE' && r.url().endsWith(`/projets/${idRefuse}/verrou`));
+  await pa.click(`tr[data-id="${idRefuse}"]`);
+  await liberation;
+  await pa.waitForFunction(() => window.__decline && QUILVOR.courant === null);
+  await pa.waitForSelector('.qe-liste');
+  assert.equal(await pa.locator('.qe-toast-erreur:has-text("Import du DCE abandonné")').count(), 0);
+  const pc = await pageDe(bruno);
+  await ouvrir(pc, idRefuse);
+  assert.equal(await bandeau(pc), null, 'le verrou a été rendu après le refus');
+  await pc.context().close();
+
   // The tender marker counts as a completed opening.
   const idDce = crypto.randomUUID();
   await ecrireDevis(service, alice.jetons, idDce, { ...documentDevis({ objet: 'Appel d\'offres' }), dceSource: 'marqueur' });
