@@ -50,14 +50,156 @@
     }
   }
 
+  // ---- Saving ---------------------------------------------------------------
+  // C++ words and decides every step of a save; the glue awaits the number
+  // counter, the company service and the conflict dialog between them. Saves
+  // run one after the other: a save asked while another is under way waits
+  // for it, then sends the quote as it stands with the version it received.
+  function creerEnregistrement(M, charger) {
+    const Q = () => window.QUILVOR || {};
+    let file = Promise.resolve();
+
+    // True when the quote was written and marked saved.
+    async function enregistrer() {
+      let etape = M.enregistrerDebut();
+      if (etape.suite === 'numero') {
+        const id = etape.id;
+        try {
+          const r = await Q().stockage.numero.suivant(etape.annee);
+          etape = M.numeroRecu(id, r);
+        } catch (e) {
+          etape = M.numeroEchoue(id, e);
+        }
+      }
+      if (etape.suite !== 'envoyer') return false;
+      return envoyer();
+    }
+
+    async function envoyer() {
+      const envoi = M.preparerEnvoi();
+      if (!envoi) return false;
+      let r;
+      try {
+        r = await Q().stockage.projets.ecrire(envoi.id, JSON.parse(envoi.texte), envoi.version);
+      } catch (e) {
+        const suite = M.envoiEchoue(e);
+        return suite.conflit ? resoudreConflit(envoi.id, suite.par) : false;
+      }
+      if (!M.envoiReussi(envoi.jeton, r || {})) return false;
+      try { await Q().ui.assurerVerrou(); } catch { /* the lock is taken at the next opening */ }
+      return true;
+    }
+
+    async function resoudreConflit(id, par) {
+      let choix = 'annuler';
+      try {
+        choix = await Q().ui.dialogueConflit({ par });
+      } catch {
+        choix = 'annuler';
+      }
+      if (choix === 'copie') {
+        const copie = M.conflitCopie(id);
+        if (copie.suite !== 'enregistrer') return false;
+        if (copie.liberer) {
+          try {
+            Promise.resolve(Q().stockage.projets.liberer(id)).catch(() => {});
+          } catch { /* the lock lapses by itself */ }
+        }
+        const ok = await enregistrer();
+        if (ok) M.copieEnregistree();
+        return ok;
+      }
+      if (choix === 'serveur') {
+        try {
+          const lu = await Q().stockage.projets.lire(id);
+          if (!M.estOuvert(id)) return false;
+          try {
+            charger(lu ? lu.data : null);
+          } catch (e) {
+            if (!(e && e.dceImporte === true)) throw e;
+          }
+          M.serveurRecharge(id, lu ? lu.version : null);
+        } catch (e) {
+          M.rechargementEchoue(e);
+        }
+        return false;
+      }
+      M.conflitAnnule();
+      return false;
+    }
+
+    function saveToComputer() {
+      const tour = file.then(enregistrer, enregistrer);
+      file = tour.catch((e) => { console.error('[QUILVOR] enregistrement :', e); });
+      return tour;
+    }
+
+    async function quitter() {
+      if (M.quitterDebut()) {
+        await saveToComputer().catch(() => false);
+        if (!M.quitterApresEnregistrement()) return;
+      }
+      const enregistre = M.travailEnregistre();
+      try {
+        await Q().ui.fermerProjet();
+      } catch { /* the lock lapses by itself */ }
+      M.fermerApplication(enregistre);
+      const bouton = document.getElementById('btnFermerFinal');
+      if (bouton) bouton.addEventListener('click', fermerFenetre);
+    }
+
+    function fermerFenetre() {
+      try { window.close(); } catch { /* the closing screen stays */ }
+    }
+
+    return {
+      lireLocal(cle) {
+        try {
+          return localStorage.getItem(cle);
+        } catch {
+          return null;
+        }
+      },
+      ecrireLocal(cle, texte) {
+        try {
+          localStorage.setItem(cle, texte);
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      retirerLocal(cle) {
+        try { localStorage.removeItem(cle); } catch { /* ignored */ }
+      },
+      ecrireSession(cle, texte) {
+        try { sessionStorage.setItem(cle, texte); } catch { /* the list opens instead */ }
+      },
+      enregistrer: () => saveToComputer().then(() => undefined),
+      quitter: () => quitter().catch((e) => { console.error('[QUILVOR] quitter :', e); }),
+      recharger() {
+        // Once the current step is over, the pending settings are sent,
+        // then the page reloads.
+        setTimeout(async () => {
+          try {
+            const r = Q().stockage && Q().stockage.reglages;
+            if (r && typeof r.vider === 'function') await r.vider();
+          } catch { /* the settings are flushed again when leaving */ }
+          location.reload();
+        }, 0);
+      },
+      fermerFenetre,
+      saveToComputer,
+    };
+  }
+
   const versTexte = (doc) => {
     const t = JSON.stringify(doc === undefined ? null : doc);
     return t === undefined ? 'null' : t;
   };
 
   // The bridge through which the loader drives the open quote.
-  function passerelle(M) {
-    return {
+  function passerelle(M, enregistrement) {
+    const app = {
       etat: () => JSON.parse(M.etatTexte()),
       loadFromData: (doc) => {
         const r = JSON.parse(M.chargerDocument(versTexte(doc)));
@@ -76,31 +218,31 @@
         if (r.changementPays) {
           // The company switched to the document's country: reload, and let
           // the loader reopen the quote.
-          try {
-            const q = window.QUILVOR && window.QUILVOR.courant;
-            if (q && q.id) sessionStorage.setItem('quilvor_rouvrir_projet', q.id);
-          } catch (e) { /* private mode: the list opens instead */ }
-          location.reload();
+          M.rechargerApresChangementPays();
         }
       },
       serializeState: () => JSON.parse(M.serializeStateTexte()),
       reinitialiserDevis: () => { M.reinitialiserDevis(); },
       renderAll: () => { M.renderAll(); },
       setSaveMsg: (texte) => { M.setSaveMsg(texte === undefined || texte === null ? '' : String(texte)); },
-      tryRestoreAutosave: () => { M.tryRestoreAutosave(); },
+      tryRestoreAutosave: () => {
+        const erreur = M.tryRestoreAutosave();
+        if (erreur) throw new Error(erreur);
+      },
       autosave: () => { M.autosave(); },
       devisHasContent: () => M.devisHasContent(),
       attribuerNumeroSiVide: () => { M.attribuerNumeroSiVide(); },
       marquerEnregistre: (texte) => { M.marquerEnregistre(texte === undefined || texte === null ? '' : String(texte)); },
       majTitreFichier: () => { M.majTitreFichier(); },
       nomFichierDevis: () => M.nomFichierDevis(),
-      saveToComputer: async () => { M.saveToComputer(); },
+      saveToComputer: async () => { await enregistrement.saveToComputer(); },
       resumeDevis: (doc) => JSON.parse(M.resumeDevisTexte(versTexte(doc))),
       statuts: () => JSON.parse(M.statutsTexte()),
       devise: () => ({ sym: M.deviseSymbole(), dec: M.deviseDecimales() }),
       snapshot: () => M.snapshot(),
       snapshotEnregistre: (texte) => { M.snapshotEnregistre(texte === undefined || texte === null ? null : String(texte)); },
     };
+    return app;
   }
 
   QuilvorModule().then((M) => {
@@ -111,9 +253,25 @@
     if (sonde !== 'ok:sonde') throw new Error('module sans exceptions C++ : ' + sonde);
     M.sondeDom('module prêt');
     // Steps 1 to 20 of the start-up; step 7 calls back for the listeners.
+    let app = null;
+    const enregistrement = creerEnregistrement(M, (doc) => app.loadFromData(doc));
     M.demarrerEditeur(() => brancherEvenements(M));
+    M.installerEnregistrement(enregistrement);
+    // Step 6: the automatic backup every 20 s and on loss of focus, and the
+    // warning before leaving unsaved work.
+    setInterval(() => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } }, 20000);
+    window.addEventListener('blur', () => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } });
+    window.addEventListener('beforeunload', (e) => {
+      let avertir = false;
+      try { avertir = M.avertirDepart(); } catch { avertir = false; }
+      if (avertir) {
+        e.preventDefault();
+        e.returnValue = '';
+      }
+    });
     // Step 21: the bridge, last, so that its presence means the editor is up.
-    window.QUILVOR_APP = passerelle(M);
+    app = passerelle(M, enregistrement);
+    window.QUILVOR_APP = app;
     pret(window.QUILVOR_APP);
   }).catch((e) => {
     console.error('[QUILVOR] module :', e);

@@ -20,6 +20,7 @@
 #include "model/json.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
+#include "saving/dom/enregistrement_page.h"
 
 namespace qv::editeur {
 
@@ -46,10 +47,6 @@ bool devisOuvert() {
   val q = d::quilvor();
   return !absent(q) && !absent(q["courant"]) && q["courant"].as<bool>();
 }
-
-// The saved snapshot: the JSON text of the quote document as last opened or
-// saved, none before a quote is opened.
-std::optional<std::string> snapshotTexte;
 
 // What the totals box and the schedule last showed, so that a keystroke
 // rewrites only what changed.
@@ -215,12 +212,6 @@ void remplirPaysDevis() {
   pd.mentionTva0 = p.mentionTva0.value_or("");
 }
 
-std::string nomSocieteSession() {
-  val q = d::quilvor();
-  if (absent(q) || absent(q["session"]) || absent(q["session"]["org"])) return "";
-  val nom = q["session"]["org"]["nom"];
-  return nom.isString() ? nom.as<std::string>() : std::string();
-}
 
 }  // namespace
 
@@ -537,7 +528,15 @@ void actionFichier(const std::string& action, const val& item) {
     saveToComputer();
     return;
   }
-  // Copies, tender files and quitting come with their own issues.
+  if (action == "saveas") {
+    enregistrement::saveAsToComputer();
+    return;
+  }
+  if (action == "quit") {
+    enregistrement::quitterApplication();
+    return;
+  }
+  // Tender files come with their own issue.
   disponibleProchainement();
 }
 
@@ -552,7 +551,8 @@ void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool l
     return;
   }
   if ((*doc)["format"].stringOr("") == "quilvor-dce/1" || (*doc)["produit"].stringOr("") == PRODUIT_CONCEPTEUR) {
-    disponibleProchainement();
+    // Tender and designer documents are read into the open quote.
+    enregistrement::loadFromComputer(texte);
     return;
   }
   val liste = val::array();
@@ -569,7 +569,8 @@ std::string etatTexte() { return json::stringify(etatJson(etat())); }
 void reinitialiserDevis() {
   State& s = etat();
   qv::reinitialiserDevis(s, paysActif());
-  snapshotTexte.reset();
+  enregistrement::definirSnapshot(std::nullopt);
+  enregistrement::oublierNomCopie();
   majTitreFichier();
   qv::attribuerNumeroSiVide(s);
   d::texte("autosaveInfo", "");
@@ -590,34 +591,32 @@ void setSaveMsg(const std::string& texte) {
   if (!texte.empty()) emscripten_set_timeout(&effacerStatut, 2500, new std::string(texte));
 }
 
-void tryRestoreAutosave() {}
-void autosave() {}
-bool devisHasContent() { return false; }
+// The bridge reaches the saving layer directly, which tells the glue about a
+// refused backup document.
+void tryRestoreAutosave() { enregistrement::tryRestoreAutosave(); }
+void autosave() { enregistrement::autosave(); }
+bool devisHasContent() { return enregistrement::devisHasContent(); }
 
 void attribuerNumeroSiVide() {
   qv::attribuerNumeroSiVide(etat());
   d::valeur("devisNumero", champTexte(etat().devisNumero));
 }
 
-void marquerEnregistre(const std::string& texte) {
-  setSaveMsg(texte);
-}
-
-void majTitreFichier() {
-  const std::string societe = nomSocieteSession();
-  d::texte("fichierCourant", societe.empty() ? std::string() : "☁ " + societe);
-}
-
-std::string nomFichierDevis() { return ""; }
-void saveToComputer() { disponibleProchainement(); }
+void marquerEnregistre(const std::string& texte) { enregistrement::marquerEnregistre(texte); }
+void majTitreFichier() { enregistrement::majTitreFichier(); }
+std::string nomFichierDevis() { return enregistrement::nomFichierDevis(); }
+void saveToComputer() { enregistrement::saveToComputer(); }
 
 std::string statutsTexte() { return json::stringify(statutsJson()); }
 std::string deviseSymbole() { return DEV(); }
 int deviseDecimales() { return DEC(); }
-val snapshot() { return snapshotTexte ? val(*snapshotTexte) : val::null(); }
+val snapshot() {
+  const auto& t = enregistrement::snapshot();
+  return t ? val(*t) : val::null();
+}
 void snapshotEnregistre(val texte) {
-  if (texte.isString()) snapshotTexte = texte.as<std::string>();
-  else snapshotTexte.reset();
+  if (texte.isString()) enregistrement::definirSnapshot(texte.as<std::string>());
+  else enregistrement::definirSnapshot(std::nullopt);
 }
 
 

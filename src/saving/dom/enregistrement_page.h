@@ -1,0 +1,99 @@
+// Saving on the page: the steps of a save between which the glue awaits the
+// number counter, the company service and the conflict dialog; the saved
+// snapshot; the automatic backup in local storage; copies, downloads and the
+// closing screen. Texts and decisions are here, the awaiting in the glue.
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::enregistrement {
+
+using emscripten::val;
+
+// The glue's platform helpers, given once at start-up: lireLocal(cle) ->
+// text or null, ecrireLocal(cle, texte) -> bool, retirerLocal(cle),
+// ecrireSession(cle, texte), enregistrer() and quitter() (the asynchronous
+// save and "Enregistrer et quitter"), recharger() (settings flushed, then
+// the page reloaded), fermerFenetre(). Also works out the backup key of the
+// active country.
+void installer(val outils);
+
+// ---- Saved snapshot --------------------------------------------------------
+const std::optional<std::string>& snapshot();
+void definirSnapshot(std::optional<std::string> texte);
+// The JSON text of the open quote's document now.
+std::string texteDevis();
+
+// ---- Automatic backup ------------------------------------------------------
+std::string cleAutosave();
+bool devisHasContent();
+void autosave();
+// "" when nothing failed, else the message of the refused backup document.
+std::string tryRestoreAutosave();
+// Whether leaving the page must ask for confirmation.
+bool avertirDepart();
+// The red storage warning in the backup indicator.
+void signalerStockagePlein();
+
+// ---- Marking saved, header line, names ----------------------------------------
+void marquerEnregistre(const std::string& msg);
+void majTitreFichier();
+std::string marqueEntreprise();
+std::string nomFichierDevis();
+void oublierNomCopie();  // a new quote: no copy name proposed yet
+
+// ---- Checks before documents --------------------------------------------------
+bool donneesEconomiquesValides(bool bloquant);
+bool devisPretAEtreRemis(const std::string& action);
+
+// ---- Steps of a save, driven by the glue ----------------------------------------
+// Each step answers a record whose `suite` tells the glue what to await next:
+// "stop", "numero" (with `annee` and `id`) or "envoyer".
+val enregistrerDebut();
+val numeroRecu(const std::string& id, val reponse);
+val numeroEchoue(const std::string& id, val erreur);
+// {jeton, id, version, texte} (the document with its list summary), or null.
+val preparerEnvoi();
+// True when the saved quote is still the open one and was marked saved.
+bool envoiReussi(int jeton, val reponse);
+// {conflit: true, par} for a conflict; otherwise the failure is told, {}.
+val envoiEchoue(val erreur);
+// "copie": the open quote becomes a new unsaved copy; {liberer} tells
+// whether the old quote's lock must be released.
+val conflitCopie(const std::string& id);
+void copieEnregistree();
+bool estOuvert(const std::string& id);
+void serveurRecharge(const std::string& id, val version);
+void rechargementEchoue(val erreur);
+void conflitAnnule();
+// Starts the asynchronous save through the glue (the "Enregistrer" entry).
+void saveToComputer();
+
+// ---- Files ------------------------------------------------------------------
+void saveAsToComputer();
+void loadFromComputer(const std::string& texte);
+void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
+                              const std::string& libelle);
+void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
+                              const std::string& mime, const std::string& libelle);
+
+// ---- Leaving --------------------------------------------------------------------
+// "Enregistrer et quitter": true when the quote must be saved first (a
+// read-only quote with content is backed up instead).
+bool quitterDebut();
+// After the save: false when the quote still differs from its snapshot.
+bool quitterApresEnregistrement();
+// Whether the closing screen may say that the work is saved.
+bool travailEnregistre();
+void fermerApplication(bool enregistre);
+void quitterApplication();  // through the glue
+// Reloads the page after a change of country, the open quote reopened.
+void rechargerApresChangementPays();
+
+}  // namespace qv::enregistrement
