@@ -70,7 +70,7 @@ class MinuteurNavigateur : public Minuteur {
 
 void surChangementReglagesPage(val e) {
   try {
-    if (!e.isObject()) return;
+    if (e.isNull() || e.isUndefined()) return;
     val type = e["type"], cle = e["cle"];
     surChangementReglages(type.isString() ? type.as<std::string>() : std::string(),
                           cle.isString() ? cle.as<std::string>() : std::string());
