@@ -1,0 +1,260 @@
+#include "print/dom/impression_page.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <optional>
+
+#include "company/dom/societe_page.h"
+#include "company/societe.h"
+#include "editor/dom/page.h"
+#include "model/json.h"
+#include "print/devis_client.h"
+#include "print/dom/mise_en_page_page.h"
+#include "print/impression.h"
+#include "print/paginer.h"
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace qv {
+
+namespace {
+
+bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+
+std::string mm(double v) { return json::numberToText(v) + "mm"; }
+
+double hauteur(const val& e) {
+  if (absent(e)) return 0;
+  val h = e.call<val>("getBoundingClientRect")["height"];
+  return h.isNumber() ? h.as<double>() : 0;
+}
+
+// ---- Measuring in the page ---------------------------------------------------
+
+// An off-screen box with the page boxes' own font settings, at the content
+// width; removed before the measuring call returns.
+class BoiteMesure {
+ public:
+  explicit BoiteMesure(double largeurMm) : boite_(d::document().call<val>("createElement", std::string("div"))) {
+    boite_.set("className", std::string("pv-page"));
+    boite_["style"].set("cssText", "position:absolute;left:-99999px;top:0;width:" + mm(largeurMm) +
+                                       ";min-height:0;padding:0;margin:0;visibility:hidden;break-after:auto;");
+  }
+  ~BoiteMesure() {
+    val parent = boite_["parentNode"];
+    if (!absent(parent)) parent.call<void>("removeChild", boite_);
+  }
+  void attacher() { d::document()["body"].call<void>("appendChild", boite_); }
+  val element() const { return boite_; }
+
+ private:
+  val boite_;
+};
+
+class MesureurPage : public Mesureur {
+ public:
+  std::vector<double> blocs(const std::vector<std::string>& fragments, double largeurMm) override {
+    BoiteMesure boite(largeurMm);
+    std::vector<val> enveloppes;
+    for (const std::string& f : fragments) {
+      val env = d::document().call<val>("createElement", std::string("div"));
+      env.set("innerHTML", f);
+      // At print the footer sits absolutely at the bottom of its page box and
+      // would measure 0 here.
+      d::pourChaque(env, ".pv-pied", [](val p) { d::style(p, "position", "static"); });
+      boite.element().call<void>("appendChild", env);
+      enveloppes.push_back(env);
+    }
+    boite.attacher();
+    std::vector<double> h;
+    for (const val& env : enveloppes) h.push_back(hauteur(env));
+    return h;
+  }
+
+  MesureTableau lignesTableau(const std::string& classeTable, const std::string& theadHTML,
+                              const std::vector<std::string>& groupesHTML, double largeurMm) override {
+    MesureTableau m;
+    BoiteMesure boite(largeurMm);
+    boite.element().set("innerHTML", "<table class=\"" + esc(classeTable) + "\" style=\"width:100%\">" + theadHTML +
+                                         "<tbody></tbody></table>");
+    boite.attacher();
+    val table = d::premier(boite.element(), "table");
+    if (absent(table)) {
+      m.hauteurs.assign(groupesHTML.size(), 0);
+      return m;
+    }
+    // Only the first header group counts when there are two.
+    m.hauteurEnTeteColonnes = hauteur(d::premier(table, "thead"));
+    val corps = d::premier(table, "tbody");
+    for (const std::string& g : groupesHTML) {
+      if (absent(corps)) {
+        m.hauteurs.push_back(0);
+        continue;
+      }
+      corps.set("innerHTML", g);
+      m.hauteurs.push_back(hauteur(corps));
+    }
+    return m;
+  }
+};
+
+MesureurPage mesureurPage;
+
+CrochetsImpression crochets;
+
+// The title of the document being printed by imprimerDocument, and the page
+// title in force before a print changed it.
+std::optional<std::string> impressionDocumentInterne;
+std::optional<std::string> titreAvantImpression;
+
+val glue() { return val::global("QUILVOR_IMPRESSION_GLUE"); }
+
+void restaurerTitre() {
+  if (!titreAvantImpression) return;
+  d::titrePage(*titreAvantImpression);
+  titreAvantImpression.reset();
+}
+
+// Restoring after a print started by imprimerDocument: the first of the
+// after-print event, the next pointer press, the next key press or a failed
+// start; later ones find nothing to do.
+void restaurerApresImpression() {
+  if (!impressionDocumentInterne) return;
+  impressionDocumentInterne.reset();
+  restaurerTitre();
+  try {
+    renderPrintView();
+  } catch (...) {
+  }
+}
+
+void surActionUtilisateur(val) { restaurerApresImpression(); }
+
+void armerRestauration() {
+  val options = val::object();
+  options.set("once", true);
+  options.set("capture", true);
+  val rappel = val::module_property("impressionActionUtilisateur");
+  d::fenetre().call<void>("addEventListener", std::string("pointerdown"), rappel, options);
+  d::fenetre().call<void>("addEventListener", std::string("keydown"), rappel, options);
+}
+
+void lancerImpression() {
+  val g = glue();
+  if (absent(g)) {
+    // Without the glue there is no guarded start: the web view's own.
+    d::fenetre().call<void>("print");
+    return;
+  }
+  // Once the images are decoded (500 ms at most), so that the logo prints.
+  val attente = attendreImagesPretes(d::el("printView"));
+  attente.call<val>("then", g["imprimer"]);
+}
+
+std::string messageErreur(const std::exception& e) { return e.what(); }
+
+}  // namespace
+
+void definirCrochetsImpression(CrochetsImpression c) { crochets = std::move(c); }
+
+void activerMesurePage() { definirMesureur(&mesureurPage); }
+
+void renderPrintView() {
+  activerMesurePage();
+  d::html("printView", paginerDevisClient().html);
+}
+
+void imprimerDocument(std::function<bool()> preparer, const std::string& titreFichier, const std::string& poste) {
+  if (!societeRenseignee()) {
+    d::alerte(std::string(MSG_IMPRESSION_SANS_SOCIETE));
+    ouvrirSociete();
+    return;
+  }
+  if (!preparer || !preparer()) return;
+  appliquerOrientation(poste.empty() ? std::string("devis") : poste);
+  impressionDocumentInterne = titreFichier;
+  titreAvantImpression = d::titrePage();
+  d::titrePage(titreFichier);
+  armerRestauration();
+  lancerImpression();
+}
+
+void imprimerDevisClient() {
+  if (crochets.devisPretAEtreRemis && !crochets.devisPretAEtreRemis("imprimer")) return;
+  imprimerDocument(
+      [] {
+        renderPrintView();
+        val pv = d::el("printView");
+        const std::string contenu = absent(pv) ? std::string() : pv["innerHTML"].as<std::string>();
+        if (contenu.size() < APERCU_DEVIS_MIN) {
+          d::alerte(std::string(MSG_APERCU_DEVIS_VIDE));
+          return false;
+        }
+        return true;
+      },
+      titreImpressionDevis(), "devis");
+}
+
+void impressionAvant() {
+  // A document printed by its button is already in place with its title.
+  if (impressionDocumentInterne) return;
+  // Started from the web view itself: the client quote, with the checks that
+  // can be told on paper.
+  if (!societeRenseignee()) {
+    d::html("printView", pageAvisImpression(AVIS_SANS_SOCIETE));
+    return;
+  }
+  if (crochets.donneesEconomiquesValides && !crochets.donneesEconomiquesValides(true)) {
+    d::html("printView", pageAvisImpression(AVIS_DEVIS_INCOMPLET));
+    return;
+  }
+  try {
+    appliquerOrientation("devis");
+    renderPrintView();
+  } catch (const std::exception& e) {
+    val::global("console").call<void>("error", std::string("Aperçu d'impression : ") + messageErreur(e));
+  }
+  try {
+    titreAvantImpression = d::titrePage();
+    d::titrePage(titreImpressionDevis());
+  } catch (...) {
+  }
+}
+
+void impressionApres() {
+  restaurerTitre();
+  if (impressionDocumentInterne) {
+    impressionDocumentInterne.reset();
+    try {
+      renderPrintView();
+    } catch (...) {
+    }
+  }
+}
+
+namespace {
+// A start that failed: the page is restored at once and the user told.
+void impressionEchec(const std::string& message) {
+  restaurerApresImpression();
+  d::alerte(std::string(MSG_IMPRESSION_ECHEC) + message + std::string(MSG_IMPRESSION_ECHEC_CONSEIL));
+}
+std::string titreImpressionDevisJs() { return titreImpressionDevis(); }
+}  // namespace
+
+}  // namespace qv
+
+EMSCRIPTEN_BINDINGS(qv_impression) {
+  emscripten::function("impressionAvant", &qv::impressionAvant);
+  emscripten::function("impressionApres", &qv::impressionApres);
+  emscripten::function("impressionEchec", &qv::impressionEchec);
+  emscripten::function("impressionActionUtilisateur", &qv::surActionUtilisateur);
+  emscripten::function("imprimerDevisClient", &qv::imprimerDevisClient);
+  emscripten::function("renderPrintView", &qv::renderPrintView);
+  emscripten::function("titreImpressionDevis", &qv::titreImpressionDevisJs);
+}
+
+// Named by the print library's link options so that the exports above are
+// kept in the module.
+extern "C" void qv_impression_exports() {}

@@ -1,0 +1,67 @@
+// A small module for the browser test of printing: the start-up steps of the
+// country, the company profile and the layout, the loading of a quote
+// document, and the screen's figures for the assertions.
+#include <emscripten/bind.h>
+
+#include <string>
+
+#include "company/dom/societe_page.h"
+#include "company/pays.h"
+#include "model/document.h"
+#include "model/etat.h"
+#include "model/json.h"
+#include "model/nombres.h"
+#include "model/totaux.h"
+#include "print/dom/impression_page.h"
+#include "print/dom/mise_en_page_page.h"
+
+namespace {
+
+void demarrer() {
+  qv::initialiserPays();
+  const qv::PackPays& p = qv::PACK();
+  qv::PaysDevis& pd = qv::paysActif();
+  pd.code = p.code;
+  pd.nom = p.nom;
+  pd.deviseCode = p.devise.code;
+  pd.sym = p.devise.sym;
+  pd.dec = p.devise.dec;
+  pd.tvaDefaut = p.tva.defaut;
+  pd.mentionTva0 = p.mentionTva0.value_or("");
+  qv::etat() = qv::etatInitial(pd);
+  qv::demarrerSociete();
+  qv::demarrerMiseEnPage();
+  qv::renderPrintView();
+}
+
+std::string charger(const std::string& texte) {
+  qv::ContexteChargement ctx;
+  ctx.pays = qv::paysActif();
+  const qv::ResultatChargement r = qv::loadFromText(qv::etat(), texte, ctx);
+  return r.issue == qv::IssueChargement::Charge ? "ok" : r.message;
+}
+
+// What the editor's totals box shows.
+std::string totaux() {
+  const qv::Totaux t = qv::computeTotals(qv::etat(), qv::paysActif());
+  qv::json::Value o = qv::json::Value::object();
+  o.set("totalHT", qv::money(t.totalHTBrut));
+  o.set("remise", qv::money(t.remiseMontant));
+  o.set("totalHTApresRemise", qv::money(t.totalHT));
+  o.set("totalTTC", qv::money(t.totalTTC));
+  qv::json::Value tva = qv::json::Value::array();
+  for (const auto& g : t.parTaux) tva.push(qv::money(g.tvaMontant));
+  o.set("tva", tva);
+  qv::json::Value ech = qv::json::Value::array();
+  for (double m : qv::montantsEcheances(t.totalHT, qv::etat().echeances)) ech.push(qv::money(m));
+  o.set("echeances", ech);
+  return qv::json::stringify(o);
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(essai_impression) {
+  emscripten::function("demarrer", &demarrer);
+  emscripten::function("charger", &charger);
+  emscripten::function("totaux", &totaux);
+}

@@ -1,0 +1,251 @@
+// Printing the client quote in Chromium: a 120-line quote in 4 lots printed
+// to PDF, read back with poppler (sheet count, "Page k / N" at the foot of
+// every sheet, no sheet ending on a lot band, figures equal to the screen's
+// to the cent), a landscape quote, and the print started from the web view
+// itself (before-print and after-print handling).
+// The test builds a small module from the WebAssembly libraries and lays it
+// out in the real page (its style sheet and print container).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { lancerNavigateur, surveiller } from '../../support/navigateur.mjs';
+import { DIST } from '../../support/serveur-statique.mjs';
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+const racine = path.resolve(ici, '../../..');
+const wasm = path.join(racine, process.env.QV_BUILD || 'build', 'wasm');
+let dossier, serveur, adresse, navigateur;
+let reglages = new Map();
+
+const SOCIETE = JSON.stringify({
+  nom: 'Bâti Sud', raisonSociale: 'Bâti Sud SARL', siren: '123456789', adresse: '1 rue du Port, 30000 Nîmes',
+  email: 'contact@batisud.test', telephone: '04 66 00 00 00', siteWeb: '', tva: '', ville: 'Nîmes',
+  signataireFonction: 'Gérant', signataireNom: 'A. Martin', logo: '', mentions: '',
+});
+
+before(async () => {
+  dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-impression-'));
+  const libs = ['print', 'company', 'editor', 'model'].map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
+  execFileSync('em++', ['-std=c++20', '-O1', '-fexceptions', `-I${path.join(racine, 'src')}`, path.join(ici, 'essai_impression.cpp'),
+    ...libs, '--bind', '-fexceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
+    '-sDYNAMIC_EXECUTION=0', '-sALLOW_MEMORY_GROWTH=1', '-o', path.join(dossier, 'module.js')],
+  { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' }, stdio: 'pipe' });
+  fs.writeFileSync(path.join(dossier, 'essai.js'),
+    fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\n' +
+    fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') + '\n' +
+    fs.readFileSync(path.join(racine, 'src/print/glue-impression.js'), 'utf8') +
+    '\nEssaiModule().then((M) => { window.QUILVOR_MODULE = M; M.demarrer(); window.pret = true; })' +
+    '.catch((e) => { window.pret = String(e); });\n');
+  fs.writeFileSync(path.join(dossier, 'reglages.js'), `(() => {
+    const x = new XMLHttpRequest();
+    x.open('GET', '/reglages', false);
+    x.send();
+    const m = new Map(JSON.parse(x.responseText));
+    window.QUILVOR = { reglages: { getItem: (k) => (m.has(k) ? m.get(k) : null), setItem: (k, v) => { m.set(k, String(v)); }, removeItem: (k) => m.delete(k) } };
+  })();`);
+  // The real page: its style sheet, its editor and its print container.
+  const page = fs.readFileSync(path.join(DIST, 'index.html'), 'utf8')
+    .replace('<script src="./config.js"></script>', '<script src="./reglages.js"></script>')
+    .replace('<script type="module" src="./boot.js"></script>', '<script src="./essai.js"></script>');
+  fs.writeFileSync(path.join(dossier, 'index.html'), page);
+  serveur = http.createServer((req, res) => {
+    const u = new URL(req.url, 'http://x');
+    if (u.pathname === '/reglages') {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify([...reglages]));
+      return;
+    }
+    const nom = path.basename(u.pathname.slice(1) || 'index.html');
+    const f = [path.join(dossier, nom), path.join(DIST, nom)].find((x) => fs.existsSync(x));
+    if (!f) { res.writeHead(404); res.end(); return; }
+    const type = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' }[path.extname(f)];
+    res.writeHead(200, { 'Content-Type': type || 'application/octet-stream' });
+    res.end(fs.readFileSync(f));
+  });
+  await new Promise((r) => serveur.listen(0, '127.0.0.1', r));
+  adresse = `http://127.0.0.1:${serveur.address().port}/`;
+  navigateur = await lancerNavigateur();
+});
+after(async () => {
+  await navigateur?.close();
+  await new Promise((r) => (serveur ? serveur.close(r) : r()));
+  if (dossier) fs.rmSync(dossier, { recursive: true, force: true });
+});
+
+// 120 lines in 4 lots at 20 %, 10 %, 0 % and 20 %, a 5 % discount and a
+// 30/30/20/20 schedule; some long designations wrap over several lines.
+function devis120() {
+  const taux = ['20', '10', '0', '20'];
+  const sections = taux.map((t, s) => ({
+    id: `s${s}`, numero: s + 1, titre: ['Gros œuvre', 'Menuiseries', 'Travaux exonérés', 'Peinture'][s],
+    tvaRate: t, tvaMotif: '', blocId: null,
+    lignes: Array.from({ length: 30 }, (_, i) => ({
+      id: `l${s}_${i}`,
+      designation: i % 7 === 3
+        ? `Article ${s + 1}.${i + 1} : fourniture et pose selon les règles de l'art, y compris toutes sujétions de mise en œuvre, nettoyage et évacuation des gravats en décharge agréée`
+        : `Article ${s + 1}.${i + 1}`,
+      unite: 'u', quantite: String((i % 5) + 1), pu: (1.005 + i * 3.333 + s).toFixed(3), sousDetail: null,
+    })),
+  }));
+  return {
+    schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: '03/092026', dateDevis: '2026-03-12',
+    statut: 'brouillon', clientNom: 'M. et Mme Client', planning: {}, planningActualise: null, metre: { postes: [] },
+    clientAdresse: '4 place de la Mairie\n30000 Nîmes', objet: 'Rénovation complète', adresseChantier: '8 chemin des Vignes',
+    sections, remise: '5', tvaRate: '20', tvaMotif: '', rgBase: 'TTC',
+    echeances: [['Acompte', '30'], ['Gros œuvre', '30'], ['Second œuvre', '20'], ['Réception', '20']].map(([label, pct], i) => ({ id: `e${i}`, label, pct })),
+    multiBlocs: false, blocs: [], blocNumerotation: 'continue', situations: [], commandes: [], produit: 'ENTREPRISE',
+    cctp: {}, ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
+  };
+}
+
+async function ouvrir(seed) {
+  reglages = new Map(seed);
+  const page = await navigateur.newPage();
+  const journal = surveiller(page);
+  page.boites = [];
+  page.on('dialog', async (d) => { page.boites.push(d.message()); await d.accept(); });
+  await page.goto(adresse);
+  await page.waitForFunction(() => window.pret !== undefined, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.pret), true, journal.erreurs.join('\n'));
+  page.journal = journal;
+  return page;
+}
+
+async function charger(page, doc) {
+  assert.equal(await page.evaluate((t) => window.QUILVOR_MODULE.charger(t), JSON.stringify(doc)), 'ok');
+}
+
+// Prints with the quote's button; the web view's print command is replaced
+// by a recorder, then the page is printed to PDF in that state.
+async function imprimerEnPdf(page, fichier) {
+  await page.evaluate(() => {
+    window.__impressions = [];
+    window.print = () => { window.__impressions.push({ titre: document.title, pages: document.querySelectorAll('#printView .pv-page').length }); };
+    window.QUILVOR_MODULE.imprimerDevisClient();
+  });
+  await page.waitForFunction(() => window.__impressions.length === 1);
+  const imp = await page.evaluate(() => window.__impressions[0]);
+  // What ends each page box: its last table row before the footer.
+  const fins = await page.$$eval('#printView .pv-page', (pages) => pages.map((p) => {
+    const rows = p.querySelectorAll('table.pv-presta tbody tr');
+    const der = rows[rows.length - 1];
+    return der ? der.querySelector('td').className : '';
+  }));
+  await page.pdf({ path: fichier, preferCSSPageSize: true, printBackground: true });
+  return { ...imp, fins };
+}
+
+function lirePdf(fichier) {
+  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
+  const nb = Number(/Pages:\s+(\d+)/.exec(info)[1]);
+  const [, l, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info).map(Number);
+  const pages = [];
+  for (let k = 1; k <= nb; k++) {
+    pages.push(execFileSync('pdftotext', ['-f', String(k), '-l', String(k), '-layout', fichier, '-'], { encoding: 'utf8' }));
+  }
+  return { nb, largeur: l, hauteur: h, pages };
+}
+
+const lignesNonVides = (t) => t.split('\n').map((x) => x.trim()).filter(Boolean);
+
+test('un devis de 120 lignes en 4 lots : une feuille A4 par page, numérotée, sans bandeau de lot en bas', async () => {
+  const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
+  await charger(page, devis120());
+  const fichier = path.join(dossier, 'devis.pdf');
+  const imp = await imprimerEnPdf(page, fichier);
+  assert.equal(imp.titre, 'DEVIS_BATI-SUD_03-092026');
+  assert.ok(imp.pages >= 4, `pages : ${imp.pages}`);
+  const pdf = lirePdf(fichier);
+  assert.equal(pdf.nb, imp.pages);
+  assert.ok(Math.abs(pdf.largeur - 595.28) < 1 && Math.abs(pdf.hauteur - 841.89) < 1, `${pdf.largeur} x ${pdf.hauteur}`);
+  for (const [k, texte] of pdf.pages.entries()) {
+    const lignes = lignesNonVides(texte);
+    assert.equal(lignes[lignes.length - 1], `Page ${k + 1} / ${pdf.nb}`, `feuille ${k + 1}`);
+    // Before the footer's two company lines: never a lot band.
+    const avantPied = lignes[lignes.length - 4] || '';
+    assert.doesNotMatch(avantPied, /^Lot \d+ — /, `feuille ${k + 1} finit sur un bandeau`);
+  }
+  for (const fin of imp.fins) assert.ok(!/pv-lot|pv-bloc/.test(fin), imp.fins.join(','));
+  // Later pages carry the compact header only.
+  assert.match(pdf.pages[0], /ÉMETTEUR/);
+  assert.doesNotMatch(pdf.pages[1], /ÉMETTEUR/);
+  assert.match(pdf.pages[1], /DEVIS N° 03\/092026/);
+
+  // The figures of the PDF are the screen's, to the cent.
+  const ecran = JSON.parse(await page.evaluate(() => window.QUILVOR_MODULE.totaux()));
+  const tout = pdf.pages.join('\n').replace(/\u202f/g, ' ');
+  const montant = (libelle) => new RegExp(libelle + '\\s+(-\\s)?([\\d  ]+,\\d{2}) €').exec(tout)?.[2].replace(/\s/g, ' ');
+  const norm = (m) => m.replace(/[\u202f ]/g, ' ');
+  assert.equal(montant('Total HT'), norm(ecran.totalHT));
+  assert.equal(montant('Remise commerciale \\(5,00 %\\)'), norm(ecran.remise));
+  assert.equal(montant('Total HT après remise'), norm(ecran.totalHTApresRemise));
+  assert.equal(montant('Total TTC'), norm(ecran.totalTTC));
+  assert.equal(montant('TVA \\(0 %\\)'), norm(ecran.tva[0]));
+  assert.equal(montant('TVA \\(10 %\\)'), norm(ecran.tva[1]));
+  assert.equal(montant('TVA \\(20 %\\)'), norm(ecran.tva[2]));
+  assert.match(tout, /Autoliquidation|article 283|TVA non applicable/i);
+  const echeances = [...tout.matchAll(/% soit ([\d  ]+,\d{2}) € HT/g)].map((m) => m[1].replace(/\s/g, ' '));
+  assert.deepEqual(echeances, ecran.echeances.map(norm));
+  assert.deepEqual(page.journal.erreurs, []);
+  await page.close();
+});
+
+test('un devis réglé en paysage se mesure et s\'imprime en paysage', async () => {
+  const page = await ouvrir([['quilvor_societe_v1', SOCIETE], ['quilvor_impression_v1', JSON.stringify({ devis: 'paysage' })]]);
+  await charger(page, devis120());
+  const fichier = path.join(dossier, 'paysage.pdf');
+  const imp = await imprimerEnPdf(page, fichier);
+  const pdf = lirePdf(fichier);
+  assert.equal(pdf.nb, imp.pages);
+  assert.ok(pdf.largeur > pdf.hauteur, `${pdf.largeur} x ${pdf.hauteur}`);
+  for (const [k, texte] of pdf.pages.entries()) {
+    const lignes = lignesNonVides(texte);
+    assert.equal(lignes[lignes.length - 1], `Page ${k + 1} / ${pdf.nb}`);
+  }
+  await page.close();
+});
+
+test('impression lancée par la vue web : le devis, son titre, puis le titre rendu', async () => {
+  const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
+  const doc = devis120();
+  doc.devisNumero = '';
+  await charger(page, doc);
+  await page.evaluate(() => { document.title = 'QUILVOR ENTREPRISE'; document.getElementById('printView').innerHTML = ''; });
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.equal(await page.title(), 'DEVIS_BATI-SUD_brouillon');
+  assert.ok(await page.$$eval('#printView .pv-page', (l) => l.length) >= 4);
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  assert.equal(await page.title(), 'QUILVOR ENTREPRISE');
+
+  // After a print by button without an after-print event, the next key
+  // press restores the title.
+  await page.evaluate(() => { window.print = () => {}; window.QUILVOR_MODULE.imprimerDevisClient(); });
+  await page.waitForFunction(() => document.title === 'DEVIS_BATI-SUD_brouillon');
+  await page.keyboard.press('Shift');
+  assert.equal(await page.title(), 'QUILVOR ENTREPRISE');
+
+  // A start that fails restores the page and tells why.
+  await page.evaluate(() => { window.print = () => { throw new Error('imprimante absente'); }; window.QUILVOR_MODULE.imprimerDevisClient(); });
+  await page.waitForFunction(() => document.title === 'QUILVOR ENTREPRISE');
+  await page.waitForFunction(() => true);
+  await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(page.boites, ["L'impression n'a pas pu être lancée : imprimante absente\n\nUtilisez Ctrl+P (Cmd+P sur Mac)."]);
+  await page.close();
+});
+
+test('sans entreprise : le bouton refuse, la vue web imprime un avis', async () => {
+  const page = await ouvrir([]);
+  await charger(page, devis120());
+  await page.evaluate(() => { document.title = 'QUILVOR ENTREPRISE'; window.print = () => { window.__imprime = true; }; window.QUILVOR_MODULE.imprimerDevisClient(); });
+  assert.deepEqual(page.boites, ["Renseignez d'abord votre entreprise : elle figure en tête de chaque document.\n\nLa fiche s'ouvre : Réglages ▸ Mon entreprise."]);
+  assert.equal(await page.evaluate(() => window.__imprime), undefined);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.equal(await page.title(), 'QUILVOR ENTREPRISE');
+  assert.match(await page.textContent('#printView'), /Renseignez votre entreprise \(Réglages ▸ Mon entreprise\) :elle figure en tête de chaque devis\./);
+  await page.close();
+});
