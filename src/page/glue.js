@@ -14,7 +14,12 @@
 
   // Step 7 of the editor's start-up: the page-wide delegated listeners.
   function brancherEvenements(M) {
+    // The company and layout dialogs have their own glue (glue-societe.js),
+    // which forwards the events made inside their hosts.
+    const DIALOGUES = '#societeContainer, #orientationContainer, #miseEnPageContainer';
     const transmettre = (type) => (e) => {
+      const t = e.target;
+      if (t && t.closest && t.closest(DIALOGUES)) return;
       try {
         M.surEvenement(type, e);
       } catch (err) {

@@ -1,15 +1,15 @@
 #include "editor/dom/actions.h"
 
-#include <emscripten/eventloop.h>
-
 #include <optional>
 
 #include "company/dom/interface_pays.h"
+#include "company/dom/societe_page.h"
 #include "company/pays.h"
 #include "company/produit.h"
 #include "editor/dom/editeur.h"
 #include "editor/dom/page.h"
 #include "editor/dom/passerelle.h"
+#include "editor/dom/sortie.h"
 #include "editor/etat_json.h"
 #include "editor/rendu.h"
 #include "model/blocs.h"
@@ -20,7 +20,11 @@
 #include "model/json.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
+#include "prices/defauts.h"
+#include "prices/magasin.h"
+#include "print/dom/mise_en_page_page.h"
 #include "saving/dom/enregistrement_page.h"
+#include "saving/sauvegarde_auto.h"
 
 namespace qv::editeur {
 
@@ -200,6 +204,25 @@ void remplirChoixLots() {
   }
 }
 
+// The automatic backup written before a change of country; false when it
+// could not be written (the backup indicator then shows the storage warning).
+bool sauvegardeAvantChangementPays() {
+  const std::string avant = d::texteDe("autosaveInfo");
+  const bool avertissement = avant == enregistrement::kStockagePlein;
+  // An earlier warning must not pass for this write's failure.
+  if (avertissement) d::texte("autosaveInfo", "");
+  enregistrement::autosave();
+  const std::string apres = d::texteDe("autosaveInfo");
+  if (apres == enregistrement::kStockagePlein) return false;
+  // Nothing needed writing: the earlier warning stays.
+  if (avertissement && apres.empty()) d::texte("autosaveInfo", avant);
+  return true;
+}
+
+void majBadgeCatalogue() {
+  d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
+}
+
 void remplirPaysDevis() {
   const PackPays& p = PACK();
   PaysDevis& pd = paysActif();
@@ -261,12 +284,32 @@ void renderAll() {
 // ---- Start-up ---------------------------------------------------------------------
 
 void preparerEtat() {
+  // Relative links resolve against the page's own address.
+  initialiserAdressePage();
   // Country: read once from the company settings, fixed for the page's life.
   initialiserPays();
   remplirPaysDevis();
-  // The blank quote of a new page.
+  // The default price base and catalogue, with their additions, converted
+  // for the active country.
+  const json::Value& baseDefaut = DEFAULT_BASE_PRIX();
+  const json::Value& catalogueDefaut = DEFAULT_SOUS_DETAILS_CATALOG();
+  // The blank quote of a new page, with copies of the default prices.
   etat() = etatInitial(paysActif());
+  initialiserPrixEtat(etat(), baseDefaut, catalogueDefaut);
   if (!LOTS_OFFICIELS().empty()) etat().fenetres.articleLot = LOTS_OFFICIELS().front();
+  // What the company dialog needs from the editor and the saving layer.
+  CrochetsSociete crochets;
+  crochets.renderAll = [] { renderAll(); };
+  crochets.autosave = [] { return sauvegardeAvantChangementPays(); };
+  crochets.rechargerApresChangementPays = [] { enregistrement::rechargerApresChangementPays(); };
+  crochets.signalerStockagePlein = [] { enregistrement::signalerStockagePlein(); };
+  definirCrochetsSociete(std::move(crochets));
+  // After another user's change of the price base or catalogue won, the
+  // badge and an open library show the stored records.
+  surRechargementPrix([] {
+    majBadgeCatalogue();
+    if (!etat().fenetres.libraryOpenFor.isNull()) renderSections();
+  });
 }
 
 void remplirPage() {
@@ -274,7 +317,13 @@ void remplirPage() {
   d::attribut("logoQuilvor", "src", LOGO_QUILVOR());
   appliquerPaysInterface();
   appliquerProduitInterface();
-  d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
+  // The company profile, then the print orientations and the layout.
+  demarrerSociete();
+  demarrerMiseEnPage();
+  // The company's price base and catalogue, completed by the update merges.
+  demarrerPrix();
+  majEnteteSociete();
+  majBadgeCatalogue();
   renderAll();
   majTitreFichier();
 }
@@ -340,8 +389,8 @@ bool clicDessine(const val& cible) {
   val el = d::plusProche(cible, "[data-action]");
   if (absent(el)) return false;
   if (d::attribut(el, "data-action") == "ouvrirSociete") {
-    // The company dialog comes with its own issue.
-    disponibleProchainement();
+    // The header's reminder and the country badge open the company dialog.
+    qv::ouvrirSociete();
     return true;
   }
   if (!d::contient(d::el("sectionsContainer"), el) && !d::contient(d::el("echeancesContainer"), el)) return false;
@@ -577,19 +626,7 @@ void reinitialiserDevis() {
   renderAll();
 }
 
-namespace {
-void effacerStatut(void* donnees) {
-  std::string* texte = static_cast<std::string*>(donnees);
-  if (d::texteDe("saveMsg") == *texte) d::texte("saveMsg", "");
-  delete texte;
-}
-}  // namespace
-
-void setSaveMsg(const std::string& texte) {
-  d::texte("saveMsg", texte);
-  // A message is cleared 2.5 s later if it is still the one shown.
-  if (!texte.empty()) emscripten_set_timeout(&effacerStatut, 2500, new std::string(texte));
-}
+void setSaveMsg(const std::string& texte) { qv::setSaveMsg(texte); }
 
 // The bridge reaches the saving layer directly, which tells the glue about a
 // refused backup document.

@@ -1,8 +1,10 @@
 #include "editor/dom/editeur.h"
 
+#include "company/dom/societe_page.h"
 #include "editor/dom/actions.h"
 #include "editor/dom/page.h"
 #include "editor/menus.h"
+#include "print/dom/mise_en_page_page.h"
 
 #include <array>
 
@@ -129,9 +131,13 @@ void actionSorties(const std::string& action) {
   disponibleProchainement();
 }
 
-void actionReglages(const std::string&) {
-  // The price, supplier, layout and company windows come with their own issues.
-  disponibleProchainement();
+void actionReglages(const std::string& action) {
+  if (action == "societe") qv::ouvrirSociete();
+  else if (action == "importconfig") qv::demanderImportConfig();
+  else if (action == "orientation") qv::ouvrirOrientation();
+  else if (action == "miseenpage") qv::ouvrirMiseEnPage();
+  // The price and supplier windows come with their own issues.
+  else disponibleProchainement();
 }
 
 bool clicMenus(const val& cible) {
