@@ -102,6 +102,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   const minuteries = new Map(); // key -> send timer
   const ecritures = new Map(); // key -> count of writes, to spot a rewrite during a send
   const envois = new Map(); // key -> the last send of that key (sends of one key are chained)
+  const enConflit = new Set(); // keys whose server value is being reloaded after a conflict
   const ecouteurs = new Set();
   let chargeesDrapeau = false;
   const notif = (m, t) => {
@@ -149,6 +150,9 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
 
   function ecrire(cle, valeur) {
     const k = String(cle);
+    // While the server's value of a key is reloaded after a conflict, a
+    // write of the key can only carry the stale copy back: the server wins.
+    if (enConflit.has(k)) return;
     const v = valeur === undefined ? null : valeur;
     valeurs.set(k, v);
     attente.set(k, v);
@@ -184,9 +188,12 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       if (e instanceof ErreurConflit) {
         attente.delete(cle);
         annulerMinuterie(cle);
+        enConflit.add(cle);
         try {
           await charger();
-        } catch { /* the memory stays as it is */ }
+        } catch { /* the memory stays as it is */ } finally {
+          enConflit.delete(cle);
+        }
         notif('Le réglage « ' + cle + ' » a été modifié par un autre utilisateur : la valeur du serveur a été conservée.',
           'alerte');
         emettre({ type: 'conflit', cle });

@@ -199,6 +199,35 @@ test('changement fait ailleurs puis écriture locale : alerte, valeur du serveur
   assert.deepEqual(b.reglages.lire('quilvor_conflit_v1'), { pays: 'LU' });
 });
 
+test('pendant le rechargement qui suit un conflit, la copie périmée d\'une clé ne repart pas', async () => {
+  let retarderChargement = false;
+  let ecrirePendant = null;
+  const transport = async (url, init) => {
+    if (retarderChargement && (!init.method || init.method === 'GET') && String(url).endsWith('/reglages')) {
+      ecrirePendant?.();
+      await pause(300);
+    }
+    return fetch(url, init);
+  };
+  const a = autrePage({ fetch: transport, notifier: () => {} });
+  const b = autrePage();
+  await a.reglages.charger();
+  await b.reglages.charger();
+  b.reglages.ecrire('quilvor_catalogue_v1', ['serveur']);
+  await b.reglages.vider();
+  retarderChargement = true;
+  // the stale copy is written again while the server's value is reloaded
+  ecrirePendant = () => { ecrirePendant = null; a.reglages.ecrire('quilvor_catalogue_v1', ['périmé']); };
+  a.reglages.ecrire('quilvor_catalogue_v1', ['local']);
+  await a.reglages.vider();
+  await pause(900);
+  retarderChargement = false;
+  assert.deepEqual(a.reglages.lire('quilvor_catalogue_v1'), ['serveur']);
+  assert.deepEqual(a.reglages.enAttente(), []);
+  await b.reglages.charger();
+  assert.deepEqual(b.reglages.lire('quilvor_catalogue_v1'), ['serveur']);
+});
+
 test('deux envois d\'une même clé qui se chevauchent ne se heurtent pas', async () => {
   const lent = espion();
   lent.retard = (a) => (a.methode === 'PUT' ? 700 : 0);
