@@ -28,7 +28,9 @@ bool insertSousDetailArticle(State& s, std::string_view secId, std::string_view 
                                   champTexte(l["quantite"]).empty() && champTexte(l["pu"]).empty();
                          }),
           v.end());
-  const Value& sd = (*article)["sousDetail"];
+  // A catalogue article is itself a breakdown: its three component lists,
+  // loss, yields and coefficient sit beside its title.
+  const Value& sd = *article;
   Value l = Value::object();
   l.set("id", nextId());
   l.set("designation", std::string(titre));

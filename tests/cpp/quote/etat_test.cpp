@@ -332,9 +332,10 @@ TEST(Etat, InsertionDArticleDuCatalogue) {
     {"id":"vide","numero":1,"lignes":[{"id":"v1","designation":"","quantite":"","pu":"","sousDetail":null}]},
     {"id":"saisi","numero":2,"lignes":[{"id":"t1","designation":"Déjà là","quantite":"1","pu":"5"},
                                         {"id":"t2","designation":"","quantite":"","pu":"","sousDetail":null}]}])"));
-  s.catalog = qvtest::J(R"([{"titre":"Charpente","unite":"m²","sousDetail":{
+  // Catalogue articles as shipped: the breakdown's fields beside the title.
+  s.catalog = qvtest::J(R"([{"titre":"Charpente","unite":"m²","lot":"17. CHARPENTE","fiabilite":"etudie",
       "fourniture":[{"designation":"Bois","unite":"m³","quantite":"1","pu":"3333.33"}],
-      "materiel":[],"mainOeuvre":[],"perte":0,"rendementMateriel":1,"rendementMo":1,"coef":1.35}}])");
+      "materiel":[],"mainOeuvre":[],"perte":0,"rendementMateriel":1,"rendementMo":1,"coef":1.35}])");
   EXPECT_FALSE(insertSousDetailArticle(s, "vide", "Inconnu"));
   EXPECT_FALSE(insertSousDetailArticle(s, "absent", "Charpente"));
   ASSERT_TRUE(insertSousDetailArticle(s, "vide", "Charpente"));
@@ -345,7 +346,9 @@ TEST(Etat, InsertionDArticleDuCatalogue) {
   EXPECT_EQ(lignes[0]["quantite"].str(), "");
   EXPECT_EQ(lignes[0]["pu"].str(), "4500.00");
   EXPECT_TRUE(lignes[0]["sousDetail"]["fourniture"][0]["id"].isString());
-  EXPECT_TRUE(s.catalog[0]["sousDetail"]["fourniture"][0]["id"].isNull()) << "le catalogue est intact";
+  EXPECT_TRUE(s.catalog[0]["fourniture"][0]["id"].isNull()) << "le catalogue est intact";
+  EXPECT_EQ(lignes[0]["sousDetail"]["coef"], Value(1.35));
+  EXPECT_FALSE(lignes[0]["sousDetail"].has("titre")) << "seul le sous-détail est copié";
   ASSERT_TRUE(insertSousDetailArticle(s, "saisi", "Charpente"));
   const Value& autres = s.sections[1]["lignes"];
   ASSERT_EQ(autres.size(), 2u);
