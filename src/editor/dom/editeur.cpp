@@ -201,7 +201,9 @@ void surEvenement(const std::string& type, val ev) {
     if (clicChoixInterne(cible)) return;
     val bouton = d::plusProche(cible, "button[id]");
     if (!absent(bouton) && boutonPage(d::attribut(bouton, "id"))) return;
-    clicDessine(cible);
+    // A link that acts (the country badge) does not follow its "#" address.
+    val lien = d::plusProche(cible, "a[data-action]");
+    if (clicDessine(cible) && !absent(lien)) ev.call<void>("preventDefault");
     return;
   }
   if (type == "input") {

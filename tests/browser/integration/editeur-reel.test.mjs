@@ -159,6 +159,7 @@ test('éditeur réel : entreprise, bibliothèque, mise en page, passage en Belgi
   await nouveauDevis(page);
   await page.click('#paysBadgeLien');
   assert.equal(await page.inputValue('#soc_pays'), 'BE');
+  assert.ok(!page.url().includes('#'), 'le lien du badge ne suit pas son adresse');
   await page.click('#socCloseX');
   // The quote open during the change had never been saved: the loader's
   // attempt to reopen it answers 404 and the list is shown instead.
