@@ -121,6 +121,20 @@ test('éditeur réel : entreprise, bibliothèque, mise en page, passage en Belgi
   await reglage(page, 'miseenpage');
   assert.equal(await page.inputValue('[data-mep="margeHaut"]'), '25');
   await page.click('#mepClose');
+  await reglage(page, 'orientation');
+  assert.equal(await page.textContent('#orOverlay b'), '🖨 Orientation des documents');
+  await page.click('#orCloseX');
+  assert.equal(await page.locator('#orOverlay').count(), 0);
+
+  // Réglages → "Importer une configuration...": the file chosen replaces
+  // the profile after the question.
+  const [choix] = await Promise.all([page.waitForEvent('filechooser'), reglage(page, 'importconfig')]);
+  boites.length = 0;
+  await choix.setFiles({ name: 'CONFIG.json', mimeType: 'application/json',
+    buffer: Buffer.from(JSON.stringify({ nom: 'Bâti Sud', ville: 'Villeurbanne' })) });
+  await page.waitForFunction(() => document.getElementById('saveMsg').textContent === 'Configuration de l\'entreprise importée');
+  assert.match(boites[0], /^confirm:Remplacer la configuration actuelle « Bâti Sud »/);
+  await attendreReglages(chef.jetons, (x) => x.quilvor_societe_v1 && x.quilvor_societe_v1.ville === 'Villeurbanne', 'import');
 
   // Belgium: the company's Belgian base lacks its equipment; its Belgian
   // catalogue holds one article only.
