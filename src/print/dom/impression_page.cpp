@@ -12,6 +12,7 @@
 #include "print/devis_client.h"
 #include "print/dom/mise_en_page_page.h"
 #include "print/impression.h"
+#include "print/mise_en_page.h"
 #include "print/paginer.h"
 
 using emscripten::val;
@@ -155,6 +156,14 @@ void lancerImpression() {
 
 std::string messageErreur(const std::exception& e) { return e.what(); }
 
+// The print style rule of that document, and its orientation on the root
+// element (data-impression-orientation), where the desktop shell reads it to
+// set its own page setup: its web view does not take it from the style rule.
+void orienter(const std::string& poste) {
+  appliquerOrientation(poste);
+  d::attribut(d::document()["documentElement"], "data-impression-orientation", orientationDe(poste));
+}
+
 }  // namespace
 
 void definirCrochetsImpression(CrochetsImpression c) { crochets = std::move(c); }
@@ -173,7 +182,7 @@ void imprimerDocument(std::function<bool()> preparer, const std::string& titreFi
     return;
   }
   if (!preparer || !preparer()) return;
-  appliquerOrientation(poste.empty() ? std::string("devis") : poste);
+  orienter(poste.empty() ? std::string("devis") : poste);
   impressionDocumentInterne = titreFichier;
   titreAvantImpression = d::titrePage();
   d::titrePage(titreFichier);
@@ -211,7 +220,7 @@ void impressionAvant() {
     return;
   }
   try {
-    appliquerOrientation("devis");
+    orienter("devis");
     renderPrintView();
   } catch (const std::exception& e) {
     val::global("console").call<void>("error", std::string("Aperçu d'impression : ") + messageErreur(e));

@@ -200,6 +200,8 @@ test('un devis réglé en paysage se mesure et s\'imprime en paysage', async () 
   await charger(page, devis120());
   const fichier = path.join(dossier, 'paysage.pdf');
   const imp = await imprimerEnPdf(page, fichier);
+  // What the desktop shell reads for its page setup.
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.impressionOrientation), 'paysage');
   const pdf = lirePdf(fichier);
   assert.equal(pdf.nb, imp.pages);
   assert.ok(pdf.largeur > pdf.hauteur, `${pdf.largeur} x ${pdf.hauteur}`);
