@@ -5,7 +5,6 @@
 #include "company/produit.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
-#include "model/texte.h"
 #include "print/mise_en_page.h"
 
 namespace qv {
@@ -206,32 +205,13 @@ ResultatTableau paginerDevisClient() {
   return paginerTableauImprimable(cfgDevisClient(etat(), paysActif(), piedSocieteTexte(), paysage));
 }
 
-std::string prefixeEntreprise(const json::Value& societe) {
-  const std::string base = texte::sansAccentsMajuscules(trimJs(champTexte(societe["nom"])));
-  std::string p;
-  bool tiret = false;
-  for (char c : base) {
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      if (tiret && !p.empty()) p += '-';
-      tiret = false;
-      p += c;
-    } else {
-      tiret = true;
-    }
-  }
-  if (p.size() > 24) p.resize(24);
-  while (!p.empty() && p.back() == '-') p.pop_back();
-  return p.empty() ? std::string() : p + "_";
-}
-
-std::string titreImpressionDevis(const State& s) {
+std::string titreImpressionDevis(const State& s, std::string_view prefixeEntreprise) {
   std::string numero = trimJs(champTexte(s.devisNumero));
   if (numero.empty()) numero = "brouillon";
   for (char& c : numero) {
     if (c == '/') c = '-';
   }
-  return std::string(PRODUIT.DOC) + "_" + prefixeEntreprise(s.societe) + numero;
+  return std::string(PRODUIT.DOC) + "_" + std::string(prefixeEntreprise) + numero;
 }
-std::string titreImpressionDevis() { return titreImpressionDevis(etat()); }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "company/societe.h"
@@ -39,14 +40,8 @@ CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const
 ResultatTableau paginerDevisClient();
 
 // The title given to the page while the quote prints, which the print
-// dialog proposes as the PDF's name: "DEVIS_" + company prefix + the number
-// or "brouillon", every "/" turned into "-".
-std::string titreImpressionDevis(const State& s);
-std::string titreImpressionDevis();
-
-// The company prefix of produced file names: the trade name without
-// accents, in capitals, every run of other characters than A-Z and 0-9 as
-// one "-", at most 24 characters, then "_"; "" when the name gives nothing.
-std::string prefixeEntreprise(const json::Value& societe);
+// dialog proposes as the PDF's name: "DEVIS_" + the company prefix of
+// produced files + the number or "brouillon", every "/" turned into "-".
+std::string titreImpressionDevis(const State& s, std::string_view prefixeEntreprise);
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "print/impression.h"
 #include "print/mise_en_page.h"
 #include "print/paginer.h"
+#include "saving/dom/enregistrement_page.h"
 
 using emscripten::val;
 namespace d = qv::dom;
@@ -103,8 +104,6 @@ class MesureurPage : public Mesureur {
 
 MesureurPage mesureurPage;
 
-CrochetsImpression crochets;
-
 // The title of the document being printed by imprimerDocument, and the page
 // title in force before a print changed it.
 std::optional<std::string> impressionDocumentInterne;
@@ -166,8 +165,6 @@ void orienter(const std::string& poste) {
 
 }  // namespace
 
-void definirCrochetsImpression(CrochetsImpression c) { crochets = std::move(c); }
-
 void activerMesurePage() { definirMesureur(&mesureurPage); }
 
 void renderPrintView() {
@@ -191,7 +188,7 @@ void imprimerDocument(std::function<bool()> preparer, const std::string& titreFi
 }
 
 void imprimerDevisClient() {
-  if (crochets.devisPretAEtreRemis && !crochets.devisPretAEtreRemis("imprimer")) return;
+  if (!enregistrement::devisPretAEtreRemis("imprimer")) return;
   imprimerDocument(
       [] {
         renderPrintView();
@@ -203,7 +200,7 @@ void imprimerDevisClient() {
         }
         return true;
       },
-      titreImpressionDevis(), "devis");
+      titreImpressionDevis(etat(), enregistrement::marqueEntreprise()), "devis");
 }
 
 void impressionAvant() {
@@ -215,7 +212,7 @@ void impressionAvant() {
     d::html("printView", pageAvisImpression(AVIS_SANS_SOCIETE));
     return;
   }
-  if (crochets.donneesEconomiquesValides && !crochets.donneesEconomiquesValides(true)) {
+  if (!enregistrement::donneesEconomiquesValides(true)) {
     d::html("printView", pageAvisImpression(AVIS_DEVIS_INCOMPLET));
     return;
   }
@@ -227,7 +224,7 @@ void impressionAvant() {
   }
   try {
     titreAvantImpression = d::titrePage();
-    d::titrePage(titreImpressionDevis());
+    d::titrePage(titreImpressionDevis(etat(), enregistrement::marqueEntreprise()));
   } catch (...) {
   }
 }
@@ -249,7 +246,7 @@ void impressionEchec(const std::string& message) {
   restaurerApresImpression();
   d::alerte(std::string(MSG_IMPRESSION_ECHEC) + message + std::string(MSG_IMPRESSION_ECHEC_CONSEIL));
 }
-std::string titreImpressionDevisJs() { return titreImpressionDevis(); }
+std::string titreImpressionDevisJs() { return titreImpressionDevis(etat(), enregistrement::marqueEntreprise()); }
 }  // namespace
 
 }  // namespace qv

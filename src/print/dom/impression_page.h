@@ -14,16 +14,6 @@
 
 namespace qv {
 
-// What the driver needs from the quote's checks (saving). Without them the
-// quote is printed without checks.
-struct CrochetsImpression {
-  // The common checks before a client document (action "imprimer").
-  std::function<bool(const std::string& action)> devisPretAEtreRemis;
-  // The economic check; blocking: shows the problems and refuses.
-  std::function<bool(bool bloquant)> donneesEconomiquesValides;
-};
-void definirCrochetsImpression(CrochetsImpression c);
-
 // Measuring in the page: installs the page's layout engine for pagination.
 void activerMesurePage();
 

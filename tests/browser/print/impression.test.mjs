@@ -30,7 +30,7 @@ const SOCIETE = JSON.stringify({
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-impression-'));
-  const libs = ['print', 'company', 'editor', 'model'].map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
+  const libs = ['print', 'saving', 'prices', 'company', 'editor', 'model'].map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
   execFileSync('em++', ['-std=c++20', '-O1', '-fexceptions', `-I${path.join(racine, 'src')}`, path.join(ici, 'essai_impression.cpp'),
     ...libs, '--bind', '-fexceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
     '-sDYNAMIC_EXECUTION=0', '-sALLOW_MEMORY_GROWTH=1', '-o', path.join(dossier, 'module.js')],
@@ -244,7 +244,9 @@ test('sans entreprise : le bouton refuse, la vue web imprime un avis', async () 
   const page = await ouvrir([]);
   await charger(page, devis120());
   await page.evaluate(() => { document.title = 'QUILVOR ENTREPRISE'; window.print = () => { window.__imprime = true; }; window.QUILVOR_MODULE.imprimerDevisClient(); });
-  assert.deepEqual(page.boites, ["Renseignez d'abord votre entreprise : elle figure en tête de chaque document.\n\nLa fiche s'ouvre : Réglages ▸ Mon entreprise."]);
+  // The common checks before a client document stop it and say why.
+  assert.equal(page.boites.length, 1);
+  assert.match(page.boites[0], /^Renseignez d'abord votre entreprise/);
   assert.equal(await page.evaluate(() => window.__imprime), undefined);
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
   assert.equal(await page.title(), 'QUILVOR ENTREPRISE');

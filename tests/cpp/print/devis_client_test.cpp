@@ -189,27 +189,14 @@ TEST_F(DevisClient, EnTetesEtTitre) {
   EXPECT_EQ(e2.find("pv-parties"), std::string::npos);
   EXPECT_EQ(e2.find("pv-h2"), std::string::npos);
   EXPECT_NE(c.construirePied(2, 3).find("Page 2 / 3"), std::string::npos);
-  EXPECT_EQ(qv::titreImpressionDevis(s), "DEVIS_BATI-SUD_03-092026");
+  EXPECT_EQ(qv::titreImpressionDevis(s, "BATI-SUD_"), "DEVIS_BATI-SUD_03-092026");
 
   s.devisNumero = "";
   s.clientNom = "";
   c = cfg();
   EXPECT_NE(c.construireEnTete(1, 1).find("DEVIS N° —"), std::string::npos);
   EXPECT_NE(c.construireEnTete(1, 1).find("<div class=\"pv-parnom\">—</div>"), std::string::npos);
-  EXPECT_EQ(qv::titreImpressionDevis(s), "DEVIS_BATI-SUD_brouillon");
-}
-
-TEST(PrefixeEntreprise, Table) {
-  const std::vector<std::pair<const char*, const char*>> cas = {
-      {"Bâti Sud", "BATI-SUD_"}, {"  ", ""}, {"«»", ""}, {"L'Été & Fils", "L-ETE-FILS_"},
-      {"Entreprise Générale du Bâtiment", "ENTREPRISE-GENERALE-DU-B"}, {"abcdefghijklmnopqrstuvw sud", "ABCDEFGHIJKLMNOPQRSTUVW"}};
-  for (const auto& [nom, attendu] : cas) {
-    Value soc = Value::object();
-    soc.set("nom", nom);
-    std::string a = attendu;
-    if (!a.empty() && a.back() != '_') a += "_";
-    EXPECT_EQ(qv::prefixeEntreprise(soc), a) << nom;
-  }
+  EXPECT_EQ(qv::titreImpressionDevis(s, "BATI-SUD_"), "DEVIS_BATI-SUD_brouillon");
 }
 
 }  // namespace
