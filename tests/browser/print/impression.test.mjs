@@ -253,3 +253,18 @@ test('sans entreprise : le bouton refuse, la vue web imprime un avis', async () 
   assert.match(await page.textContent('#printView'), /Renseignez votre entreprise \(Réglages ▸ Mon entreprise\) :elle figure en tête de chaque devis\./);
   await page.close();
 });
+
+test('vue web, données économiques refusées : la liste des problèmes, puis l\'avis « Devis incomplet »', async () => {
+  const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
+  const doc = devis120();
+  doc.sections[1].lignes[4].quantite = '12abc';
+  await charger(page, doc);
+  await page.evaluate(() => { document.title = 'QUILVOR ENTREPRISE'; });
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.equal(page.boites.length, 1);
+  assert.match(page.boites[0], /Lot 2, ligne 5 : quantité invalide/);
+  assert.equal(await page.$$eval('#printView .pv-page', (l) => l.length), 1);
+  assert.match(await page.textContent('#printView'), /^Devis incomplet : corrigez les données signalées, puis relancez l'impression\.$/);
+  assert.equal(await page.title(), 'QUILVOR ENTREPRISE');
+  await page.close();
+});
