@@ -545,6 +545,8 @@ bool changement(const val& cible) {
       setMotifSection(s, secId, texte);
     } else if (role == "sectionbloc") {
       if (deplacerLotVersBloc(s, secId, texte, dialogues)) renumeroterParBloc(s);
+      // The lot's selector may have created a building: the count follows.
+      d::valeur("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
       renderSections();
       renderTotals();
     } else {

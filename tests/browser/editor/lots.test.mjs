@@ -67,3 +67,21 @@ test('bâtiments : de 3 à 1, question pour C puis pour B', async () => {
   assert.equal(await page.inputValue('#nbBlocsInput'), '2');
   await page.close();
 });
+
+test('bâtiments : un bâtiment créé depuis le sélecteur d\'un lot est compté dans le nombre de blocs', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.check('#multiBlocsCheck');
+  await page.fill('#nbBlocsInput', '2');
+  await page.press('#nbBlocsInput', 'Tab');
+  page.on('dialog', (d) => d.accept('Annexe'));
+  const sec = await page.$eval('#sectionsContainer .section', (s) => s.dataset.sec);
+  await page.selectOption(`[data-role="sectionbloc"][data-sec="${sec}"]`, '__nouveau__');
+  assert.deepEqual(await page.evaluate(() => window.QUILVOR_APP.etat().blocs.map((b) => b.nom)),
+    ['Bâtiment A', 'Bâtiment B', 'Annexe']);
+  assert.equal(await page.inputValue('#nbBlocsInput'), '3');
+  // Deleting a building from its band updates the count as well.
+  const blocs = await page.evaluate(() => window.QUILVOR_APP.etat().blocs.map((b) => b.id));
+  await page.click(`[data-action="removeBloc"][data-bloc="${blocs[2]}"]`);
+  assert.equal(await page.inputValue('#nbBlocsInput'), '2');
+  await page.close();
+});
