@@ -138,6 +138,28 @@ test('nouveau devis : numéro définitif au premier enregistrement, résumé che
   await pa.waitForFunction(() => QUILVOR.courant.verrouPris === true);
   await pa.evaluate(() => window.dispatchEvent(new Event('blur')));
   assert.equal(await pa.evaluate((k) => localStorage.getItem(k), cleSauvegarde(id)), null);
+
+  // Two saves asked at once: the second waits for the first and sends the
+  // version it received, so it meets no conflict.
+  await pa.fill('#objet', 'Premier envoi');
+  const fin = pa.evaluate(() => {
+    const a = QUILVOR_APP.saveToComputer();
+    document.getElementById('objet').value = 'Second envoi';
+    document.getElementById('objet').dispatchEvent(new Event('input', { bubbles: true }));
+    return Promise.all([a, QUILVOR_APP.saveToComputer()]);
+  });
+  await fin;
+  assert.equal(await pa.locator('#quilvor-dialogue:not([hidden]) [data-choix]').count(), 0);
+  assert.equal((await lireServeur(id)).data.objet, 'Second envoi');
+  assert.equal(await pa.evaluate(() => QUILVOR_APP.snapshot() === JSON.stringify(QUILVOR_APP.serializeState())), true);
+
+  // Browser storage full: the red warning, and the editor goes on.
+  await pa.evaluate(() => { Storage.prototype.setItem = () => { throw new DOMException('plein', 'QuotaExceededError'); }; });
+  await pa.fill('#objet', 'Sans place');
+  await pa.evaluate(() => window.dispatchEvent(new Event('blur')));
+  assert.equal(await pa.textContent('#autosaveInfo'), '⚠ Stockage du navigateur saturé — enregistrez votre devis (bouton Enregistrer)');
+  assert.equal(await pa.evaluate(() => getComputedStyle(document.getElementById('autosaveInfo')).color), 'rgb(192, 39, 45)');
+  assert.deepEqual(pa.erreurs, []);
   await pa.context().close();
 });
 
