@@ -4,6 +4,7 @@
 #include "editor/dom/actions.h"
 #include "editor/dom/page.h"
 #include "editor/menus.h"
+#include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"
 
 #include <array>
@@ -127,7 +128,12 @@ void actionSorties(const std::string& action) {
     ouvrirChoixInterne();
     return;
   }
-  // Printing and office files come with their own windows.
+  // The client quote printed (or saved as PDF) through the print driver.
+  if (action == "print") {
+    qv::imprimerDevisClient();
+    return;
+  }
+  // Office files come with their own issues.
   disponibleProchainement();
 }
 

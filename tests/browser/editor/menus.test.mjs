@@ -89,3 +89,27 @@ test('la passerelle QUILVOR_APP publie ses 19 membres', async () => {
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.snapshot()), '{"a":1}');
   await page.close();
 });
+
+test('Sorties ▸ PDF imprime le devis client, titre au nom du fichier', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, {
+    reglages: { quilvor_societe_v1: JSON.stringify({ nom: 'Bâti Sud' }) },
+  });
+  const sec = await page.$eval('#sectionsContainer .section', (s) => s.dataset.sec);
+  const ligne = await page.$eval(`#sectionsContainer [data-field="designation"][data-sec="${sec}"]`, (e) => e.dataset.line);
+  await page.fill(`[data-field="designation"][data-line="${ligne}"]`, 'Maçonnerie');
+  await page.fill(`[data-field="quantite"][data-line="${ligne}"]`, '2');
+  await page.fill(`[data-field="pu"][data-line="${ligne}"]`, '12,5');
+  await page.evaluate(() => {
+    window.__impressions = [];
+    window.print = () => { window.__impressions.push({ titre: document.title, pages: document.querySelectorAll('#printView .pv-page').length }); };
+  });
+  await page.click('#btnSorties');
+  await page.click('#menuSorties [data-ms="print"]');
+  await page.waitForFunction(() => window.__impressions.length === 1);
+  const imp = await page.evaluate(() => window.__impressions[0]);
+  assert.equal(imp.titre, 'DEVIS_BATI-SUD_brouillon');
+  assert.ok(imp.pages >= 1);
+  assert.match(await page.textContent('#printView'), /Maçonnerie/);
+  assert.ok(!(await page.evaluate(() => window.__appels)).some((a) => a[1] === 'Disponible prochainement'));
+  await page.close();
+});
