@@ -52,3 +52,19 @@ test('à l’impression, seul le conteneur d’impression apparaît', async () =
   assert.equal(await page.isVisible('#printView'), false);
   await page.close();
 });
+
+test('un objet très long sans espace reste dans l\'en-tête', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { courant: { id: 'q', version: null, verrouPris: false } });
+  await page.evaluate(() => {
+    window.QUILVOR_APP.loadFromData({ schemaVersion: 5, objet: 'é'.repeat(3000), sections: [] });
+    window.QUILVOR_APP.majTitreFichier();
+  });
+  assert.match(await page.textContent('#fichierCourant'), /— éééé/);
+  const { largeur, page: pleine } = await page.evaluate(() => ({
+    largeur: document.getElementById('fichierCourant').getBoundingClientRect().right,
+    page: document.documentElement.clientWidth,
+  }));
+  assert.ok(largeur <= pleine, `${largeur} > ${pleine}`);
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth), true);
+  await page.close();
+});
