@@ -199,7 +199,7 @@ async function apresConnexion() {
   try { rouvrir = window.sessionStorage.getItem(CLE_ROUVRIR); } catch { rouvrir = null; }
   if (rouvrir) {
     try { window.sessionStorage.removeItem(CLE_ROUVRIR); } catch { /* ignored */ }
-    await ouvrirProjet(rouvrir);
+    await rouvrirApresRechargement(rouvrir);
     if (Q.courant) return;
     if (ecrans.visible() && vue) return;
   }
@@ -517,11 +517,35 @@ async function ouvrirProjet(id) {
   appSur('setSaveMsg', Q.lectureSeuleRaison ? 'Devis ouvert en lecture seule' : 'Devis ouvert');
 }
 
-async function nouveauDevis() {
+// The quote named before a reload (change of country). A quote that was
+// never saved is not at the service: it starts again as a new quote under
+// the same identity, so that the automatic backup written before the reload
+// is offered (under the country it was written for) instead of two failures.
+async function rouvrirApresRechargement(id) {
+  let connu = true;
+  try {
+    liste = await lireListe();
+    connu = liste.some((e) => e && e.id === id);
+  } catch {
+    connu = true;  // list unreadable: the ordinary opening reports it
+  }
+  if (connu) {
+    await ouvrirProjet(id);
+    return;
+  }
+  await nouveauDevis(id);
+  try {
+    if (appA('tryRestoreAutosave')) await app().tryRestoreAutosave();
+  } catch (e) {
+    console.error('Sauvegarde automatique :', e);
+  }
+}
+
+async function nouveauDevis(idRepris) {
   if (!app()) return;
   if (Q.courant && !(await quitterDevisCourant())) return;
   vue = null;
-  Q.courant = { id: nouvelId(), version: null, verrouPris: false };
+  Q.courant = { id: typeof idRepris === 'string' && idRepris ? idRepris : nouvelId(), version: null, verrouPris: false };
   Q.lectureSeuleRaison = null;
   app().reinitialiserDevis();
   appSur('majTitreFichier');

@@ -236,3 +236,20 @@ test('import de fichiers .json, devis illisible, réouverture après un recharge
   await pa.waitForSelector('.qe-liste');
   await pa.context().close();
 });
+
+test('après un changement de pays, un devis jamais enregistré repart sous son identité et sa sauvegarde est proposée', async () => {
+  const pa = await pageDe(alice);
+  await pa.waitForSelector('.qe-liste');
+  const id = crypto.randomUUID();
+  await pa.evaluate((x) => sessionStorage.setItem('quilvor_rouvrir_projet', x), id);
+  await pa.reload();
+  await pa.waitForFunction((x) => window.QUILVOR && QUILVOR.courant && QUILVOR.courant.id === x, id);
+  assert.deepEqual(await pa.evaluate(() => QUILVOR.courant), { id, version: null, verrouPris: false });
+  const journal = await pa.evaluate(() => window.__editeur.journal);
+  assert.ok(journal.includes('reinitialiserDevis'), journal.join(', '));
+  assert.ok(journal.indexOf('tryRestoreAutosave') > journal.indexOf('reinitialiserDevis'), journal.join(', '));
+  assert.equal(await pa.evaluate(() => sessionStorage.getItem('quilvor_rouvrir_projet')), null);
+  // Neither the lock nor the reading of a quote that the service never had is reported.
+  assert.equal(await pa.locator('.qe-toast-erreur, .qe-toast-alerte').count(), 0);
+  await pa.context().close();
+});
