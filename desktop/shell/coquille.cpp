@@ -23,6 +23,7 @@
 #include "core/secret.h"
 #include "core/telechargements.h"
 #include "shell/crochets.h"
+#include "shell/impression.h"
 
 namespace qv::coquille {
 
@@ -101,6 +102,7 @@ void surPageLocale(WebKitURISchemeRequest* requete, gpointer) {
     return;
   }
   ReponseActif r = repondreActif({&tableActifsPage, crochets::actifsSupplementaires()}, uri);
+  crochets::ajusterReponse(r);
   std::vector<std::pair<std::string, std::string>> entetes;
   if (!r.politique.empty()) entetes.emplace_back("Content-Security-Policy", r.politique);
   terminer(requete, r.statut, r.type, std::move(r.corps), entetes);
@@ -449,6 +451,7 @@ void construireApplication(Coquille& c, int* argc, char*** argv) {
   WebKitSettings* reglages = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(reglages, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(reglages, FALSE);
+  impression::preparerContenu(contenu, reglages);
   crochets::reglerVue(reglages, contenu);
 
   c.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", c.contexteWeb,
@@ -485,6 +488,7 @@ void construireApplication(Coquille& c, int* argc, char*** argv) {
   g_list_free_full(icones, g_object_unref);
   gtk_container_add(GTK_CONTAINER(c.fenetre), GTK_WIDGET(c.vue));
   g_signal_connect(c.fenetre, "delete-event", G_CALLBACK(surFermetureFenetre), nullptr);
+  impression::brancher(c.vue, f);
 
   std::string page = crochets::pageInitiale();
   if (page.empty()) page = rf.page;

@@ -15,6 +15,8 @@ namespace qv::coquille::crochets {
 
 // A second asset table searched after the page's own (nullptr: none).
 const TableActifs* actifsSupplementaires();
+// An answer of the local origin before it is sent (the program leaves it).
+void ajusterReponse(ReponseActif& reponse);
 // The address loaded in place of "index.html" (empty: "index.html").
 std::string pageInitiale();
 // Called once the key is drawn (the program ignores it).
@@ -27,6 +29,12 @@ std::optional<int> reponseBoite(const char* genre, GtkWindow* boite, GtkWindow* 
 // true when the address was taken care of instead of the system browser.
 bool ouvrirExterne(const std::string& adresse);
 void titreChange(const char* titre);
+// A folder where prints go straight to a PDF, without the print dialog
+// (empty: the dialog).
+std::string dossierImpression();
+// A print has ended: its PDF name, orientation and issue ("fin",
+// "annulee", "echec\t<message>").
+void impressionTerminee(const std::string& nom, bool paysage, const std::string& issue);
 void fenetrePrete(GtkWindow* fenetre);
 
 }  // namespace qv::coquille::crochets

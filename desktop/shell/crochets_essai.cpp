@@ -1,7 +1,11 @@
 // The test build (quilvor-essai): serves the bridge's test page, answers
 // boxes from QUILVOR_ESSAI_BOITES ("ok,annuler,fermer"…, in order), loads
-// QUILVOR_ESSAI_PAGE instead of index.html, and reports on standard output,
-// one line per event: CLE, TITRE, BOITE, NAVIGATEUR, FENETRE.
+// QUILVOR_ESSAI_PAGE instead of index.html, points the page at another
+// local service (QUILVOR_ESSAI_SERVICE="<origin built in> <origin>": the
+// configuration script and the policy), runs the script file
+// QUILVOR_ESSAI_SCRIPT in the page at document start, prints straight to a
+// PDF in the folder QUILVOR_ESSAI_IMPRESSION, and reports on standard output,
+// one line per event: CLE, TITRE, BOITE, NAVIGATEUR, FENETRE, IMPRESSION.
 #include <glib-unix.h>
 
 #include <cstdio>
@@ -65,6 +69,20 @@ const char* const kScriptMesure = R"JS((function () {
 
 const TableActifs* actifsSupplementaires() { return &tableActifsEssai; }
 
+void ajusterReponse(ReponseActif& reponse) {
+  const char* v = std::getenv("QUILVOR_ESSAI_SERVICE");
+  if (!v) return;
+  std::string s(v);
+  std::size_t k = s.find(' ');
+  if (k == std::string::npos || k == 0) return;
+  const std::string de = s.substr(0, k), vers = s.substr(k + 1);
+  auto remplacer = [&](std::string& t) {
+    for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + vers.size())) t.replace(p, de.size(), vers);
+  };
+  remplacer(reponse.politique);
+  if (reponse.type.find("javascript") != std::string::npos) remplacer(reponse.corps);
+}
+
 std::string pageInitiale() {
   const char* p = std::getenv("QUILVOR_ESSAI_PAGE");
   return p ? p : "";
@@ -81,6 +99,19 @@ void reglerVue(WebKitSettings* reglages, WebKitUserContentManager* contenu) {
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(contenu, s);
     webkit_user_script_unref(s);
+  }
+  // QUILVOR_ESSAI_SCRIPT: a test's script, run in the page of the local
+  // origin before the page's own.
+  if (const char* f = std::getenv("QUILVOR_ESSAI_SCRIPT")) {
+    gchar* texte = nullptr;
+    if (g_file_get_contents(f, &texte, nullptr, nullptr)) {
+      const gchar* const origines[] = {"quilvor://localhost/*", nullptr};
+      WebKitUserScript* s = webkit_user_script_new(texte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, origines, nullptr);
+      webkit_user_content_manager_add_script(contenu, s);
+      webkit_user_script_unref(s);
+      g_free(texte);
+    }
   }
 }
 
@@ -104,6 +135,15 @@ bool ouvrirExterne(const std::string& adresse) {
 }
 
 void titreChange(const char* titre) { ligne(std::string("TITRE\t") + (titre ? titre : "")); }
+
+std::string dossierImpression() {
+  const char* d = std::getenv("QUILVOR_ESSAI_IMPRESSION");
+  return d ? d : "";
+}
+
+void impressionTerminee(const std::string& nom, bool paysage, const std::string& issue) {
+  ligne("IMPRESSION\t" + nom + "\t" + (paysage ? "paysage" : "portrait") + "\t" + echapper(issue));
+}
 
 void fenetrePrete(GtkWindow* fenetre) {
   // SIGUSR1 closes the window as its close button does.

@@ -4,6 +4,7 @@
 namespace qv::coquille::crochets {
 
 const TableActifs* actifsSupplementaires() { return nullptr; }
+void ajusterReponse(ReponseActif&) {}
 std::string pageInitiale() { return {}; }
 void cleTiree(const std::string&) {}
 void reglerVue(WebKitSettings*, WebKitUserContentManager*) {}
@@ -12,6 +13,8 @@ std::optional<int> reponseBoite(const char*, GtkWindow*, GtkWindow*, const std::
 }
 bool ouvrirExterne(const std::string&) { return false; }
 void titreChange(const char*) {}
+std::string dossierImpression() { return {}; }
+void impressionTerminee(const std::string&, bool, const std::string&) {}
 void fenetrePrete(GtkWindow*) {}
 
 }  // namespace qv::coquille::crochets

@@ -1,0 +1,235 @@
+// Printing from the real shell under Xvfb: the real page, signed in against
+// the local service, opens a 120-line quote in 4 lots; the test build prints
+// straight to a PDF (no dialog) that poppler reads back: one A4 sheet per
+// page box the page drew, "Page k / N" at the foot of every sheet, the
+// document's title as the PDF's name, the page's title given back after the
+// print. Ctrl+P prints the client quote in portrait; the quote's print entry
+// of a company set to landscape prints landscape sheets.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
+import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
+
+const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(racine, process.env.QV_BUILD || 'build');
+const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
+const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
+const SORTIES = path.join(racine, 'tests/out/desktop');
+// The origin of the service that the page was built for; the test build
+// points the page at the test's own service instead.
+const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
+
+const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && !!process.env.DISPLAY;
+
+const SOCIETE = JSON.stringify({
+  nom: 'Bâti Sud', raisonSociale: 'Bâti Sud SARL', siren: '123456789', adresse: '1 rue du Port, 30000 Nîmes',
+  email: 'contact@batisud.test', telephone: '04 66 00 00 00', siteWeb: '', tva: '', ville: 'Nîmes',
+  signataireFonction: 'Gérant', signataireNom: 'A. Martin', logo: '', mentions: '',
+});
+
+// 120 lines in 4 lots at 20 %, 10 %, 0 % and 20 %, a 5 % discount and a
+// 30/30/20/20 schedule; some long designations wrap over several lines.
+function devis120() {
+  const taux = ['20', '10', '0', '20'];
+  const sections = taux.map((t, s) => ({
+    id: `s${s}`, numero: s + 1, titre: ['Gros œuvre', 'Menuiseries', 'Travaux exonérés', 'Peinture'][s],
+    tvaRate: t, tvaMotif: '', blocId: '',
+    lignes: Array.from({ length: 30 }, (_, i) => ({
+      id: `l${s}_${i}`,
+      designation: i % 7 === 3
+        ? `Article ${s + 1}.${i + 1} : fourniture et pose selon les règles de l'art, y compris toutes sujétions de mise en œuvre, nettoyage et évacuation des gravats en décharge agréée`
+        : `Article ${s + 1}.${i + 1}`,
+      unite: 'u', quantite: String((i % 5) + 1), pu: (1.005 + i * 3.333 + s).toFixed(3), sousDetail: null,
+    })),
+  }));
+  return {
+    schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: '03/092026', dateDevis: '2026-03-12',
+    statut: 'brouillon', clientNom: 'M. et Mme Client', planning: {}, planningActualise: null, metre: { postes: [] },
+    clientAdresse: '4 place de la Mairie\n30000 Nîmes', objet: 'Rénovation complète', adresseChantier: '8 chemin des Vignes',
+    sections, remise: '5', tvaRate: '20', tvaMotif: '', rgBase: 'TTC',
+    echeances: [['Acompte', '30'], ['Gros œuvre', '30'], ['Second œuvre', '20'], ['Réception', '20']].map(([label, pct], i) => ({ id: `e${i}`, label, pct })),
+    multiBlocs: false, blocs: [], blocNumerotation: 'continue', situations: [], commandes: [], produit: 'ENTREPRISE',
+    cctp: {}, ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
+  };
+}
+
+let service;
+before(async () => {
+  if (!disponible) return;
+  service = await demarrerService({ dist });
+});
+after(async () => { await service?.arreter(); });
+
+// A company with its profile (and orientations), and the quote in its workspace.
+async function compteAvecDevis(email, orientations) {
+  const compte = await creerCompte(service, { email, nom: 'Chef', societe: 'Bâti Sud' });
+  const reglages = [['quilvor_societe_v1', SOCIETE]];
+  if (orientations) reglages.push(['quilvor_impression_v1', JSON.stringify(orientations)]);
+  for (const [cle, valeur] of reglages) {
+    const r = await api(service, compte.jetons, 'PUT', '/reglages/' + cle, { valeur });
+    assert.ok(r.status < 300, `réglage ${cle} : ${r.status} ${JSON.stringify(r.corps)}`);
+  }
+  const id = crypto.randomUUID();
+  await ecrireDevis(service, compte.jetons, id, devis120());
+  return { ...compte, id };
+}
+
+// The test's script in the page: the user's tokens and the quote to reopen
+// (once), then a line when the quote is open and one after each print with
+// the page boxes the page drew and the title it printed under. With
+// `parBouton`, the quote's own print entry is chosen once it is open.
+function scriptEssai(compte, parBouton) {
+  return `(() => {
+  if (!sessionStorage.getItem('__essai')) {
+    sessionStorage.setItem('__essai', '1');
+    localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(compte.jetons))});
+    sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(compte.id)});
+  }
+  addEventListener('afterprint', () => {
+    console.log('ESSAI imprime\\t' + document.querySelectorAll('#printView .pv-page').length + '\\t' + document.title);
+  }, true);
+  const minuterie = setInterval(() => {
+    const ecrans = document.getElementById('quilvor-ecrans');
+    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden)) return;
+    clearInterval(minuterie);
+    console.log('ESSAI ouvert\\t' + document.title);
+    if (${parBouton ? 'true' : 'false'}) {
+      document.getElementById('btnSorties').click();
+      setTimeout(() => document.querySelector('#menuSorties [data-ms="print"]').click(), 300);
+    }
+  }, 200);
+})();`;
+}
+
+function lancer(env) {
+  const p = spawn(ESSAI, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const s = { p, lignes: [], erreurs: '', fin: null };
+  let reste = '';
+  p.stdout.on('data', (d) => {
+    reste += d.toString('utf8');
+    const l = reste.split('\n');
+    reste = l.pop();
+    s.lignes.push(...l);
+  });
+  p.stderr.on('data', (d) => { s.erreurs += d.toString('utf8'); });
+  s.fini = new Promise((r) => p.on('exit', (code, signal) => { s.fin = { code, signal }; r(s.fin); }));
+  return s;
+}
+
+async function attendreQue(cond, ms, quoi, s) {
+  const fin = Date.now() + ms;
+  for (;;) {
+    const v = cond();
+    if (v) return v;
+    if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi}\n${s ? s.lignes.slice(-30).join('\n') + '\n' + s.erreurs.slice(-2000) : ''}`);
+    await attendre(100);
+  }
+}
+
+const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
+
+function lirePdf(fichier) {
+  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
+  const nb = Number(/Pages:\s+(\d+)/.exec(info)[1]);
+  const [, l, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info).map(Number);
+  const pages = [];
+  for (let k = 1; k <= nb; k++) {
+    pages.push(execFileSync('pdftotext', ['-f', String(k), '-l', String(k), '-layout', fichier, '-'], { encoding: 'utf8' }));
+  }
+  return { nb, largeur: l, hauteur: h, pages };
+}
+
+// Launches the test build on the real page for `compte`, lets `declencher`
+// start the print, and returns the printed PDF read back with what the page
+// drew and the shell reported.
+async function imprimer(compte, { parBouton, declencher }) {
+  const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-impression-'));
+  for (const d of ['data', 'config', 'cache', 'pdf']) fs.mkdirSync(path.join(m, d));
+  const script = path.join(m, 'essai.js');
+  fs.writeFileSync(script, scriptEssai(compte, parBouton));
+  const env = {
+    ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
+    QUILVOR_ESSAI_SCRIPT: script, QUILVOR_ESSAI_IMPRESSION: path.join(m, 'pdf'),
+    QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
+  };
+  const s = lancer(env);
+  try {
+    await attendreQue(() => ligneEssai(s, 'ouvert').length, 60000, 'devis ouvert dans la page', s);
+    if (declencher) await declencher(s);
+    const imp = await attendreQue(() => s.lignes.find((l) => l.startsWith('IMPRESSION\t')), 60000, 'impression terminée', s);
+    const [, nom, orientation, issue] = imp.split('\t');
+    assert.equal(issue, 'fin', imp);
+    const imprime = await attendreQue(() => ligneEssai(s, 'imprime')[0], 10000, 'après impression de la page', s);
+    const [pages, titre] = imprime.split('\t');
+    // After the print the page's title is given back.
+    const titreApres = await attendreQue(() => {
+      const t = s.lignes.filter((l) => l.startsWith('TITRE\t')).pop();
+      return t && !t.startsWith('TITRE\tDEVIS_') ? t.slice(6) : null;
+    }, 10000, 'titre rendu après impression', s);
+    // after-print reached the page once.
+    await attendre(2500);
+    assert.equal(ligneEssai(s, 'imprime').length, 1, 'un seul after-print');
+    const fichiers = fs.readdirSync(path.join(m, 'pdf'));
+    const pdf = lirePdf(path.join(m, 'pdf', fichiers[0]));
+    fs.mkdirSync(SORTIES, { recursive: true });
+    fs.copyFileSync(path.join(m, 'pdf', fichiers[0]), path.join(SORTIES, `impression-${orientation}.pdf`));
+    return { nom, orientation, fichiers, boites: Number(pages), titre, titreApres, pdf };
+  } finally {
+    s.p.kill('SIGUSR1');
+    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    if (!fin) s.p.kill('SIGKILL');
+    fs.rmSync(m, { recursive: true, force: true });
+  }
+}
+
+const lignesNonVides = (t) => t.split('\n').map((x) => x.trim()).filter(Boolean);
+
+function verifierFeuilles(r) {
+  assert.ok(r.boites >= 4, `boîtes de page : ${r.boites}`);
+  assert.equal(r.pdf.nb, r.boites, 'une feuille par boîte de page');
+  for (const [k, texte] of r.pdf.pages.entries()) {
+    const lignes = lignesNonVides(texte);
+    assert.equal(lignes[lignes.length - 1], `Page ${k + 1} / ${r.pdf.nb}`, `pied de la feuille ${k + 1}`);
+  }
+  assert.match(r.pdf.pages[0], /DEVIS N° 03\/092026/);
+}
+
+test('Ctrl+P imprime le devis client : une feuille A4 portrait par boîte de page, PDF nommé d’après le titre', { skip: !disponible, timeout: 180000 }, async () => {
+  const compte = await compteAvecDevis('portrait@impression.fr');
+  const r = await imprimer(compte, {
+    parBouton: false,
+    declencher: async (s) => {
+      const fenetre = await attendreQue(() => {
+        const x = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(s.p.pid), '--name', '.'], { encoding: 'utf8' });
+        return x.stdout.trim().split('\n').filter(Boolean)[0];
+      }, 10000, 'fenêtre', s);
+      execFileSync('xdotool', ['windowfocus', '--sync', fenetre]);
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+p']);
+    },
+  });
+  assert.equal(r.titre, 'DEVIS_BATI-SUD_03-092026');
+  assert.equal(r.nom, 'DEVIS_BATI-SUD_03-092026');
+  assert.deepEqual(r.fichiers, ['DEVIS_BATI-SUD_03-092026.pdf']);
+  assert.equal(r.orientation, 'portrait');
+  assert.ok(Math.abs(r.pdf.largeur - 595.28) < 1 && Math.abs(r.pdf.hauteur - 841.89) < 1, `${r.pdf.largeur} x ${r.pdf.hauteur}`);
+  verifierFeuilles(r);
+  assert.doesNotMatch(r.titreApres, /^DEVIS_/);
+});
+
+test('l’entrée d’impression d’un devis réglé en paysage donne des feuilles A4 paysage', { skip: !disponible, timeout: 180000 }, async () => {
+  const compte = await compteAvecDevis('paysage@impression.fr', { devis: 'paysage' });
+  const r = await imprimer(compte, { parBouton: true });
+  assert.equal(r.titre, 'DEVIS_BATI-SUD_03-092026');
+  assert.deepEqual(r.fichiers, ['DEVIS_BATI-SUD_03-092026.pdf']);
+  assert.equal(r.orientation, 'paysage');
+  assert.ok(Math.abs(r.pdf.largeur - 841.89) < 1 && Math.abs(r.pdf.hauteur - 595.28) < 1, `${r.pdf.largeur} x ${r.pdf.hauteur}`);
+  verifierFeuilles(r);
+  assert.doesNotMatch(r.titreApres, /^DEVIS_/);
+});
