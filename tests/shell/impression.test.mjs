@@ -149,14 +149,16 @@ function lirePdf(fichier) {
 // Launches the test build on the real page for `compte`, lets `declencher`
 // start the print, and returns the printed PDF read back with what the page
 // drew and the shell reported.
-async function imprimer(compte, { parBouton, declencher }) {
+// With `dialogue`, the print dialog is shown (as in the program) and
+// `declencher` deals with it; no PDF is read.
+async function imprimer(compte, { parBouton, declencher, dialogue = false }) {
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-impression-'));
   for (const d of ['data', 'config', 'cache', 'pdf']) fs.mkdirSync(path.join(m, d));
   const script = path.join(m, 'essai.js');
   fs.writeFileSync(script, scriptEssai(compte, parBouton));
   const env = {
     ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
-    QUILVOR_ESSAI_SCRIPT: script, QUILVOR_ESSAI_IMPRESSION: path.join(m, 'pdf'),
+    QUILVOR_ESSAI_SCRIPT: script, ...(dialogue ? {} : { QUILVOR_ESSAI_IMPRESSION: path.join(m, 'pdf') }),
     QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
   };
   const s = lancer(env);
@@ -165,7 +167,7 @@ async function imprimer(compte, { parBouton, declencher }) {
     if (declencher) await declencher(s);
     const imp = await attendreQue(() => s.lignes.find((l) => l.startsWith('IMPRESSION\t')), 60000, 'impression terminée', s);
     const [, nom, orientation, issue] = imp.split('\t');
-    assert.equal(issue, 'fin', imp);
+    assert.equal(issue, dialogue ? 'annulee' : 'fin', imp);
     const imprime = await attendreQue(() => ligneEssai(s, 'imprime')[0], 10000, 'après impression de la page', s);
     const [pages, titre] = imprime.split('\t');
     // After the print the page's title is given back.
@@ -176,6 +178,7 @@ async function imprimer(compte, { parBouton, declencher }) {
     // after-print reached the page once.
     await attendre(2500);
     assert.equal(ligneEssai(s, 'imprime').length, 1, 'un seul after-print');
+    if (dialogue) return { nom, orientation, boites: Number(pages), titre, titreApres };
     const fichiers = fs.readdirSync(path.join(m, 'pdf'));
     const pdf = lirePdf(path.join(m, 'pdf', fichiers[0]));
     fs.mkdirSync(SORTIES, { recursive: true });
@@ -201,18 +204,24 @@ function verifierFeuilles(r) {
   assert.match(r.pdf.pages[0], /DEVIS N° 03\/092026/);
 }
 
+async function fenetreDe(s, nom) {
+  return attendreQue(() => {
+    const x = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(s.p.pid), '--name', nom], { encoding: 'utf8' });
+    return x.stdout.trim().split('\n').filter(Boolean)[0];
+  }, 15000, `fenêtre ${nom}`, s);
+}
+
+async function ctrlP(s) {
+  const fenetre = await fenetreDe(s, '^QUILVOR$');
+  execFileSync('xdotool', ['windowfocus', '--sync', fenetre]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+p']);
+}
+
 test('Ctrl+P imprime le devis client : une feuille A4 portrait par boîte de page, PDF nommé d’après le titre', { skip: !disponible, timeout: 180000 }, async () => {
   const compte = await compteAvecDevis('portrait@impression.fr');
   const r = await imprimer(compte, {
     parBouton: false,
-    declencher: async (s) => {
-      const fenetre = await attendreQue(() => {
-        const x = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(s.p.pid), '--name', '.'], { encoding: 'utf8' });
-        return x.stdout.trim().split('\n').filter(Boolean)[0];
-      }, 10000, 'fenêtre', s);
-      execFileSync('xdotool', ['windowfocus', '--sync', fenetre]);
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+p']);
-    },
+    declencher: ctrlP,
   });
   assert.equal(r.titre, 'DEVIS_BATI-SUD_03-092026');
   assert.equal(r.nom, 'DEVIS_BATI-SUD_03-092026');
@@ -231,5 +240,28 @@ test('l’entrée d’impression d’un devis réglé en paysage donne des feuil
   assert.equal(r.orientation, 'paysage');
   assert.ok(Math.abs(r.pdf.largeur - 841.89) < 1 && Math.abs(r.pdf.hauteur - 595.28) < 1, `${r.pdf.largeur} x ${r.pdf.hauteur}`);
   verifierFeuilles(r);
+  assert.doesNotMatch(r.titreApres, /^DEVIS_/);
+});
+
+test('dialogue d’impression annulé : la page reçoit son after-print et reprend son titre', { skip: !disponible, timeout: 180000 }, async () => {
+  const compte = await compteAvecDevis('annule@impression.fr');
+  const r = await imprimer(compte, {
+    parBouton: false,
+    dialogue: true,
+    declencher: async (s) => {
+      await ctrlP(s);
+      // The program's print dialog, over the window; closed without printing.
+      const dialogue = await attendreQue(() => {
+        const x = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(s.p.pid), '--name', '.'], { encoding: 'utf8' });
+        return x.stdout.trim().split('\n').filter(Boolean).find((id) =>
+          spawnSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).stdout.trim() !== 'QUILVOR');
+      }, 15000, 'dialogue d’impression', s);
+      execFileSync('xdotool', ['windowfocus', '--sync', dialogue]);
+      execFileSync('xdotool', ['key', 'Escape']);
+    },
+  });
+  assert.equal(r.nom, 'DEVIS_BATI-SUD_03-092026');
+  assert.equal(r.titre, 'DEVIS_BATI-SUD_03-092026');
+  assert.ok(r.boites >= 4);
   assert.doesNotMatch(r.titreApres, /^DEVIS_/);
 });
