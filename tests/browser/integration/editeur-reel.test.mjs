@@ -148,6 +148,7 @@ test('éditeur réel : entreprise, bibliothèque, mise en page, passage en Belgi
   await page.reload();
   await editeurPret(page);
   await nouveauDevis(page);
+  const idAvant = await page.evaluate(() => window.QUILVOR.courant.id);
   boites.length = 0;
   await reglage(page, 'societe');
   await Promise.all([page.waitForEvent('load', { timeout: 30000 }), page.selectOption('#soc_pays', 'BE')]);
@@ -169,14 +170,16 @@ test('éditeur réel : entreprise, bibliothèque, mise en page, passage en Belgi
   assert.deepEqual(cles, ['quilvor_baseprix_v1_BE', 'quilvor_catalogue_v1_BE']);
   assert.ok(belges.quilvor_baseprix_v1_BE.fournitures.every((f) => /^Estimation Belgique/.test(f.source)));
   assert.equal(belges.quilvor_baseprix_v1_BE.mainOeuvre.find((m) => m.code === 'P002') !== undefined, true);
+  // The quote open during the change had never been saved: it starts again
+  // as a new quote under its identity (its backup would be offered).
+  await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x, idAvant);
+  assert.deepEqual(await page.evaluate(() => window.QUILVOR.courant), { id: idAvant, version: null, verrouPris: false });
   // The badge of the country opens the dialog on the new country.
-  await nouveauDevis(page);
   await page.click('#paysBadgeLien');
   assert.equal(await page.inputValue('#soc_pays'), 'BE');
   assert.ok(!page.url().includes('#'), 'le lien du badge ne suit pas son adresse');
   await page.click('#socCloseX');
-  // The quote open during the change had never been saved: the loader's
-  // attempt to reopen it answers 404 and the list is shown instead.
-  assert.deepEqual(page.erreurs.filter((e) => !/status of 404/.test(e)), []);
+  // Nothing asked the service for that quote: no failed request at all.
+  assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
