@@ -106,6 +106,24 @@ export async function inviterCollegue(service, admin, { email, nom, role = 'memb
   return messages[messages.length - 1].motDePasseTemporaire;
 }
 
+// The invited colleague takes up the invitation through the page once: signs
+// in with the temporary password, chooses `motDePasse` on the welcome screen
+// and waits for `attente` (what the page shows once signed in). `options`
+// are those of nouveauContexte.
+export async function accepterInvitation(navigateur, service, { email, temporaire, motDePasse, attente, options = {} }) {
+  const c = await nouveauContexte(navigateur, service, options);
+  const p = await ouvrirPage(c, service);
+  await p.fill('input[name=email]', email);
+  await p.fill('input[name=motDePasse]', temporaire);
+  await p.click('button[type=submit]');
+  await p.waitForSelector('text=Bienvenue');
+  await p.fill('input[name=motDePasse]', motDePasse);
+  await p.fill('input[name=confirmation]', motDePasse);
+  await p.click('button[type=submit]');
+  await p.waitForSelector(attente);
+  await c.close();
+}
+
 // A quote document as the editor writes it, enough for the list and the loader.
 export function documentDevis({ numero = '', client = '', objet = '', date = '2024-05-01', statut = 'brouillon', lignes = [] } = {}) {
   return {

@@ -8,7 +8,7 @@ import crypto from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import {
-  nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, seConnecter, documentDevis, ecrireDevis,
+  nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, accepterInvitation, seConnecter, documentDevis, ecrireDevis,
 } from './outils.mjs';
 
 let service, navigateur, alice, bruno;
@@ -18,17 +18,9 @@ before(async () => {
   alice = await creerCompte(service, { email: 'alice@verrou.fr', nom: 'Alice', societe: 'Verrou BTP' });
   const tmp = await inviterCollegue(service, alice, { email: 'bruno@verrou.fr', nom: 'Bruno' });
   // Bruno takes up the invitation through the page once; his tokens then serve every test.
-  const c = await nouveauContexte(navigateur, service);
-  const p = await ouvrirPage(c, service);
-  await p.fill('input[name=email]', 'bruno@verrou.fr');
-  await p.fill('input[name=motDePasse]', tmp);
-  await p.click('button[type=submit]');
-  await p.waitForSelector('text=Bienvenue');
-  await p.fill('input[name=motDePasse]', 'Bruno-Secret-2024');
-  await p.fill('input[name=confirmation]', 'Bruno-Secret-2024');
-  await p.click('button[type=submit]');
-  await p.waitForSelector('text=Verrou BTP');
-  await c.close();
+  await accepterInvitation(navigateur, service, {
+    email: 'bruno@verrou.fr', temporaire: tmp, motDePasse: 'Bruno-Secret-2024', attente: 'text=Verrou BTP',
+  });
   bruno = { jetons: await seConnecter(service, 'bruno@verrou.fr', 'Bruno-Secret-2024') };
 });
 after(async () => { await navigateur?.close(); await service?.arreter(); });

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import {
-  nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, seConnecter, documentDevis, ecrireDevis, api,
+  nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, accepterInvitation, seConnecter, documentDevis, ecrireDevis, api,
 } from '../loader/outils.mjs';
 
 let service, navigateur, alice, bruno;
@@ -18,17 +18,9 @@ before(async () => {
   navigateur = await lancerNavigateur();
   alice = await creerCompte(service, { email: 'alice@sauve.fr', nom: 'Alice', societe: 'Bâti Sud' });
   const tmp = await inviterCollegue(service, alice, { email: 'bruno@sauve.fr', nom: 'Bruno' });
-  const c = await nouveauContexte(navigateur, service, { fauxApp: false });
-  const p = await ouvrirPage(c, service);
-  await p.fill('input[name=email]', 'bruno@sauve.fr');
-  await p.fill('input[name=motDePasse]', tmp);
-  await p.click('button[type=submit]');
-  await p.waitForSelector('text=Bienvenue');
-  await p.fill('input[name=motDePasse]', 'Bruno-Secret-2024');
-  await p.fill('input[name=confirmation]', 'Bruno-Secret-2024');
-  await p.click('button[type=submit]');
-  await p.waitForSelector('.qe-liste');
-  await c.close();
+  await accepterInvitation(navigateur, service, {
+    email: 'bruno@sauve.fr', temporaire: tmp, motDePasse: 'Bruno-Secret-2024', attente: '.qe-liste', options: { fauxApp: false },
+  });
   bruno = { jetons: await seConnecter(service, 'bruno@sauve.fr', 'Bruno-Secret-2024') };
 });
 after(async () => { await navigateur?.close(); await service?.arreter(); });
