@@ -76,6 +76,17 @@ test('documents internes : le choix s’ouvre et se ferme', async () => {
   await page.close();
 });
 
+test('le bouton de l\'assistant du métré répond qu\'il est indisponible', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.evaluate(() => {
+    document.getElementById('metreContainer').innerHTML = '<button id="meIA"><span>🤖 Assistant IA — métré depuis les plans</span></button>';
+    window.__appels.length = 0;
+  });
+  await page.click('#meIA span');
+  assert.deepEqual(await page.evaluate(() => window.__appels), [['notifier', 'Assistant IA indisponible dans cette version', 'alerte']]);
+  await page.close();
+});
+
 test('la passerelle QUILVOR_APP publie ses 19 membres', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const membres = await page.evaluate(() => Object.keys(window.QUILVOR_APP));
