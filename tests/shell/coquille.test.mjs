@@ -4,13 +4,14 @@
 // closing sequence.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync, execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { attendre, lancer, attendreQue } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -20,8 +21,6 @@ const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
 const SORTIES = path.join(racine, 'tests/out/desktop');
 const FERMER = path.join(racine, 'tests/shell/outils/fermer-fenetre.py');
 const APP_ID = 'fr.velmark.quilvor';
-
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function maisonTemporaire() {
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-coquille-'));
@@ -33,32 +32,6 @@ function maisonTemporaire() {
     donnees: path.join(m, 'data', APP_ID),
     telechargements: path.join(m, 'telechargements'),
   };
-}
-
-// Starts a program and collects its standard output line by line.
-function lancer(binaire, env, args = []) {
-  const p = spawn(binaire, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  const s = { p, lignes: [], erreurs: '', fin: null };
-  let reste = '';
-  p.stdout.on('data', (d) => {
-    reste += d.toString('utf8');
-    const l = reste.split('\n');
-    reste = l.pop();
-    s.lignes.push(...l);
-  });
-  p.stderr.on('data', (d) => { s.erreurs += d.toString('utf8'); });
-  s.fini = new Promise((r) => p.on('exit', (code, signal) => { s.fin = { code, signal, t: Date.now() }; r(s.fin); }));
-  return s;
-}
-
-async function attendreQue(cond, ms, quoi) {
-  const fin = Date.now() + ms;
-  for (;;) {
-    const v = cond();
-    if (v) return v;
-    if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi}`);
-    await attendre(100);
-  }
 }
 
 function fenetreDe(pid) {

@@ -7,12 +7,13 @@
 // of a company set to landscape prints landscape sheets.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync, execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { attendre, lancer, attendreQue } from './outils/processus.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
 
@@ -25,7 +26,6 @@ const SORTIES = path.join(racine, 'tests/out/desktop');
 // points the page at the test's own service instead.
 const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
 
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && !!process.env.DISPLAY;
 
 const SOCIETE = JSON.stringify({
@@ -108,31 +108,6 @@ function scriptEssai(compte, parBouton) {
 })();`;
 }
 
-function lancer(env) {
-  const p = spawn(ESSAI, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  const s = { p, lignes: [], erreurs: '', fin: null };
-  let reste = '';
-  p.stdout.on('data', (d) => {
-    reste += d.toString('utf8');
-    const l = reste.split('\n');
-    reste = l.pop();
-    s.lignes.push(...l);
-  });
-  p.stderr.on('data', (d) => { s.erreurs += d.toString('utf8'); });
-  s.fini = new Promise((r) => p.on('exit', (code, signal) => { s.fin = { code, signal }; r(s.fin); }));
-  return s;
-}
-
-async function attendreQue(cond, ms, quoi, s) {
-  const fin = Date.now() + ms;
-  for (;;) {
-    const v = cond();
-    if (v) return v;
-    if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi}\n${s ? s.lignes.slice(-30).join('\n') + '\n' + s.erreurs.slice(-2000) : ''}`);
-    await attendre(100);
-  }
-}
-
 const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
 
 function lirePdf(fichier) {
@@ -161,7 +136,7 @@ async function imprimer(compte, { parBouton, declencher, dialogue = false }) {
     QUILVOR_ESSAI_SCRIPT: script, ...(dialogue ? {} : { QUILVOR_ESSAI_IMPRESSION: path.join(m, 'pdf') }),
     QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
   };
-  const s = lancer(env);
+  const s = lancer(ESSAI, env);
   try {
     await attendreQue(() => ligneEssai(s, 'ouvert').length, 60000, 'devis ouvert dans la page', s);
     if (declencher) await declencher(s);

@@ -1,0 +1,38 @@
+// Helpers of the shell tests: a program started with its standard output
+// collected line by line, and waiting for a condition with a time limit.
+import { spawn } from 'node:child_process';
+
+export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts a program; `lignes` gathers its standard output line by line,
+// `erreurs` its error output, and `fini` resolves with { code, signal, t }
+// (t: the time of the exit, in ms) once it has ended.
+export function lancer(binaire, env, args = []) {
+  const p = spawn(binaire, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const s = { p, lignes: [], erreurs: '', fin: null };
+  let reste = '';
+  p.stdout.on('data', (d) => {
+    reste += d.toString('utf8');
+    const l = reste.split('\n');
+    reste = l.pop();
+    s.lignes.push(...l);
+  });
+  p.stderr.on('data', (d) => { s.erreurs += d.toString('utf8'); });
+  s.fini = new Promise((r) => p.on('exit', (code, signal) => { s.fin = { code, signal, t: Date.now() }; r(s.fin); }));
+  return s;
+}
+
+// The first true value of `cond`, polled every 100 ms for `ms` ms; past
+// that, an error naming `quoi` (with the program `s`'s last output lines
+// when given).
+export async function attendreQue(cond, ms, quoi, s) {
+  const fin = Date.now() + ms;
+  for (;;) {
+    const v = cond();
+    if (v) return v;
+    if (Date.now() > fin) {
+      throw new Error(`délai dépassé : ${quoi}${s ? '\n' + s.lignes.slice(-30).join('\n') + '\n' + s.erreurs.slice(-2000) : ''}`);
+    }
+    await attendre(100);
+  }
+}
