@@ -9,10 +9,27 @@ import { fileURLToPath } from 'node:url';
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const DIST = path.resolve(process.env.QV_DIST || path.join(racine, 'dist'));
 
-const TYPES = {
+export const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.ico': 'image/vnd.microsoft.icon', '.wasm': 'application/wasm',
 };
+
+// Listens on a free loopback port: the server's address and its closing.
+export function ecouter(serveur) {
+  return new Promise((resolve) => {
+    serveur.listen(0, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${serveur.address().port}/`, fermer: () => new Promise((r) => serveur.close(r)) });
+    });
+  });
+}
+
+// Answers with that file and the type of its extension, 404 when there is
+// no such file (or no file named).
+export function envoyerFichier(res, fichier) {
+  if (!fichier || !fs.existsSync(fichier)) { res.writeHead(404); res.end(); return; }
+  res.writeHead(200, { 'Content-Type': TYPES[path.extname(fichier)] || 'application/octet-stream' });
+  res.end(fs.readFileSync(fichier));
+}
 
 export function demarrerServeurStatique() {
   const csp = fs.readFileSync(path.join(DIST, 'csp.txt'), 'utf8').trim();
@@ -29,9 +46,5 @@ export function demarrerServeurStatique() {
     res.writeHead(200, entetes);
     res.end(fs.readFileSync(fichier));
   });
-  return new Promise((resolve) => {
-    serveur.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${serveur.address().port}/`, fermer: () => new Promise((r) => serveur.close(r)) });
-    });
-  });
+  return ecouter(serveur);
 }

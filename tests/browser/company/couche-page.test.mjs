@@ -4,17 +4,16 @@
 // The test builds a small module from the WebAssembly libraries.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { lancerNavigateur, surveiller } from '../../support/navigateur.mjs';
+import { ecouter, envoyerFichier } from '../../support/serveur-statique.mjs';
+import { compilerModuleEssai } from '../../support/module-essai.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
-const racine = path.resolve(ici, '../../..');
-const wasm = path.join(racine, process.env.QV_BUILD || 'build', 'wasm');
 let dossier, serveur, adresse, navigateur;
 
 const PAGE = `<!doctype html><meta charset="utf-8"><title>Essai</title><link rel="icon" href="data:,">
@@ -30,25 +29,16 @@ const REGLAGES = `window.QUILVOR = { reglages: (() => {
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-dom-'));
-  const libs = ['editor', 'company', 'model'].map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
-  execFileSync('em++', ['-std=c++20', '-O1', '-fexceptions', `-I${path.join(racine, 'src')}`, path.join(ici, 'essai_dom.cpp'),
-    ...libs, '--bind', '-fexceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
-    '-sDYNAMIC_EXECUTION=0', '-sALLOW_MEMORY_GROWTH=1', '-o', path.join(dossier, 'module.js')],
-  { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' }, stdio: 'pipe' });
+  compilerModuleEssai(path.join(ici, 'essai_dom.cpp'), ['editor', 'company', 'model'], path.join(dossier, 'module.js'));
   fs.writeFileSync(path.join(dossier, 'essai.js'),
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\nEssaiModule().then((M) => { window.M = M; });\n');
   fs.writeFileSync(path.join(dossier, 'reglages.js'), REGLAGES);
   fs.writeFileSync(path.join(dossier, 'index.html'), PAGE);
   serveur = http.createServer((req, res) => {
     const p = new URL(req.url, 'http://x').pathname.slice(1) || 'index.html';
-    const f = path.join(dossier, path.basename(p));
-    if (!fs.existsSync(f)) { res.writeHead(404); res.end(); return; }
-    const type = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' }[path.extname(f)];
-    res.writeHead(200, { 'Content-Type': type });
-    res.end(fs.readFileSync(f));
+    envoyerFichier(res, path.join(dossier, path.basename(p)));
   });
-  await new Promise((r) => serveur.listen(0, '127.0.0.1', r));
-  adresse = `http://127.0.0.1:${serveur.address().port}/`;
+  adresse = (await ecouter(serveur)).url;
   navigateur = await lancerNavigateur();
 });
 after(async () => {

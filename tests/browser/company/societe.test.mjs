@@ -5,17 +5,17 @@
 // The test builds a small module from the WebAssembly libraries.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { lancerNavigateur, surveiller } from '../../support/navigateur.mjs';
+import { ecouter, envoyerFichier } from '../../support/serveur-statique.mjs';
+import { compilerModuleEssai } from '../../support/module-essai.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const racine = path.resolve(ici, '../../..');
-const wasm = path.join(racine, process.env.QV_BUILD || 'build', 'wasm');
 let dossier, serveur, adresse, navigateur;
 // The service's settings, by key, and the writes it received.
 const service = { reglages: new Map(), ecritures: [] };
@@ -47,11 +47,7 @@ const REGLAGES = `(() => {
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-societe-'));
-  const libs = ['company', 'print', 'editor', 'model'].map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
-  execFileSync('em++', ['-std=c++20', '-O1', '-fexceptions', `-I${path.join(racine, 'src')}`, path.join(ici, 'essai_societe.cpp'),
-    ...libs, '--bind', '-fexceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
-    '-sDYNAMIC_EXECUTION=0', '-sALLOW_MEMORY_GROWTH=1', '-o', path.join(dossier, 'module.js')],
-  { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' }, stdio: 'pipe' });
+  compilerModuleEssai(path.join(ici, 'essai_societe.cpp'), ['company', 'print', 'editor', 'model'], path.join(dossier, 'module.js'));
   fs.writeFileSync(path.join(dossier, 'essai.js'),
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') +
@@ -78,14 +74,9 @@ before(async () => {
       });
       return;
     }
-    const f = path.join(dossier, path.basename(u.pathname.slice(1) || 'index.html'));
-    if (!fs.existsSync(f)) { res.writeHead(404); res.end(); return; }
-    const type = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' }[path.extname(f)];
-    res.writeHead(200, { 'Content-Type': type });
-    res.end(fs.readFileSync(f));
+    envoyerFichier(res, path.join(dossier, path.basename(u.pathname.slice(1) || 'index.html')));
   });
-  await new Promise((r) => serveur.listen(0, '127.0.0.1', r));
-  adresse = `http://127.0.0.1:${serveur.address().port}/`;
+  adresse = (await ecouter(serveur)).url;
   navigateur = await lancerNavigateur();
 });
 after(async () => {

@@ -14,11 +14,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { lancerNavigateur, surveiller } from '../../support/navigateur.mjs';
-import { DIST } from '../../support/serveur-statique.mjs';
+import { DIST, ecouter, envoyerFichier } from '../../support/serveur-statique.mjs';
+import { compilerModuleEssai } from '../../support/module-essai.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const racine = path.resolve(ici, '../../..');
-const wasm = path.join(racine, process.env.QV_BUILD || 'build', 'wasm');
 let dossier, serveur, adresse, navigateur;
 let reglages = new Map();
 
@@ -30,11 +30,7 @@ const SOCIETE = JSON.stringify({
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-impression-'));
-  const libs = ['print', 'saving', 'prices', 'company', 'editor', 'model'].map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
-  execFileSync('em++', ['-std=c++20', '-O1', '-fexceptions', `-I${path.join(racine, 'src')}`, path.join(ici, 'essai_impression.cpp'),
-    ...libs, '--bind', '-fexceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
-    '-sDYNAMIC_EXECUTION=0', '-sALLOW_MEMORY_GROWTH=1', '-o', path.join(dossier, 'module.js')],
-  { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' }, stdio: 'pipe' });
+  compilerModuleEssai(path.join(ici, 'essai_impression.cpp'), ['print', 'saving', 'prices', 'company', 'editor', 'model'], path.join(dossier, 'module.js'));
   fs.writeFileSync(path.join(dossier, 'essai.js'),
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') + '\n' +
@@ -61,14 +57,9 @@ before(async () => {
       return;
     }
     const nom = path.basename(u.pathname.slice(1) || 'index.html');
-    const f = [path.join(dossier, nom), path.join(DIST, nom)].find((x) => fs.existsSync(x));
-    if (!f) { res.writeHead(404); res.end(); return; }
-    const type = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' }[path.extname(f)];
-    res.writeHead(200, { 'Content-Type': type || 'application/octet-stream' });
-    res.end(fs.readFileSync(f));
+    envoyerFichier(res, [path.join(dossier, nom), path.join(DIST, nom)].find((x) => fs.existsSync(x)));
   });
-  await new Promise((r) => serveur.listen(0, '127.0.0.1', r));
-  adresse = `http://127.0.0.1:${serveur.address().port}/`;
+  adresse = (await ecouter(serveur)).url;
   navigateur = await lancerNavigateur();
 });
 after(async () => {

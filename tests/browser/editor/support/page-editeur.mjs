@@ -7,13 +7,9 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DIST } from '../../../support/serveur-statique.mjs';
+import { DIST, TYPES, ecouter } from '../../../support/serveur-statique.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
-const TYPES = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.ico': 'image/vnd.microsoft.icon', '.wasm': 'application/wasm',
-};
 
 export function demarrerPageEditeur() {
   const csp = fs.readFileSync(path.join(DIST, 'csp.txt'), 'utf8').trim();
@@ -42,11 +38,7 @@ export function demarrerPageEditeur() {
     res.writeHead(200, entetes);
     res.end(corps);
   });
-  return new Promise((resolve) => {
-    serveur.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${serveur.address().port}/`, fermer: () => new Promise((r) => serveur.close(r)) });
-    });
-  });
+  return ecouter(serveur);
 }
 
 // Opens the editor and waits for its bridge. `reglages` seeds the settings
