@@ -142,3 +142,16 @@ export async function demarrerService(options = {}) {
   }
   return service;
 }
+
+// A raw call to the identity provider's JSON API of a started service
+// (`action`: InitiateAuth, SignUp…; the client identifier is added).
+export function requeteCognito(service, action, corps) {
+  return fetch(service.cognitoEndpoint, {
+    method: 'POST',
+    headers: {
+      'Content-Type': 'application/x-amz-json-1.1',
+      'X-Amz-Target': 'AWSCognitoIdentityProviderService.' + action,
+    },
+    body: JSON.stringify({ ClientId: service.clientId, ...corps }),
+  });
+}

@@ -4,6 +4,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { requeteCognito } from '../../support/service-local.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 export const FAUX_APP = fs.readFileSync(path.join(ici, 'faux-app.js'), 'utf8');
@@ -42,14 +43,7 @@ export async function ouvrirPage(contexte, service) {
 }
 
 async function cognito(service, action, corps) {
-  const r = await fetch(service.cognitoEndpoint, {
-    method: 'POST',
-    headers: {
-      'Content-Type': 'application/x-amz-json-1.1',
-      'X-Amz-Target': 'AWSCognitoIdentityProviderService.' + action,
-    },
-    body: JSON.stringify({ ClientId: service.clientId, ...corps }),
-  });
+  const r = await requeteCognito(service, action, corps);
   const texte = await r.text();
   const json = texte ? JSON.parse(texte) : {};
   if (!r.ok) throw new Error(`${action} : ${r.status} ${texte}`);

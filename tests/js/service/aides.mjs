@@ -1,6 +1,7 @@
 // Helpers of the service's protocol tests: raw calls to the company API and
 // to the identity provider, and ready-made accounts.
 import assert from 'node:assert/strict';
+import { requeteCognito } from '../../support/service-local.mjs';
 
 export const MDP = 'Chantier2025Ok';
 
@@ -19,14 +20,7 @@ export function client(service) {
   }
 
   async function cognito(action, corps) {
-    const r = await fetch(service.cognitoEndpoint, {
-      method: 'POST',
-      headers: {
-        'Content-Type': 'application/x-amz-json-1.1',
-        'X-Amz-Target': 'AWSCognitoIdentityProviderService.' + action,
-      },
-      body: JSON.stringify({ ClientId: service.clientId, ...corps }),
-    });
+    const r = await requeteCognito(service, action, corps);
     const json = JSON.parse((await r.text()) || '{}');
     return { status: r.status, corps: json, type: r.headers.get('x-amzn-errortype') };
   }
