@@ -113,6 +113,18 @@ const PackPays* packPays(std::string_view code) {
   return nullptr;
 }
 
+PaysDevis paysDevis(const PackPays& p) {
+  PaysDevis pd;
+  pd.code = p.code;
+  pd.nom = p.nom;
+  pd.deviseCode = p.devise.code;
+  pd.sym = p.devise.sym;
+  pd.dec = p.devise.dec;
+  pd.tvaDefaut = p.tva.defaut;
+  pd.mentionTva0 = p.mentionTva0.value_or("");
+  return pd;
+}
+
 std::string lirePaysActif(Reglages& r) {
   try {
     std::optional<std::string> code = r.getItem(CLE_PAYS);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "company/reglages.h"
+#include "model/etat.h"  // PaysDevis
 #include "model/json.h"
 #include "model/nombres.h"  // DEV(), DEC()
 
@@ -85,6 +86,8 @@ const std::vector<PackPays>& QUILVOR_PAYS();
 const json::Value& QUILVOR_PAYS_JSON();
 // The pack of that code, nullptr when none.
 const PackPays* packPays(std::string_view code);
+// What the quote model reads of a pack.
+PaysDevis paysDevis(const PackPays& p);
 
 // The stored code when it names a pack, else "FR" (also when the settings
 // cannot be read).

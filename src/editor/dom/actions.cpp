@@ -37,15 +37,7 @@ bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
 std::string e(const std::string& s) { return qv::esc(std::string_view(s)); }
 
 // Questions to the user through the page's synchronous boxes.
-class DialoguesPage : public Dialogues {
- public:
-  void alerter(const std::string& m) override { d::alerte(m); }
-  bool confirmer(const std::string& q) override { return d::confirmer(q); }
-  std::optional<std::string> demander(const std::string& q, const std::string& p) override {
-    return d::demander(q, p);
-  }
-};
-DialoguesPage dialogues;
+Dialogues& dialogues = d::dialoguesPage();
 
 bool devisOuvert() {
   val q = d::quilvor();
@@ -223,17 +215,7 @@ void majBadgeCatalogue() {
   d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
 }
 
-void remplirPaysDevis() {
-  const PackPays& p = PACK();
-  PaysDevis& pd = paysActif();
-  pd.code = p.code;
-  pd.nom = p.nom;
-  pd.deviseCode = p.devise.code;
-  pd.sym = p.devise.sym;
-  pd.dec = p.devise.dec;
-  pd.tvaDefaut = p.tva.defaut;
-  pd.mentionTva0 = p.mentionTva0.value_or("");
-}
+void remplirPaysDevis() { paysActif() = paysDevis(PACK()); }
 
 
 }  // namespace
@@ -661,18 +643,6 @@ void snapshotEnregistre(val texte) {
 
 namespace {
 
-PaysDevis versPaysDevis(const PackPays& p) {
-  PaysDevis pd;
-  pd.code = p.code;
-  pd.nom = p.nom;
-  pd.deviseCode = p.devise.code;
-  pd.sym = p.devise.sym;
-  pd.dec = p.devise.dec;
-  pd.tvaDefaut = p.tva.defaut;
-  pd.mentionTva0 = p.mentionTva0.value_or("");
-  return pd;
-}
-
 std::string issue(const char* cle, const std::string& message) {
   json::Value o = json::Value::object();
   o.set(cle, true);
@@ -685,7 +655,7 @@ std::string issue(const char* cle, const std::string& message) {
 std::string chargerDocument(const std::string& texte) {
   ContexteChargement ctx;
   ctx.pays = paysActif();
-  for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(versPaysDevis(p));
+  for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
   ctx.dialogues = &dialogues;
   // Tender documents open through the tender import, which comes with its
   // own issue: until then the import is declined.

@@ -19,15 +19,8 @@ namespace {
 
 void demarrer() {
   qv::initialiserPays();
-  const qv::PackPays& p = qv::PACK();
   qv::PaysDevis& pd = qv::paysActif();
-  pd.code = p.code;
-  pd.nom = p.nom;
-  pd.deviseCode = p.devise.code;
-  pd.sym = p.devise.sym;
-  pd.dec = p.devise.dec;
-  pd.tvaDefaut = p.tva.defaut;
-  pd.mentionTva0 = p.mentionTva0.value_or("");
+  pd = qv::paysDevis(qv::PACK());
   qv::etat() = qv::etatInitial(pd);
   qv::demarrerSociete();
   qv::demarrerMiseEnPage();
