@@ -1,5 +1,7 @@
 #include "editor/dom/page.h"
 
+#include "model/etat.h"
+
 namespace qv::dom {
 
 namespace {
@@ -119,6 +121,19 @@ std::optional<std::string> demander(const std::string& question, const std::stri
   val r = fenetre().call<val>("prompt", question, proposition);
   if (!r.isString()) return std::nullopt;
   return r.as<std::string>();
+}
+
+Dialogues& dialoguesPage() {
+  class DialoguesPage : public Dialogues {
+   public:
+    void alerter(const std::string& m) override { alerte(m); }
+    bool confirmer(const std::string& q) override { return dom::confirmer(q); }
+    std::optional<std::string> demander(const std::string& q, const std::string& p) override {
+      return dom::demander(q, p);
+    }
+  };
+  static DialoguesPage boites;
+  return boites;
 }
 
 val quilvor() { return fenetre()["QUILVOR"]; }

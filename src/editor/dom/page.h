@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+namespace qv {
+class Dialogues;
+}
+
 namespace qv::dom {
 
 using emscripten::val;
@@ -70,6 +74,8 @@ std::string titrePage();
 void alerte(const std::string& message);
 bool confirmer(const std::string& question);
 std::optional<std::string> demander(const std::string& question, const std::string& proposition);
+// The model's questions to the user, asked through these boxes.
+Dialogues& dialoguesPage();
 
 // The loader's global object and its parts, undefined when absent.
 val quilvor();

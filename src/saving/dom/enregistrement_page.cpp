@@ -26,15 +26,7 @@ namespace {
 bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
 
 // Questions to the user through the page's synchronous boxes.
-class DialoguesPage : public Dialogues {
- public:
-  void alerter(const std::string& m) override { d::alerte(m); }
-  bool confirmer(const std::string& q) override { return d::confirmer(q); }
-  std::optional<std::string> demander(const std::string& q, const std::string& p) override {
-    return d::demander(q, p);
-  }
-};
-DialoguesPage dialogues;
+Dialogues& dialogues = d::dialoguesPage();
 
 val outils = val::undefined();
 std::string cleBase = kCleAutosave;
