@@ -8,18 +8,9 @@
 
 #include <cstdio>
 
-static const char* kScriptMesure = R"JS((function () {
-  try {
-    new PerformanceObserver(function (liste) {
-      liste.getEntries().forEach(function (e) {
-        if (e.name === 'first-contentful-paint')
-          document.title = 'FCP ' + (performance.timeOrigin + e.startTime).toFixed(1);
-      });
-    }).observe({ type: 'paint', buffered: true });
-  } catch (e) {
-    document.title = 'FCP indisponible';
-  }
-})();)JS";
+#include "../../desktop/shell/script_mesure.h"
+
+using qv::coquille::kScriptMesure;
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "shell/crochets.h"
+#include "shell/script_mesure.h"
 
 namespace qv::coquille {
 extern const TableActifs tableActifsEssai;
@@ -52,20 +53,6 @@ std::deque<std::string>& reponses() {
 }
 
 }  // namespace
-
-// The same script as the benchmark's bare web view (benchmarks/desktop/vue-nue.cpp).
-const char* const kScriptMesure = R"JS((function () {
-  try {
-    new PerformanceObserver(function (liste) {
-      liste.getEntries().forEach(function (e) {
-        if (e.name === 'first-contentful-paint')
-          document.title = 'FCP ' + (performance.timeOrigin + e.startTime).toFixed(1);
-      });
-    }).observe({ type: 'paint', buffered: true });
-  } catch (e) {
-    document.title = 'FCP indisponible';
-  }
-})();)JS";
 
 const TableActifs* actifsSupplementaires() { return &tableActifsEssai; }
 
