@@ -127,6 +127,17 @@ bool correspond(const std::string& entete, const std::string& version) {
 
 std::string etag(const std::string& version) { return "\"" + version + "\""; }
 
+// Sets the answer's ETag; when the request's "If-None-Match" names that
+// version, answers 304 and gives true (nothing more is to be sent).
+bool pasModifie(const httplib::Request& req, httplib::Response& res, const std::string& version) {
+  res.set_header("ETag", etag(version));
+  const std::string inm = req.get_header_value("If-None-Match");
+  if (inm.empty() || !correspond(inm, version)) return false;
+  res.status = 304;
+  res.set_header("Cache-Control", "no-store");
+  return true;
+}
+
 std::string nouvelleVersion(int64_t revision) { return std::to_string(revision) + "-" + hexAleatoire(8); }
 
 bool cleValide(const std::string& cle) {
@@ -301,13 +312,7 @@ void listerProjets(Contexte& ctx, const Appelant& a, const httplib::Request& req
   // The list's version is a digest of what it shows, locks included.
   const std::string texte = items.dump();
   const std::string version = "l-" + empreinte(texte).substr(0, 16);
-  res.set_header("ETag", etag(version));
-  const std::string inm = req.get_header_value("If-None-Match");
-  if (!inm.empty() && correspond(inm, version)) {
-    res.status = 304;
-    res.set_header("Cache-Control", "no-store");
-    return;
-  }
+  if (pasModifie(req, res, version)) return;
   repondreTexteJson(res, 200, "{\"items\":" + texte + ",\"version\":" + Json(version).dump() + "}");
 }
 
@@ -318,13 +323,7 @@ void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const h
   r.lier(1, id);
   if (!r.ligne() || r.texte(0) != org) throw introuvable();
   const std::string version = r.texte(1);
-  res.set_header("ETag", etag(version));
-  const std::string inm = req.get_header_value("If-None-Match");
-  if (!inm.empty() && correspond(inm, version)) {
-    res.status = 304;
-    res.set_header("Cache-Control", "no-store");
-    return;
-  }
+  if (pasModifie(req, res, version)) return;
   std::string corps = "{\"data\":" + r.texte(2) + ",\"version\":" + Json(version).dump() +
                       ",\"verrou\":" + verrouJson(verrouActif(ctx, id)).dump() + "}";
   repondreTexteJson(res, 200, std::move(corps));
