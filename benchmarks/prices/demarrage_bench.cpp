@@ -13,14 +13,8 @@
 #include "company/reglages.h"
 #include "model/etat.h"
 #include "prices/defauts.h"
+#include "prices/donnees_prix.h"
 #include "prices/magasin.h"
-
-namespace qv::data {
-extern const char base_prix[];
-extern const std::size_t base_prix_size;
-extern const char catalogue_prix[];
-extern const std::size_t catalogue_prix_size;
-}  // namespace qv::data
 
 using Horloge = std::chrono::steady_clock;
 using qv::json::Value;

@@ -9,13 +9,7 @@
 
 #include "model/constantes.h"
 #include "model/nombres.h"
-
-namespace qv::data {
-extern const char base_prix[];
-extern const std::size_t base_prix_size;
-extern const char catalogue_prix[];
-extern const std::size_t catalogue_prix_size;
-}  // namespace qv::data
+#include "prices/donnees_prix.h"
 
 namespace qv {
 
