@@ -17,6 +17,17 @@ const std::string kEmptyString;
 
 // --- number text ----------------------------------------------------------
 
+// The digits of printf's exponent form "d.ddde±x" without trailing zeros,
+// and the decimal exponent n such that the value is 0.d1d2... * 10^n.
+void digitsOfExponentForm(const char* buf, std::string& digits, int& n) {
+  const char* e = std::strchr(buf, 'e');
+  std::string d;
+  for (const char* p = buf; p < e; ++p) if (*p != '.') d += *p;
+  while (d.size() > 1 && d.back() == '0') d.pop_back();
+  digits = d;
+  n = std::atoi(e + 1) + 1;
+}
+
 // Shortest decimal digits that read back as x (x finite and > 0): the digit
 // string and the decimal exponent n such that x = 0.d1d2... * 10^n.
 void shortestDigits(double x, std::string& digits, int& n) {
@@ -53,22 +64,12 @@ void shortestDigits(double x, std::string& digits, int& n) {
       }
       continue;
     }
-    char* e = std::strchr(buf, 'e');
-    std::string d;
-    for (char* p = buf; p < e; ++p) if (*p != '.') d += *p;
-    while (d.size() > 1 && d.back() == '0') d.pop_back();
-    digits = d;
-    n = std::atoi(e + 1) + 1;
+    digitsOfExponentForm(buf, digits, n);
     return;
   }
   // Not reached for finite doubles: 17 digits always round-trip.
   std::snprintf(buf, sizeof buf, "%.16e", x);
-  char* e = std::strchr(buf, 'e');
-  std::string d;
-  for (char* p = buf; p < e; ++p) if (*p != '.') d += *p;
-  while (d.size() > 1 && d.back() == '0') d.pop_back();
-  digits = d;
-  n = std::atoi(e + 1) + 1;
+  digitsOfExponentForm(buf, digits, n);
 }
 
 // --- writer ---------------------------------------------------------------
