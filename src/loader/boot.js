@@ -281,7 +281,9 @@ function abonnerBureau() {
 // ------------------------------------------------------------ update seam
 
 // Updates are offered only inside the desktop shell, whose updater the page
-// reaches through the shell's bridge; in a browser there is nothing to do.
+// reaches through the shell's bridge. The shell's updater has no release feed
+// yet and always answers that there is no update, so no check is made and no
+// prompt is shown until it has one.
 let verificationFaite = false;
 function verifierMiseAJourBureau() {
   if (verificationFaite) return;
