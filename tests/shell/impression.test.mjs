@@ -16,6 +16,7 @@ import { fileURLToPath } from 'node:url';
 import { attendre, lancer, attendreQue } from './outils/processus.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
+import { SOCIETE, devis120, lirePdf, lignesNonVides } from '../support/devis-imprime.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -27,38 +28,6 @@ const SORTIES = path.join(racine, 'tests/out/desktop');
 const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
 
 const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && !!process.env.DISPLAY;
-
-const SOCIETE = JSON.stringify({
-  nom: 'Bâti Sud', raisonSociale: 'Bâti Sud SARL', siren: '123456789', adresse: '1 rue du Port, 30000 Nîmes',
-  email: 'contact@batisud.test', telephone: '04 66 00 00 00', siteWeb: '', tva: '', ville: 'Nîmes',
-  signataireFonction: 'Gérant', signataireNom: 'A. Martin', logo: '', mentions: '',
-});
-
-// 120 lines in 4 lots at 20 %, 10 %, 0 % and 20 %, a 5 % discount and a
-// 30/30/20/20 schedule; some long designations wrap over several lines.
-function devis120() {
-  const taux = ['20', '10', '0', '20'];
-  const sections = taux.map((t, s) => ({
-    id: `s${s}`, numero: s + 1, titre: ['Gros œuvre', 'Menuiseries', 'Travaux exonérés', 'Peinture'][s],
-    tvaRate: t, tvaMotif: '', blocId: '',
-    lignes: Array.from({ length: 30 }, (_, i) => ({
-      id: `l${s}_${i}`,
-      designation: i % 7 === 3
-        ? `Article ${s + 1}.${i + 1} : fourniture et pose selon les règles de l'art, y compris toutes sujétions de mise en œuvre, nettoyage et évacuation des gravats en décharge agréée`
-        : `Article ${s + 1}.${i + 1}`,
-      unite: 'u', quantite: String((i % 5) + 1), pu: (1.005 + i * 3.333 + s).toFixed(3), sousDetail: null,
-    })),
-  }));
-  return {
-    schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: '03/092026', dateDevis: '2026-03-12',
-    statut: 'brouillon', clientNom: 'M. et Mme Client', planning: {}, planningActualise: null, metre: { postes: [] },
-    clientAdresse: '4 place de la Mairie\n30000 Nîmes', objet: 'Rénovation complète', adresseChantier: '8 chemin des Vignes',
-    sections, remise: '5', tvaRate: '20', tvaMotif: '', rgBase: 'TTC',
-    echeances: [['Acompte', '30'], ['Gros œuvre', '30'], ['Second œuvre', '20'], ['Réception', '20']].map(([label, pct], i) => ({ id: `e${i}`, label, pct })),
-    multiBlocs: false, blocs: [], blocNumerotation: 'continue', situations: [], commandes: [], produit: 'ENTREPRISE',
-    cctp: {}, ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
-  };
-}
 
 let service;
 before(async () => {
@@ -77,7 +46,7 @@ async function compteAvecDevis(email, orientations) {
     assert.ok(r.status < 300, `réglage ${cle} : ${r.status} ${JSON.stringify(r.corps)}`);
   }
   const id = crypto.randomUUID();
-  await ecrireDevis(service, compte.jetons, id, devis120());
+  await ecrireDevis(service, compte.jetons, id, devis120({ blocId: '' }));
   return { ...compte, id };
 }
 
@@ -109,17 +78,6 @@ function scriptEssai(compte, parBouton) {
 }
 
 const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
-
-function lirePdf(fichier) {
-  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
-  const nb = Number(/Pages:\s+(\d+)/.exec(info)[1]);
-  const [, l, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info).map(Number);
-  const pages = [];
-  for (let k = 1; k <= nb; k++) {
-    pages.push(execFileSync('pdftotext', ['-f', String(k), '-l', String(k), '-layout', fichier, '-'], { encoding: 'utf8' }));
-  }
-  return { nb, largeur: l, hauteur: h, pages };
-}
 
 // Launches the test build on the real page for `compte`, lets `declencher`
 // start the print, and returns the printed PDF read back with what the page
@@ -167,7 +125,6 @@ async function imprimer(compte, { parBouton, declencher, dialogue = false }) {
   }
 }
 
-const lignesNonVides = (t) => t.split('\n').map((x) => x.trim()).filter(Boolean);
 
 function verifierFeuilles(r) {
   assert.ok(r.boites >= 4, `boîtes de page : ${r.boites}`);

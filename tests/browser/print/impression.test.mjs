@@ -7,7 +7,6 @@
 // out in the real page (its style sheet and print container).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -16,17 +15,12 @@ import { fileURLToPath } from 'node:url';
 import { lancerNavigateur, surveiller } from '../../support/navigateur.mjs';
 import { DIST, ecouter, envoyerFichier } from '../../support/serveur-statique.mjs';
 import { compilerModuleEssai } from '../../support/module-essai.mjs';
+import { SOCIETE, devis120, lirePdf, lignesNonVides } from '../../support/devis-imprime.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const racine = path.resolve(ici, '../../..');
 let dossier, serveur, adresse, navigateur;
 let reglages = new Map();
-
-const SOCIETE = JSON.stringify({
-  nom: 'Bâti Sud', raisonSociale: 'Bâti Sud SARL', siren: '123456789', adresse: '1 rue du Port, 30000 Nîmes',
-  email: 'contact@batisud.test', telephone: '04 66 00 00 00', siteWeb: '', tva: '', ville: 'Nîmes',
-  signataireFonction: 'Gérant', signataireNom: 'A. Martin', logo: '', mentions: '',
-});
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-impression-'));
@@ -68,32 +62,6 @@ after(async () => {
   if (dossier) fs.rmSync(dossier, { recursive: true, force: true });
 });
 
-// 120 lines in 4 lots at 20 %, 10 %, 0 % and 20 %, a 5 % discount and a
-// 30/30/20/20 schedule; some long designations wrap over several lines.
-function devis120() {
-  const taux = ['20', '10', '0', '20'];
-  const sections = taux.map((t, s) => ({
-    id: `s${s}`, numero: s + 1, titre: ['Gros œuvre', 'Menuiseries', 'Travaux exonérés', 'Peinture'][s],
-    tvaRate: t, tvaMotif: '', blocId: null,
-    lignes: Array.from({ length: 30 }, (_, i) => ({
-      id: `l${s}_${i}`,
-      designation: i % 7 === 3
-        ? `Article ${s + 1}.${i + 1} : fourniture et pose selon les règles de l'art, y compris toutes sujétions de mise en œuvre, nettoyage et évacuation des gravats en décharge agréée`
-        : `Article ${s + 1}.${i + 1}`,
-      unite: 'u', quantite: String((i % 5) + 1), pu: (1.005 + i * 3.333 + s).toFixed(3), sousDetail: null,
-    })),
-  }));
-  return {
-    schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: '03/092026', dateDevis: '2026-03-12',
-    statut: 'brouillon', clientNom: 'M. et Mme Client', planning: {}, planningActualise: null, metre: { postes: [] },
-    clientAdresse: '4 place de la Mairie\n30000 Nîmes', objet: 'Rénovation complète', adresseChantier: '8 chemin des Vignes',
-    sections, remise: '5', tvaRate: '20', tvaMotif: '', rgBase: 'TTC',
-    echeances: [['Acompte', '30'], ['Gros œuvre', '30'], ['Second œuvre', '20'], ['Réception', '20']].map(([label, pct], i) => ({ id: `e${i}`, label, pct })),
-    multiBlocs: false, blocs: [], blocNumerotation: 'continue', situations: [], commandes: [], produit: 'ENTREPRISE',
-    cctp: {}, ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
-  };
-}
-
 async function ouvrir(seed) {
   reglages = new Map(seed);
   const page = await navigateur.newPage();
@@ -131,18 +99,6 @@ async function imprimerEnPdf(page, fichier) {
   return { ...imp, fins };
 }
 
-function lirePdf(fichier) {
-  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
-  const nb = Number(/Pages:\s+(\d+)/.exec(info)[1]);
-  const [, l, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info).map(Number);
-  const pages = [];
-  for (let k = 1; k <= nb; k++) {
-    pages.push(execFileSync('pdftotext', ['-f', String(k), '-l', String(k), '-layout', fichier, '-'], { encoding: 'utf8' }));
-  }
-  return { nb, largeur: l, hauteur: h, pages };
-}
-
-const lignesNonVides = (t) => t.split('\n').map((x) => x.trim()).filter(Boolean);
 
 test('un devis de 120 lignes en 4 lots : une feuille A4 par page, numérotée, sans bandeau de lot en bas', async () => {
   const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
