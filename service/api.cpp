@@ -664,7 +664,6 @@ void listerEquipe(Contexte& ctx, const Appelant& a, httplib::Response& res) {
 }
 
 void inviter(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
-  exigerAdmin(a);
   const std::string& org = *a.orgId;
   const Json corps = lireCorps(req);
   const std::string email = normaliserEmail(texteDe(corps, "email"));
@@ -748,7 +747,6 @@ void inviter(Contexte& ctx, const Appelant& a, const httplib::Request& req, http
 }
 
 void retirerMembre(Contexte& ctx, const Appelant& a, const std::string& userId, httplib::Response& res) {
-  exigerAdmin(a);
   const std::string& org = *a.orgId;
   if (!estUuid(userId)) throw ErreurHttp{404, "membre_introuvable", "Membre introuvable."};
   ctx.base->ecrire([&] {
@@ -779,121 +777,150 @@ void retirerMembre(Contexte& ctx, const Appelant& a, const std::string& userId, 
 
 // --- routing ---------------------------------------------------------------
 
-std::vector<std::string> segments(const std::string& chemin) {
+// Who may call a route.
+enum class Acces {
+  libre,      // anybody (health)
+  lienSigne,  // the request carries its own one-time or signed token
+  compte,     // a signed-in user, with or without a company
+  membre,     // a member of a company
+  admin,      // an administrator of the company
+};
+
+// One call on its way to its handler: the path's {…} segments in order,
+// and the caller once the token has been verified.
+struct Appel {
+  Contexte& ctx;
+  const httplib::Request& req;
+  httplib::Response& res;
+  std::vector<std::string> params;
+  std::optional<Appelant> appelant;
+  const Appelant& a() const { return *appelant; }
+  const std::string& p(size_t i) const { return params[i]; }
+};
+
+using Gestionnaire = void (*)(Appel&);
+
+// A route: method (GET also answers HEAD), pattern under /api whose {…}
+// segments are parameters, who may call it, and its handler. A parameter
+// named {projet}, {fichier} or {membre} must be an identifier (UUID), else
+// the route answers as for an unknown one of its kind.
+struct Route {
+  const char* methode;
+  const char* motif;
+  Acces acces;
+  Gestionnaire gestionnaire;
+};
+
+const Route kRoutes[] = {
+    {"GET", "/sante", Acces::libre, [](Appel& x) { sante(x.ctx, x.res); }},
+    {"GET", "/fichiers/{fichier}/contenu", Acces::lienSigne,
+     [](Appel& x) { telechargerFichier(x.ctx, x.p(0), x.req, x.res); }},
+    {"POST", "/fichiers/{fichier}/contenu", Acces::lienSigne,
+     [](Appel& x) { deposerFichier(x.ctx, x.p(0), x.req, x.res); }},
+    {"GET", "/session", Acces::compte, [](Appel& x) { session(x.ctx, x.a(), x.res); }},
+    {"POST", "/organisations", Acces::compte, [](Appel& x) { creerOrganisation(x.ctx, x.a(), x.req, x.res); }},
+    {"GET", "/projets", Acces::membre, [](Appel& x) { listerProjets(x.ctx, x.a(), x.req, x.res); }},
+    {"GET", "/projets/{projet}", Acces::membre, [](Appel& x) { lireProjet(x.ctx, x.a(), x.p(0), x.req, x.res); }},
+    {"PUT", "/projets/{projet}", Acces::membre, [](Appel& x) { ecrireProjet(x.ctx, x.a(), x.p(0), x.req, x.res); }},
+    {"DELETE", "/projets/{projet}", Acces::membre,
+     [](Appel& x) { supprimerProjet(x.ctx, x.a(), x.p(0), x.req, x.res); }},
+    {"GET", "/projets/{projet}/versions", Acces::membre, [](Appel& x) { listerVersions(x.ctx, x.a(), x.p(0), x.res); }},
+    {"GET", "/projets/{projet}/versions/{version}", Acces::membre,
+     [](Appel& x) { lireVersion(x.ctx, x.a(), x.p(0), x.p(1), x.res); }},
+    {"POST", "/projets/{projet}/verrou", Acces::membre, [](Appel& x) { prendreVerrou(x.ctx, x.a(), x.p(0), x.res); }},
+    {"DELETE", "/projets/{projet}/verrou", Acces::membre, [](Appel& x) { libererVerrou(x.ctx, x.a(), x.p(0), x.res); }},
+    {"GET", "/reglages", Acces::membre, [](Appel& x) { lireReglages(x.ctx, x.a(), x.res); }},
+    {"PUT", "/reglages/{cle}", Acces::membre, [](Appel& x) { ecrireReglage(x.ctx, x.a(), x.p(0), x.req, x.res); }},
+    {"POST", "/numero", Acces::membre, [](Appel& x) { numeroSuivant(x.ctx, x.a(), x.req, x.res); }},
+    {"POST", "/fichiers", Acces::membre, [](Appel& x) { declarerFichier(x.ctx, x.a(), x.req, x.res); }},
+    {"GET", "/fichiers/{fichier}", Acces::membre, [](Appel& x) { adresseFichier(x.ctx, x.a(), x.p(0), x.res); }},
+    {"GET", "/equipe", Acces::membre, [](Appel& x) { listerEquipe(x.ctx, x.a(), x.res); }},
+    {"POST", "/equipe/invitations", Acces::admin, [](Appel& x) { inviter(x.ctx, x.a(), x.req, x.res); }},
+    {"DELETE", "/equipe/{membre}", Acces::admin, [](Appel& x) { retirerMembre(x.ctx, x.a(), x.p(0), x.res); }},
+};
+
+std::vector<std::string> segments(std::string_view chemin) {
   std::vector<std::string> s;
   size_t debut = 0;
   while (debut < chemin.size()) {
     size_t fin = chemin.find('/', debut);
     if (fin == std::string::npos) fin = chemin.size();
-    if (fin > debut) s.push_back(chemin.substr(debut, fin - debut));
+    if (fin > debut) s.emplace_back(chemin.substr(debut, fin - debut));
     debut = fin + 1;
   }
   return s;
 }
 
-[[noreturn]] void methodeRefusee(httplib::Response& res, const httplib::Request& req, const char* permises) {
-  res.set_header("Allow", permises);
-  throw ErreurHttp{405, "methode_non_permise", "Méthode " + req.method + " non permise ici (" + permises + ")."};
+// The parameters when the path fits the pattern.
+std::optional<std::vector<std::string>> correspondMotif(const std::vector<std::string>& motif,
+                                                        const std::vector<std::string>& chemin) {
+  if (motif.size() != chemin.size()) return std::nullopt;
+  std::vector<std::string> params;
+  for (size_t i = 0; i < motif.size(); ++i) {
+    if (motif[i].front() == '{') params.push_back(chemin[i]);
+    else if (motif[i] != chemin[i]) return std::nullopt;
+  }
+  return params;
+}
+
+// A parameter that names an identifier and is not one answers 404.
+void verifierParametres(const std::vector<std::string>& motif, const std::vector<std::string>& params) {
+  size_t k = 0;
+  for (const auto& m : motif) {
+    if (m.front() != '{') continue;
+    const std::string& v = params[k++];
+    if (estUuid(v)) continue;
+    if (m == "{projet}") throw introuvable();
+    if (m == "{fichier}") throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
+    if (m == "{membre}") throw ErreurHttp{404, "membre_introuvable", "Membre introuvable."};
+  }
 }
 
 }  // namespace
 
 void traiterApi(Contexte& ctx, const httplib::Request& req, httplib::Response& res, const std::string& chemin) {
-  const auto s = segments(chemin);
+  const auto chemins = segments(chemin);
   const std::string& m = req.method;
-  const bool lecture = m == "GET" || m == "HEAD";
-  const auto inconnue = [&]() -> ErreurHttp {
-    return {404, "route_inconnue", "Route inconnue : " + m + " /api" + chemin};
-  };
-  if (s.empty()) throw inconnue();
-  const std::string& r0 = s[0];
-
-  if (r0 == "sante" && s.size() == 1) {
-    if (!lecture) methodeRefusee(res, req, "GET");
-    return sante(ctx, res);
+  // The first pattern that fits the path decides; the routes sharing it
+  // give the methods allowed there. Unknown routes answer 404 to everybody,
+  // before any token is looked at.
+  const char* motifRetenu = nullptr;
+  std::vector<std::string> motif, params;
+  for (const Route& r : kRoutes) {
+    if (motifRetenu && std::string_view(r.motif) != motifRetenu) continue;
+    if (!motifRetenu) {
+      auto s = segments(r.motif);
+      auto p = correspondMotif(s, chemins);
+      if (!p) continue;
+      motifRetenu = r.motif;
+      motif = std::move(s);
+      params = std::move(*p);
+    }
   }
-  // Upload and download of a file's content carry their own one-time or
-  // signed token instead of the ID token.
-  if (r0 == "fichiers" && s.size() == 3 && s[2] == "contenu") {
-    if (!estUuid(s[1])) throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
-    if (m == "POST") return deposerFichier(ctx, s[1], req, res);
-    if (lecture) return telechargerFichier(ctx, s[1], req, res);
-    methodeRefusee(res, req, "GET, POST");
+  if (!motifRetenu) throw ErreurHttp{404, "route_inconnue", "Route inconnue : " + m + " /api" + chemin};
+  const Route* route = nullptr;
+  bool sansJeton = true;
+  std::string permises;
+  for (const Route& r : kRoutes) {
+    if (std::string_view(r.motif) != motifRetenu) continue;
+    permises += (permises.empty() ? "" : ", ") + std::string(r.methode);
+    sansJeton = sansJeton && (r.acces == Acces::libre || r.acces == Acces::lienSigne);
+    if (m == r.methode || (m == "HEAD" && std::string_view(r.methode) == "GET")) route = &r;
   }
-
-  // Known routes, checked before the token so that an unknown route answers
-  // 404 to everybody.
-  enum class R { session, organisations, projets, projet, versions, version, verrou, reglages, reglage, numero,
-                 fichiers, fichier, equipe, invitations, membre };
-  R route;
-  if (r0 == "session" && s.size() == 1) route = R::session;
-  else if (r0 == "organisations" && s.size() == 1) route = R::organisations;
-  else if (r0 == "projets" && s.size() == 1) route = R::projets;
-  else if (r0 == "projets" && s.size() == 2) route = R::projet;
-  else if (r0 == "projets" && s.size() == 3 && s[2] == "versions") route = R::versions;
-  else if (r0 == "projets" && s.size() == 4 && s[2] == "versions") route = R::version;
-  else if (r0 == "projets" && s.size() == 3 && s[2] == "verrou") route = R::verrou;
-  else if (r0 == "reglages" && s.size() == 1) route = R::reglages;
-  else if (r0 == "reglages" && s.size() == 2) route = R::reglage;
-  else if (r0 == "numero" && s.size() == 1) route = R::numero;
-  else if (r0 == "fichiers" && s.size() == 1) route = R::fichiers;
-  else if (r0 == "fichiers" && s.size() == 2) route = R::fichier;
-  else if (r0 == "equipe" && s.size() == 1) route = R::equipe;
-  else if (r0 == "equipe" && s.size() == 2 && s[1] == "invitations") route = R::invitations;
-  else if (r0 == "equipe" && s.size() == 2) route = R::membre;
-  else throw inconnue();
-
-  switch (route) {
-    case R::session: case R::projets: case R::versions: case R::version: case R::reglages: case R::fichier:
-    case R::equipe:
-      if (!lecture) methodeRefusee(res, req, "GET");
-      break;
-    case R::organisations: case R::numero: case R::fichiers: case R::invitations:
-      if (m != "POST") methodeRefusee(res, req, "POST");
-      break;
-    case R::projet:
-      if (!lecture && m != "PUT" && m != "DELETE") methodeRefusee(res, req, "GET, PUT, DELETE");
-      break;
-    case R::verrou:
-      if (m != "POST" && m != "DELETE") methodeRefusee(res, req, "POST, DELETE");
-      break;
-    case R::reglage:
-      if (m != "PUT") methodeRefusee(res, req, "PUT");
-      break;
-    case R::membre:
-      if (m != "DELETE") methodeRefusee(res, req, "DELETE");
-      break;
+  // Addresses that need no ID token check their identifiers at once.
+  if (sansJeton) verifierParametres(motif, params);
+  if (!route) {
+    res.set_header("Allow", permises);
+    throw ErreurHttp{405, "methode_non_permise", "Méthode " + m + " non permise ici (" + permises + ")."};
   }
-
-  const Appelant a = authentifier(ctx, req);
-  const auto idProjet = [&]() -> const std::string& {
-    if (!estUuid(s[1])) throw introuvable();
-    return s[1];
-  };
-  switch (route) {
-    case R::session: return session(ctx, a, res);
-    case R::organisations: return creerOrganisation(ctx, a, req, res);
-    case R::projets: return listerProjets(ctx, a, req, res);
-    case R::projet:
-      if (lecture) return lireProjet(ctx, a, idProjet(), req, res);
-      if (m == "PUT") return ecrireProjet(ctx, a, idProjet(), req, res);
-      return supprimerProjet(ctx, a, idProjet(), req, res);
-    case R::versions: return listerVersions(ctx, a, idProjet(), res);
-    case R::version: return lireVersion(ctx, a, idProjet(), s[3], res);
-    case R::verrou:
-      if (m == "POST") return prendreVerrou(ctx, a, idProjet(), res);
-      return libererVerrou(ctx, a, idProjet(), res);
-    case R::reglages: return lireReglages(ctx, a, res);
-    case R::reglage: return ecrireReglage(ctx, a, s[1], req, res);
-    case R::numero: return numeroSuivant(ctx, a, req, res);
-    case R::fichiers: return declarerFichier(ctx, a, req, res);
-    case R::fichier:
-      if (!estUuid(s[1])) throw ErreurHttp{404, "introuvable", "Fichier introuvable."};
-      return adresseFichier(ctx, a, s[1], res);
-    case R::equipe: return listerEquipe(ctx, a, res);
-    case R::invitations: return inviter(ctx, a, req, res);
-    case R::membre: return retirerMembre(ctx, a, s[1], res);
+  Appel appel{ctx, req, res, std::move(params), std::nullopt};
+  if (!sansJeton) {
+    appel.appelant = authentifier(ctx, req);
+    verifierParametres(motif, appel.params);
+    if (route->acces == Acces::membre) exigerOrg(appel.a());
+    if (route->acces == Acces::admin) exigerAdmin(appel.a());
   }
+  route->gestionnaire(appel);
 }
 
 }  // namespace qvs
