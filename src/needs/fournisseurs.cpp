@@ -1,0 +1,246 @@
+#include "needs/fournisseurs.h"
+
+#include <algorithm>
+#include <set>
+
+#include "company/pays.h"
+#include "model/nombres.h"
+#include "model/texte.h"
+#include "prices/magasin.h"
+
+namespace qv {
+
+using namespace qv::texte;
+
+using json::Value;
+
+namespace {
+
+bool enFrance() { return !PACK().fournisseurs.has_value(); }
+
+std::set<std::string> nomsDuRepertoire(const State& s) {
+  std::set<std::string> noms;
+  for (const Value& f : s.fournisseurs.items()) noms.insert(minuscules(trimJs(champTexte(f["nom"]))));
+  return noms;
+}
+
+bool asciiAlnum(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// "FO001 - NAME" gives "NAME": one or more ASCII letters or digits, optional
+// spaces, "-", optional spaces and a non-empty rest.
+std::string sansCodeEnTete(const std::string& t) {
+  std::size_t i = 0;
+  while (i < t.size() && asciiAlnum(t[i])) ++i;
+  if (i == 0) return t;
+  std::size_t j = i;
+  while (j < t.size() && t[j] == ' ') ++j;
+  if (j >= t.size() || t[j] != '-') return t;
+  ++j;
+  while (j < t.size() && t[j] == ' ') ++j;
+  if (j >= t.size()) return t;
+  return t.substr(j);
+}
+
+bool drapeauPose(Reglages& r, std::string_view cle) {
+  std::optional<std::string> v = r.getItem(cleP(cle));
+  return v && *v == "1";
+}
+
+// Primary key: base letters in lower case; secondary: the accents.
+struct CleTri {
+  std::u32string base, accents, casse;
+};
+CleTri cleTri(std::string_view s) {
+  CleTri k;
+  const std::u32string d = nfd(versUtf32(s));
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const char32_t c = d[i];
+    if (classeCombinaison(c) != 0) {
+      // Acute before grave, then the other marks in code order.
+      if (!k.accents.empty()) k.accents.back() = c == 0x301 ? 1 : c == 0x300 ? 2 : c;
+      continue;
+    }
+    const std::u32string bas = minusculesDe(c);
+    k.base += bas;
+    for (std::size_t n = 0; n < bas.size(); ++n) {
+      k.accents.push_back(0);
+      // Lower case sorts before upper case.
+      k.casse.push_back(bas.size() == 1 && bas[0] == c ? 0 : 1);
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& SITES_FOURNISSEURS() {
+  static const std::vector<std::pair<std::string, std::string>> table = {
+      {"BATIVAL NEGOCE", "https://www.batival-negoce.example"},
+      {"CIMENTERIE D'ORVILLE", "https://www.cimenterie-orville.example"},
+      {"SABLIERES DU VAL DE LOING", "https://www.sablieres-val-de-loing.example"},
+      {"ARMAFER DISTRIBUTION", "https://www.armafer.example"},
+      {"PROFILACIER ILE-DE-FRANCE", "https://www.profilacier-idf.example"},
+      {"BETONIA CENTRALE", "https://www.betonia-centrale.example"},
+      {"BLOCS ET AGGLOS DE LA BRIE", "https://www.blocs-agglos-brie.example"},
+      {"BRIQUETERIE DE MONTFAUCHET", "https://www.briqueterie-montfauchet.example"},
+      {"PLANCHERS DESCARTIER", "https://www.planchers-descartier.example"},
+      {"BOIS ET PANNEAUX HERMELIN", "https://www.hermelin-bois.example"},
+      {"THERMIVAL ISOLATION", "https://www.thermival.example"},
+      {"BRICOPOLIS CHANTIER", "https://www.bricopolis.example"},
+      {"GRANULATS DU HUREPOIX", "https://www.granulats-hurepoix.example"},
+      {"VISSERIE LAMBERTIN", "https://www.visserie-lambertin.example"},
+      {"ETAIS ET COFFRAGES ROLLIN", "https://www.etais-rollin.example"},
+      {"ISOSOL DALLAGE", "https://www.isosol.example"},
+      {"MATERIAUX DU PARISIS", "https://www.materiaux-parisis.example"},
+      {"GRAVES ET TERRES DE SEINE-AVAL", "https://www.graves-seine-aval.example"},
+      {"FERRAILLAGE DU NORD-EST", "https://www.ferraillage-nord-est.example"},
+      {"DEPOT BRICOLAND", "https://www.bricoland.example"},
+  };
+  return table;
+}
+
+std::string siteFournisseurConnu(std::string_view nom) {
+  for (const auto& [n, site] : SITES_FOURNISSEURS())
+    if (n == nom) return site;
+  return "";
+}
+
+int comparerFr(std::string_view a, std::string_view b) {
+  const CleTri ka = cleTri(a), kb = cleTri(b);
+  if (int c = ka.base.compare(kb.base)) return c < 0 ? -1 : 1;
+  if (int c = ka.accents.compare(kb.accents)) return c < 0 ? -1 : 1;
+  if (int c = ka.casse.compare(kb.casse)) return c < 0 ? -1 : 1;
+  return 0;
+}
+
+void trierFr(std::vector<std::string>& noms) {
+  std::stable_sort(noms.begin(), noms.end(),
+                   [](const std::string& a, const std::string& b) { return comparerFr(a, b) < 0; });
+}
+
+bool chargerFournisseurs(State& s, Reglages& r) {
+  std::optional<std::string> texte = r.getItem(cleP(CLE_FOURNISSEURS));
+  if (!texte) return false;
+  std::optional<Value> v = json::parse(*texte);
+  if (!v || !v->isArray()) return false;
+  Value liste = Value::array();
+  for (Value& f : v->items())
+    if (f.isObject()) liste.push(std::move(f));
+  s.fournisseurs = std::move(liste);
+  recalerCompteurIds(s.fournisseurs);
+  return true;
+}
+
+bool enregistrerFournisseurs(const State& s, Reglages& r) {
+  if (r.setItem(cleP(CLE_FOURNISSEURS), json::stringify(s.fournisseurs))) return true;
+  signalerStockagePlein();
+  return false;
+}
+
+std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
+  const std::set<std::string> deja = nomsDuRepertoire(s);
+  std::vector<std::string> noms;
+  std::set<std::string> vus;
+  auto proposer = [&](const std::string& nom) {
+    if (!vus.insert(nom).second) return;
+    if (deja.count(minuscules(nom))) return;
+    noms.push_back(nom);
+  };
+  if (!enFrance()) {
+    for (const FicheFournisseur& f : *PACK().fournisseurs) proposer(f.nom);
+  } else {
+    for (const Value& fo : s.basePrix["fournitures"].items()) {
+      std::string t = trimJs(champTexte(fo["fournisseur"]));
+      if (t.empty()) continue;
+      t = trimJs(sansCodeEnTete(t));
+      if (!t.empty()) proposer(t);
+    }
+  }
+  trierFr(noms);
+  return noms;
+}
+
+json::Value nouvelleFicheFournisseur(std::string_view nom) {
+  Value fiche = ficheFournisseurPays(nom, siteFournisseurConnu);
+  Value entree = Value::object();
+  entree.set("id", nextId());
+  for (auto& [cle, valeur] : fiche.members()) entree.set(cle, valeur);
+  return entree;
+}
+
+int amorcerFournisseursDepuisBasePrix(State& s, Reglages& r) {
+  if (drapeauPose(r, CLE_FOURNISSEURS_SEED)) return 0;
+  int ajoutes = 0;
+  if (!enFrance()) {
+    for (const FicheFournisseur& f : *PACK().fournisseurs) {
+      if (nomsDuRepertoire(s).count(minuscules(f.nom))) continue;
+      s.fournisseurs.push(nouvelleFicheFournisseur(f.nom));
+      ++ajoutes;
+    }
+  } else {
+    for (const std::string& nom : fournisseursConnusBasePrix(s)) {
+      s.fournisseurs.push(Value(Value::Object{{"id", nextId()},
+                                              {"nom", nom},
+                                              {"adresse", ""},
+                                              {"contact", ""},
+                                              {"email", ""},
+                                              {"telephone", ""},
+                                              {"site", siteFournisseurConnu(nom)}}));
+      ++ajoutes;
+    }
+  }
+  r.setItem(cleP(CLE_FOURNISSEURS_SEED), "1");
+  if (ajoutes > 0) enregistrerFournisseurs(s, r);
+  return ajoutes;
+}
+
+int completerSitesFournisseurs(State& s, Reglages& r) {
+  if (drapeauPose(r, CLE_FOURNISSEURS_SITES)) return 0;
+  int completes = 0;
+  for (Value& f : s.fournisseurs.items()) {
+    const std::string nom = trimJs(champTexte(f["nom"]));
+    if (nom.empty() || !trimJs(champTexte(f["site"])).empty()) continue;
+    const std::string site = siteFournisseurConnu(nom);
+    if (site.empty()) continue;
+    f.set("site", site);
+    ++completes;
+  }
+  r.setItem(cleP(CLE_FOURNISSEURS_SITES), "1");
+  if (completes > 0) enregistrerFournisseurs(s, r);
+  return completes;
+}
+
+std::vector<std::size_t> fournisseursListes(const State& s, std::string_view recherche) {
+  const std::string q = minuscules(trimJs(recherche));
+  std::vector<std::size_t> r;
+  const auto& liste = s.fournisseurs.items();
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    bool garde = q.empty();
+    for (const char* champ : {"nom", "contact", "adresse", "site", "categorie"}) {
+      if (garde) break;
+      garde = minuscules(champTexte(liste[i][champ])).find(q) != std::string::npos;
+    }
+    if (garde) r.push_back(i);
+  }
+  return r;
+}
+
+const json::Value* fournisseurParId(const State& s, std::string_view id) {
+  if (id.empty()) return nullptr;
+  for (const Value& f : s.fournisseurs.items())
+    if (f["id"].isString() && f["id"].str() == id) return &f;
+  return nullptr;
+}
+json::Value* fournisseurParId(State& s, std::string_view id) {
+  return const_cast<Value*>(fournisseurParId(static_cast<const State&>(s), id));
+}
+
+const std::vector<std::string>& champsFournisseur() {
+  static const std::vector<std::string> champs = {"nom",   "categorie", "adresse", "contact",
+                                                  "email", "telephone", "site"};
+  return champs;
+}
+
+}  // namespace qv

@@ -1,0 +1,161 @@
+// Supplier directory: one-time seeding and sites, deletion, search, French
+// order, identifiers after a load, refused writes.
+#include <gtest/gtest.h>
+
+#include "company/pays.h"
+#include "model/nombres.h"
+#include "model/texte.h"
+#include "needs/fournisseurs.h"
+#include "prices/magasin.h"
+#include "support.h"
+
+using namespace qv;
+using json::Value;
+using qvtest::J;
+
+namespace {
+
+struct PaysActif {
+  explicit PaysActif(const char* code) { activerPays(code); }
+  ~PaysActif() { activerPays("FR"); }
+};
+
+// A store that can refuse its writes.
+class ReglagesRefus : public ReglagesMemoire {
+ public:
+  bool refuser = false;
+  bool setItem(std::string_view cle, std::string_view valeur) override {
+    return refuser ? false : ReglagesMemoire::setItem(cle, valeur);
+  }
+};
+
+State etatFrance() {
+  State s = etatInitial(PaysDevis{});
+  s.basePrix = J(R"({"fournitures":[
+    {"code":"F1","fournisseur":"FO001 - BATIVAL NEGOCE"},
+    {"code":"F2","fournisseur":"X9 -BATIVAL NEGOCE"},
+    {"code":"F3","fournisseur":"   "},
+    {"code":"F4","fournisseur":" Négoce Éclair "},
+    {"code":"F5","fournisseur":"éts - Dupont"},
+    {"code":"F6","fournisseur":"ARMAFER DISTRIBUTION"},
+    {"code":"F7"}],"materiel":[],"mainOeuvre":[]})");
+  return s;
+}
+
+std::vector<std::string> noms(const State& s) {
+  std::vector<std::string> r;
+  for (const Value& f : s.fournisseurs.items()) r.push_back(champTexte(f["nom"]));
+  return r;
+}
+
+}  // namespace
+
+TEST(Fournisseurs, AmorcageUneSeuleFoisEnFrance) {
+  ReglagesMemoire r;
+  State s = etatFrance();
+  // One name under two codes counts once; a text without a leading ASCII code
+  // is kept whole; sorted in the French order.
+  EXPECT_EQ(fournisseursConnusBasePrix(s),
+            (std::vector<std::string>{"ARMAFER DISTRIBUTION", "BATIVAL NEGOCE", "éts - Dupont", "Négoce Éclair"}));
+  EXPECT_EQ(amorcerFournisseursDepuisBasePrix(s, r), 4);
+  EXPECT_EQ(r.getItem(CLE_FOURNISSEURS_SEED), std::optional<std::string>("1"));
+  const Value& bativ = s.fournisseurs[1];
+  EXPECT_EQ(bativ["nom"], Value("BATIVAL NEGOCE"));
+  EXPECT_EQ(bativ["site"], Value(siteFournisseurConnu("BATIVAL NEGOCE")));
+  EXPECT_FALSE(bativ.has("categorie")) << "no activity on entries seeded in France";
+  EXPECT_TRUE(fournisseursConnusBasePrix(s).empty());
+
+  // The user deletes it; the next start loads the directory and seeds nothing.
+  s.fournisseurs.items().erase(s.fournisseurs.items().begin() + 1);
+  ASSERT_TRUE(enregistrerFournisseurs(s, r));
+  State suivant = etatFrance();
+  ASSERT_TRUE(chargerFournisseurs(suivant, r));
+  EXPECT_EQ(amorcerFournisseursDepuisBasePrix(suivant, r), 0);
+  EXPECT_EQ(noms(suivant), (std::vector<std::string>{"ARMAFER DISTRIBUTION", "éts - Dupont", "Négoce Éclair"}));
+  EXPECT_EQ(fournisseursConnusBasePrix(suivant), std::vector<std::string>{"BATIVAL NEGOCE"})
+      << "offered again among the suggestions";
+}
+
+TEST(Fournisseurs, AmorcageHorsDeFranceSansDoublonDeCasse) {
+  PaysActif be("BE");
+  ReglagesMemoire r;
+  State s = etatInitial(paysDevis(PACK()));
+  const std::string premier = (*PACK().fournisseurs)[0].nom;
+  s.fournisseurs.push(J(R"({"id":"id1","nom":")" + texte::minuscules(premier) + R"("})"));
+  const int n = amorcerFournisseursDepuisBasePrix(s, r);
+  EXPECT_EQ(n, static_cast<int>(PACK().fournisseurs->size()) - 1);
+  EXPECT_TRUE(r.getItem("quilvor_fournisseurs_seed_v1_BE").has_value()) << "the country's own flag";
+  EXPECT_FALSE(r.getItem("quilvor_fournisseurs_seed_v1").has_value());
+  const Value& seme = s.fournisseurs[1];
+  EXPECT_FALSE(champTexte(seme["categorie"]).empty());
+  EXPECT_FALSE(champTexte(seme["source"]).empty());
+  EXPECT_EQ(seme["contact"], Value(""));
+}
+
+TEST(Fournisseurs, SitesCompletesUneFoisSansEcraserLaSaisie) {
+  ReglagesMemoire r;
+  State s = etatFrance();
+  s.fournisseurs = J(R"([{"id":"id1","nom":"BATIVAL NEGOCE","site":"https://mon-site.example"},
+                         {"id":"id2","nom":" ARMAFER DISTRIBUTION ","site":"   "},
+                         {"id":"id3","nom":"Inconnu","site":""}])");
+  EXPECT_EQ(completerSitesFournisseurs(s, r), 1);
+  EXPECT_EQ(s.fournisseurs[0]["site"], Value("https://mon-site.example"));
+  EXPECT_EQ(s.fournisseurs[1]["site"], Value(siteFournisseurConnu("ARMAFER DISTRIBUTION")));
+  EXPECT_EQ(s.fournisseurs[2]["site"], Value(""));
+  s.fournisseurs.items()[1].set("site", "");
+  EXPECT_EQ(completerSitesFournisseurs(s, r), 0) << "once per company and country";
+  EXPECT_EQ(SITES_FOURNISSEURS().size(), 20u);
+}
+
+TEST(Fournisseurs, RechercheSurNomContactAdresseSiteActivite) {
+  State s = etatFrance();
+  s.fournisseurs = J(R"([{"id":"id1","nom":"A","adresse":"12 rue X, PARIS"},
+                         {"id":"id2","nom":"B","email":"paris@b.example","telephone":"paris"},
+                         {"id":"id3","nom":"C","contact":"M. Parisot"},
+                         {"id":"id4","nom":"D","categorie":"Béton"}])");
+  EXPECT_EQ(fournisseursListes(s, "  Paris "), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(fournisseursListes(s, "BÉTON"), (std::vector<std::size_t>{3}));
+  EXPECT_EQ(fournisseursListes(s, "").size(), 4u);
+}
+
+TEST(Fournisseurs, ChargementRecaleLesIdentifiants) {
+  ReglagesMemoire r;
+  reinitialiserCompteurIds();
+  r.setItem(CLE_FOURNISSEURS, R"([{"id":"id57","nom":"Ancien"},{"id":"id3","nom":"Autre"},12])");
+  State s = etatFrance();
+  ASSERT_TRUE(chargerFournisseurs(s, r));
+  EXPECT_EQ(s.fournisseurs.size(), 2u) << "elements that are not records are left out";
+  const Value f = nouvelleFicheFournisseur("Nouveau");
+  EXPECT_GT(num(f["id"].str().substr(2)), 57);
+
+  for (const char* illisible : {"{", "{\"a\":1}", "null", "\"texte\""}) {
+    r.setItem(CLE_FOURNISSEURS, illisible);
+    State t = etatFrance();
+    t.fournisseurs = J(R"([{"id":"id1","nom":"Garde"}])");
+    EXPECT_FALSE(chargerFournisseurs(t, r)) << illisible;
+    EXPECT_EQ(t.fournisseurs.size(), 1u) << illisible;
+  }
+}
+
+TEST(Fournisseurs, EcritureRefuseeSignaleEtGardeEnMemoire) {
+  ReglagesRefus r;
+  int signaux = 0;
+  definirSignalStockage([&] { ++signaux; });
+  State s = etatFrance();
+  r.refuser = true;
+  EXPECT_EQ(amorcerFournisseursDepuisBasePrix(s, r), 4);
+  EXPECT_EQ(s.fournisseurs.size(), 4u);
+  EXPECT_EQ(signaux, 1);
+  r.refuser = false;
+  EXPECT_TRUE(enregistrerFournisseurs(s, r));
+  definirSignalStockage(nullptr);
+}
+
+TEST(Fournisseurs, OrdreFrancais) {
+  // The order of the platform's French comparison (localeCompare "fr").
+  std::vector<std::string> v = {"Zinc", "éclair", "Eclair", "eclair", "Ébène", "abc", "Abc", "côte", "cote", "coté",
+                                "Bâti", "còte", "cöte", "çote", "COTE", "Cote"};
+  trierFr(v);
+  EXPECT_EQ(v, (std::vector<std::string>{"abc", "Abc", "Bâti", "cote", "Cote", "COTE", "coté", "còte", "côte", "cöte",
+                                         "çote", "Ébène", "eclair", "Eclair", "éclair", "Zinc"}));
+}
