@@ -179,14 +179,17 @@ ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg) {
 
 // ---- Indivisible blocks ------------------------------------------------------------
 
+double budgetPageBlocsPx(double fixePx, bool paysage) {
+  return budgetPx(_dimensionsPage(paysage), fixePx, MARGE_SECURITE_MM);
+}
+
 ResultatPages paginerBlocsImprimable(const CfgBlocsImprimable& cfg) {
-  const DimensionsPage dims = _dimensionsPage(cfg.paysage);
   std::vector<std::string> fragments = cfg.blocs;
   fragments.push_back(appeler(cfg.construireEnTete, 1, 1));
   fragments.push_back(appeler(cfg.construirePied, 1, 1));
   std::vector<double> h = _mesurerHauteursBlocs(fragments, cfg.paysage);
   const std::size_t n = cfg.blocs.size();
-  const double budget = budgetPx(dims, h[n] + h[n + 1], MARGE_SECURITE_MM);
+  const double budget = budgetPageBlocsPx(h[n] + h[n + 1], cfg.paysage);
   h.resize(n);
   const PagesIndex pages = _repartirEnPages(h, budget);
 

@@ -118,6 +118,10 @@ struct ResultatTableau {
 };
 ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg);
 
+// Body budget in pixels of a page of indivisible blocks whose header and
+// footer take `fixePx` (what paginerBlocsImprimable fills each page with).
+double budgetPageBlocsPx(double fixePx, bool paysage);
+
 struct CfgBlocsImprimable {
   std::vector<std::string> blocs;  // each one indivisible block
   bool paysage = false;
