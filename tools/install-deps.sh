@@ -14,7 +14,7 @@ PAQUETS=(
   libcurl4-openssl-dev libbrotli-dev brotli
   unicode-data
   chromium xvfb xauth x11-utils xdotool
-  poppler-utils python3 python3-openpyxl python3-docx
+  poppler-utils python3 python3-openpyxl python3-docx python3-numpy
   imagemagick
 )
 
