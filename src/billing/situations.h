@@ -1,0 +1,122 @@
+// Progress billing: the situations of a quote and their computation.
+//
+// A situation records, line by line, the progress of the works (a quantity
+// or a percentage, typed as the total to date or as this period's part). It
+// is never frozen: every amount is recomputed here from the quote's current
+// lines and the entries of this situation and the earlier ones, and this one
+// computation feeds the window, the printed document and the Word file, so
+// that all three show the same cents.
+//
+// Records are the quote's JSON values kept as typed: a situation is
+// {id, numero, date, rgPct, solde, avancement: {line id -> entry}} and an
+// entry {mode: "qte"|"pct", base: "cumul"|"mois", valeur: text}.
+//
+// What a lot bills: its amount cumulated to date less the highest amount
+// cumulated for that lot by any earlier situation (never below 0). Deducting
+// only the previous situation's cumul would bill twice a lot whose progress
+// fell, then recovered (500, 450, 600 would bill 500 + 0 + 150).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/etat.h"
+#include "model/json.h"
+#include "model/totaux.h"
+
+namespace qv {
+
+// One line's entry in one situation, as it reads.
+struct EntreeAvancement {
+  std::string mode = "qte";    // as stored; anything but "pct" counts as "qte"
+  std::string base = "cumul";  // "cumul" or "mois" (anything else reads "cumul")
+  std::string valeur;          // the text typed
+  bool enPct() const { return mode == "pct"; }
+};
+
+// One line at one situation.
+struct LigneSituation {
+  const json::Value* ligne = nullptr;  // the quote line
+  std::string mode;                    // the entry's mode as stored
+  std::string base;                    // "cumul" or "mois"
+  std::string valeurBrute;             // the entry's text, "" when absent
+  double qteDevis = 0;
+  double pu = 0;
+  double qtePrecedente = 0;  // cumulated at the previous situation
+  double qteCumulee = 0;     // cumulated at this one
+  double qteMois = 0;        // this period
+  double pctAffiche = 0;     // progress in %, unrounded
+  double montantCumule = 0;  // excluding tax
+  bool depasse = false;      // beyond the quote quantity
+};
+
+// One lot at one situation, with what it bills.
+struct LotSituation {
+  const json::Value* sec = nullptr;
+  std::vector<LigneSituation> lignes;
+  double sousTotal = 0;      // amount cumulated of the lot
+  double dejaFacture = 0;    // highest cumul of the lot in an earlier situation
+  double avantRemise = 0;    // billed by this situation before discount
+  double remise = 0;
+  double net = 0;
+  double taux = 0;           // effective VAT rate
+  std::string motif;
+  double tva = 0;            // the lot's own VAT (the groups recompute it)
+};
+
+struct SituationCalculee {
+  std::vector<LotSituation> parLot;  // lots with a retained line, in order
+  double totalCumuleHT = 0;
+  const json::Value* precedente = nullptr;
+  double deductionPrecedente = 0;  // the whole previous cumul, as shown
+  double remisePct = 0;
+  double remiseMontant = 0;
+  double montantHT = 0;            // the amount billed, excluding tax
+  double tvaMontant = 0;
+  double totalTTC = 0;
+  std::vector<GroupeTaux> parTaux;
+  double rgPct = 0;
+  std::string rgBase = "TTC";      // "HT" or "TTC"
+  double rgMontant = 0;
+  double netAPayer = 0;
+};
+
+// ---- Reading records --------------------------------------------------------
+
+EntreeAvancement entreeAvancement(const json::Value& situation, std::string_view ligneId);
+// The number of a situation, read leniently.
+double numeroSituation(const json::Value& situation);
+// Among the saved situations, the one of highest number below this one's.
+const json::Value* situationPrecedente(const ChampsDevis& devis, const json::Value& situation);
+
+// ---- Computation ------------------------------------------------------------
+
+LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const json::Value& ligne,
+                                       const json::Value& situation);
+// Amount cumulated over every retained line, rounded once; 0 for null.
+double calculerCumulHT(const ChampsDevis& devis, const json::Value* situation);
+// Lot id -> amount cumulated in that lot (every lot); empty for null.
+std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const json::Value* situation);
+SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays,
+                                    const json::Value& situation);
+SituationCalculee calculerSituation(const json::Value& situation);  // etat(), paysActif()
+
+// ---- The list of situations ---------------------------------------------------
+
+// "SITUATION DE SOLDE" or "SITUATION DE TRAVAUX".
+std::string titreSituation(const json::Value& situation);
+bool estSolde(const json::Value& situation);
+double prochainNumeroSituation(const ChampsDevis& devis);
+const json::Value* derniereSituationEnregistree(const ChampsDevis& devis);
+bool situationEnregistree(const ChampsDevis& devis, const json::Value& situation);
+// A deep copy (the working copy a window edits).
+json::Value normaliserSituation(const json::Value& situation);
+// A new draft following the last saved situation; not put in the list.
+json::Value creerBrouillonSituation(const ChampsDevis& devis);
+
+// The text a number is written back as: shortest decimal form, a point.
+std::string texteNombre(double x);
+
+}  // namespace qv

@@ -1,0 +1,101 @@
+// The printed situation's markup: building and lot subtotals, the closing
+// totals with the net to pay naming the situation once, the header's
+// subtitle, and the refusal of an empty situation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "billing/document_situation.h"
+#include "billing/situations.h"
+#include "fixtures.h"
+#include "model/nombres.h"
+
+namespace {
+
+using fx::entree;
+using fx::ligne;
+using fx::lot;
+using fx::situation;
+using qv::json::Value;
+
+std::size_t compte(const std::string& h, const std::string& motif) {
+  std::size_t n = 0;
+  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
+  return n;
+}
+
+qv::State devisDeuxBatiments() {
+  qv::State s = fx::devisVide();
+  s.devisNumero = "07/092026";
+  s.clientNom = "M. Client";
+  s.clientAdresse = "1 rue Haute";
+  s.adresseChantier = "Chantier des Pins";
+  s.remise = "5";
+  s.societe = *qv::json::parse(R"({"nom":"Bâti Sud"})");
+  s.multiBlocs = true;
+  s.blocs = *qv::json::parse(R"([{"id":"B1","nom":"Bâtiment A"},{"id":"B2","nom":"Bâtiment B"}])");
+  s.sections.push(lot("A", 1, "Gros œuvre", {ligne("a1", "Voile", "10", "100")}, Value(), "B1"));
+  s.sections.push(lot("B", 2, "Enduits", {ligne("b1", "Enduit", "100", "10")}, Value(), "B1"));
+  s.sections.push(lot("C", 3, "Peinture", {ligne("c1", "Murs", "50", "20")}, Value("10"), "B2"));
+  s.situations.push(situation("s1", 1, "2026-01-31", {{"a1", entree("5")}, {"b1", entree("10")}}));
+  s.situations.push(situation("s2", 2, "2026-02-28", {{"a1", entree("6")}, {"b1", entree("20")}, {"c1", entree("5")}}));
+  return s;
+}
+
+TEST(SituationImprimee, BandesSousTotauxEtTotaux) {
+  qv::State s = devisDeuxBatiments();
+  Value x = situation("s3", 3, "2026-03-31", {{"a1", entree("4.5")}, {"b1", entree("30")}, {"c1", entree("25")}});
+  x.set("solde", true);
+  const auto cfg = qv::cfgSituationImprimable(s, qv::PaysDevis{}, {"Bâti Sud SARL", "Tel : 01"}, x);
+  ASSERT_TRUE(cfg);
+  EXPECT_TRUE(cfg->paysage);
+  std::string corps;
+  for (const auto& g : cfg->lignes) corps += g.html;
+  // Each building's subtotal stands before the next building's band, and
+  // after the last lot.
+  const auto sousTotalA = corps.find("Sous-total Bâtiment A");
+  const auto bandeB = corps.find(">Bâtiment B<");
+  ASSERT_NE(sousTotalA, std::string::npos);
+  ASSERT_NE(bandeB, std::string::npos);
+  EXPECT_LT(sousTotalA, bandeB);
+  EXPECT_LT(corps.find("Sous-total Lot 2 — Enduits"), sousTotalA);
+  EXPECT_GT(corps.rfind("Sous-total Bâtiment B"), corps.find("Sous-total Lot 3 — Peinture"));
+  EXPECT_NE(corps.find("750,00 €</td></tr>"), std::string::npos);  // building A: 450 + 300
+  // A negative period quantity prints in the plain text colour.
+  EXPECT_NE(corps.find("<td class=\"pv-c\">-1,50</td>"), std::string::npos);
+  // Lines numbered 1 to n whatever the quote's numbering.
+  EXPECT_NE(corps.find("<td class=\"pv-num\">3</td>"), std::string::npos);
+
+  const qv::SituationCalculee c = qv::calculerSituation(s, qv::PaysDevis{}, x);
+  const std::string& t = cfg->queueHTML;
+  EXPECT_NE(t.find("Déduction situation n°2 précédente"), std::string::npos);
+  EXPECT_NE(t.find("Remise (5,00 %)"), std::string::npos);
+  EXPECT_NE(t.find("TVA (10 %)"), std::string::npos);
+  EXPECT_NE(t.find("TVA (20 %)"), std::string::npos);
+  EXPECT_NE(t.find("Retenue de garantie (5,00 % sur TTC)"), std::string::npos);
+  EXPECT_NE(t.find("NET À PAYER — SITUATION DE SOLDE N° 3</td><td class=\"pv-n\">" + qv::money(c.netAPayer) + " €"),
+            std::string::npos);
+  EXPECT_EQ(compte(t, "N° 3"), 1u);
+  EXPECT_EQ(compte(t, "pv-ttc"), 1u);
+
+  const std::string entete = cfg->construireEnTete(1, 2);
+  EXPECT_NE(entete.find("Devis n° 07/092026 — au 31/03/2026 — M. Client"), std::string::npos);
+  EXPECT_NE(entete.find("1 rue Haute\nChantier des Pins"), std::string::npos);
+  EXPECT_EQ(cfg->construireEnTete(2, 2).find("pv-parties"), std::string::npos);
+  EXPECT_NE(cfg->construirePied(2, 2).find("Page 2 / 2"), std::string::npos);
+}
+
+TEST(SituationImprimee, PremiereSituationEtDevisVide) {
+  qv::State s = devisDeuxBatiments();
+  s.situations = Value::array();
+  s.devisNumero = "";
+  s.clientNom = "";
+  const auto cfg = qv::cfgSituationImprimable(s, qv::PaysDevis{}, {}, situation("s1", 1, "2026-01-31", {}));
+  ASSERT_TRUE(cfg);
+  EXPECT_NE(cfg->queueHTML.find(">Déduction situation précédente<"), std::string::npos);
+  EXPECT_NE(cfg->construireEnTete(1, 1).find("Devis n° — — au 31/01/2026</div>"), std::string::npos);
+  s.sections = Value::array();
+  EXPECT_FALSE(qv::cfgSituationImprimable(s, qv::PaysDevis{}, {}, situation("s1", 1, "2026-01-31", {})));
+}
+
+}  // namespace
