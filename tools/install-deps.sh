@@ -15,6 +15,7 @@ PAQUETS=(
   unicode-data
   chromium xvfb xauth x11-utils xdotool
   poppler-utils python3 python3-openpyxl python3-docx python3-numpy
+  libreoffice-calc libreoffice-writer unzip libxlsxwriter-dev
   imagemagick
 )
 

@@ -1,0 +1,367 @@
+#include "office/docx.h"
+
+#include <cmath>
+
+#include "model/etat.h"
+#include "office/xml.h"
+#include "office/zip.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view NS_WP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view NS_PIC = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+constexpr std::string_view NS_TYPES = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view NS_RELS = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view REL_DOCUMENT =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr std::string_view REL_STYLES = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view REL_FOOTER = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+constexpr std::string_view REL_IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+// Light tint of the main colour used for lot bands.
+constexpr double TEINTE_LOT = 0.87;
+// Grey of the footers' rule and text.
+constexpr std::string_view GRIS_REGLE_PIED = "CCCCCC";
+constexpr std::string_view GRIS_TEXTE_PIED = "777777";
+constexpr double TAILLE_PIED = 7;
+constexpr std::string_view MENTION_INTERNE = "Document interne, usage strictement professionnel";
+
+struct ReglagesDocx {
+  std::string navy = std::string(COULEUR_DOC_DEFAUT);
+  std::string lot = teinteClaire(COULEUR_DOC_DEFAUT, TEINTE_LOT);
+  MargesTwips marges;
+  int largeurUtile = DOCX_A4_COURT - 1134 - 1134;
+  int largeurUtilePaysage = DOCX_A4_LONG - 1134 - 1134;
+};
+
+ReglagesDocx& reglagesDocx() {
+  static ReglagesDocx r;
+  return r;
+}
+
+long long arrondiHaut(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+int _mmVersTwips(double mm) {
+  if (!std::isfinite(mm)) return 0;
+  return static_cast<int>(arrondiHaut(mm * 1440 / 25.4));
+}
+
+void _docxSyncReglages(const json::Value& miseEnPage) {
+  ReglagesDocx& r = reglagesDocx();
+  r.navy = couleurPrincipaleDoc(miseEnPage);
+  r.lot = teinteClaire(r.navy, TEINTE_LOT);
+  const MargesDoc m = margesDoc(miseEnPage);
+  r.marges = {_mmVersTwips(m.haut), _mmVersTwips(m.bas), _mmVersTwips(m.gauche), _mmVersTwips(m.droite)};
+  r.largeurUtile = DOCX_A4_COURT - r.marges.gauche - r.marges.droite;
+  r.largeurUtilePaysage = DOCX_A4_LONG - r.marges.gauche - r.marges.droite;
+}
+
+void _docxSyncReglages() { _docxSyncReglages(etat().miseEnPage); }
+
+const std::string& DOCX_NAVY() { return reglagesDocx().navy; }
+const std::string& DOCX_LOT() { return reglagesDocx().lot; }
+int DOCX_LARGEUR_UTILE() { return reglagesDocx().largeurUtile; }
+int DOCX_LARGEUR_UTILE_PAYSAGE() { return reglagesDocx().largeurUtilePaysage; }
+MargesTwips _docxMargesTwips() { return reglagesDocx().marges; }
+
+std::vector<int> _docxAdapterColonnes(const std::vector<int>& largeurs, int largeurUtile) {
+  long long somme = 0;
+  for (int w : largeurs) somme += w;
+  if (somme == 0 || somme == largeurUtile) return largeurs;
+  std::vector<int> r;
+  r.reserve(largeurs.size());
+  long long total = 0;
+  for (int w : largeurs) {
+    const long long v = std::max(1LL, arrondiHaut(static_cast<double>(w) * largeurUtile / static_cast<double>(somme)));
+    r.push_back(static_cast<int>(v));
+    total += v;
+  }
+  r.back() = static_cast<int>(largeurUtile - (total - r.back()));
+  return r;
+}
+
+// ---- Blocks ---------------------------------------------------------------------
+
+std::string _docxRun(std::string_view texte, const OptionsRun& o) {
+  std::string s;
+  s.reserve(texte.size() + 200);
+  xml::ouvrir(s, "w:r");
+  xml::ouvrir(s, "w:rPr");
+  xml::vide(s, "w:rFonts", {{"w:ascii", "Arial"}, {"w:hAnsi", "Arial"}, {"w:cs", "Arial"}});
+  if (o.gras_) xml::vide(s, "w:b");
+  if (o.italique_) xml::vide(s, "w:i");
+  if (o.majuscules_) xml::vide(s, "w:caps");
+  if (!o.couleur_.empty()) xml::vide(s, "w:color", {{"w:val", o.couleur_}});
+  const std::string demiPoints = xml::nombre(o.taille_ * 2);
+  xml::vide(s, "w:sz", {{"w:val", demiPoints}});
+  xml::vide(s, "w:szCs", {{"w:val", demiPoints}});
+  xml::fermer(s, "w:rPr");
+  // Each line feed (a carriage return before it included) becomes a break.
+  std::size_t debut = 0;
+  bool premier = true;
+  while (true) {
+    const std::size_t lf = texte.find('\n', debut);
+    std::string_view morceau = texte.substr(debut, lf == std::string_view::npos ? std::string_view::npos : lf - debut);
+    if (lf != std::string_view::npos && !morceau.empty() && morceau.back() == '\r') morceau.remove_suffix(1);
+    if (!premier) xml::vide(s, "w:br");
+    xml::texte(s, "w:t", {{"xml:space", "preserve"}}, morceau);
+    premier = false;
+    if (lf == std::string_view::npos) break;
+    debut = lf + 1;
+  }
+  xml::fermer(s, "w:r");
+  return s;
+}
+
+std::string _docxPara(std::string_view runs, const OptionsPara& o) {
+  std::string s;
+  s.reserve(runs.size() + 200);
+  xml::ouvrir(s, "w:p");
+  xml::ouvrir(s, "w:pPr");
+  if (o.bordureBas_) {
+    const std::string& couleur = o.bordureBas_->couleur.empty() ? DOCX_NAVY() : o.bordureBas_->couleur;
+    xml::element(s, "w:pBdr", {},
+                 xml::vide("w:bottom", {{"w:val", "single"}, {"w:sz", o.bordureBas_->epaisseur}, {"w:space", "2"},
+                                        {"w:color", couleur}}));
+  }
+  if (!o.fond_.empty()) xml::vide(s, "w:shd", {{"w:val", "clear"}, {"w:color", "auto"}, {"w:fill", o.fond_}});
+  xml::vide(s, "w:spacing", {{"w:before", o.avant_}, {"w:after", o.apres_}, {"w:line", "240"}, {"w:lineRule", "auto"}});
+  if (!o.align_.empty()) xml::vide(s, "w:jc", {{"w:val", o.align_}});
+  xml::fermer(s, "w:pPr");
+  s += runs;
+  xml::fermer(s, "w:p");
+  return s;
+}
+
+std::string _docxCellule(std::string_view contenu, const OptionsCellule& o) {
+  std::string s;
+  s.reserve(contenu.size() + 200);
+  xml::ouvrir(s, "w:tc");
+  xml::ouvrir(s, "w:tcPr");
+  xml::vide(s, "w:tcW", {{"w:w", o.largeur_.value_or(0)}, {"w:type", "dxa"}});
+  if (o.fusion_) xml::vide(s, "w:gridSpan", {{"w:val", *o.fusion_}});
+  if (!o.fond_.empty()) xml::vide(s, "w:shd", {{"w:val", "clear"}, {"w:color", "auto"}, {"w:fill", o.fond_}});
+  xml::vide(s, "w:vAlign", {{"w:val", o.vAlign_}});
+  xml::fermer(s, "w:tcPr");
+  // A cell holds at least one paragraph.
+  if (contenu.empty()) s += _docxPara("");
+  else s += contenu;
+  xml::fermer(s, "w:tc");
+  return s;
+}
+
+std::string _docxLigne(std::string_view cellules, const OptionsLigne& o) {
+  std::string s;
+  s.reserve(cellules.size() + 60);
+  xml::ouvrir(s, "w:tr");
+  xml::ouvrir(s, "w:trPr");
+  xml::vide(s, "w:cantSplit");
+  if (o.entete_) xml::vide(s, "w:tblHeader");
+  xml::fermer(s, "w:trPr");
+  s += cellules;
+  xml::fermer(s, "w:tr");
+  return s;
+}
+
+std::string _docxTable(std::string_view lignes, const std::vector<int>& largeurs, const OptionsTable& o) {
+  long long somme = 0;
+  for (int w : largeurs) somme += w;
+  std::string s;
+  s.reserve(lignes.size() + 800);
+  xml::ouvrir(s, "w:tbl");
+  xml::ouvrir(s, "w:tblPr");
+  xml::vide(s, "w:tblW", {{"w:w", somme}, {"w:type", "dxa"}});
+  xml::ouvrir(s, "w:tblBorders");
+  for (std::string_view cote : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+    xml::vide(s, cote, {{"w:val", "single"}, {"w:sz", "4"}, {"w:space", "0"}, {"w:color", o.couleurBordure_}});
+  }
+  xml::fermer(s, "w:tblBorders");
+  xml::ouvrir(s, "w:tblCellMar");
+  xml::vide(s, "w:top", {{"w:w", "40"}, {"w:type", "dxa"}});
+  xml::vide(s, "w:left", {{"w:w", "80"}, {"w:type", "dxa"}});
+  xml::vide(s, "w:bottom", {{"w:w", "40"}, {"w:type", "dxa"}});
+  xml::vide(s, "w:right", {{"w:w", "80"}, {"w:type", "dxa"}});
+  xml::fermer(s, "w:tblCellMar");
+  xml::fermer(s, "w:tblPr");
+  xml::ouvrir(s, "w:tblGrid");
+  for (int w : largeurs) xml::vide(s, "w:gridCol", {{"w:w", w}});
+  xml::fermer(s, "w:tblGrid");
+  s += lignes;
+  xml::fermer(s, "w:tbl");
+  return s;
+}
+
+std::string _docxParaImage(const ImageDocx& image, double hauteurCm, std::string_view relId) {
+  const long long cy = arrondiHaut(hauteurCm * static_cast<double>(DOCX_EMU_CM));
+  const long long cx = image.hauteur == 0 ? 0
+                                          : arrondiHaut(static_cast<double>(cy) * static_cast<double>(image.largeur) /
+                                                        static_cast<double>(image.hauteur));
+  std::string pic;
+  xml::element(pic, "pic:nvPicPr", {},
+               xml::vide("pic:cNvPr", {{"id", "1"}, {"name", "Logo"}}) + xml::vide("pic:cNvPicPr"));
+  xml::element(pic, "pic:blipFill", {},
+               xml::vide("a:blip", {{"r:embed", std::string(relId)}}) +
+                   xml::element("a:stretch", {}, xml::vide("a:fillRect")));
+  xml::element(pic, "pic:spPr", {},
+               xml::element("a:xfrm", {},
+                            xml::vide("a:off", {{"x", "0"}, {"y", "0"}}) + xml::vide("a:ext", {{"cx", cx}, {"cy", cy}})) +
+                   xml::element("a:prstGeom", {{"prst", "rect"}}, xml::vide("a:avLst")));
+  std::string inl;
+  xml::vide(inl, "wp:extent", {{"cx", cx}, {"cy", cy}});
+  xml::vide(inl, "wp:effectExtent", {{"l", "0"}, {"t", "0"}, {"r", "0"}, {"b", "0"}});
+  xml::vide(inl, "wp:docPr", {{"id", "1"}, {"name", "Logo"}});
+  xml::vide(inl, "wp:cNvGraphicFramePr");
+  xml::element(inl, "a:graphic", {},
+               xml::element("a:graphicData", {{"uri", NS_PIC}}, xml::element("pic:pic", {}, pic)));
+  std::string s;
+  xml::ouvrir(s, "w:p");
+  xml::element(s, "w:pPr", {}, xml::vide("w:spacing", {{"w:after", "40"}}));
+  xml::element(s, "w:r", {},
+               xml::element("w:drawing", {},
+                            xml::element("wp:inline", {{"distT", "0"}, {"distB", "0"}, {"distL", "0"}, {"distR", "0"}},
+                                         inl)));
+  xml::fermer(s, "w:p");
+  return s;
+}
+
+// ---- Footers ----------------------------------------------------------------------
+
+namespace {
+
+std::string reglePied() {
+  return _docxPara("", OptionsPara().bordureBas(GRIS_REGLE_PIED, 4).avant(0).apres(0));
+}
+
+std::string runPied(std::string_view texte) {
+  return _docxRun(texte, OptionsRun().couleur(GRIS_TEXTE_PIED).taille(TAILLE_PIED));
+}
+
+std::string ftr(std::string_view contenu) {
+  return xml::element("w:ftr", {{"xmlns:w", NS_W}, {"xmlns:r", NS_R}}, contenu);
+}
+
+}  // namespace
+
+std::string _docxPiedClientXml(const PiedSociete& pied, const PiedReglages& r) {
+  std::vector<std::string> parts;
+  if (r.avecCoordonnees) parts.push_back(pied.l1 + "\n" + pied.l2);
+  if (!r.mention.empty()) parts.push_back(r.mention);
+  std::string texte;
+  for (std::size_t i = 0; i < parts.size(); ++i) texte += (i ? "\n" : "") + parts[i];
+  std::string c = reglePied();
+  if (!texte.empty()) c += _docxPara(runPied(texte), OptionsPara().avant(60).apres(60).align("center"));
+  return ftr(c);
+}
+
+std::string _docxPiedClientXml() { return _docxPiedClientXml(piedSocieteTexte(), piedReglages()); }
+
+std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& r) {
+  std::string c = reglePied();
+  if (r.avecCoordonnees) {
+    c += _docxPara(runPied(pied.l1), OptionsPara().avant(60).apres(pied.l2.empty() ? 60 : 20).align("center"));
+  }
+  std::string texte = r.avecCoordonnees && !pied.l2.empty() ? pied.l2 + " — " : std::string();
+  texte += MENTION_INTERNE;
+  c += _docxPara(runPied(texte), OptionsPara().avant(r.avecCoordonnees ? 0 : 60).apres(60).align("center"));
+  if (!r.mention.empty()) c += _docxPara(runPied(r.mention), OptionsPara().align("center"));
+  return ftr(c);
+}
+
+std::string _docxPiedInterneXml() { return _docxPiedInterneXml(piedSocieteTexte(), piedReglages()); }
+
+// ---- Package -------------------------------------------------------------------------
+
+namespace {
+
+std::string partie(std::string_view racine, xml::Attrs attrs, std::string_view contenu) {
+  std::string s(xml::DECLARATION);
+  xml::element(s, racine, attrs, contenu);
+  return s;
+}
+
+std::string relation(std::string_view id, std::string_view type, std::string_view cible) {
+  return xml::vide("Relationship", {{"Id", id}, {"Type", type}, {"Target", cible}});
+}
+
+std::string typesContenu(const std::optional<ImageDocx>& image) {
+  std::string c;
+  xml::vide(c, "Default", {{"Extension", "rels"}, {"ContentType", "application/vnd.openxmlformats-package.relationships+xml"}});
+  xml::vide(c, "Default", {{"Extension", "xml"}, {"ContentType", "application/xml"}});
+  if (image) xml::vide(c, "Default", {{"Extension", image->ext}, {"ContentType", "image/" + image->ext}});
+  xml::vide(c, "Override",
+            {{"PartName", "/word/document.xml"},
+             {"ContentType", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"}});
+  xml::vide(c, "Override",
+            {{"PartName", "/word/styles.xml"},
+             {"ContentType", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"}});
+  xml::vide(c, "Override",
+            {{"PartName", "/word/footer1.xml"},
+             {"ContentType", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"}});
+  return partie("Types", {{"xmlns", NS_TYPES}}, c);
+}
+
+std::string proprietesSection(bool paysage) {
+  const MargesTwips m = _docxMargesTwips();
+  std::string s;
+  xml::vide(s, "w:footerReference", {{"w:type", "default"}, {"r:id", "rId2"}});
+  if (paysage) xml::vide(s, "w:pgSz", {{"w:w", DOCX_A4_LONG}, {"w:h", DOCX_A4_COURT}, {"w:orient", "landscape"}});
+  else xml::vide(s, "w:pgSz", {{"w:w", DOCX_A4_COURT}, {"w:h", DOCX_A4_LONG}});
+  xml::vide(s, "w:pgMar",
+            {{"w:top", m.haut}, {"w:right", m.droite}, {"w:bottom", m.bas}, {"w:left", m.gauche}, {"w:header", "0"},
+             {"w:footer", DOCX_DISTANCE_PIED}, {"w:gutter", "0"}});
+  return xml::element("w:sectPr", {}, s);
+}
+
+std::string document(const std::vector<std::string>& corps, bool paysage) {
+  std::size_t taille = 0;
+  for (const std::string& b : corps) taille += b.size();
+  std::string body;
+  body.reserve(taille + 400);
+  for (const std::string& b : corps) body += b;
+  body += proprietesSection(paysage);
+  std::string s(xml::DECLARATION);
+  s.reserve(taille + 800);
+  xml::element(s, "w:document",
+               {{"xmlns:w", NS_W}, {"xmlns:r", NS_R}, {"xmlns:wp", NS_WP}, {"xmlns:a", NS_A}, {"xmlns:pic", NS_PIC}},
+               xml::element("w:body", {}, body));
+  return s;
+}
+
+std::string styles() {
+  const std::string rPr = xml::element(
+      "w:rPr", {},
+      xml::vide("w:rFonts", {{"w:ascii", "Arial"}, {"w:hAnsi", "Arial"}, {"w:cs", "Arial"}}) +
+          xml::vide("w:sz", {{"w:val", "20"}}) + xml::vide("w:szCs", {{"w:val", "20"}}));
+  const std::string defauts = xml::element("w:docDefaults", {}, xml::element("w:rPrDefault", {}, rPr));
+  const std::string normal = xml::element("w:style", {{"w:type", "paragraph"}, {"w:default", "1"}, {"w:styleId", "Normal"}},
+                                          xml::vide("w:name", {{"w:val", "Normal"}}));
+  return partie("w:styles", {{"xmlns:w", NS_W}}, defauts + normal);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> _docxAssemblerPaquetInterne(const std::vector<std::string>& corps,
+                                                      const std::optional<ImageDocx>& image, const OptionsPaquet& o) {
+  std::vector<EntreeZip> parts;
+  parts.reserve(7);
+  parts.emplace_back("[Content_Types].xml", typesContenu(image));
+  parts.emplace_back("_rels/.rels", partie("Relationships", {{"xmlns", NS_RELS}},
+                                           relation("rId1", REL_DOCUMENT, "word/document.xml")));
+  parts.emplace_back("word/document.xml", document(corps, o.paysage_));
+  parts.emplace_back("word/styles.xml", styles());
+  parts.emplace_back("word/footer1.xml", std::string(xml::DECLARATION) + (o.piedXml_ ? *o.piedXml_ : _docxPiedInterneXml()));
+  std::string rels = relation("rId1", REL_STYLES, "styles.xml") + relation("rId2", REL_FOOTER, "footer1.xml");
+  if (image) rels += relation("rId5", REL_IMAGE, "media/logo." + image->ext);
+  parts.emplace_back("word/_rels/document.xml.rels", partie("Relationships", {{"xmlns", NS_RELS}}, rels));
+  if (image) parts.emplace_back("word/media/logo." + image->ext, image->octets);
+  return _xlsxZip(parts);
+}
+
+}  // namespace qv

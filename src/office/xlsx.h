@@ -1,0 +1,119 @@
+// Spreadsheet files (.xlsx) written without a library: cells and rows,
+// the sheet builder, the sheet part, one fixed style sheet of ten cell
+// styles and the package. Two kinds of cell content only, numbers and
+// inline strings: no shared strings, formulas, theme or properties.
+//
+// Every element list is written in the order of the format's schema, since
+// Excel refuses a file whose elements are out of order (and shows its
+// repair message), while LibreOffice tolerates it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// ---- Cell styles (indexes of the style sheet's cellXfs) ---------------------
+inline constexpr int XLSX_S_DEFAUT = 0;         // plain cell, thin grey border
+inline constexpr int XLSX_S_ENTETE = 1;         // column header, bold white on navy, centred, wrapped
+inline constexpr int XLSX_S_BANDEAU = 2;        // band, bold white on navy, left
+inline constexpr int XLSX_S_QTE = 3;            // quantity or plain number, up to 3 decimals
+inline constexpr int XLSX_S_MONTANT = 4;        // amount with the currency
+inline constexpr int XLSX_S_TOTAL_MONTANT = 5;  // total amount, bold on light grey
+inline constexpr int XLSX_S_TOTAL_LABEL = 6;    // total label, bold on light grey
+inline constexpr int XLSX_S_TITRE = 7;          // sheet title, bold 12 navy, no border
+inline constexpr int XLSX_S_TOTAL_RATIO = 8;    // ratio in a total row: plain number format, never currency
+inline constexpr int XLSX_S_BLOC = 9;           // building band, bold 11 white on red
+
+// ---- Cells -------------------------------------------------------------------
+
+// One position of a row. A hole writes nothing for its column; an empty
+// cell (or a text cell with the empty text) writes a cell that carries its
+// style and no content; a finite number writes a number cell in its
+// shortest form; a text (or a number that is not finite) writes an inline
+// string, filtered.
+struct CelluleXlsx {
+  enum class Genre { Trou, Vide, Nombre, Texte };
+  Genre genre = Genre::Trou;
+  double nombre = 0;
+  std::string texte;
+  int s = XLSX_S_DEFAUT;
+};
+inline CelluleXlsx cTrou() { return {}; }
+inline CelluleXlsx cVide(int s = XLSX_S_DEFAUT) { return {CelluleXlsx::Genre::Vide, 0, {}, s}; }
+inline CelluleXlsx cNombre(double v, int s = XLSX_S_DEFAUT) { return {CelluleXlsx::Genre::Nombre, v, {}, s}; }
+inline CelluleXlsx cTexte(std::string t, int s = XLSX_S_DEFAUT) {
+  return {CelluleXlsx::Genre::Texte, 0, std::move(t), s};
+}
+
+// The letters of column n (from 1), bijective base 26: 1 "A", 26 "Z",
+// 27 "AA", 702 "ZZ", 703 "AAA"; 0 gives "".
+std::string _xlsxCol(std::uint64_t n);
+
+// The XML of row r (from 1): `row` with `r` alone, one `c` per cell present
+// in column order, `s` always written.
+void _xlsxLigneXml(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells);
+
+// ---- Sheets ------------------------------------------------------------------
+
+struct OptionsFeuille {
+  std::vector<double> colWidths;  // columns A, B, ... in Excel's character units
+  bool paysage = false;           // landscape, fitted to the page width
+};
+
+// A sheet laid out row by row. Rows are frozen as XML when added; the column
+// widths may be replaced until the package is written.
+class FeuilleXlsx {
+ public:
+  std::string nom;                // tab name as given (made valid by the package)
+  std::vector<double> colWidths;
+  bool paysage = false;
+  std::vector<std::string> merges;  // "A1:F1", in the order recorded
+
+  // Appends the next row and returns its number (from 1).
+  std::uint64_t ligne(const std::vector<CelluleXlsx>& cells);
+  // Records a merged range.
+  void fusion(std::string ref);
+
+  std::uint64_t nombreLignes() const { return lignes_; }
+  const std::string& lignesXml() const { return rows_; }
+
+ private:
+  std::string rows_;
+  std::uint64_t lignes_ = 0;
+};
+
+FeuilleXlsx _xlsxFeuille(std::string nom, OptionsFeuille opts = {});
+
+// The sheet part: sheetPr (landscape only), cols (when widths are given),
+// sheetData, mergeCells (when any), pageMargins, pageSetup, headerFooter
+// with the one-line footer "Édité avec QUILVOR" (centre) and
+// "Page &P / &N" (right).
+std::string _xlsxFeuilleXml(const FeuilleXlsx& f);
+
+// The style sheet part, for a currency symbol and its decimals (amount
+// format "#,##0.00" or "#,##0.000" + a space and the symbol).
+std::string _xlsxStyles(std::string_view devise, int decimales);
+// ...for the active currency (DEV(), DEC()), read at each call.
+std::string _xlsxStyles();
+
+// Valid and distinct tab names, in order: ":", "\", "/", "?", "*", "[" and
+// "]" become "-", names are cut to 31 characters (UTF-16 units, never inside
+// a character), a repeated name gets " (2)", " (3)"... within 31 characters.
+std::vector<std::string> _xlsxNomsOnglets(const std::vector<std::string>& noms);
+
+// The workbook bytes of the sheets in tab order; absent sheets are skipped.
+// Parts: [Content_Types].xml, _rels/.rels, xl/workbook.xml,
+// xl/_rels/workbook.xml.rels, xl/styles.xml, xl/worksheets/sheetN.xml.
+std::vector<std::uint8_t> _xlsxBytes(const std::vector<std::optional<FeuilleXlsx>>& feuilles);
+// The same with an explicit style sheet part (tests, benchmarks).
+std::vector<std::uint8_t> _xlsxBytes(const std::vector<std::optional<FeuilleXlsx>>& feuilles,
+                                     const std::string& styles);
+
+// Media type of a workbook.
+inline constexpr std::string_view MIME_XLSX = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+}  // namespace qv

@@ -1,0 +1,118 @@
+#include "office/xml.h"
+
+#include "model/etat.h"
+#include "model/texte.h"
+
+namespace qv {
+
+namespace {
+
+// Control characters that XML 1.0 forbids, and DEL.
+bool controleInterdit(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+}
+
+void ajouterAttrs(std::string& sortie, xml::Attrs attrs) {
+  for (const xml::Attr& a : attrs) {
+    sortie += ' ';
+    sortie += a.nom;
+    sortie += "=\"";
+    _xlsxXmlAjouter(sortie, a.valeur);
+    sortie += '"';
+  }
+}
+
+}  // namespace
+
+void _xlsxXmlAjouter(std::string& sortie, std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '&': sortie += "&amp;"; break;
+        case '<': sortie += "&lt;"; break;
+        case '>': sortie += "&gt;"; break;
+        case '"': sortie += "&quot;"; break;
+        default:
+          if (!controleInterdit(c)) sortie += static_cast<char>(c);
+      }
+      continue;
+    }
+    const std::size_t debut = i;
+    const char32_t cp = texte::lireUtf8(t, i);
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) continue;
+    if (cp == texte::kRemplacement && i - debut == 1) {
+      texte::ecrireUtf8(sortie, cp);
+      continue;
+    }
+    sortie.append(t.substr(debut, i - debut));
+  }
+}
+
+std::string _xlsxXml(std::string_view t) {
+  std::string r;
+  r.reserve(t.size());
+  _xlsxXmlAjouter(r, t);
+  return r;
+}
+
+std::string _xlsxXmlChamp(const json::Value& v) { return _xlsxXml(champTexte(v)); }
+
+namespace xml {
+
+std::string nombre(double v) { return json::numberToText(v); }
+
+void ouvrir(std::string& sortie, std::string_view nom, Attrs attrs) {
+  sortie += '<';
+  sortie += nom;
+  ajouterAttrs(sortie, attrs);
+  sortie += '>';
+}
+
+void fermer(std::string& sortie, std::string_view nom) {
+  sortie += "</";
+  sortie += nom;
+  sortie += '>';
+}
+
+void vide(std::string& sortie, std::string_view nom, Attrs attrs) {
+  sortie += '<';
+  sortie += nom;
+  ajouterAttrs(sortie, attrs);
+  sortie += "/>";
+}
+
+void element(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view contenuXml) {
+  ouvrir(sortie, nom, attrs);
+  sortie += contenuXml;
+  fermer(sortie, nom);
+}
+
+void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view t) {
+  ouvrir(sortie, nom, attrs);
+  _xlsxXmlAjouter(sortie, t);
+  fermer(sortie, nom);
+}
+
+std::string vide(std::string_view nom, Attrs attrs) {
+  std::string s;
+  vide(s, nom, attrs);
+  return s;
+}
+
+std::string element(std::string_view nom, Attrs attrs, std::string_view contenuXml) {
+  std::string s;
+  element(s, nom, attrs, contenuXml);
+  return s;
+}
+
+std::string texte(std::string_view nom, Attrs attrs, std::string_view t) {
+  std::string s;
+  texte(s, nom, attrs, t);
+  return s;
+}
+
+}  // namespace xml
+}  // namespace qv
