@@ -1,0 +1,258 @@
+#include "prices/gestion_base.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "model/constantes.h"
+#include "model/liens.h"
+#include "model/nombres.h"
+#include "model/texte.h"
+#include "prices/selecteur_prix.h"
+
+namespace qv {
+
+using json::Value;
+
+namespace {
+
+[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
+[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
+[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
+[[maybe_unused]] std::string e(const Value& v) { return esc(champTexte(v)); }
+
+struct Onglet {
+  std::string_view cle;
+  std::string_view libelle;
+  char lettre;
+};
+constexpr Onglet ONGLETS[] = {
+    {"fournitures", "Fournitures", 'F'},
+    {"materiel", "Matériel", 'M'},
+    {"mainOeuvre", "Main d'œuvre", 'P'},
+};
+
+const Onglet& ongletDe(std::string_view cle) {
+  for (const Onglet& o : ONGLETS)
+    if (o.cle == cle) return o;
+  return ONGLETS[0];
+}
+
+Value* referenceA(Value& base, std::string_view onglet, std::size_t i) {
+  Value* liste = base.find(ongletBase(onglet));
+  if (!liste || !liste->isArray() || i >= liste->size()) return nullptr;
+  Value& r = liste->items()[i];
+  return r.isObject() ? &r : nullptr;
+}
+
+bool commencePar(std::string_view t, std::string_view prefixe) {
+  if (t.size() < prefixe.size()) return false;
+  for (std::size_t i = 0; i < prefixe.size(); ++i) {
+    char c = t[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefixe[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view ongletBase(std::string_view onglet) { return ongletDe(onglet).cle; }
+
+std::string gestionBaseHTML(const State& s) {
+  const Onglet& actif = ongletDe(s.fenetres.basePrixManagerOnglet);
+  const bool fournitures = actif.cle == "fournitures";
+  const Value& liste = s.basePrix[actif.cle];
+  const std::vector<std::size_t> trouves = referencesCorrespondantes(liste, s.fenetres.basePrixManagerSearch);
+  std::string h =
+      "<div class=\"modal-overlay\" id=\"gbOverlay\"><div class=\"modal-box\" style=\"width:" +
+      std::to_string(LARGEUR_GESTION_BASE) +
+      "px\"><div class=\"fen-tete\"><b>💶 Base de prix — fournitures, matériel et main d'œuvre</b>"
+      "<button type=\"button\" class=\"fen-fermer\" id=\"gbClose\" title=\"Fermer\">×</button></div>"
+      "<div class=\"box-actions fen-barre\"><button type=\"button\" id=\"gbNouvelle\">+ Nouvelle référence</button>"
+      "<button type=\"button\" id=\"gbReinit\">Réinitialiser aux prix par défaut</button>"
+      "<button type=\"button\" id=\"gbExporter\">Enregistrer cette base sous...</button>"
+      "<button type=\"button\" id=\"gbImporter\">Charger une base...</button>"
+      "<button type=\"button\" id=\"gbReviser\" title=\"Ouvrir les fiches fournisseurs une par une pour contrôler et "
+      "mettre à jour les prix\">🔄 Réviser les prix depuis les fiches</button>"
+      "<span class=\"fen-note\">Ces prix alimentent les sous-détails via le bouton 🔍 de chaque ligne.</span></div>"
+      "<div class=\"lib-tabs\">";
+  for (const Onglet& o : ONGLETS) {
+    h += "<button type=\"button\" data-gb-onglet=\"" + std::string(o.cle) + "\"" +
+         (o.cle == actif.cle ? " class=\"active\"" : "") + ">" + std::string(o.libelle) + " (" +
+         std::to_string(s.basePrix[o.cle].size()) + ")</button>";
+  }
+  h += "</div><input type=\"text\" id=\"gbSearch\" class=\"fen-recherche\" placeholder=\"Rechercher (désignation, "
+       "catégorie, fournisseur, code)...\" value=\"" + e(s.fenetres.basePrixManagerSearch) + "\">";
+  h += "<div class=\"gb-liste\"><table class=\"gb-table\"><thead><tr><th>Code</th><th>Désignation</th>";
+  if (fournitures) h += "<th>Catégorie</th><th>Fournisseur</th>";
+  h += "<th>U</th><th>P.U. (" + e(DEV()) + ")</th><th>Fiche</th><th></th></tr></thead><tbody>";
+  if (trouves.empty()) {
+    h += "<tr><td colspan=\"" + std::string(fournitures ? "8" : "6") + "\" class=\"fen-vide\">Aucune référence.</td></tr>";
+  }
+  const std::size_t n = std::min(trouves.size(), MAX_LIGNES_BASE);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = trouves[k];
+    const Value& r = liste[i];
+    const std::string pos = std::to_string(i);
+    auto champ = [&](const char* nom, const char* extra) {
+      return "<input type=\"text\" data-gb=\"" + std::string(nom) + "\" data-i=\"" + pos + "\" value=\"" + e(r[nom]) +
+             "\"" + extra + ">";
+    };
+    h += "<tr data-i=\"" + pos + "\"><td class=\"gb-code\">" + e(r["code"]) + "</td><td>" +
+         champ("designation", " class=\"gb-des\"") + "</td>";
+    if (fournitures) h += "<td class=\"gb-txt\">" + e(r["categorie"]) + "</td><td class=\"gb-txt\">" + e(r["fournisseur"]) + "</td>";
+    h += "<td>" + champ("unite", " class=\"gb-u\"") + "</td><td>" + champ("pu", " class=\"gb-pu\" inputmode=\"decimal\"") +
+         "</td><td class=\"gb-fiche\">";
+    const std::string lien = safeHttpUrl(r["lien"]);
+    if (!lien.empty()) {
+      h += "<a href=\"" + e(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\" title=\"" +
+           e("Ouvrir la fiche produit du fournisseur\n" + lien) + "\">🔗</a>";
+    } else {
+      h += "<span class=\"gb-sans-fiche\" title=\"Aucune fiche renseignée\">🔗</span>";
+    }
+    h += "<button type=\"button\" class=\"icon-btn\" data-gb=\"lien\" data-i=\"" + pos +
+         "\" title=\"Modifier le lien vers la fiche produit\">✎</button></td><td><button type=\"button\" "
+         "class=\"icon-btn\" data-gb=\"suppr\" data-i=\"" + pos + "\" title=\"Supprimer\">×</button></td></tr>";
+  }
+  h += "</tbody></table></div><div class=\"fen-pied\">" + std::to_string(trouves.size()) + " référence(s)" +
+       (trouves.size() > MAX_LIGNES_BASE ? " (400 premières affichées)" : "") +
+       ". Les modifications sont immédiates ; « Enregistrer cette base sous... » pour les conserver durablement."
+       "</div></div></div>";
+  return h;
+}
+
+bool saisirReference(Value& base, std::string_view onglet, std::size_t i, std::string_view champ,
+                     const std::string& texte) {
+  Value* r = referenceA(base, onglet, i);
+  if (!r) return false;
+  if (champ == "designation" || champ == "unite") r->set(champ, texte);
+  else if (champ == "pu") r->set("pu", num(texte));
+  else return false;
+  return true;
+}
+
+IssueLien modifierLienReference(Value& base, std::string_view onglet, std::size_t i, Dialogues& d) {
+  Value* r = referenceA(base, onglet, i);
+  if (!r) return IssueLien::Inchange;
+  auto reponse = d.demander(
+      "Lien vers la fiche produit du fournisseur :\n\nCe lien permet d'aller vérifier le prix affiché sur le site du "
+      "fournisseur.\nLaissez vide pour supprimer le lien.",
+      champTexte((*r)["lien"]));
+  if (!reponse) return IssueLien::Inchange;
+  const std::string lien = trimJs(*reponse);
+  if (!lien.empty() && !commencePar(lien, "http://") && !commencePar(lien, "https://")) {
+    d.alerter("Le lien doit commencer par http:// ou https://");
+    return IssueLien::Refuse;
+  }
+  const std::string sur = lien.empty() ? std::string() : safeHttpUrl(lien);
+  r->set("lien", sur);
+  if (!lien.empty() && sur.empty()) {
+    d.alerter("Ce lien n'a pas été retenu : seules les adresses http:// et https:// sont acceptées.");
+    return IssueLien::NonRetenu;
+  }
+  return IssueLien::Modifie;
+}
+
+bool supprimerReference(Value& base, std::string_view onglet, std::size_t i, Dialogues& d) {
+  if (!referenceA(base, onglet, i)) return false;
+  if (!d.confirmer("Supprimer cette référence de la base de prix ?")) return false;
+  auto& items = base.find(ongletBase(onglet))->items();
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
+}
+
+std::string codeLibre(const Value& liste, std::string_view onglet) {
+  const char lettre = ongletDe(onglet).lettre;
+  std::set<std::string, std::less<>> pris;
+  for (const Value& r : liste.items())
+    if (r["code"].isString()) pris.insert(r["code"].str());
+  for (std::size_t n = 1;; ++n) {
+    char tampon[32];
+    std::snprintf(tampon, sizeof tampon, "%c%03zu", lettre, n);
+    if (!pris.count(tampon)) return tampon;
+  }
+}
+
+bool nouvelleReference(Value& base, std::string_view onglet, Dialogues& d) {
+  const std::string_view cle = ongletBase(onglet);
+  Value* liste = base.find(cle);
+  if (!liste || !liste->isArray()) return false;
+  auto designation = d.demander("Désignation de la nouvelle référence :", "");
+  if (!designation || trimJs(*designation).empty()) return false;
+  const std::string uniteProposee = cle == "mainOeuvre" ? "H" : "U";
+  auto unite = d.demander("Unité :", uniteProposee);
+  const std::string u = normUnite(!unite || unite->empty() ? std::string("U") : *unite);
+  auto prix = d.demander("Prix unitaire HT (" + DEV() + ") :", "0");
+  const double pu = prix ? num(*prix) : 0;
+  Value r = Value::object();
+  r.set("code", codeLibre(*liste, cle));
+  r.set("designation", *designation);
+  if (cle == "fournitures") {
+    auto categorie = d.demander("Catégorie :", "");
+    auto fournisseur = d.demander("Fournisseur :", "");
+    r.set("categorie", categorie ? *categorie : std::string());
+    r.set("fournisseur", fournisseur ? *fournisseur : std::string());
+  }
+  r.set("unite", u);
+  r.set("pu", pu);
+  liste->items().push_back(std::move(r));
+  return true;
+}
+
+bool reinitialiserBase(State& s, const Value& defaut, Dialogues& d) {
+  if (!d.confirmer("Réinitialiser la base de prix aux valeurs par défaut ?\n\nLes modifications non enregistrées seront "
+                   "perdues.")) {
+    return false;
+  }
+  s.basePrix = json::roundTrip(defaut);
+  return true;
+}
+
+std::optional<std::string> revisionPrix(State& s, Dialogues& d, const std::function<void(const std::string&)>& ouvrir,
+                                        const std::string& aujourdhui) {
+  const std::string_view cle = ongletBase(s.fenetres.basePrixManagerOnglet);
+  Value* liste = s.basePrix.find(cle);
+  std::vector<std::size_t> aReviser;
+  if (liste && liste->isArray()) {
+    for (std::size_t i : referencesCorrespondantes(*liste, s.fenetres.basePrixManagerSearch))
+      if (!safeHttpUrl((*liste)[i]["lien"]).empty()) aReviser.push_back(i);
+  }
+  if (aReviser.empty()) {
+    d.alerter("Aucune référence avec une fiche produit dans cette sélection.\n\nAstuce : filtrez d'abord par catégorie "
+              "ou fournisseur pour réviser un groupe de prix à la fois.");
+    return std::nullopt;
+  }
+  const std::string total = std::to_string(aReviser.size());
+  if (!d.confirmer("Révision de " + total +
+                   " prix.\n\nPour chaque référence, la fiche du fournisseur s'ouvre dans un nouvel onglet et le prix "
+                   "actuel vous est proposé : relevez le prix affiché sur le site, puis validez.\n\nLaissez le champ "
+                   "inchangé pour conserver le prix, ou annulez pour arrêter la révision.\n\n(Autorisez les fenêtres "
+                   "pop-up si votre navigateur les bloque.)")) {
+    return std::nullopt;
+  }
+  int verifies = 0, changes = 0;
+  for (std::size_t k = 0; k < aReviser.size(); ++k) {
+    Value& r = liste->items()[aReviser[k]];
+    ouvrir(safeHttpUrl(r["lien"]));
+    std::string question = "[" + std::to_string(k + 1) + "/" + total + "] " + champTexte(r["designation"]) + "\n";
+    const std::string fournisseur = champTexte(r["fournisseur"]);
+    if (!fournisseur.empty()) question += fournisseur + "\n";
+    question += "\nPrix relevé sur la fiche (" + DEV() + " HT / " + champTexte(r["unite"]) + ") :";
+    auto reponse = d.demander(question, champTexte(r["pu"]));
+    if (!reponse) break;
+    ++verifies;
+    const double nouveau = num(*reponse);
+    if (nouveau > 0 && std::fabs(nouveau - num(r["pu"])) > 0.001) {
+      r.set("pu", nouveau);
+      r.set("dateReleve", aujourdhui);
+      ++changes;
+    }
+  }
+  std::string msg = std::to_string(changes) + " prix mis à jour sur " + std::to_string(verifies) + " vérifié(s)";
+  if (changes) msg += " — pensez à « Enregistrer cette base sous... »";
+  return msg;
+}
+
+}  // namespace qv

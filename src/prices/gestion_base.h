@@ -1,0 +1,63 @@
+// The price-base manager: its markup, the edits of its rows, new references
+// and their codes, the reset to the defaults, the guided revision of prices
+// from the suppliers' product pages. Rows are addressed by their position in
+// the tab's list, never by a code that may repeat in an imported base.
+//
+// Markup contract: overlay "gbOverlay", close "gbClose", toolbar buttons
+// "gbNouvelle", "gbReinit", "gbExporter", "gbImporter", "gbReviser"; tabs
+// data-gb-onglet; search "gbSearch"; row fields data-gb = "designation",
+// "unite" or "pu" with data-i = the position; buttons data-gb = "lien" (✎)
+// and "suppr" (×) with data-i.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/etat.h"
+#include "model/json.h"
+
+namespace qv {
+
+inline constexpr std::size_t MAX_LIGNES_BASE = 400;
+inline constexpr int LARGEUR_GESTION_BASE = 1100;
+
+// "fournitures", "materiel" or "mainOeuvre"; anything else is "fournitures".
+std::string_view ongletBase(std::string_view onglet);
+
+std::string gestionBaseHTML(const State& s);
+
+// Typing in a row: designation and unit store the text, the price the number
+// that `num` reads. False when the row or field does not exist.
+bool saisirReference(json::Value& base, std::string_view onglet, std::size_t i, std::string_view champ,
+                     const std::string& texte);
+
+enum class IssueLien { Inchange, Modifie, Refuse, NonRetenu };
+// ✎: asks for the product page; see the messages in the implementation.
+IssueLien modifierLienReference(json::Value& base, std::string_view onglet, std::size_t i, Dialogues& d);
+
+// ×: asks first; removes that row only. True when removed.
+bool supprimerReference(json::Value& base, std::string_view onglet, std::size_t i, Dialogues& d);
+
+// The tab's letter followed by the smallest free number from 1, at least
+// three digits ("F231").
+std::string codeLibre(const json::Value& liste, std::string_view onglet);
+
+// "+ Nouvelle référence": the questions, then the reference appended. True
+// when appended.
+bool nouvelleReference(json::Value& base, std::string_view onglet, Dialogues& d);
+
+// "Réinitialiser aux prix par défaut": asks, then a deep copy of the
+// defaults. True when reset.
+bool reinitialiserBase(State& s, const json::Value& defaut, Dialogues& d);
+
+// The guided revision of the active tab's references with a product page
+// that match the current search. `ouvrir` opens a page (http/https only,
+// without access to the opener). The status-line text, or nullopt when
+// nothing was revised (no reference, or the first question cancelled).
+std::optional<std::string> revisionPrix(State& s, Dialogues& d, const std::function<void(const std::string&)>& ouvrir,
+                                        const std::string& aujourdhui);
+
+}  // namespace qv

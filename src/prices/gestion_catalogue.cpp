@@ -1,0 +1,331 @@
+#include "prices/gestion_catalogue.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "model/constantes.h"
+#include "model/nombres.h"
+#include "model/sous_detail.h"
+#include "model/texte.h"
+#include "prices/fenetre_sous_detail.h"
+#include "prices/magasin.h"
+#include "prices/selecteur_prix.h"
+#include "prices/tableau_sous_detail.h"
+
+namespace qv {
+
+using json::Value;
+
+namespace {
+
+[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
+[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
+[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
+[[maybe_unused]] std::string e(const Value& v) { return esc(champTexte(v)); }
+
+std::string lotDe(const Value& a) {
+  const std::string lot = champTexte(a["lot"]);
+  return lot.empty() ? std::string("AUTRE") : lot;
+}
+
+bool titreCorrespond(const Value& a, std::string_view q) {
+  return q.empty() || texte::minuscules(champTexte(a["titre"])).find(q) != std::string::npos;
+}
+
+std::string optionsSelect(const std::vector<std::string>& valeurs, std::string_view choisie) {
+  std::string h;
+  for (const std::string& v : valeurs)
+    h += "<option value=\"" + e(v) + "\"" + (v == choisie ? " selected" : "") + ">" + e(v) + "</option>";
+  return h;
+}
+
+// Left column below the search field: lot filter, count line, grouped list.
+std::string colonneArticles(const State& s) {
+  const auto& articles = s.catalog.items();
+  const std::string q = rechercheNormalisee(s.fenetres.catalogManagerSearch);
+  const std::string& filtre = s.fenetres.catalogManagerLot;
+  std::map<std::string, std::size_t, std::less<>> parLot;
+  std::size_t correspondants = 0;
+  std::vector<std::size_t> listes;
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    const Value& a = articles[i];
+    if (!a.isObject() || !titreCorrespond(a, q)) continue;
+    ++correspondants;
+    ++parLot[champTexte(a["lot"])];
+    if (filtre == "tous" || champTexte(a["lot"]) == filtre) listes.push_back(i);
+  }
+  std::string h = "<select id=\"cmLotFiltre\" class=\"cm-lots\"><option value=\"tous\"" +
+                  std::string(filtre == "tous" ? " selected" : "") + ">Tous les lots (" +
+                  std::to_string(correspondants) + ")</option>";
+  for (const std::string& lot : LOTS_OFFICIELS()) {
+    auto it = parLot.find(lot);
+    h += "<option value=\"" + e(lot) + "\"" + (lot == filtre ? " selected" : "") + ">" + e(lot) + " (" +
+         std::to_string(it == parLot.end() ? 0 : it->second) + ")</option>";
+  }
+  h += "</select>";
+  h += "<div class=\"cm-compte\">" + std::to_string(listes.size()) + " / " + std::to_string(articles.size()) +
+       " article(s)" + (filtre != "tous" ? " — « " + e(filtre) + " »" : std::string()) + "</div><div class=\"cm-liste\">";
+  if (listes.empty()) {
+    h += "<div class=\"fen-vide\">Aucun article ne correspond à la recherche.</div>";
+  } else {
+    // Groups in the order in which their lots first occur in the catalogue.
+    std::vector<std::string> ordre;
+    std::map<std::string, std::vector<std::size_t>, std::less<>> groupes;
+    for (std::size_t i : listes) {
+      const std::string lot = lotDe(articles[i]);
+      auto [it, nouveau] = groupes.try_emplace(lot);
+      if (nouveau) ordre.push_back(lot);
+      it->second.push_back(i);
+    }
+    std::vector<std::pair<std::size_t, std::string>> premiers;
+    for (const std::string& lot : ordre) {
+      std::size_t premier = articles.size();
+      for (std::size_t i = 0; i < articles.size(); ++i)
+        if (articles[i].isObject() && lotDe(articles[i]) == lot) {
+          premier = i;
+          break;
+        }
+      premiers.emplace_back(premier, lot);
+    }
+    std::sort(premiers.begin(), premiers.end());
+    const Value& sel = s.fenetres.catalogManagerSelected;
+    const long selection = sel.isNumber() ? static_cast<long>(sel.numberOr(-1)) : -1;
+    for (const auto& [premier, lot] : premiers) {
+      const auto& membres = groupes[lot];
+      h += "<div class=\"cm-groupe\">" + e(lot) + " (" + std::to_string(membres.size()) + ")</div>";
+      for (std::size_t i : membres) {
+        const Value& a = articles[i];
+        const bool etudie = a["fiabilite"].stringOr("") == "etudie";
+        h += "<div class=\"cm-article" + std::string(static_cast<long>(i) == selection ? " actif" : "") +
+             "\" data-cm=\"" + std::to_string(i) + "\"><span class=\"fiab-badge " +
+             (etudie ? "fiab-etudie\">étudié" : "fiab-estime\">estimé") + "</span> " + e(a["titre"]) +
+             " <span class=\"cm-unite\">(" + e(a["unite"]) + ")</span></div>";
+      }
+    }
+  }
+  h += "</div>";
+  return h;
+}
+
+std::string editeurArticle(Value& a) {
+  const std::string titre = champTexte(a["titre"]);
+  const std::string unite = champTexte(a["unite"]);
+  std::vector<std::string> unites(UNITES_OFFICIELLES.begin(), UNITES_OFFICIELLES.end());
+  if (std::find(unites.begin(), unites.end(), unite) == unites.end()) unites.push_back(unite);
+  const bool etudie = a["fiabilite"].stringOr("") == "etudie";
+  std::string h = "<div class=\"cm-champs\"><label class=\"cm-champ cm-large\">Désignation de l'article"
+                  "<textarea id=\"cmTitre\" rows=\"" + std::to_string(std::max(2, lignesTexte(titre))) + "\">" +
+                  e(titre) + "</textarea></label>"
+                  "<label class=\"cm-champ\">Unité<select id=\"cmUnite\">" + optionsSelect(unites, unite) +
+                  "</select></label><label class=\"cm-champ\">Lot<select id=\"cmLot\">" +
+                  optionsSelect(LOTS_OFFICIELS(), champTexte(a["lot"])) + "</select></label></div>";
+  h += "<div class=\"box-actions\"><button type=\"button\" id=\"cmFiab\" title=\"Basculer entre prix estimé "
+       "automatiquement et prix vérifié\" class=\"" +
+       std::string(etudie ? "fiab-etudie\">✓ Prix vérifié" : "fiab-estime\">⚠ Prix estimé — marquer vérifié") +
+       "</button>";
+  h += "<button type=\"button\" id=\"cmVariante\" title=\"Créer un nouvel article à partir de celui-ci (variante, "
+       "autre épaisseur, autre gamme...)\">⧉ Enregistrer comme nouvel article</button>"
+       "<button type=\"button\" id=\"cmSuppr\">Supprimer</button></div>";
+  h += "<div id=\"cmTableZone\">" + buildSousDetailTable(a, LIBELLE_PRIX_REFERENCE, titre) + "</div>";
+  h += "<div class=\"box-actions\"><button type=\"button\" data-cm-add=\"fourniture\">+ ligne Fourniture</button>"
+       "<button type=\"button\" data-cm-add=\"materiel\">+ ligne Matériel</button>"
+       "<button type=\"button\" data-cm-add=\"mainOeuvre\">+ ligne Main d'œuvre</button></div>"
+       "<div class=\"fen-note\">Les modifications ici s'appliquent à ce modèle de prix — pensez à « Enregistrer ce "
+       "modèle sous... » pour les conserver durablement.</div>";
+  return h;
+}
+
+bool titrePris(const State& s, std::string_view titre, const Value* sauf) {
+  for (const Value& a : s.catalog.items())
+    if (&a != sauf && a["titre"].isString() && a["titre"].str() == titre) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string texteBadgeCatalogue(const State& s) { return "Modèle actif : " + s.catalogName; }
+
+Value* articleSelectionne(State& s) {
+  const Value& sel = s.fenetres.catalogManagerSelected;
+  if (!sel.isNumber()) return nullptr;
+  const double p = sel.numberOr(-1);
+  if (!(p >= 0) || p >= static_cast<double>(s.catalog.size())) return nullptr;
+  Value& a = s.catalog.items()[static_cast<std::size_t>(p)];
+  return a.isObject() ? &a : nullptr;
+}
+
+void selectionnerArticle(State& s, std::optional<std::size_t> position) {
+  s.fenetres.catalogManagerSelected = position && *position < s.catalog.size() ? Value(*position) : Value();
+}
+
+void ouvrirGestionCatalogue(State& s) {
+  s.fenetres.catalogManagerOpen = true;
+  if (!articleSelectionne(s)) selectionnerArticle(s, s.catalog.size() ? std::optional<std::size_t>(0) : std::nullopt);
+}
+
+std::string listeArticlesHTML(const State& s) { return colonneArticles(s); }
+
+std::string gestionCatalogueHTML(State& s) {
+  std::string h = "<div class=\"modal-overlay\" id=\"cmOverlay\"><div class=\"modal-box\" style=\"width:" +
+                  std::to_string(LARGEUR_GESTION_CATALOGUE) +
+                  "px\"><div class=\"fen-tete\"><b>⚙️ Gestion du catalogue de prix — Modèle actif : " +
+                  e(s.catalogName) +
+                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"cmClose\" title=\"Fermer\">×</button></div>"
+                  "<div class=\"box-actions fen-barre\"><button type=\"button\" id=\"cmVierge\">Nouveau modèle "
+                  "vierge</button><button type=\"button\" id=\"cmReinit\">Réinitialiser aux valeurs par défaut</button>"
+                  "<button type=\"button\" id=\"cmExporter\">Enregistrer ce modèle sous...</button>"
+                  "<button type=\"button\" id=\"cmImporter\">Charger un modèle...</button>"
+                  "<span class=\"fen-note\">Un modèle regroupe tous les articles/sous-détails avec leurs prix — utile "
+                  "pour activer un jeu de prix propre à une zone ou un type de chantier.</span></div>"
+                  "<div class=\"cm-corps\"><div class=\"cm-gauche\"><button type=\"button\" id=\"cmNouveau\">+ Nouvel "
+                  "article</button><input type=\"text\" id=\"cmSearch\" class=\"fen-recherche\" "
+                  "placeholder=\"🔍 Rechercher un article...\" value=\"" +
+                  e(s.fenetres.catalogManagerSearch) + "\"><div id=\"cmListeZone\">" + colonneArticles(s) +
+                  "</div></div><div class=\"cm-droite\">";
+  if (Value* a = articleSelectionne(s)) {
+    h += editeurArticle(*a);
+  } else {
+    h += "<div class=\"fen-vide\">Sélectionnez un article à gauche, ou créez-en un nouveau.</div>";
+  }
+  h += "</div></div></div></div>";
+  return h;
+}
+
+std::string titreNormalise(std::string_view t) {
+  std::string r;
+  bool blanc = false;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const std::size_t debut = i;
+    const char32_t c = texte::lireUtf8(t, i);
+    if (estBlancJs(c)) {
+      blanc = true;
+      continue;
+    }
+    if (blanc && !r.empty()) r += ' ';
+    blanc = false;
+    r.append(t.substr(debut, i - debut));
+  }
+  return r;
+}
+
+IssueTitre renommerArticle(State& s, std::string_view texte, Dialogues& d) {
+  Value* a = articleSelectionne(s);
+  if (!a) return IssueTitre::Inchange;
+  const std::string titre = titreNormalise(texte);
+  if (titre.empty() || titre == champTexte((*a)["titre"])) return IssueTitre::Inchange;
+  if (titrePris(s, titre, a)) {
+    d.alerter("Un autre article porte déjà ce nom.");
+    return IssueTitre::Refuse;
+  }
+  a->set("titre", titre);
+  return IssueTitre::Renomme;
+}
+
+bool changerUniteArticle(State& s, std::string_view unite) {
+  Value* a = articleSelectionne(s);
+  if (!a) return false;
+  a->set("unite", normUnite(unite));
+  return true;
+}
+
+bool changerLotArticle(State& s, std::string_view lot) {
+  Value* a = articleSelectionne(s);
+  const auto& lots = LOTS_OFFICIELS();
+  if (!a || std::find(lots.begin(), lots.end(), lot) == lots.end()) return false;
+  a->set("lot", std::string(lot));
+  return true;
+}
+
+bool basculerFiabilite(State& s, Dialogues& d) {
+  Value* a = articleSelectionne(s);
+  if (!a) return false;
+  if ((*a)["fiabilite"].stringOr("") == "etudie") {
+    a->set("fiabilite", "estime");
+    return true;
+  }
+  if (!d.confirmer("Marquer « " + champTexte((*a)["titre"]) +
+                   " » comme prix vérifié ?\n\nÀ ne faire qu'après avoir contrôlé les quantités, les prix fournisseurs "
+                   "et les rendements de ce sous-détail.")) {
+    return false;
+  }
+  a->set("fiabilite", "etudie");
+  return true;
+}
+
+std::optional<std::string> varianteArticle(State& s, Reglages& r, Dialogues& d) {
+  Value* a = articleSelectionne(s);
+  if (!a) return std::nullopt;
+  const Value article = *a;  // the catalogue grows: keep a copy
+  const std::string ancien = champTexte(article["titre"]);
+  auto titre = enregistrerSousDetailDansCatalogue(s, r, article, ancien + " (variante)", champTexte(article["unite"]),
+                                                  champTexte(article["lot"]), d);
+  if (!titre) return std::nullopt;
+  selectionnerArticle(s, s.catalog.size() - 1);
+  s.fenetres.catalogManagerSearch.clear();
+  return "Nouvel article « " + *titre + " » créé à partir de « " + ancien + " »";
+}
+
+bool supprimerArticle(State& s, Dialogues& d) {
+  Value* a = articleSelectionne(s);
+  if (!a) return false;
+  if (!d.confirmer("Supprimer l'article « " + champTexte((*a)["titre"]) + " » du modèle actif ?")) return false;
+  auto& items = s.catalog.items();
+  items.erase(items.begin() + (a - items.data()));
+  selectionnerArticle(s, items.empty() ? std::nullopt : std::optional<std::size_t>(0));
+  return true;
+}
+
+std::optional<std::string> nouvelArticle(State& s, Reglages& r, Dialogues& d) {
+  auto titre = enregistrerSousDetailDansCatalogue(s, r, emptySousDetail(), "", "U", "5. SUPERSTRUCTURE", d);
+  if (!titre) return std::nullopt;
+  selectionnerArticle(s, s.catalog.size() - 1);
+  s.fenetres.catalogManagerSearch.clear();
+  return "Article « " + *titre + " » créé — complétez son sous-détail";
+}
+
+bool modeleVierge(State& s, Dialogues& d) {
+  if (!d.confirmer("Repartir d'un modèle totalement vierge (tous les articles supprimés) ?")) return false;
+  s.catalog = Value::array();
+  s.catalogName = std::string(NOM_MODELE_VIERGE);
+  selectionnerArticle(s, std::nullopt);
+  s.fenetres.catalogManagerLot = "tous";
+  return true;
+}
+
+bool reinitialiserCatalogue(State& s, const Value& defaut, Dialogues& d) {
+  if (!d.confirmer("Réinitialiser le catalogue aux " + std::to_string(defaut.size()) +
+                   " sous-détails par défaut ?\n\nLes modifications non enregistrées seront perdues.")) {
+    return false;
+  }
+  s.catalog = json::roundTrip(defaut);
+  s.catalogName = std::string(NOM_CATALOGUE_DEFAUT);
+  selectionnerArticle(s, s.catalog.size() ? std::optional<std::size_t>(0) : std::nullopt);
+  return true;
+}
+
+std::optional<FichierSortant> exporterModele(State& s, Dialogues& d) {
+  auto nom = d.demander(
+      "Nom de ce modèle de prix (ex : \"Île-de-France 2026\", \"Chantier Montreuil\", \"Province - hors IDF\") :",
+      s.catalogName);
+  if (!nom || nom->empty()) return std::nullopt;
+  s.catalogName = *nom;
+  return FichierSortant{nomFichierModele(*nom), texteFichierModele(*nom, s.catalog), *nom};
+}
+
+std::optional<FichierSortant> exporterBase(const State& s, Dialogues& d) {
+  auto nom = d.demander("Nom de cette base de prix (ex : \"IDF 2026\", \"Province\") :", "Ma base de prix");
+  if (!nom || nom->empty()) return std::nullopt;
+  return FichierSortant{nomFichierBase(*nom), texteFichierBase(*nom, s.basePrix), *nom};
+}
+
+std::string activerModele(State& s, LectureModele&& lu) {
+  s.catalog = std::move(*lu.catalog);
+  recalerCompteurIds(s.catalog);
+  s.catalogName = lu.nom;
+  selectionnerArticle(s, s.catalog.size() ? std::optional<std::size_t>(0) : std::nullopt);
+  return "Modèle « " + lu.nom + " » chargé et activé";
+}
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+// The catalogue manager (the active price model): its markup, the article
+// editor's changes, and the model operations. The edited article is
+// addressed by its position in the catalogue (state field
+// catalogManagerSelected holds that number, or null), never by a title
+// that may repeat.
+//
+// Markup contract: overlay "cmOverlay", close "cmClose"; toolbar "cmVierge",
+// "cmReinit", "cmExporter", "cmImporter"; "cmNouveau"; lot filter
+// "cmLotFiltre"; search "cmSearch"; article rows data-cm = position; editor
+// fields "cmTitre", "cmUnite", "cmLot"; buttons "cmFiab", "cmVariante",
+// "cmSuppr"; "+ ligne" buttons data-cm-add = the list; the breakdown table
+// inside "cmTableZone".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "company/reglages.h"
+#include "model/etat.h"
+#include "model/json.h"
+#include "prices/fichiers_prix.h"
+
+namespace qv {
+
+inline constexpr int LARGEUR_GESTION_CATALOGUE = 1400;
+inline constexpr std::string_view NOM_MODELE_VIERGE = "Nouveau modèle (vierge)";
+
+// The header badge's text.
+std::string texteBadgeCatalogue(const State& s);
+
+// The selected article, or nullptr (no selection or a position outside the
+// catalogue).
+json::Value* articleSelectionne(State& s);
+void selectionnerArticle(State& s, std::optional<std::size_t> position);
+
+// Opening: selects the first article when none is selected and the
+// catalogue is not empty.
+void ouvrirGestionCatalogue(State& s);
+
+// The whole manager (the edited article's components given identifiers).
+std::string gestionCatalogueHTML(State& s);
+// The article list alone (lot groups), for the redraw after a search.
+std::string listeArticlesHTML(const State& s);
+
+// Every run of white space turned into one space, trimmed.
+std::string titreNormalise(std::string_view texte);
+
+enum class IssueTitre { Inchange, Refuse, Renomme };
+// Leaving the title field: an empty title restores the field; a title borne
+// by another article is refused with "Un autre article porte déjà ce nom.".
+IssueTitre renommerArticle(State& s, std::string_view texte, Dialogues& d);
+bool changerUniteArticle(State& s, std::string_view unite);
+bool changerLotArticle(State& s, std::string_view lot);
+// "etudie" -> "estime" without a question; otherwise asks first.
+bool basculerFiabilite(State& s, Dialogues& d);
+// "⧉ Enregistrer comme nouvel article": the status-line text when created.
+std::optional<std::string> varianteArticle(State& s, Reglages& r, Dialogues& d);
+// "Supprimer": asks; the first article (or none) becomes the selected one.
+bool supprimerArticle(State& s, Dialogues& d);
+// "+ Nouvel article": the status-line text when created.
+std::optional<std::string> nouvelArticle(State& s, Reglages& r, Dialogues& d);
+// "Nouveau modèle vierge".
+bool modeleVierge(State& s, Dialogues& d);
+// "Réinitialiser aux valeurs par défaut" (a deep copy of `defaut`).
+bool reinitialiserCatalogue(State& s, const json::Value& defaut, Dialogues& d);
+
+// "Enregistrer ce modèle sous...": asks for the name; on an answer the model
+// takes that name and the file's name and text are returned.
+struct FichierSortant {
+  std::string nom;
+  std::string texte;
+  std::string libelle;  // the name typed
+};
+std::optional<FichierSortant> exporterModele(State& s, Dialogues& d);
+// "Enregistrer cette base sous...".
+std::optional<FichierSortant> exporterBase(const State& s, Dialogues& d);
+
+// "Charger un modèle...": the read model replaces the catalogue (identifier
+// counter raised, name taken, first article selected). The status-line text.
+std::string activerModele(State& s, LectureModele&& lu);
+
+}  // namespace qv
