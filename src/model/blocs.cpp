@@ -70,6 +70,11 @@ const Value* trouverBloc(const State& s, std::string_view blocId) {
   return nullptr;
 }
 
+std::size_t rangBlocDuLot(const State& s, const Value& sec) {
+  const long long i = indexBloc(s, sec["blocId"]);
+  return i < 0 ? s.blocs.items().size() : static_cast<std::size_t>(i);
+}
+
 void assurerBlocsValides(State& s) {
   if (s.blocs.items().empty()) nouveauBloc(s);
   const Value dernier = s.blocs.items().back()["id"];

@@ -43,6 +43,9 @@ void activerMultiBlocs(State& s, bool actif);
 // for the new building's name. Returns false when nothing changed.
 bool deplacerLotVersBloc(State& s, std::string_view secId, std::string_view choix, Dialogues& d);
 bool renommerBloc(State& s, std::string_view blocId, std::string nom);
+// Position of the lot's building in `blocs`, or the number of buildings when
+// it names none (such lots come after every building's lots).
+std::size_t rangBlocDuLot(const State& s, const json::Value& sec);
 // The building of that id, or nullptr.
 const json::Value* trouverBloc(const State& s, std::string_view blocId);
 // "Bâtiment A — Lot 1 — Titre" when grouping is shown, else lotLabel.

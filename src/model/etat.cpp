@@ -420,7 +420,17 @@ double nextAvailableNumero(const State& s) {
 
 void sortSectionsByNumero(State& s) {
   auto& v = s.sections.items();
-  std::stable_sort(v.begin(), v.end(), [](const Value& a, const Value& b) {
+  if (!multiBlocsActifs(s)) {
+    std::stable_sort(v.begin(), v.end(), [](const Value& a, const Value& b) {
+      return num(a["numero"]) < num(b["numero"]);
+    });
+    return;
+  }
+  // With buildings shown, the lots of one building stay together: buildings
+  // in their order, lots by number within each.
+  std::stable_sort(v.begin(), v.end(), [&s](const Value& a, const Value& b) {
+    const std::size_t ba = rangBlocDuLot(s, a), bb = rangBlocDuLot(s, b);
+    if (ba != bb) return ba < bb;
     return num(a["numero"]) < num(b["numero"]);
   });
 }

@@ -99,6 +99,10 @@ std::vector<GroupeTaux> groupTVAParTaux(const std::vector<EntreeTaux>& entrees,
 Totaux totauxDesLots(const Value& sections, double remisePct, const Value& tvaRate,
                      const Value& tvaMotif, const std::string& mention0) {
   Totaux t;
+  // The discount applied is the one the field keeps: a percentage between 0
+  // and 100. A value typed outside (a "-5" on its way, an imported 150) never
+  // turns the discount into a surcharge or a negative total.
+  remisePct = std::isfinite(remisePct) ? std::clamp(remisePct, 0.0, 100.0) : 0.0;
   t.remisePct = remisePct;
   std::vector<EntreeTaux> entrees;
   entrees.reserve(sections.items().size());

@@ -24,7 +24,7 @@ struct Totaux {
   double totalHT = 0;        // after discount
   double montantTVA = 0;
   double totalTTC = 0;
-  double remisePct = 0;      // as read
+  double remisePct = 0;      // as applied: the reading, within 0 and 100
   double remiseMontant = 0;
   std::vector<GroupeTaux> parTaux;  // by ascending rate
 };
@@ -57,7 +57,8 @@ std::string mentionTva0(const PaysDevis& pays);
 std::vector<GroupeTaux> groupTVAParTaux(const std::vector<EntreeTaux>& entrees,
                                         const std::string& mention0);
 
-// The totals of lots under a given discount percentage. Lots that are not
+// The totals of lots under a given discount percentage (taken within 0 and
+// 100, a non-finite reading counting 0). Lots that are not
 // records and lines that are not records count nothing.
 Totaux totauxDesLots(const json::Value& sections, double remisePct, const json::Value& tvaRate,
                      const json::Value& tvaMotif, const std::string& mention0);

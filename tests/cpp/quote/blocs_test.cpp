@@ -179,3 +179,25 @@ TEST(Blocs, LotsDUnBatimentDisparuRejoignentLeDernier) {
   ASSERT_TRUE(renommerBloc(s, "b2", ""));
   EXPECT_EQ(s.blocs[1]["nom"].str(), "");
 }
+
+TEST(Blocs, UnNumeroSaisiGardeLesLotsDUnBatimentEnsemble) {
+  // Six lots, lots 5 and 6 in "Bâtiment B", then lot 1 given N° 9: it goes
+  // last among A's lots, never after B's.
+  State s = sixLots();
+  activerMultiBlocs(s, true);
+  qvtest::FauxDialogues d;
+  definirNombreBlocs(s, "2", d);
+  const std::string a = s.blocs[0]["id"].str(), b = s.blocs[1]["id"].str();
+  deplacerLotVersBloc(s, "s5", b, d);
+  deplacerLotVersBloc(s, "s6", b, d);
+  ASSERT_TRUE(renumberSection(s, "s1", "9"));
+  EXPECT_EQ(qvtest::titres(s), (std::vector<std::string>{"L2", "L3", "L4", "L1", "L5", "L6"}));
+  EXPECT_EQ(blocDe(s, "s1"), a);
+  // A number below every other one moves a lot of B to the head of B only.
+  ASSERT_TRUE(renumberSection(s, "s6", "0"));
+  EXPECT_EQ(qvtest::titres(s), (std::vector<std::string>{"L2", "L3", "L4", "L1", "L6", "L5"}));
+  // Grouping switched off: plain order by number again.
+  activerMultiBlocs(s, false);
+  ASSERT_TRUE(renumberSection(s, "s2", "2"));
+  EXPECT_EQ(qvtest::titres(s), (std::vector<std::string>{"L6", "L2", "L3", "L4", "L5", "L1"}));
+}

@@ -43,7 +43,10 @@ TEST(Totaux, ChiffresTravaillesDuCalcul) {
       {"remise typée 10 %", lotsDeMontants({33.33, 33.33, 33.34}), "10 %", 100, 90.01, 9, 99.01,
        9.99},
       {"remise illisible compte 0", lotsDeMontants({100}), "abc", 100, 100, 10, 110, 0},
-      {"remise 150 non bornée ici", lotsDeMontants({100}), 150, 100, -50, -5, -55, 150},
+      // Out of range, the discount applied is the one the field keeps on leaving.
+      {"remise 150 appliquée à 100 %", lotsDeMontants({100}), 150, 100, 0, 0, 0, 100},
+      {"remise \"-5\" en cours de saisie ne majore rien", lotsDeMontants({4149.9}), "-5", 4149.9,
+       4149.9, 414.99, 4564.89, 0},
   };
   for (auto& c : cas) {
     c.etat.remise = c.remise;
