@@ -86,22 +86,23 @@ std::string enTeteDevis(const State& s, const PiedSociete& pied, int numPage) {
   if (!client.empty() || !chantier.empty()) {
     std::string ligne = client;
     if (!chantier.empty()) ligne += (ligne.empty() ? "" : " — ") + std::string("Chantier : ") + chantier;
-    h += "<div class=\"pv-soustitre\">" + esc(ligne) + "</div>";
+    h += "<div class=\"pv-soustitre\">" + esc(texteEnTete(ligne, BORNES_LIGNE_EN_TETE)) + "</div>";
   }
   if (numPage != 1) return h;
   h += "<table class=\"pv-parties\"><tr><td>";
   h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libEmetteurMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(champTexte(s.societe["nom"])) + "</div>";
-  h += "<div class=\"pv-partxt\">" + esc(pied.l1) + "<br>" + esc(pied.l2) + "</div>";
+  h += "<div class=\"pv-parnom\">" + esc(texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE)) + "</div>";
+  h += "<div class=\"pv-partxt\">" + esc(texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE)) + "<br>" +
+       esc(texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE)) + "</div>";
   h += "</td><td>";
   h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libClientMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(client.empty() ? "—" : client) + "</div>";
-  h += "<div class=\"pv-partxt pv-parclient\">" + esc(champTexte(s.clientAdresse)) + "</div>";
+  h += "<div class=\"pv-parnom\">" + esc(client.empty() ? "—" : texteEnTete(client, BORNES_LIGNE_EN_TETE)) + "</div>";
+  h += "<div class=\"pv-partxt pv-parclient\">" + esc(texteEnTete(champTexte(s.clientAdresse), BORNES_ADRESSE_EN_TETE)) + "</div>";
   h += "</td></tr></table>";
   const std::string objet = texteSaisi(s.objet);
   if (!objet.empty()) {
     h += "<div class=\"pv-h2\">" + esc(std::string(PRODUIT.objetTitre)) + "</div>";
-    h += "<div class=\"pv-objet\">" + esc(champTexte(s.objet)) + "</div>";
+    h += "<div class=\"pv-objet\">" + esc(texteEnTete(champTexte(s.objet), BORNES_OBJET_EN_TETE)) + "</div>";
   }
   h += "<div class=\"pv-h2\">" + esc(std::string(PRODUIT.detailTitrePdf)) + "</div>";
   return h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/nombres.h"
+#include "model/texte.h"
 
 namespace qv {
 
@@ -337,6 +338,28 @@ std::string _piedPagine(const std::string& ligne1, const std::string& ligne2, in
 
 std::string _piedPagine(const std::string& ligne1, const std::string& ligne2, int numPage, int nbPages) {
   return _piedPagine(ligne1, ligne2, numPage, nbPages, piedReglages());
+}
+
+std::string texteEnTete(const std::string& saisi, BornesTexte bornes) {
+  std::string_view t = saisi;
+  bool coupe = false;
+  std::size_t lignes = 1;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '\n') continue;
+    if (++lignes > bornes.lignes) {
+      t = t.substr(0, i);
+      coupe = true;
+      break;
+    }
+  }
+  if (texte::longueurUtf16(t) > bornes.unites) {
+    t = texte::couperUtf16(t, bornes.unites);
+    coupe = true;
+  }
+  if (!coupe) return saisi;
+  std::string r(t);
+  while (!r.empty() && (r.back() == ' ' || r.back() == '\n' || r.back() == '\r' || r.back() == '\t')) r.pop_back();
+  return r + "…";
 }
 
 }  // namespace qv

@@ -156,6 +156,25 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg);
 // The title markup with the continuation mark before its first closing tag.
 std::string titreAvecSuite(const std::string& titreHTML);
 
+// ---- Texts of a repeated page header ---------------------------------------------
+
+// A header repeats on every sheet and is laid out before the body: a text
+// typed without limit (a 10,000-character object or client name) would make
+// it taller than the sheet, and the sheet would no longer hold one page box.
+// On paper such a text is cut to these bounds and ends with "…"; the screen
+// and the saved quote keep it whole.
+struct BornesTexte {
+  std::size_t unites;  // UTF-16 code units, as the page counts characters
+  std::size_t lignes;  // lines of the typed text
+};
+// One line of the header (client and site, a name): about two printed lines.
+inline constexpr BornesTexte BORNES_LIGNE_EN_TETE{240, 2};
+// A block of lines (an address, the company's lines): six short lines.
+inline constexpr BornesTexte BORNES_ADRESSE_EN_TETE{400, 6};
+// The object of the work: a paragraph of about a dozen printed lines.
+inline constexpr BornesTexte BORNES_OBJET_EN_TETE{1200, 12};
+std::string texteEnTete(const std::string& texte, BornesTexte bornes);
+
 // The numbered footer of the documents handed to the client: the company's
 // two lines (unless the layout hides them), the footer mention, then
 // "Page k / N" in grey.

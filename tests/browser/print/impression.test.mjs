@@ -142,6 +142,28 @@ test('un devis de 120 lignes en 4 lots : une feuille A4 par page, numérotée, s
   await page.close();
 });
 
+test('un client et un objet de 10 000 caractères : coupés sur le papier, une feuille par page', async () => {
+  const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
+  const doc = devis120();
+  doc.clientNom = 'Client '.repeat(1500);
+  doc.objet = 'Objet des travaux '.repeat(560);
+  doc.adresseChantier = 'x'.repeat(10000);
+  doc.clientAdresse = Array.from({ length: 40 }, (_, i) => `ligne ${i + 1}`).join('\n');
+  await charger(page, doc);
+  const fichier = path.join(dossier, 'en-tete-long.pdf');
+  const imp = await imprimerEnPdf(page, fichier);
+  const pdf = lirePdf(fichier);
+  assert.equal(pdf.nb, imp.pages);
+  for (const [k, texte] of pdf.pages.entries()) {
+    const lignes = lignesNonVides(texte);
+    assert.equal(lignes[lignes.length - 1], `Page ${k + 1} / ${pdf.nb}`, `feuille ${k + 1}`);
+  }
+  assert.match(pdf.pages[0], /…/);
+  assert.doesNotMatch(pdf.pages[0], /ligne 7\b/);
+  assert.deepEqual(page.journal.erreurs, []);
+  await page.close();
+});
+
 test('un devis réglé en paysage se mesure et s\'imprime en paysage', async () => {
   const page = await ouvrir([['quilvor_societe_v1', SOCIETE], ['quilvor_impression_v1', JSON.stringify({ devis: 'paysage' })]]);
   await charger(page, devis120());

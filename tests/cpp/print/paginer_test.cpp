@@ -294,3 +294,20 @@ TEST(PiedPagine, SelonLesReglages) {
 }
 
 }  // namespace
+
+TEST(TexteEnTete, CoupeAuxBornesAvecPointsDeSuspension) {
+  const qv::BornesTexte b{10, 2};
+  struct Cas {
+    std::string texte, attendu;
+  } cas[] = {
+      {"court", "court"},
+      {"0123456789", "0123456789"},               // exactly at the bound: whole
+      {"0123456789A", "0123456789…"},
+      {"l1\nl2", "l1\nl2"},
+      {"l1\nl2\nl3", "l1\nl2…"},                  // a third line is cut
+      {"abcd      efgh", "abcd…"},                // no trailing blank before "…"
+      {"éééééééééé", "éééééééééé"},               // counted in characters, not bytes
+      {"123456789😀", "123456789…"},              // never half an emoji
+  };
+  for (const Cas& c : cas) EXPECT_EQ(qv::texteEnTete(c.texte, b), c.attendu) << c.texte;
+}
