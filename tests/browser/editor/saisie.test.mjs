@@ -97,12 +97,13 @@ test('deux taux de TVA donnent le détail par taux ; la remise est bornée', asy
   assert.match(await page.textContent('#tvaParTauxDetail'), /^Ce devis comporte des lots à taux de TVA différents :/);
   assert.equal(await page.textContent('#montantTVA'), '30,00 €');
 
-  // Discount: 150 is marked while typing and shows 150 %; leaving sets 100.
+  // Discount: 150 is marked while typing and applies 100 %, the value kept
+  // on leaving (never more than the total); leaving sets 100.
   assert.equal(await page.isVisible('#totalHTApresRemiseRow'), false);
   await page.fill('#remise', '150');
   assert.equal(await page.$eval('#remise', (e) => e.classList.contains('saisie-invalide')), true);
   assert.equal(await page.getAttribute('#remise', 'title'), 'La remise doit etre un pourcentage compris entre 0 et 100.');
-  assert.equal(await page.textContent('#remiseMontant'), '− 300,00 €');
+  assert.equal(await page.textContent('#remiseMontant'), '− 200,00 €');
   await page.press('#remise', 'Tab');
   assert.equal(await page.inputValue('#remise'), '100');
   assert.equal(await page.$eval('#remise', (e) => e.classList.contains('saisie-invalide')), false);
