@@ -1,0 +1,122 @@
+// Markup of the needs box, the directory window and the request window:
+// escaping, safe links, colours at their thresholds, file names.
+#include <gtest/gtest.h>
+
+#include "model/nombres.h"
+#include "needs/commandes.h"
+#include "needs/ecran_besoins.h"
+#include "needs/ecran_commandes.h"
+#include "needs/ecran_fournisseurs.h"
+#include "support.h"
+
+using namespace qv;
+using json::Value;
+using qvtest::J;
+
+namespace {
+
+bool contient(const std::string& h, const std::string& m) { return h.find(m) != std::string::npos; }
+
+// One line priced `pu` whose breakdown costs `cout` per unit.
+State ligneMarge(const std::string& pu, const std::string& cout, const std::string& remise = "0") {
+  State s = qvtest::etatBesoins(R"([{"id":"s1","numero":1,"titre":"Lot","lignes":[{"id":"l1","designation":"Art","unite":"u",)"
+                                R"("quantite":"1","pu":")" + pu + R"(","sousDetail":{"fourniture":[{"designation":"X","unite":"u",)"
+                                R"("quantite":"1","pu":")" + cout + R"("}],"materiel":[],"mainOeuvre":[],"perte":0,)"
+                                R"("rendementMateriel":1,"rendementMo":1,"coef":1}}]}])");
+  s.remise = remise;
+  return s;
+}
+
+}  // namespace
+
+TEST(Ecrans, FournisseurHostileAfficheCommeTexte) {
+  State s = qvtest::etatBesoins("[]");
+  s.fournisseurs = J(R"J([{"id":"id1","nom":"<img src=x onerror=alert(1)>","site":"javascript:alert(1)"},
+                         {"id":"id2","nom":"Bon\" autofocus onfocus=\"x","site":"https://ok.example/a?b=1&c=2"},
+                         {"id":"id3","nom":"Sans","site":"  http://plain.example  "}])J");
+  const std::string h = fournisseursManagerHTML(s);
+  EXPECT_FALSE(contient(h, "<img src=x")) << "names are text";
+  EXPECT_TRUE(contient(h, "&lt;img src=x onerror=alert(1)&gt;"));
+  EXPECT_FALSE(contient(h, "href=\"javascript:")) << "no link for another scheme";
+  EXPECT_FALSE(contient(h, "\" autofocus")) << "attribute values escaped";
+  EXPECT_TRUE(contient(h, "href=\"https://ok.example/a?b=1&amp;c=2\" target=\"_blank\" rel=\"noopener noreferrer\""));
+  EXPECT_TRUE(contient(h, "href=\"http://plain.example/\""));
+  EXPECT_EQ(questionSuppressionFournisseur(J(R"({"nom":"  "})")),
+            "Supprimer le fournisseur « sans nom » ?\n\nLes consultations de prix déjà enregistrées qui le désignaient "
+            "garderont son nom tel quel.");
+  s.fenetres.fournisseursManagerSearch = "introuvable";
+  EXPECT_TRUE(contient(fournisseursManagerHTML(s), "Aucun fournisseur enregistré."));
+}
+
+TEST(Ecrans, CouleursDeMargeAuxSeuils) {
+  struct Cas {
+    const char* pu;
+    const char* cout;
+    const char* couleurMarge;
+    const char* couleurTaux;
+  } cas[] = {{"100", "100", "#2E7D32", "#C55A11"},   // margin 0: green; 0 %: orange
+             {"100", "80", "#2E7D32", "#2E7D32"},    // 20 %: green
+             {"10000", "8001", "#2E7D32", "#C55A11"}, // 19.99 %: orange
+             {"100", "120", "#C0272D", "#C55A11"}};
+  for (const Cas& c : cas) {
+    const State s = ligneMarge(c.pu, c.cout);
+    const AnalysePrix a = analyseParArticle(s);
+    const std::string h = renderAnalysePrixHTML(a);
+    EXPECT_TRUE(contient(h, std::string("text-align:right;color:") + c.couleurMarge + "\">" + money(a.lignes[0].marge)))
+        << c.pu << "/" << c.cout;
+    EXPECT_TRUE(contient(h, std::string("text-align:right;color:") + c.couleurTaux + "\">" + money(a.lignes[0].margePct) + " %"))
+        << c.pu << "/" << c.cout;
+    const bool negatif = a.margeGlobale < 0;
+    EXPECT_EQ(contient(renderBesoinsHTML(s), "background:#C0272D"), negatif) << c.pu << "/" << c.cout;
+  }
+}
+
+TEST(Ecrans, RemiseDansLAnalyse) {
+  const std::string avec = renderAnalysePrixHTML(analyseParArticle(ligneMarge("100", "70", "5")));
+  EXPECT_TRUE(contient(avec, ">PU vente net<"));
+  EXPECT_TRUE(contient(avec, "remise commerciale de 5,00 % déjà déduite"));
+  EXPECT_TRUE(contient(avec, "remise commerciale du devis (5,00 %)"));
+  const std::string sans = renderAnalysePrixHTML(analyseParArticle(ligneMarge("100", "70")));
+  EXPECT_FALSE(contient(sans, "PU vente net"));
+  EXPECT_FALSE(contient(sans, "remise"));
+}
+
+TEST(Ecrans, BesoinsVideEtBandesDeBatiment) {
+  const State vide = qvtest::etatBesoins("[]");
+  EXPECT_TRUE(contient(renderBesoinsHTML(vide), "Aucune ligne du devis ne dispose encore d'un sous-détail de prix."));
+  EXPECT_EQ(renderAnalysePrixHTML(analyseParArticle(vide)), "");
+  const State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
+  const std::string h = renderBesoinsHTML(s);
+  // Lots 1 (A), 2 (B), 4 (B): each building's band once.
+  std::size_t bandes = 0;
+  for (std::size_t p = h.find("class=\"bs-bloc\""); p != std::string::npos; p = h.find("class=\"bs-bloc\"", p + 1)) ++bandes;
+  EXPECT_EQ(bandes, 2u);
+  EXPECT_TRUE(contient(h, "href=\"https://exemple.fr/ciment\" target=\"_blank\" rel=\"noopener noreferrer\""));
+  EXPECT_TRUE(contient(h, "⚠ 1 ligne(s) de ce lot sans sous-détail ne sont pas comptées dans ces besoins."));
+  EXPECT_TRUE(contient(h, "TOTAL (20,00 h)"));
+}
+
+TEST(Ecrans, NomDuFichierExporte) {
+  EXPECT_EQ(nomFichierBesoins("BATI-SUD_", Value("25/092026")), "INTERNE_BESOINS_BATI-SUD_25-092026.html");
+  EXPECT_EQ(nomFichierBesoins("", Value("  ")), "INTERNE_BESOINS_brouillon.html");
+  EXPECT_EQ(nomFichierBesoins("", Value("a\\b:c*d?e\"f<g>h|i")), "INTERNE_BESOINS_a-b-c-d-e-f-g-h-i.html");
+  const State s = qvtest::etatBesoins("[]");
+  const std::string page = pageExportBesoins(s, "<style>x{}</style>", "", "<div class=\"pv-page\">P</div>");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Besoins du chantier — Devis n° brouillon</title>", 0), 0u);
+  EXPECT_FALSE(contient(page, "<script"));
+}
+
+TEST(Ecrans, FenetreDesCommandes) {
+  State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
+  s.fournisseurs = J(R"([{"id":"id5","nom":"<b>Négoce</b>"},{"id":"id6","nom":" "}])");
+  Value c = creerBrouillonCommande(s);
+  c.set("fournisseurId", "id5");
+  const std::string h = commandesHTML(s, c);
+  EXPECT_TRUE(contient(h, "<option value=\"id5\" selected>&lt;b&gt;Négoce&lt;/b&gt;</option>"));
+  EXPECT_TRUE(contient(h, "<option value=\"id6\">(sans nom)</option>"));
+  EXPECT_TRUE(contient(h, "<option value=\"\">Tous les bâtiments</option>"));
+  EXPECT_TRUE(contient(h, "0 matériau(x) sélectionné(s) sur 3."));
+  EXPECT_TRUE(contient(h, "＋ Nouvelle consultation n°1"));
+  EXPECT_TRUE(contient(h, ">Enregistrer la consultation n°1<"));
+  EXPECT_FALSE(contient(h, "cmdSupprimer"));
+}
