@@ -1,0 +1,80 @@
+// The tender exchange document ("quilvor-dce/1", a ".quilvor" JSON file
+// written by an architect's office) and its import as the open quote: the
+// tender's lots and articles with their references and quantities, its
+// take-off and clauses, every article then priced by the catalogue
+// matching. A quote saved by the designer's edition is converted into a
+// tender document first.
+//
+// The import works on a copy of the state and replaces the open quote in
+// one step at the end: a refusal or a declined question leaves it as it was.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/etat.h"
+#include "model/json.h"
+#include "tender/correspondance.h"
+
+namespace qv {
+
+inline constexpr std::string_view FORMAT_DCE = "quilvor-dce/1";
+inline constexpr std::string_view PRODUIT_CONCEPTEUR_DCE = "CONCEPTEUR";
+// Beyond this many articles a tender is refused: matching each one against
+// the whole catalogue would hold the page for minutes.
+inline constexpr std::size_t MAX_ARTICLES_DCE = 20000;
+
+inline constexpr std::string_view MSG_DCE_ILLISIBLE = "Fichier illisible : ce n'est pas un fichier DCE QUILVOR.";
+inline constexpr std::string_view MSG_DCE_IMPOSSIBLE = "Import du DCE impossible : ";
+
+// The failure of a tender import; its message is completed by the caller.
+class ErreurDCE : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A tender document ("format" is FORMAT_DCE) or a quote saved by the
+// designer's edition ("produit" is "CONCEPTEUR").
+bool estDocumentDCE(const json::Value& doc);
+bool estOperationConcepteur(const json::Value& doc);
+
+// The tender document of a state, without prices. `genereLe` is the
+// writing time (ISO 8601, UTC, milliseconds).
+json::Value construireDCE(const State& s, const PaysDevis& pays, const std::string& genereLe);
+
+// The tender document of a quote saved by the designer's edition. The open
+// quote is not touched.
+json::Value dceDepuisOperation(const State& s, const json::Value& operation, const PaysDevis& pays,
+                               const std::string& genereLe);
+
+struct ContexteImportDCE {
+  PaysDevis actif;
+  std::vector<PaysDevis> packs;    // every known country
+  Dialogues* dialogues = nullptr;  // none: every question is declined
+  std::function<void()> sauvegarder;  // the open quote's automatic backup
+  std::string aujourdhui;             // ISO year-month-day (UTC)
+};
+
+struct ResultatImportDCE {
+  bool importe = false;  // false: the user declined, nothing changed
+  int articles = 0;
+  ComptesAssociation comptes;
+};
+
+// The import, in its order: checks (ErreurDCE "ce fichier n'est pas un DCE
+// QUILVOR (format quilvor-dce/1)."), country question, confirmation, backup,
+// the new quote, matching, placeholder number.
+ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, const ContexteImportDCE& ctx);
+
+// The status line after an import.
+std::string messageDCEImporte(int articles);
+
+// A parsed file, converted when it is a designer's quote; ErreurDCE when
+// it is neither.
+json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, const PaysDevis& pays,
+                                 const std::string& genereLe);
+
+}  // namespace qv

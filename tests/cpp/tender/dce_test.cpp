@@ -1,0 +1,197 @@
+// The tender exchange document: its import into the open quote in its
+// order, the questions that can decline it, the conversion of a designer's
+// saved quote, and the refusals.
+#include "tender/dce.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "model/document.h"
+#include "model/json.h"
+#include "model/nombres.h"
+#include "prices/defauts.h"
+
+namespace qv {
+namespace {
+
+json::Value J(const std::string& t) {
+  auto v = json::parse(t);
+  EXPECT_TRUE(v.has_value()) << t;
+  return v ? *v : json::Value();
+}
+
+class DialoguesScript : public Dialogues {
+ public:
+  std::deque<bool> reponses;
+  std::vector<std::string> alertes, questions;
+  void alerter(const std::string& m) override { alertes.push_back(m); }
+  bool confirmer(const std::string& q) override {
+    questions.push_back(q);
+    if (reponses.empty()) return true;
+    const bool r = reponses.front();
+    reponses.pop_front();
+    return r;
+  }
+  std::optional<std::string> demander(const std::string&, const std::string&) override { return std::nullopt; }
+};
+
+const char* TENDER = R"({"format":"quilvor-dce/1","genereLe":"2026-01-02T03:04:05.000Z","produit":"CONCEPTEUR","version":"1.0",
+  "pays":"FR","avecPrix":false,
+  "operation":{"numero":"OP-7","intitule":"Maison Dupont","adresse":"2 allée des Pins","phase":"Finalisé","date":"2026-01-02"},
+  "maitreOuvrage":{"nom":"M. Dupont","adresse":"Lyon"},"concepteur":{"nom":"Atelier A"},"tvaRate":20,
+  "lots":[
+    {"numero":"2","titre":"Revêtements de sols","articles":[
+      {"ref":"2.1","designation":"Carrelage sol grès cérame","unite":"m²","quantite":12.3456,"cctp":"Grès 30x30"},
+      {"ref":"2.2","designation":"Plinthes carrelage","unite":"ml","quantite":""},
+      {"ref":"2.3","designation":"Seuil","unite":"U"}],"cctp":"Lot sols"},
+    {"numero":"A","titre":"","articles":[]},
+    {"numero":"2.1","titre":"Peinture","articles":[{"ref":"3.1","designation":"Peinture murs","unite":"m²","quantite":40}]}],
+  "metre":{"postes":[{"id":"id900","nom":"Sols","type":"surface","lignes":[{"id":"id901","L":"3","l":"4","nb":"1"}]}]},
+  "cctp":{"generalites":"Clauses générales"},"ccap":{}})";
+
+struct Essai {
+  State s = etatInitial(PaysDevis{});
+  DialoguesScript d;
+  int sauvegardes = 0;
+  ContexteImportDCE ctx;
+  Essai() {
+    s.catalog = catalogueLivre();
+    s.tvaRate = "5.5";
+    ctx.actif = PaysDevis{};
+    PaysDevis be;
+    be.code = "BE";
+    be.nom = "Belgique";
+    ctx.packs = {PaysDevis{}, be};
+    ctx.dialogues = &d;
+    ctx.sauvegarder = [this] { ++sauvegardes; };
+    ctx.aujourdhui = "2026-03-04";
+  }
+};
+
+TEST(ImportDCE, LotsArticlesEtReferences) {
+  reinitialiserCompteurIds();
+  Essai e;
+  const std::string echeances = json::stringify(e.s.echeances);
+  const ResultatImportDCE r = importerDCEDepuisDonnees(e.s, J(TENDER), e.ctx);
+  ASSERT_TRUE(r.importe);
+  EXPECT_EQ(r.articles, 4);
+  EXPECT_EQ(r.comptes.autoAssocies + r.comptes.analogie + r.comptes.aucun, 4);
+  EXPECT_EQ(e.sauvegardes, 1);
+  ASSERT_EQ(e.d.questions.size(), 1u);
+  EXPECT_EQ(e.d.questions[0],
+            "Créer un devis à partir du DCE de Atelier A\n« Maison Dupont » — 3 lot(s), 4 article(s).\n\n"
+            "Le devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.");
+  const State& s = e.s;
+  ASSERT_EQ(s.sections.size(), 3u);
+  EXPECT_EQ(json::stringify(s.sections[0]["numero"]), "2");
+  EXPECT_EQ(json::stringify(s.sections[1]["numero"]), "2");  // "A": its position
+  EXPECT_EQ(champTexte(s.sections[1]["titre"]), "Lot 2");
+  EXPECT_EQ(json::stringify(s.sections[2]["numero"]), "2.1");
+  const json::Value& l = s.sections[0]["lignes"];
+  EXPECT_EQ(champTexte(l[0]["quantite"]), "12.346");
+  EXPECT_EQ(champTexte(l[1]["quantite"]), "0");
+  EXPECT_EQ(champTexte(l[2]["quantite"]), "");
+  EXPECT_EQ(champTexte(l[0]["refDCE"]), "2.1");
+  EXPECT_TRUE(l[0]["dce"].isObject());
+  // The empty lot has one empty line.
+  ASSERT_EQ(s.sections[1]["lignes"].size(), 1u);
+  EXPECT_EQ(champTexte(s.sections[1]["lignes"][0]["designation"]), "");
+  // Head, clauses, take-off, origin.
+  EXPECT_EQ(champTexte(s.devisNumero), "BROUILLON");
+  EXPECT_EQ(champTexte(s.clientNom), "M. Dupont");
+  EXPECT_EQ(champTexte(s.objet), "Maison Dupont");
+  EXPECT_EQ(champTexte(s.adresseChantier), "2 allée des Pins");
+  EXPECT_EQ(champTexte(s.dateDevis), "2026-03-04");
+  EXPECT_TRUE(s.numerotationDCE);
+  EXPECT_EQ(json::stringify(s.dceSource),
+            R"({"concepteur":"Atelier A","operation":"Maison Dupont","numero":"OP-7","phase":"Finalisé","importeLe":"2026-03-04","articles":4})");
+  EXPECT_EQ(champTexte(s.cctp["generalites"]), "Clauses générales");
+  EXPECT_EQ(champTexte(s.cctp["lots"][champTexte(s.sections[0]["id"])]), "Lot sols");
+  EXPECT_EQ(champTexte(s.cctp["articles"][champTexte(l[0]["id"])]), "Grès 30x30");
+  EXPECT_EQ(champTexte(s.metre["postes"][0]["id"]), "id900");
+  // The tax rate and the schedule stay.
+  EXPECT_EQ(champTexte(s.tvaRate), "5.5");
+  EXPECT_EQ(json::stringify(s.echeances), echeances);
+  // Identifiers drawn after the take-off's: none collides with it.
+  for (const json::Value& lot : s.sections.items()) {
+    EXPECT_GT(num(champTexte(lot["id"]).substr(2)), 901) << champTexte(lot["id"]);
+    for (const json::Value& li : lot["lignes"].items()) EXPECT_GT(num(champTexte(li["id"]).substr(2)), 901);
+  }
+  EXPECT_EQ(messageDCEImporte(r.articles), "DCE importé : 4 article(s) — pensez à « Enregistrer sous... »");
+}
+
+TEST(ImportDCE, QuestionsRefuseesRienNeChange) {
+  // Belgian tender in France: the country question comes first.
+  json::Value doc = J(TENDER);
+  doc.set("pays", "BE");
+  for (int refus = 0; refus < 2; ++refus) {
+    Essai e;
+    const std::string avant = json::stringify(serializeState(e.s, PaysDevis{}));
+    if (refus == 1) e.d.reponses = {true, false};
+    else e.d.reponses = {false};
+    const ResultatImportDCE r = importerDCEDepuisDonnees(e.s, doc, e.ctx);
+    EXPECT_FALSE(r.importe);
+    EXPECT_EQ(e.sauvegardes, 0);
+    EXPECT_EQ(json::stringify(serializeState(e.s, PaysDevis{})), avant);
+    ASSERT_GE(e.d.questions.size(), 1u);
+    EXPECT_EQ(e.d.questions[0].rfind("Ce DCE a été établi pour : Belgique.\nQUILVOR est réglé sur : France (€).", 0), 0u);
+    EXPECT_EQ(e.d.questions.size(), static_cast<std::size_t>(refus + 1));
+  }
+}
+
+TEST(ImportDCE, DocumentsRefuses) {
+  const char* docs[] = {R"({"format":"quilvor-dce/2","lots":[]})", R"({"format":"quilvor-dce/1"})",
+                        R"({"format":"quilvor-dce/1","lots":{}})", "[]", "null"};
+  for (const char* t : docs) {
+    Essai e;
+    try {
+      importerDCEDepuisDonnees(e.s, J(t), e.ctx);
+      ADD_FAILURE() << t;
+    } catch (const ErreurDCE& err) {
+      EXPECT_STREQ(err.what(), "ce fichier n'est pas un DCE QUILVOR (format quilvor-dce/1).");
+    }
+    EXPECT_TRUE(e.d.questions.empty());
+  }
+  // Too many articles: refused before any question.
+  std::string lots = R"({"format":"quilvor-dce/1","lots":[{"numero":1,"titre":"X","articles":[)";
+  for (std::size_t i = 0; i <= MAX_ARTICLES_DCE; ++i) lots += std::string(i ? "," : "") + R"({"designation":"a"})";
+  Essai e;
+  EXPECT_THROW(importerDCEDepuisDonnees(e.s, J(lots + "]}]}"), e.ctx), ErreurDCE);
+  EXPECT_TRUE(e.d.questions.empty());
+  // A file nested deeper than the reader's limit does not even parse.
+  EXPECT_FALSE(json::parse(std::string(100000, '[') + std::string(100000, ']')).has_value());
+}
+
+TEST(ImportDCE, SansLots) {
+  Essai e;
+  const ResultatImportDCE r = importerDCEDepuisDonnees(e.s, J(R"({"format":"quilvor-dce/1","lots":[]})"), e.ctx);
+  ASSERT_TRUE(r.importe);
+  EXPECT_EQ(e.s.sections.size(), 0u);
+  EXPECT_EQ(e.d.questions[0], "Créer un devis à partir du DCE\n« sans intitulé » — 0 lot(s), 0 article(s).\n\n"
+                              "Le devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.");
+}
+
+TEST(ImportDCE, DevisDuConcepteurConverti) {
+  Essai e;
+  e.s.statut = "accepte";
+  const json::Value op = J(R"({"produit":"CONCEPTEUR","statut":"finalise","objet":"Extension","pays":"FR",
+    "sections":[{"id":"a","numero":4,"titre":"Fondations","lignes":[
+      {"id":"x","designation":"","quantite":"1"},{"id":"y","designation":"Semelles filantes","unite":"m3","quantite":"-2"},
+      {"id":"z","designation":"Longrines","unite":"ml","quantite":"7,5"}]},
+      {"id":"b","numero":5,"titre":"Vide","lignes":[{"id":"w","designation":" "}]}]})");
+  const std::string avant = json::stringify(serializeState(e.s, PaysDevis{}));
+  const json::Value doc = documentDCEDeFichier(e.s, op, PaysDevis{}, "2026-03-04T00:00:00.000Z");
+  EXPECT_EQ(json::stringify(serializeState(e.s, PaysDevis{})), avant);
+  ASSERT_TRUE(estDocumentDCE(doc));
+  EXPECT_EQ(json::stringify(doc["lots"]),
+            R"([{"numero":"4","titre":"Fondations","articles":[{"ref":"4.1","designation":"Semelles filantes","unite":"m3","quantite":0},{"ref":"4.2","designation":"Longrines","unite":"ml","quantite":7.5}]}])");
+  EXPECT_EQ(champTexte(doc["operation"]["phase"]), "Finalisé");
+  EXPECT_EQ(json::stringify(doc["concepteur"]), R"({"nom":""})");
+  ASSERT_TRUE(importerDCEDepuisDonnees(e.s, doc, e.ctx).importe);
+  EXPECT_EQ(champTexte(e.s.dceSource["phase"]), "Finalisé");
+  EXPECT_EQ(champTexte(e.s.sections[0]["lignes"][1]["refDCE"]), "4.2");
+}
+
+}  // namespace
+}  // namespace qv
