@@ -1,0 +1,67 @@
+// The printed schedule: who drew it up, the site's dates and, for every
+// task, its quantity, duration, dates and a bar on a weekly calendar. It
+// carries no price. Bars have a fill and a border, and the weeks a line
+// each, so that the chart reads without printed backgrounds and in black and
+// white. Also the company's identity lines, which the schedule's
+// word-processor document shows too.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "company/pays.h"
+#include "model/etat.h"
+#include "model/json.h"
+#include "print/paginer.h"
+#include "schedule/planning.h"
+
+namespace qv::planning {
+
+// Most week lines the chart draws. A site longer than this (ten years, far
+// beyond any real schedule; an absurd quantity gives millions of weeks)
+// draws a line every few weeks instead, so that the page never holds more
+// than this many lines per bar.
+inline constexpr long long TRAITS_SEMAINES_MAX = 520;
+// From this many weeks on, only every other week line is dated and darker.
+inline constexpr long long SEMAINES_ETIQUETEES_MAX = 14;
+
+enum class GenreBarre { Tache, Lot, Attente };
+
+// The weekly grid of the printed chart.
+struct GanttImprimable {
+  Jour debutGrille = 0;      // Monday on or before the site's start
+  Jour finGrille = 0;        // Monday after the week of the site's end
+  double span = 1;           // days from the grid's start to its end
+  long long pasSemaines = 1; // weeks between two drawn lines (1 up to the bound)
+  std::vector<Jour> semaines;  // the Mondays drawn
+  long long pasEtiquette = 1;
+  std::string couleur;       // the document colour, six hexadecimal digits
+  std::string entete;        // the week scale
+
+  // Position of the day's midnight on the chart, in percent.
+  double position(Jour j) const;
+  // A bar from `debut` to `fin` (the midnights of those days).
+  std::string barre(Jour debut, Jour fin, GenreBarre genre) const;
+};
+
+// The grid of a schedule that has tasks.
+GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& couleurDoc);
+
+// The company's identity lines, each only when not empty.
+std::vector<std::string> lignesSocietePlanning(const json::Value& societe, const PackPays& pack);
+
+inline constexpr const char* MSG_AUCUNE_LIGNE = "Le devis ne contient aucune ligne à planifier.";
+
+// The pagination request of the printed schedule of that record (landscape
+// pages), or nothing when the schedule has no lot.
+std::optional<CfgTableauImprimable> cfgPlanningImprimable(const State& s, const PackPays& pack,
+                                                          const json::Value& record, const std::string& suffixe,
+                                                          Jour aujourdhui);
+
+// The page title while the schedule prints (the PDF's proposed name):
+// "PLANNING_", "MAJ_" for the updated schedule, the quote number or
+// "brouillon" with every "/" made "-".
+std::string titreImpressionPlanning(const State& s, bool actualise);
+
+}  // namespace qv::planning
