@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "model/nombres.h"
 
@@ -11,17 +12,47 @@ using json::Value;
 
 namespace {
 
+// The entries of one situation by line id, looked up in constant time (a
+// record keeps its members in order and finds them by walking them).
+class Entrees {
+ public:
+  explicit Entrees(const Value& situation) {
+    const Value& av = situation["avancement"];
+    if (!isPlainObject(av)) return;
+    for (const auto& [cle, v] : av.members()) index_.emplace(cle, &v);  // the first of a repeated key
+  }
+  EntreeAvancement de(std::string_view ligneId) const {
+    const auto it = index_.find(ligneId);
+    return lireEntree(it == index_.end() ? nullptr : it->second);
+  }
+  static EntreeAvancement lireEntree(const Value* x) {
+    EntreeAvancement e;
+    if (!x || !isPlainObject(*x)) return e;
+    if (x->has("mode")) e.mode = champTexte((*x)["mode"]);
+    e.base = champTexte((*x)["base"]) == "mois" ? "mois" : "cumul";
+    e.valeur = champTexte((*x)["valeur"]);
+    return e;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const Value*> index_;
+};
+
 // The earlier situations of this one, oldest first (each step goes to a
-// strictly lower number, so the walk ends).
-std::vector<const Value*> chaineAnterieure(const ChampsDevis& devis, const Value& situation) {
+// strictly lower number, so the walk ends), with their entries.
+std::vector<Entrees> chaineAnterieure(const ChampsDevis& devis, const Value& situation,
+                                      const Value** precedente = nullptr) {
   std::vector<const Value*> chaine;
   const Value* p = situationPrecedente(devis, situation);
+  if (precedente) *precedente = p;
   while (p) {
     chaine.push_back(p);
     p = situationPrecedente(devis, *p);
   }
-  std::reverse(chaine.begin(), chaine.end());
-  return chaine;
+  std::vector<Entrees> r;
+  r.reserve(chaine.size());
+  for (auto it = chaine.rbegin(); it != chaine.rend(); ++it) r.emplace_back(**it);
+  return r;
 }
 
 // One line at one situation, knowing the quantity cumulated before it.
@@ -48,10 +79,10 @@ LigneSituation ligneAvec(const Value& ligne, const EntreeAvancement& e, double p
 }
 
 // The quantity cumulated by a line at the last situation of the chain.
-double qteAuBoutDe(const std::vector<const Value*>& chaine, const Value& ligne) {
+double qteAuBoutDe(const std::vector<Entrees>& chaine, const Value& ligne) {
   const std::string id = champTexte(ligne["id"]);
   double q = 0;
-  for (const Value* s : chaine) q = ligneAvec(ligne, entreeAvancement(*s, id), q).qteCumulee;
+  for (const Entrees& s : chaine) q = ligneAvec(ligne, s.de(id), q).qteCumulee;
   return q;
 }
 
@@ -60,16 +91,8 @@ double qteAuBoutDe(const std::vector<const Value*>& chaine, const Value& ligne) 
 // ---- Reading records ----------------------------------------------------------
 
 EntreeAvancement entreeAvancement(const Value& situation, std::string_view ligneId) {
-  EntreeAvancement e;
   const Value& av = situation["avancement"];
-  if (!isPlainObject(av)) return e;
-  const Value* x = av.find(ligneId);
-  if (!x || !isPlainObject(*x)) return e;
-  e.mode = champTexte((*x)["mode"]);
-  if (e.mode.empty() && !x->has("mode")) e.mode = "qte";
-  e.base = champTexte((*x)["base"]) == "mois" ? "mois" : "cumul";
-  e.valeur = champTexte((*x)["valeur"]);
-  return e;
+  return Entrees::lireEntree(isPlainObject(av) ? av.find(ligneId) : nullptr);
 }
 
 double numeroSituation(const Value& situation) { return num(situation["numero"]); }
@@ -98,14 +121,12 @@ LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const Value& li
 
 double calculerCumulHT(const ChampsDevis& devis, const Value* situation) {
   if (!situation) return 0;
-  const auto chaine = chaineAnterieure(devis, *situation);
+  auto chaine = chaineAnterieure(devis, *situation);
+  chaine.emplace_back(*situation);
   double somme = 0;
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
-    for (const Value* l : lignesRetenues(sec)) {
-      const double q = qteAuBoutDe(chaine, *l);
-      somme += ligneAvec(*l, entreeAvancement(*situation, champTexte((*l)["id"])), q).montantCumule;
-    }
+    for (const Value* l : lignesRetenues(sec)) somme += roundMoney(qteAuBoutDe(chaine, *l) * num((*l)["pu"]));
   }
   return roundMoney(somme);
 }
@@ -113,14 +134,12 @@ double calculerCumulHT(const ChampsDevis& devis, const Value* situation) {
 std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const Value* situation) {
   std::map<std::string, double> r;
   if (!situation) return r;
-  const auto chaine = chaineAnterieure(devis, *situation);
+  auto chaine = chaineAnterieure(devis, *situation);
+  chaine.emplace_back(*situation);
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
     double somme = 0;
-    for (const Value* l : lignesRetenues(sec)) {
-      const double q = qteAuBoutDe(chaine, *l);
-      somme += ligneAvec(*l, entreeAvancement(*situation, champTexte((*l)["id"])), q).montantCumule;
-    }
+    for (const Value* l : lignesRetenues(sec)) somme += roundMoney(qteAuBoutDe(chaine, *l) * num((*l)["pu"]));
     r[champTexte(sec["id"])] = roundMoney(somme);
   }
   return r;
@@ -128,11 +147,11 @@ std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const Valu
 
 SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays, const Value& situation) {
   SituationCalculee r;
-  const auto chaine = chaineAnterieure(devis, situation);
-  r.precedente = chaine.empty() ? nullptr : chaine.back();
+  const auto chaine = chaineAnterieure(devis, situation, &r.precedente);
+  const Entrees courantes(situation);
   r.remisePct = num(devis.remise);
   std::vector<EntreeTaux> entrees;
-  double sommeLots = 0, sommeRemises = 0, sommeNets = 0;
+  double sommeLots = 0, sommeRemises = 0, sommeNets = 0, sommePrecedente = 0;
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
     const auto retenues = lignesRetenues(sec);
@@ -142,20 +161,24 @@ SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& p
     // Walk the chain forward once: each line's quantity at every earlier
     // situation, and the lot's cumul there (each line's amount rounded, the
     // lot's sum rounded).
+    std::vector<std::string> ids;
+    for (const Value* l : retenues) ids.push_back(champTexte((*l)["id"]));
     std::vector<double> qtes(retenues.size(), 0);
     double plusHautCumul = 0;
-    for (const Value* s : chaine) {
+    for (std::size_t k = 0; k < chaine.size(); ++k) {
       double cumulLot = 0;
       for (std::size_t i = 0; i < retenues.size(); ++i) {
-        const LigneSituation ls = ligneAvec(*retenues[i], entreeAvancement(*s, champTexte((*retenues[i])["id"])), qtes[i]);
+        const LigneSituation ls = ligneAvec(*retenues[i], chaine[k].de(ids[i]), qtes[i]);
         qtes[i] = ls.qteCumulee;
         cumulLot += ls.montantCumule;
+        // The previous situation's amounts of every line, added in order.
+        if (k + 1 == chaine.size()) sommePrecedente += ls.montantCumule;
       }
       plusHautCumul = std::max(plusHautCumul, roundMoney(cumulLot));
     }
     double somme = 0;
     for (std::size_t i = 0; i < retenues.size(); ++i) {
-      lot.lignes.push_back(ligneAvec(*retenues[i], entreeAvancement(situation, champTexte((*retenues[i])["id"])), qtes[i]));
+      lot.lignes.push_back(ligneAvec(*retenues[i], courantes.de(ids[i]), qtes[i]));
       somme += lot.lignes.back().montantCumule;
     }
     lot.sousTotal = roundMoney(somme);
@@ -173,7 +196,7 @@ SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& p
     r.parLot.push_back(std::move(lot));
   }
   r.totalCumuleHT = roundMoney(sommeLots);
-  r.deductionPrecedente = calculerCumulHT(devis, r.precedente);
+  r.deductionPrecedente = roundMoney(sommePrecedente);
   r.remiseMontant = roundMoney(sommeRemises);
   r.montantHT = roundMoney(sommeNets);
   r.parTaux = groupTVAParTaux(entrees, mentionTva0(pays));
@@ -239,10 +262,12 @@ std::string texteNombre(double x) { return json::numberToText(x); }
 
 Value creerBrouillonSituation(const ChampsDevis& devis) {
   const Value* base = derniereSituationEnregistree(devis);
-  std::vector<const Value*> chaine;
+  std::vector<Entrees> chaine;
+  std::optional<Entrees> entreesBase;
   if (base) {
     chaine = chaineAnterieure(devis, *base);
-    chaine.push_back(base);
+    chaine.emplace_back(*base);
+    entreesBase.emplace(*base);
   }
   Value avancement = Value::object();
   for (const Value& sec : devis.sections.items()) {
@@ -252,7 +277,7 @@ Value creerBrouillonSituation(const ChampsDevis& devis) {
       const double q = num((*l)["quantite"]);
       Value e = Value::object();
       if (base) {
-        const bool pct = entreeAvancement(*base, id).enPct();
+        const bool pct = entreesBase->de(id).enPct();
         const double cumul = qteAuBoutDe(chaine, *l);
         e.set("mode", pct ? "pct" : "qte");
         e.set("base", "cumul");
