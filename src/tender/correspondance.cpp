@@ -198,39 +198,81 @@ int familleLot(std::string_view titre) {
   return numeroEnTete(t);
 }
 
-std::vector<ArticleIndexe> indexerCatalogue(const json::Value& catalogue) {
-  std::vector<ArticleIndexe> index;
+namespace {
+
+int numeroDe(std::unordered_map<std::string, int>& dico, const std::string& cle) {
+  auto [it, neuf] = dico.try_emplace(cle, static_cast<int>(dico.size()));
+  return it->second;
+}
+
+int chercher(const std::unordered_map<std::string, int>& dico, const std::string& cle) {
+  auto it = dico.find(cle);
+  return it == dico.end() ? -1 : it->second;
+}
+
+bool dans(const std::vector<int>& trie, int v) { return v >= 0 && std::binary_search(trie.begin(), trie.end(), v); }
+
+// A line's keywords as the index numbers them (-1: a word no article has).
+struct MotsLigne {
+  std::vector<int> mots;
+  std::vector<int> prefixes;  // -1 for words shorter than five characters
+};
+
+// The same value as _similarite on the words themselves.
+double similariteIndexee(const MotsLigne& a, const ArticleIndexe& b) {
+  if (a.mots.empty() || b.nbMots == 0) return 0;
+  double commun = 0;
+  for (std::size_t i = 0; i < a.mots.size(); ++i) {
+    if (dans(b.mots, a.mots[i])) commun += 1;
+    else if (dans(b.prefixes, a.prefixes[i])) commun += 0.7;
+  }
+  return 2 * commun / static_cast<double>(a.mots.size() + b.nbMots);
+}
+
+}  // namespace
+
+IndexCatalogue indexerCatalogue(const json::Value& catalogue) {
+  IndexCatalogue index;
   if (!catalogue.isArray()) return index;
-  index.reserve(catalogue.size());
+  index.articles.reserve(catalogue.size());
   for (const json::Value& a : catalogue.items()) {
     if (!a.isObject()) continue;
-    index.push_back({&a, _motsCles(champTexte(a["titre"])), _uniteNorm(champTexte(a["unite"])),
-                     familleLot(champTexte(a["lot"]))});
+    ArticleIndexe x{&a, {}, {}, 0, _uniteNorm(champTexte(a["unite"])), familleLot(champTexte(a["lot"]))};
+    const std::vector<std::string> mots = _motsCles(champTexte(a["titre"]));
+    x.nbMots = mots.size();
+    for (const std::string& m : mots) {
+      x.mots.push_back(numeroDe(index.dictionnaire, m));
+      if (m.size() >= 5) x.prefixes.push_back(numeroDe(index.dictionnairePrefixes, m.substr(0, 5)));
+    }
+    std::sort(x.mots.begin(), x.mots.end());
+    std::sort(x.prefixes.begin(), x.prefixes.end());
+    index.articles.push_back(std::move(x));
   }
   return index;
 }
 
-std::vector<CandidatSousDetail> candidatsSousDetail(const std::vector<ArticleIndexe>& index,
-                                                    std::string_view designation, std::string_view unite,
-                                                    std::string_view titreLot) {
-  const std::vector<std::string> mots = _motsCles(designation);
+std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
+                                                    std::string_view unite, std::string_view titreLot) {
+  MotsLigne mots;
+  for (const std::string& m : _motsCles(designation)) {
+    mots.mots.push_back(chercher(index.dictionnaire, m));
+    mots.prefixes.push_back(m.size() >= 5 ? chercher(index.dictionnairePrefixes, m.substr(0, 5)) : -1);
+  }
   const std::string u = _uniteNorm(unite);
   const int famille = familleLot(titreLot);
   std::vector<CandidatSousDetail> tous;
-  tous.reserve(index.size());
-  for (const ArticleIndexe& a : index) {
-    double score = _similarite(mots, a.mots);
+  tous.reserve(index.articles.size());
+  for (const ArticleIndexe& a : index.articles) {
+    double score = similariteIndexee(mots, a);
     if (!u.empty() && !a.unite.empty()) score += u == a.unite ? BONUS_MEME_UNITE : -MALUS_AUTRE_UNITE;
     if (famille != 0 && famille == a.famille) score += BONUS_MEME_FAMILLE;
     score = std::clamp(score, 0.0, 1.0);
     tous.push_back({a.entree, score, u.empty() || a.unite.empty() || u == a.unite});
   }
   const std::size_t n = std::min(NB_CANDIDATS, tous.size());
-  std::partial_sort(tous.begin(), tous.begin() + static_cast<std::ptrdiff_t>(n), tous.end(),
-                    [&](const CandidatSousDetail& x, const CandidatSousDetail& y) {
-                      if (x.score != y.score) return x.score > y.score;
-                      return x.entree < y.entree;  // catalogue order: the articles lie in one list
-                    });
+  // Stable: equal scores keep the catalogue order.
+  std::stable_sort(tous.begin(), tous.end(),
+                   [](const CandidatSousDetail& x, const CandidatSousDetail& y) { return x.score > y.score; });
   tous.resize(n);
   return tous;
 }
@@ -274,7 +316,7 @@ bool ligneAEstimer(const json::Value& ligne) {
 ComptesAssociation associerSousDetailsDCE(State& s) {
   ComptesAssociation c;
   if (!s.sections.isArray()) return c;
-  const std::vector<ArticleIndexe> index = indexerCatalogue(s.catalog);
+  const IndexCatalogue index = indexerCatalogue(s.catalog);
   for (json::Value& lot : s.sections.items()) {
     if (!lot.isObject()) continue;
     json::Value* lignes = lot.find("lignes");

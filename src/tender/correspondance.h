@@ -12,6 +12,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/etat.h"
@@ -42,14 +43,23 @@ double _similarite(const std::vector<std::string>& a, const std::vector<std::str
 int familleLot(std::string_view titre);
 
 // What the matching reads of one catalogue article, computed once for the
-// whole catalogue as it is at that moment.
+// whole catalogue as it is at that moment: its title's keywords (as numbers
+// of the index's dictionary, sorted, with the numbers of their first five
+// characters for words of five or more), its unit and its lot's family.
 struct ArticleIndexe {
   const json::Value* entree;
-  std::vector<std::string> mots;
+  std::vector<int> mots;       // sorted word numbers
+  std::vector<int> prefixes;   // sorted numbers of 5-character prefixes
+  std::size_t nbMots = 0;
   std::string unite;
   int famille = 0;
 };
-std::vector<ArticleIndexe> indexerCatalogue(const json::Value& catalogue);
+struct IndexCatalogue {
+  std::vector<ArticleIndexe> articles;
+  std::unordered_map<std::string, int> dictionnaire;
+  std::unordered_map<std::string, int> dictionnairePrefixes;
+};
+IndexCatalogue indexerCatalogue(const json::Value& catalogue);
 
 struct CandidatSousDetail {
   const json::Value* entree;
@@ -57,9 +67,8 @@ struct CandidatSousDetail {
   bool memeUnite = false;
 };
 // The six highest-scored articles, highest first (ties in catalogue order).
-std::vector<CandidatSousDetail> candidatsSousDetail(const std::vector<ArticleIndexe>& index,
-                                                    std::string_view designation, std::string_view unite,
-                                                    std::string_view titreLot);
+std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
+                                                    std::string_view unite, std::string_view titreLot);
 std::vector<CandidatSousDetail> candidatsSousDetail(const json::Value& catalogue, std::string_view designation,
                                                     std::string_view unite, std::string_view titreLot);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "model/json.h"
@@ -116,6 +117,14 @@ TEST(Correspondance, CatalogueParDefaut) {
   for (std::size_t i = 1; i < c.size(); ++i) EXPECT_GE(c[i - 1].score, c[i].score);
   EXPECT_TRUE(c[0].memeUnite);
   EXPECT_GE(c[0].score, SEUIL_ANALOGIE);
+  // The indexed scores are those of the plain formula.
+  for (const CandidatSousDetail& k : c) {
+    double attendu = _similarite(_motsCles("Béton armé pour semelles filantes"), _motsCles(champTexte((*k.entree)["titre"])));
+    const std::string u = _uniteNorm(champTexte((*k.entree)["unite"]));
+    if (!u.empty()) attendu += u == "m3" ? BONUS_MEME_UNITE : -MALUS_AUTRE_UNITE;
+    if (familleLot(champTexte((*k.entree)["lot"])) == 4) attendu += BONUS_MEME_FAMILLE;
+    EXPECT_DOUBLE_EQ(k.score, std::clamp(attendu, 0.0, 1.0)) << champTexte((*k.entree)["titre"]);
+  }
 
   State s = etatInitial(PaysDevis{});
   s.catalog = cat;

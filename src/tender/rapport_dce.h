@@ -1,0 +1,46 @@
+// The matching report of a quote made from a tender: every tender line with
+// its state, the article retained and its six best candidates to choose
+// from, in a module window that closes by its close button only.
+//
+// Lines are addressed by their positions (lot, line) in the quote, which
+// nothing else changes while the report is open.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/etat.h"
+#include "model/json.h"
+#include "tender/correspondance.h"
+
+namespace qv {
+
+inline constexpr std::string_view TITRE_RAPPORT_DCE = "🔗 DCE importé — sous-détails de prix";
+inline constexpr int LARGEUR_RAPPORT_DCE = 1180;
+inline constexpr std::string_view QUESTION_RELANCER_DCE =
+    "Relancer l'association automatique ?\n\nVos choix manuels sont conservés.";
+
+struct PositionLigne {
+  std::size_t lot = 0;
+  std::size_t ligne = 0;
+};
+// The listed lines, in lot and line order: every line with a tender
+// reference, and every line with an `iaMetre` that has a matching result.
+std::vector<PositionLigne> lignesRapportDCE(const State& s);
+
+// The module window (overlay pdOverlay, close button pdCloseX, content in
+// pdCorps, a footer row of buttons).
+std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std::string& contenu,
+                              const std::string& piedHTML);
+
+// The report's content and footer, scored against the index given.
+std::string rapportDCEHTML(const State& s, const IndexCatalogue& index);
+std::string piedRapportDCEHTML();
+
+// A choice in the list of a line: `valeur` empty applies nothing, else the
+// first catalogue article of that title in mode "manuel" (false when the
+// line or the article is not found).
+bool choisirSousDetailDCE(State& s, std::size_t lot, std::size_t ligne, const std::string& valeur);
+
+}  // namespace qv

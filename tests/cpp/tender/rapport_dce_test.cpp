@@ -1,0 +1,81 @@
+// The matching report: listed lines, counters, the choice list, and manual
+// choices through a new pass.
+#include "tender/rapport_dce.h"
+
+#include <gtest/gtest.h>
+
+#include "model/json.h"
+#include "prices/defauts.h"
+
+namespace qv {
+namespace {
+
+json::Value J(const std::string& t) {
+  auto v = json::parse(t);
+  EXPECT_TRUE(v.has_value()) << t;
+  return v ? *v : json::Value();
+}
+
+int compter(const std::string& s, const std::string& motif) {
+  int n = 0;
+  for (std::size_t p = s.find(motif); p != std::string::npos; p = s.find(motif, p + motif.size())) ++n;
+  return n;
+}
+
+State devisDCE() {
+  State s = etatInitial(PaysDevis{});
+  s.catalog = catalogueLivre();
+  s.numerotationDCE = true;
+  s.dceSource = J(R"({"concepteur":"Atelier <A>","operation":"Maison","numero":"","phase":"Finalisé","importeLe":"2026-03-04","articles":3})");
+  s.sections = J(R"([{"id":"s1","numero":3,"titre":"3. TERRASSEMENTS","lignes":[
+    {"id":"a","designation":"Fouilles en rigole","unite":"m3","quantite":"4","pu":"","sousDetail":null,"refDCE":"3.1"},
+    {"id":"b","designation":"Xylophone doré","unite":"U","quantite":"1","pu":"","sousDetail":null,"refDCE":"3.2"},
+    {"id":"c","designation":"Ligne ajoutée","unite":"U","quantite":"1","pu":"5","sousDetail":null},
+    {"id":"d","designation":"Métré IA","unite":"m2","quantite":"1","pu":"","sousDetail":null,"iaMetre":{},"dce":{"mode":"ia","score":0.5,"titre":"Article disparu"}}]}])");
+  associerSousDetailsDCE(s);
+  // A result brought by a document made elsewhere.
+  s.sections.items()[0].find("lignes")->items()[3].set("dce", J(R"({"mode":"ia","score":0.5,"titre":"Article disparu"})"));
+  return s;
+}
+
+TEST(RapportDCE, LignesCompteursEtChoix) {
+  State s = devisDCE();
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  ASSERT_EQ(pos.size(), 3u);
+  EXPECT_EQ(pos[2].ligne, 3u);
+  const IndexCatalogue index = indexerCatalogue(s.catalog);
+  const std::string h = rapportDCEHTML(s, index);
+  EXPECT_NE(h.find("<b>Maison</b> — maître d'œuvre : Atelier &lt;A&gt; — phase Finalisé."), std::string::npos);
+  EXPECT_EQ(compter(h, "<select"), 3);
+  EXPECT_EQ(compter(h, "— aucun : prix à saisir —"), 3);
+  // The current title of the "ia" line is not among its candidates: shown
+  // alone, selected.
+  EXPECT_NE(h.find("<option value=\"Article disparu\" selected>Article disparu</option>"), std::string::npos);
+  EXPECT_NE(h.find(">Assistant IA<"), std::string::npos);
+  EXPECT_EQ(champTexte(s.sections[0]["lignes"][1]["dce"]["mode"]), "aucun");
+  EXPECT_NE(h.find("data-rd-compte=\"aucun\"><span class=\"rd-badge rd-aucun\">à chiffrer</span> 1<"), std::string::npos);
+  EXPECT_EQ(compter(h, " %</option>"), 18);
+  // Its price, or a dash.
+  EXPECT_NE(h.find(">—</td></tr>"), std::string::npos);
+}
+
+TEST(RapportDCE, ChoixManuelGardeAuRelancement) {
+  State s = devisDCE();
+  const std::string titre = champTexte(s.catalog[5]["titre"]);
+  ASSERT_TRUE(choisirSousDetailDCE(s, 0, 1, titre));
+  EXPECT_EQ(json::stringify(s.sections[0]["lignes"][1]["dce"]), R"({"mode":"manuel","score":1,"titre":")" + titre + "\"}");
+  ASSERT_TRUE(choisirSousDetailDCE(s, 0, 0, ""));
+  EXPECT_EQ(champTexte(s.sections[0]["lignes"][0]["dce"]["mode"]), "aucun");
+  EXPECT_FALSE(choisirSousDetailDCE(s, 0, 9, ""));
+  EXPECT_FALSE(choisirSousDetailDCE(s, 0, 0, "Titre inconnu"));
+  associerSousDetailsDCE(s);
+  EXPECT_EQ(champTexte(s.sections[0]["lignes"][1]["dce"]["titre"]), titre);
+  EXPECT_EQ(champTexte(s.sections[0]["lignes"][1]["dce"]["mode"]), "manuel");
+  // A choice of nothing is matched again.
+  EXPECT_NE(champTexte(s.sections[0]["lignes"][0]["dce"]["mode"]), "aucun");
+  EXPECT_NE(fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, "x", piedRapportDCEHTML()).find("width:1180px"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
