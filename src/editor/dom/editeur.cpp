@@ -4,8 +4,10 @@
 #include "editor/dom/actions.h"
 #include "editor/dom/page.h"
 #include "editor/menus.h"
+#include "office/dom/exports_page.h"
 #include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"
+#include "saving/dom/enregistrement_page.h"
 
 #include <array>
 
@@ -133,7 +135,14 @@ void actionSorties(const std::string& action) {
     qv::imprimerDevisClient();
     return;
   }
-  // Office files come with their own issues.
+  if (action == "word") {
+    qv::exporterWord();
+    return;
+  }
+  if (action == "excel") {
+    qv::exporterClasseurXlsx();
+    return;
+  }
   disponibleProchainement();
 }
 
@@ -227,6 +236,8 @@ void surEvenement(const std::string& type, val ev) {
 
 void demarrer(val brancherEvenements) {
   preparerEtat();
+  // The copy prompt's choice 2 is the Word client quote.
+  enregistrement::definirExportWord(&qv::exporterWord);
   // Step 7: the delegated listeners of the page.
   if (brancherEvenements.typeOf().as<std::string>() == "function") brancherEvenements();
   remplirPage();

@@ -32,6 +32,7 @@ val outils = val::undefined();
 std::string cleBase = kCleAutosave;
 std::optional<std::string> snapshotTexte;
 std::optional<std::string> nomDevisFichier;
+void (*exportWord)() = nullptr;
 
 // The save being sent: what was sent, so that the quote is marked saved with
 // that document and not with what was typed meanwhile.
@@ -435,6 +436,8 @@ void saveToComputer() {
 
 // ---- Files ------------------------------------------------------------------
 
+void definirExportWord(void (*exporter)()) { exportWord = exporter; }
+
 void saveAsToComputer() {
   switch (lireChoixFormat(d::demander(kQuestionFormat, "1"))) {
     case FormatCopie::Aucun:
@@ -443,8 +446,7 @@ void saveAsToComputer() {
       d::alerte(kChoixInvalide);
       return;
     case FormatCopie::Word:
-      // The Word quote comes with the office exports.
-      editeur::disponibleProchainement();
+      if (exportWord) exportWord();
       return;
     case FormatCopie::Json: {
       nomDevisFichier = nomFichierDevis();

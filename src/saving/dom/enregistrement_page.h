@@ -77,6 +77,9 @@ void saveToComputer();
 
 // ---- Files ------------------------------------------------------------------
 void saveAsToComputer();
+// The Word client quote that the copy prompt's choice 2 exports, given at
+// start-up by the editor.
+void definirExportWord(void (*exporter)());
 void loadFromComputer(const std::string& texte);
 void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
                               const std::string& libelle);

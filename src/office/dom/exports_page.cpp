@@ -1,0 +1,57 @@
+#include "office/dom/exports_page.h"
+
+#include <emscripten/val.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "editor/dom/page.h"
+#include "model/etat.h"
+#include "office/classeur_devis.h"
+#include "office/devis_docx.h"
+#include "office/docx.h"
+#include "office/image.h"
+#include "office/xlsx.h"
+#include "saving/dom/enregistrement_page.h"
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace qv {
+
+namespace {
+
+// Runs an export; any failure goes to the console under `etiquette` and to
+// the user as `message` + the error's message.
+void exporter(const char* etiquette, const char* message, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    val::global("console").call<void>("error", std::string(etiquette), std::string(e.what()));
+    d::alerte(std::string(message) + e.what());
+  }
+}
+
+}  // namespace
+
+void exporterWord() {
+  if (!enregistrement::devisPretAEtreRemis("exporter")) return;
+  exporter("Export Word :", "L'export Word a échoué : ", [] {
+    const std::vector<std::uint8_t> octets = construireDocxDevis();
+    enregistrement::enregistrerFichierSortie(nomFichierWord(), octets, std::string(MIME_DOCX), kLibelleWord);
+    // A logo that Word cannot take is left out: say so.
+    const std::string raison = raisonLogoNonRepris(champTexte(etat().societe["logo"]));
+    if (!raison.empty() && !d::appelerUi("notifier", val(raison), val(std::string("alerte")))) d::alerte(raison);
+  });
+}
+
+void exporterClasseurXlsx() {
+  if (!enregistrement::devisPretAEtreRemis("exporter")) return;
+  exporter("Export Excel :", "L'export Excel a échoué : ", [] {
+    const std::vector<std::uint8_t> octets = construireClasseurXlsx();
+    enregistrement::enregistrerFichierSortie(nomFichierClasseurXlsx(), octets, std::string(MIME_XLSX), kLibelleClasseur);
+  });
+}
+
+}  // namespace qv
