@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "company/pays.h"
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/etat.h"
 #include "prices/defauts.h"
 #include "prices/donnees_prix.h"

@@ -10,7 +10,7 @@ B=${QV_BUILD:-build}
 SORTIE=$B/bench-prices
 mkdir -p "$SORTIE"
 DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(prices/libqv_prices.a company/libqv_company.a model/libqv_model.a)
+LIBS=(prices/libqv_prices.a company/libqv_company.a ui/libqv_ui.a model/libqv_model.a)
 
 echo "== natif"
 cmake --build "$B/native" --target qv_prices >/dev/null

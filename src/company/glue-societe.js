@@ -5,7 +5,7 @@
 // - Forwards clicks, inputs and changes made inside the hosts of the company
 //   dialog and of the two layout dialogs to the module.
 // - Awaits what C++ cannot: reading a chosen file (logo, configuration),
-//   decoding images, sending pending settings before a reload.
+//   decoding the logo, sending pending settings before a reload.
 (function () {
   'use strict';
   const module = () => window.QUILVOR_MODULE;
@@ -80,14 +80,6 @@
         logoPrecharge = img;
         if (img.decode) img.decode().catch(() => {});
       } catch (e) { /* ignored */ }
-    },
-    // Settled when every image of the container is decoded (failures
-    // ignored) or after 500 ms.
-    attendreImagesPretes: (conteneur) => {
-      const images = conteneur && conteneur.querySelectorAll ? Array.from(conteneur.querySelectorAll('img')) : [];
-      if (!images.length) return Promise.resolve();
-      const toutes = Promise.all(images.map((i) => (i.decode ? i.decode() : Promise.resolve()).catch(() => {})));
-      return Promise.race([toutes, new Promise((r) => setTimeout(r, 500))]);
     },
     // Reload after a change of country: the open quote reopens after the
     // reload, leaving raises no warning, pending settings are sent first.

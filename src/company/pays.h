@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/etat.h"  // PaysDevis
 #include "model/json.h"
 #include "model/nombres.h"  // DEV(), DEC()

@@ -68,9 +68,6 @@ bool enregistrerSociete(const json::Value& societe, Reglages& r) {
 }
 bool enregistrerSociete() { return enregistrerSociete(etat().societe, reglages()); }
 
-bool societeRenseignee(const json::Value& societe) {
-  return !trimJs(champTexte(societe["nom"])).empty();
-}
 bool societeRenseignee() { return societeRenseignee(etat().societe); }
 
 std::string logoSociete(const json::Value& societe) {

@@ -12,9 +12,10 @@
 #include <string_view>
 
 #include "company/pays.h"
-#include "company/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
+#include "ui/documents.h"
+#include "ui/reglages.h"
 
 namespace qv {
 
@@ -42,8 +43,8 @@ json::Value chargerSociete();  // from reglages()
 bool enregistrerSociete(const json::Value& societe, Reglages& r);
 bool enregistrerSociete();  // etat().societe into reglages()
 
-// The profile's trade name is non-blank once trimmed.
-bool societeRenseignee(const json::Value& societe);
+// The profile's trade name is non-blank once trimmed (ui/documents.h).
+using ui::societeRenseignee;
 bool societeRenseignee();
 std::string logoSociete(const json::Value& societe);
 std::string logoSociete();

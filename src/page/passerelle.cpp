@@ -1,39 +1,54 @@
-// The module's exports used by the glue (src/page/glue.js): the editor's
-// start-up, its delegated events and the members of QUILVOR_APP.
+// The module's exports used by the glue (src/page/glue.js): the page's
+// start-up, its one event entry point and the members of QUILVOR_APP.
 #include <emscripten/bind.h>
 
-#include "editor/dom/actions.h"
-#include "editor/dom/editeur.h"
-#include "editor/dom/passerelle.h"
+#include "editor/editeur_page.h"
+#include "editor/passerelle_page.h"
+#include "page/demarrage.h"
 #include "saving/dom/enregistrement_page.h"
+#include "ui/dom/sortie.h"
 
 namespace e = qv::editeur;
 namespace g = qv::enregistrement;
 
+namespace {
+
+void setSaveMsg(const std::string& texte) { qv::setSaveMsg(texte); }
+emscripten::val snapshot() {
+  const auto& t = g::snapshot();
+  return t ? emscripten::val(*t) : emscripten::val::null();
+}
+void snapshotEnregistre(emscripten::val texte) {
+  if (texte.isString()) g::definirSnapshot(texte.as<std::string>());
+  else g::definirSnapshot(std::nullopt);
+}
+
+}  // namespace
+
 EMSCRIPTEN_BINDINGS(quilvor_editeur) {
-  emscripten::function("demarrerEditeur", &e::demarrer);
-  emscripten::function("surEvenement", &e::surEvenement);
+  emscripten::function("demarrerEditeur", &qv::page::demarrer);
+  emscripten::function("surEvenement", &qv::page::surEvenement);
   emscripten::function("ouvrirFichierDevis", &e::ouvrirFichierDevis);
   emscripten::function("etatTexte", &e::etatTexte);
   emscripten::function("chargerDocument", &e::chargerDocument);
   emscripten::function("serializeStateTexte", &e::serializeStateTexte);
   emscripten::function("reinitialiserDevis", &e::reinitialiserDevis);
   emscripten::function("renderAll", &e::renderAll);
-  emscripten::function("setSaveMsg", &e::setSaveMsg);
+  emscripten::function("setSaveMsg", &setSaveMsg);
   emscripten::function("tryRestoreAutosave", &g::tryRestoreAutosave);
-  emscripten::function("autosave", &e::autosave);
-  emscripten::function("devisHasContent", &e::devisHasContent);
+  emscripten::function("autosave", &g::autosave);
+  emscripten::function("devisHasContent", &g::devisHasContent);
   emscripten::function("attribuerNumeroSiVide", &e::attribuerNumeroSiVide);
-  emscripten::function("marquerEnregistre", &e::marquerEnregistre);
-  emscripten::function("majTitreFichier", &e::majTitreFichier);
-  emscripten::function("nomFichierDevis", &e::nomFichierDevis);
-  emscripten::function("saveToComputer", &e::saveToComputer);
+  emscripten::function("marquerEnregistre", &g::marquerEnregistre);
+  emscripten::function("majTitreFichier", &g::majTitreFichier);
+  emscripten::function("nomFichierDevis", &g::nomFichierDevis);
+  emscripten::function("saveToComputer", &g::saveToComputer);
   emscripten::function("resumeDevisTexte", &e::resumeDevisTexte);
   emscripten::function("statutsTexte", &e::statutsTexte);
   emscripten::function("deviseSymbole", &e::deviseSymbole);
   emscripten::function("deviseDecimales", &e::deviseDecimales);
-  emscripten::function("snapshot", &e::snapshot);
-  emscripten::function("snapshotEnregistre", &e::snapshotEnregistre);
+  emscripten::function("snapshot", &snapshot);
+  emscripten::function("snapshotEnregistre", &snapshotEnregistre);
   emscripten::function("menuOuvert", &e::menuOuvert);
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
 

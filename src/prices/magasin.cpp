@@ -13,6 +13,7 @@
 #include "prices/dom/page_prix.h"
 #endif
 
+
 namespace qv {
 
 using json::Value;
@@ -73,10 +74,6 @@ std::string cleCatalogue() { return cleP(CLE_CATALOGUE); }
 long g_ecritureCatalogue = 0;  // the pending delayed write, 0 when none
 
 std::function<void()>& hookRechargement() {
-  static std::function<void()> f;
-  return f;
-}
-std::function<void()>& hookSignal() {
   static std::function<void()> f;
   return f;
 }
@@ -226,7 +223,7 @@ int fusionnerNouveauxArticlesCatalogue() {
 
 void planifierEnregistrementCatalogue() {
   if (g_ecritureCatalogue) minuteur().arreter(g_ecritureCatalogue);
-  g_ecritureCatalogue = minuteur().demarrer(500, [] {
+  g_ecritureCatalogue = minuteur().demarrer(DELAI_ECRITURE_CATALOGUE_MS, [] {
     g_ecritureCatalogue = 0;
     enregistrerCatalogue();
   });
@@ -252,59 +249,5 @@ void surChangementReglages(std::string_view type, std::string_view cle) {
 }
 
 void surRechargementPrix(std::function<void()> apres) { hookRechargement() = std::move(apres); }
-
-void signalerStockagePlein() {
-#ifdef __EMSCRIPTEN__
-  afficherStockagePlein();
-#endif
-  if (hookSignal()) hookSignal()();
-}
-
-void definirSignalStockage(std::function<void()> f) { hookSignal() = std::move(f); }
-
-// ---- Timers --------------------------------------------------------------------
-
-long MinuteurManuel::demarrer(double ms, std::function<void()> f) {
-  taches_.push_back({suivant_, maintenant_ + ms, std::move(f)});
-  return suivant_++;
-}
-
-void MinuteurManuel::arreter(long id) {
-  taches_.erase(std::remove_if(taches_.begin(), taches_.end(), [id](const Tache& t) { return t.id == id; }),
-                taches_.end());
-}
-
-void MinuteurManuel::avancer(double ms) {
-  double fin = maintenant_ + ms;
-  for (;;) {
-    auto prochaine = std::min_element(taches_.begin(), taches_.end(), [](const Tache& a, const Tache& b) {
-      return a.echeance < b.echeance || (a.echeance == b.echeance && a.id < b.id);
-    });
-    if (prochaine == taches_.end() || prochaine->echeance > fin) break;
-    Tache t = std::move(*prochaine);
-    taches_.erase(prochaine);
-    maintenant_ = t.echeance;
-    t.f();
-  }
-  maintenant_ = fin;
-}
-
-std::size_t MinuteurManuel::enAttente() const { return taches_.size(); }
-
-namespace {
-Minuteur* g_minuteur = nullptr;
-}
-
-Minuteur& minuteur() {
-  if (g_minuteur) return *g_minuteur;
-#ifdef __EMSCRIPTEN__
-  return minuteurPage();
-#else
-  static MinuteurManuel manuel;
-  return manuel;
-#endif
-}
-
-void definirMinuteur(Minuteur* m) { g_minuteur = m; }
 
 }  // namespace qv

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "company/reglages.h"
+#include "ui/indicateurs.h"
+#include "ui/minuteur.h"
+
+#include "ui/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
 
@@ -17,9 +20,9 @@ namespace qv {
 inline constexpr std::string_view CLE_BASE_PRIX = "quilvor_baseprix_v1";
 inline constexpr std::string_view CLE_CATALOGUE = "quilvor_catalogue_v1";
 inline constexpr std::string_view NOM_CATALOGUE_DEFAUT = "Modèle par défaut";
-inline constexpr std::string_view MESSAGE_STOCKAGE_PLEIN =
-    "⚠ Stockage du navigateur saturé — enregistrez votre devis (bouton Enregistrer)";
-inline constexpr std::string_view COULEUR_STOCKAGE_PLEIN = "#C0272D";
+// Typing in the catalogue editor writes the catalogue once the typing has
+// paused this long, so that a burst of keystrokes sends one write.
+inline constexpr double DELAI_ECRITURE_CATALOGUE_MS = 500;
 
 // ---- Explicit forms (the state, the settings and the defaults given) ------
 // Writes the record as its JSON text under the country's key. A text equal
@@ -58,7 +61,7 @@ void chargerBasePrix();
 void chargerCatalogue();
 int fusionnerNouveauxPrixBase();
 int fusionnerNouveauxArticlesCatalogue();
-// Cancels a pending catalogue write and schedules one 500 ms later (typing
+// Cancels a pending catalogue write and schedules one DELAI_ECRITURE_CATALOGUE_MS later (typing
 // in the catalogue editor); one pending write at most. An immediate write
 // made meanwhile does not cancel it.
 void planifierEnregistrementCatalogue();
@@ -73,41 +76,5 @@ void demarrerPrix();
 void surChangementReglages(std::string_view type, std::string_view cle);
 void surRechargementPrix(std::function<void()> apres);
 
-// Shows the storage warning in the editor's backup indicator. Natively it
-// calls the hook given to definirSignalStockage (tests), if any.
-void signalerStockagePlein();
-void definirSignalStockage(std::function<void()> f);
-
-// ---- Timers ----------------------------------------------------------------
-class Minuteur {
- public:
-  virtual ~Minuteur() = default;
-  // Calls f once after `ms` milliseconds; the id serves arreter.
-  virtual long demarrer(double ms, std::function<void()> f) = 0;
-  virtual void arreter(long id) = 0;
-};
-// The page's timers (setTimeout); natively a manual timer that runs only
-// when a test advances it.
-Minuteur& minuteur();
-void definirMinuteur(Minuteur* m);  // nullptr: the default one
-
-class MinuteurManuel : public Minuteur {
- public:
-  long demarrer(double ms, std::function<void()> f) override;
-  void arreter(long id) override;
-  // Moves the clock on and runs what fell due, in order.
-  void avancer(double ms);
-  std::size_t enAttente() const;
-
- private:
-  struct Tache {
-    long id;
-    double echeance;
-    std::function<void()> f;
-  };
-  double maintenant_ = 0;
-  long suivant_ = 1;
-  std::vector<Tache> taches_;
-};
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
 

@@ -11,16 +11,14 @@
 
 #include "model/etat.h"
 #include "model/json.h"
+#include "ui/documents.h"
 
 namespace qv::enregistrement {
 
 // ---- Names of produced files ------------------------------------------------
 
-// The company prefix of produced file names: the trimmed name without
-// accents, in capitals, every run of other characters than A-Z and 0-9 made
-// one "-", at most 24 characters without a dash at either end, then "_";
-// "" when nothing is left.
-std::string marqueEntreprise(std::string_view nomSociete);
+// The company prefix of produced file names (ui/documents.h).
+using ui::marqueEntreprise;
 
 // The quote number as file names carry it: "brouillon" when empty, and each
 // of \ / : * ? " < > | replaced by "-".
@@ -39,17 +37,12 @@ std::string texteCopieJson(const json::Value& document);
 // quantity or price typed.
 bool devisHasContent(const ChampsDevis& s);
 
-// The economic check (`bloquant`: a refusal for documents; otherwise the
-// saving question, whose OK keeps the work).
-bool donneesEconomiquesValides(const ChampsDevis& s, bool bloquant, Dialogues& d);
-std::string messageCorrection(const std::vector<std::string>& problemes);
-std::string questionIncoherences(const std::vector<std::string>& problemes);
-
-// The common checks before any client document; `action` completes the
-// messages ("imprimer", "exporter"...). `ouvrirSociete` opens the company
-// dialog when the company has no name.
-bool devisPretAEtreRemis(const State& s, std::string_view action, Dialogues& d,
-                         const std::function<void()>& ouvrirSociete);
+// The economic check and the common checks before any client document,
+// shared by every screen that produces one (ui/documents.h).
+using ui::donneesEconomiquesValides;
+using ui::devisPretAEtreRemis;
+using ui::messageCorrection;
+using ui::questionIncoherences;
 
 // ---- Messages of a save --------------------------------------------------------
 

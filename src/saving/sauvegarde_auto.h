@@ -11,9 +11,6 @@
 namespace qv::enregistrement {
 
 inline constexpr const char* kCleAutosave = "quilvor_devis_autosave_v1";
-inline constexpr const char* kStockagePlein =
-    "⚠ Stockage du navigateur saturé — enregistrez votre devis (bouton Enregistrer)";
-inline constexpr const char* kCouleurStockagePlein = "#C0272D";
 inline constexpr const char* kDevisRestaure = "Devis restauré depuis la sauvegarde automatique";
 
 // The backup key of a quote: base + "_" + id; the base alone without id.

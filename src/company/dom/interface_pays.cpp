@@ -6,6 +6,7 @@
 
 #include "company/pays.h"
 #include "model/nombres.h"
+#include "ui/dom/page.h"
 
 using emscripten::val;
 
@@ -13,7 +14,7 @@ namespace qv {
 
 namespace {
 
-bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+using dom::absent;
 
 val element(const char* id) { return val::global("document").call<val>("getElementById", std::string(id)); }
 

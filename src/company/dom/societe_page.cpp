@@ -6,8 +6,9 @@
 
 #include "company/pays.h"
 #include "company/societe.h"
-#include "editor/dom/page.h"
-#include "editor/dom/sortie.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
+#include "ui/indicateurs.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "model/nombres.h"
@@ -25,23 +26,15 @@ CrochetsSociete& crochets() {
 }
 
 val glue() { return val::global("QUILVOR_SOCIETE_GLUE"); }
-bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+using d::absent;
 
-void stockagePlein() {
-  if (crochets().signalerStockagePlein) {
-    crochets().signalerStockagePlein();
-    return;
-  }
-  d::texte("autosaveInfo", "⚠ Stockage du navigateur saturé — enregistrez votre devis (bouton Enregistrer)");
-  d::style("autosaveInfo", "color", "#C0272D");
-}
 
 void toutRedessiner() {
   if (crochets().renderAll) crochets().renderAll();
 }
 
 void stocker() {
-  if (!enregistrerSociete()) stockagePlein();
+  if (!enregistrerSociete()) signalerStockagePlein();
 }
 
 // The eleven one-line fields, trimmed, and the mentions as typed.
@@ -159,11 +152,6 @@ void prechargerLogoSociete() {
   glue().call<void>("precharger", logo);
 }
 
-val attendreImagesPretes(val conteneur) {
-  if (absent(glue())) return val::global("Promise").call<val>("resolve");
-  return glue().call<val>("attendreImagesPretes", conteneur);
-}
-
 void ouvrirSociete() {
   etat().fenetres.societeOuverte = true;
   renderSociete();
@@ -189,7 +177,7 @@ void demanderImportConfig() {
   glue().call<void>("choisirConfig");
 }
 
-bool evenementSociete(const std::string& type, val ev) {
+bool evenementSociete(const std::string& type, const val& ev) {
   if (!etat().fenetres.societeOuverte) return false;
   val cible = ev["target"];
   if (absent(cible) || !d::contient(d::el("societeContainer"), cible)) return false;
@@ -255,7 +243,7 @@ void configDialogueLue(const std::string& texte, bool lu) {
     d::alerte(std::string(MSG_CONFIG_ILLISIBLE_DIALOGUE));
     return;
   }
-  if (refuse) stockagePlein();
+  if (refuse) signalerStockagePlein();
   prechargerLogoSociete();
   renderSociete();
   setSaveMsg("Configuration importée");
@@ -274,7 +262,7 @@ void configMenuLue(const std::string& texte, bool lu) {
     d::alerte("Import refusé.\n\n" + r.motif);
     return;
   }
-  if (refuse) stockagePlein();
+  if (refuse) signalerStockagePlein();
   prechargerLogoSociete();
   majEnteteSociete();
   toutRedessiner();

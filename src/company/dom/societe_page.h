@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/dom/page.h"
+
 namespace qv {
 
 // What the dialog needs from the rest of the editor. Each has a default that
@@ -27,9 +29,6 @@ struct CrochetsSociete {
   // Reloads the page after a change of country. Default: the glue's reload
   // (quote to reopen, saved snapshot, pending settings sent, reload).
   std::function<void()> rechargerApresChangementPays;
-  // The storage warning of the backup indicator. Default: writes it into
-  // `autosaveInfo` in red.
-  std::function<void()> signalerStockagePlein;
 };
 void definirCrochetsSociete(CrochetsSociete c);
 const CrochetsSociete& crochetsSociete();
@@ -41,8 +40,8 @@ void demarrerSociete();
 void majEnteteSociete();
 void prechargerLogoSociete();
 // A promise settled when every image of the container is decoded or 500 ms
-// have passed.
-emscripten::val attendreImagesPretes(emscripten::val conteneur);
+// have passed (the page layer's, ui/dom/page.h).
+using dom::attendreImagesPretes;
 
 void ouvrirSociete();
 void fermerSociete();
@@ -51,7 +50,7 @@ void renderSociete();
 void demanderImportConfig();
 
 // Events of the page (type "click", "input" or "change"); true when handled.
-bool evenementSociete(const std::string& type, emscripten::val ev);
+bool evenementSociete(const std::string& type, const emscripten::val& ev);
 
 // Callbacks of the glue, once a chosen file is read.
 void logoLu(const std::string& dataUrl, bool lu);

@@ -1,15 +1,10 @@
-#include "editor/dom/actions.h"
+#include "editor/editeur_page.h"
 
 #include <optional>
 
-#include "company/dom/interface_pays.h"
-#include "company/dom/societe_page.h"
 #include "company/pays.h"
 #include "company/produit.h"
-#include "editor/dom/editeur.h"
-#include "editor/dom/page.h"
-#include "editor/dom/passerelle.h"
-#include "editor/dom/sortie.h"
+#include "editor/passerelle_page.h"
 #include "editor/etat_json.h"
 #include "editor/rendu.h"
 #include "model/blocs.h"
@@ -22,9 +17,9 @@
 #include "model/totaux.h"
 #include "prices/defauts.h"
 #include "prices/magasin.h"
-#include "print/dom/mise_en_page_page.h"
-#include "saving/dom/enregistrement_page.h"
-#include "saving/sauvegarde_auto.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
 
 namespace qv::editeur {
 
@@ -33,11 +28,16 @@ namespace d = qv::dom;
 
 namespace {
 
-bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
+using d::absent;
 std::string e(const std::string& s) { return qv::esc(std::string_view(s)); }
 
 // Questions to the user through the page's synchronous boxes.
 Dialogues& dialogues = d::dialoguesPage();
+
+CrochetsEditeur crochets;
+void crochet(const std::function<void()>& f) {
+  if (f) f();
+}
 
 bool devisOuvert() {
   val q = d::quilvor();
@@ -170,6 +170,12 @@ void redessinerBibliotheque(const val& champ) {
   d::restaurerCaret(d::premier(hote, "#librarySearchInput"), f.debut, f.fin);
 }
 
+void remplirPaysDevis() { paysActif() = paysDevis(PACK()); }
+
+}  // namespace
+
+// ---- Start-up pieces ---------------------------------------------------------------
+
 void appliquerProduitInterface() {
   d::texte("produitBadge", std::string(PRODUIT.court));
   d::style("produitBadge", "background", std::string(PRODUIT.couleur));
@@ -186,39 +192,21 @@ void appliquerProduitInterface() {
 
 void remplirChoixLots() {
   val sel = d::el("lotChoiceSelect");
-  if (!d::existe(sel)) return;
-  val autre = d::premier(sel, "option[value=\"__custom__\"]");
-  for (std::string_view t : LOT_CHOICES) {
-    val o = d::document().call<val>("createElement", std::string("option"));
-    o.set("value", std::string(t));
-    o.set("textContent", std::string(t));
-    sel.call<void>("insertBefore", o, autre);
+  if (d::existe(sel)) {
+    val autre = d::premier(sel, "option[value=\"__custom__\"]");
+    for (std::string_view t : LOT_CHOICES) {
+      val o = d::document().call<val>("createElement", std::string("option"));
+      o.set("value", std::string(t));
+      o.set("textContent", std::string(t));
+      sel.call<void>("insertBefore", o, autre);
+    }
   }
-}
-
-// The automatic backup written before a change of country; false when it
-// could not be written (the backup indicator then shows the storage warning).
-bool sauvegardeAvantChangementPays() {
-  const std::string avant = d::texteDe("autosaveInfo");
-  const bool avertissement = avant == enregistrement::kStockagePlein;
-  // An earlier warning must not pass for this write's failure.
-  if (avertissement) d::texte("autosaveInfo", "");
-  enregistrement::autosave();
-  const std::string apres = d::texteDe("autosaveInfo");
-  if (apres == enregistrement::kStockagePlein) return false;
-  // Nothing needed writing: the earlier warning stays.
-  if (avertissement && apres.empty()) d::texte("autosaveInfo", avant);
-  return true;
+  d::attribut("logoQuilvor", "src", LOGO_QUILVOR());
 }
 
 void majBadgeCatalogue() {
   d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
 }
-
-void remplirPaysDevis() { paysActif() = paysDevis(PACK()); }
-
-
-}  // namespace
 
 // ---- Drawing --------------------------------------------------------------------
 
@@ -279,13 +267,6 @@ void preparerEtat() {
   etat() = etatInitial(paysActif());
   initialiserPrixEtat(etat(), baseDefaut, catalogueDefaut);
   if (!LOTS_OFFICIELS().empty()) etat().fenetres.articleLot = LOTS_OFFICIELS().front();
-  // What the company dialog needs from the editor and the saving layer.
-  CrochetsSociete crochets;
-  crochets.renderAll = [] { renderAll(); };
-  crochets.autosave = [] { return sauvegardeAvantChangementPays(); };
-  crochets.rechargerApresChangementPays = [] { enregistrement::rechargerApresChangementPays(); };
-  crochets.signalerStockagePlein = [] { enregistrement::signalerStockagePlein(); };
-  definirCrochetsSociete(std::move(crochets));
   // After another user's change of the price base or catalogue won, the
   // badge and an open library show the stored records.
   surRechargementPrix([] {
@@ -294,21 +275,7 @@ void preparerEtat() {
   });
 }
 
-void remplirPage() {
-  remplirChoixLots();
-  d::attribut("logoQuilvor", "src", LOGO_QUILVOR());
-  appliquerPaysInterface();
-  appliquerProduitInterface();
-  // The company profile, then the print orientations and the layout.
-  demarrerSociete();
-  demarrerMiseEnPage();
-  // The company's price base and catalogue, completed by the update merges.
-  demarrerPrix();
-  majEnteteSociete();
-  majBadgeCatalogue();
-  renderAll();
-  majTitreFichier();
-}
+void definirCrochets(CrochetsEditeur c) { crochets = std::move(c); }
 
 // ---- Menus ------------------------------------------------------------------------
 
@@ -372,7 +339,7 @@ bool clicDessine(const val& cible) {
   if (absent(el)) return false;
   if (d::attribut(el, "data-action") == "ouvrirSociete") {
     // The header's reminder and the country badge open the company dialog.
-    qv::ouvrirSociete();
+    ui::ouvrir("societe");
     return true;
   }
   if (!d::contient(d::el("sectionsContainer"), el) && !d::contient(d::el("echeancesContainer"), el)) return false;
@@ -480,7 +447,7 @@ bool changement(const val& cible) {
     const Statut& st = statutDe(texte);
     s.statut = std::string(st.cle);
     majSelecteurStatut();
-    autosave();
+    crochet(crochets.autosave);
     setSaveMsg("Statut du devis : " + std::string(st.libelle));
   } else if (id == "remise") {
     if (remiseRefusee(s.remise)) {
@@ -558,15 +525,15 @@ void actionFichier(const std::string& action, const val& item) {
     return;
   }
   if (action == "save") {
-    saveToComputer();
+    crochet(crochets.enregistrer);
     return;
   }
   if (action == "saveas") {
-    enregistrement::saveAsToComputer();
+    crochet(crochets.enregistrerSous);
     return;
   }
   if (action == "quit") {
-    enregistrement::quitterApplication();
+    crochet(crochets.quitter);
     return;
   }
   // Tender files come with their own issue.
@@ -585,7 +552,7 @@ void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool l
   }
   if ((*doc)["format"].stringOr("") == "quilvor-dce/1" || (*doc)["produit"].stringOr("") == PRODUIT_CONCEPTEUR) {
     // Tender and designer documents are read into the open quote.
-    enregistrement::loadFromComputer(texte);
+    if (crochets.chargerFichier) crochets.chargerFichier(texte);
     return;
   }
   val liste = val::array();
@@ -602,43 +569,22 @@ std::string etatTexte() { return json::stringify(etatJson(etat())); }
 void reinitialiserDevis() {
   State& s = etat();
   qv::reinitialiserDevis(s, paysActif());
-  enregistrement::definirSnapshot(std::nullopt);
-  enregistrement::oublierNomCopie();
-  majTitreFichier();
+  crochet(crochets.devisReinitialise);
   qv::attribuerNumeroSiVide(s);
   d::texte("autosaveInfo", "");
   renderAll();
 }
 
-void setSaveMsg(const std::string& texte) { qv::setSaveMsg(texte); }
-
-// The bridge reaches the saving layer directly, which tells the glue about a
-// refused backup document.
-void tryRestoreAutosave() { enregistrement::tryRestoreAutosave(); }
-void autosave() { enregistrement::autosave(); }
-bool devisHasContent() { return enregistrement::devisHasContent(); }
 
 void attribuerNumeroSiVide() {
   qv::attribuerNumeroSiVide(etat());
   d::valeur("devisNumero", champTexte(etat().devisNumero));
 }
 
-void marquerEnregistre(const std::string& texte) { enregistrement::marquerEnregistre(texte); }
-void majTitreFichier() { enregistrement::majTitreFichier(); }
-std::string nomFichierDevis() { return enregistrement::nomFichierDevis(); }
-void saveToComputer() { enregistrement::saveToComputer(); }
 
 std::string statutsTexte() { return json::stringify(statutsJson()); }
 std::string deviseSymbole() { return DEV(); }
 int deviseDecimales() { return DEC(); }
-val snapshot() {
-  const auto& t = enregistrement::snapshot();
-  return t ? val(*t) : val::null();
-}
-void snapshotEnregistre(val texte) {
-  if (texte.isString()) enregistrement::definirSnapshot(texte.as<std::string>());
-  else enregistrement::definirSnapshot(std::nullopt);
-}
 
 
 namespace {

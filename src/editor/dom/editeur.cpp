@@ -1,13 +1,8 @@
-#include "editor/dom/editeur.h"
+#include "editor/editeur_page.h"
 
-#include "company/dom/societe_page.h"
-#include "editor/dom/actions.h"
-#include "editor/dom/page.h"
 #include "editor/menus.h"
-#include "office/dom/exports_page.h"
-#include "print/dom/impression_page.h"
-#include "print/dom/mise_en_page_page.h"
-#include "saving/dom/enregistrement_page.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
 
 #include <array>
 
@@ -18,7 +13,7 @@ namespace d = qv::dom;
 
 namespace {
 
-bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
+using d::absent;
 
 // ---- Menus ------------------------------------------------------------------
 
@@ -102,13 +97,6 @@ bool menuOuvert(const std::string& nom) {
   return false;
 }
 
-void disponibleProchainement() {
-  const std::string message = "Disponible prochainement";
-  if (!d::appelerUi("notifier", val(message), val(std::string("info")))) {
-    d::texte("saveMsg", message);
-  }
-}
-
 
 // ---- Chooser of internal documents -------------------------------------------
 
@@ -132,25 +120,25 @@ void actionSorties(const std::string& action) {
   }
   // The client quote printed (or saved as PDF) through the print driver.
   if (action == "print") {
-    qv::imprimerDevisClient();
+    ui::ouvrir("imprimerDevis");
     return;
   }
   if (action == "word") {
-    qv::exporterWord();
+    ui::ouvrir("exporterWord");
     return;
   }
   if (action == "excel") {
-    qv::exporterClasseurXlsx();
+    ui::ouvrir("exporterClasseur");
     return;
   }
   disponibleProchainement();
 }
 
 void actionReglages(const std::string& action) {
-  if (action == "societe") qv::ouvrirSociete();
-  else if (action == "importconfig") qv::demanderImportConfig();
-  else if (action == "orientation") qv::ouvrirOrientation();
-  else if (action == "miseenpage") qv::ouvrirMiseEnPage();
+  if (action == "societe") ui::ouvrir("societe");
+  else if (action == "importconfig") ui::ouvrir("importConfig");
+  else if (action == "orientation") ui::ouvrir("orientation");
+  else if (action == "miseenpage") ui::ouvrir("miseEnPage");
   // The price and supplier windows come with their own issues.
   else disponibleProchainement();
 }
@@ -232,15 +220,6 @@ void surEvenement(const std::string& type, val ev) {
     return;
   }
   if (type == "change") changement(cible);
-}
-
-void demarrer(val brancherEvenements) {
-  preparerEtat();
-  // The copy prompt's choice 2 is the Word client quote.
-  enregistrement::definirExportWord(&qv::exporterWord);
-  // Step 7: the delegated listeners of the page.
-  if (brancherEvenements.typeOf().as<std::string>() == "function") brancherEvenements();
-  remplirPage();
 }
 
 }  // namespace qv::editeur

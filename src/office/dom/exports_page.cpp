@@ -6,14 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "editor/dom/page.h"
 #include "model/etat.h"
 #include "office/classeur_devis.h"
 #include "office/devis_docx.h"
 #include "office/docx.h"
 #include "office/image.h"
 #include "office/xlsx.h"
-#include "saving/dom/enregistrement_page.h"
+#include "ui/dom/documents_page.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
 
 using emscripten::val;
 namespace d = qv::dom;
@@ -36,10 +37,10 @@ void exporter(const char* etiquette, const char* message, const std::function<vo
 }  // namespace
 
 void exporterWord() {
-  if (!enregistrement::devisPretAEtreRemis("exporter")) return;
+  if (!ui::devisPretAEtreRemis("exporter")) return;
   exporter("Export Word :", "L'export Word a échoué : ", [] {
     const std::vector<std::uint8_t> octets = construireDocxDevis();
-    enregistrement::enregistrerFichierSortie(nomFichierWord(), octets, std::string(MIME_DOCX), kLibelleWord);
+    enregistrerFichierSortie(nomFichierWord(), octets, std::string(MIME_DOCX), kLibelleWord);
     // A logo that Word cannot take is left out: say so.
     const std::string raison = raisonLogoNonRepris(champTexte(etat().societe["logo"]));
     if (!raison.empty() && !d::appelerUi("notifier", val(raison), val(std::string("alerte")))) d::alerte(raison);
@@ -47,10 +48,10 @@ void exporterWord() {
 }
 
 void exporterClasseurXlsx() {
-  if (!enregistrement::devisPretAEtreRemis("exporter")) return;
+  if (!ui::devisPretAEtreRemis("exporter")) return;
   exporter("Export Excel :", "L'export Excel a échoué : ", [] {
     const std::vector<std::uint8_t> octets = construireClasseurXlsx();
-    enregistrement::enregistrerFichierSortie(nomFichierClasseurXlsx(), octets, std::string(MIME_XLSX), kLibelleClasseur);
+    enregistrerFichierSortie(nomFichierClasseurXlsx(), octets, std::string(MIME_XLSX), kLibelleClasseur);
   });
 }
 

@@ -5,16 +5,16 @@
 
 #include <optional>
 
-#include "company/dom/societe_page.h"
 #include "company/societe.h"
-#include "editor/dom/page.h"
+#include "ui/dom/page.h"
 #include "model/json.h"
 #include "print/devis_client.h"
 #include "print/dom/mise_en_page_page.h"
 #include "print/impression.h"
 #include "print/mise_en_page.h"
 #include "print/paginer.h"
-#include "saving/dom/enregistrement_page.h"
+#include "ui/dom/documents_page.h"
+#include "ui/dom/fenetres.h"
 
 using emscripten::val;
 namespace d = qv::dom;
@@ -23,7 +23,7 @@ namespace qv {
 
 namespace {
 
-bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+using d::absent;
 
 std::string mm(double v) { return json::numberToText(v) + "mm"; }
 
@@ -149,7 +149,7 @@ void lancerImpression() {
     return;
   }
   // Once the images are decoded (500 ms at most), so that the logo prints.
-  val attente = attendreImagesPretes(d::el("printView"));
+  val attente = d::attendreImagesPretes(d::el("printView"));
   attente.call<val>("then", g["imprimer"]);
 }
 
@@ -175,7 +175,7 @@ void renderPrintView() {
 void imprimerDocument(std::function<bool()> preparer, const std::string& titreFichier, const std::string& poste) {
   if (!societeRenseignee()) {
     d::alerte(std::string(MSG_IMPRESSION_SANS_SOCIETE));
-    ouvrirSociete();
+    ui::ouvrir("societe");
     return;
   }
   if (!preparer || !preparer()) return;
@@ -188,7 +188,7 @@ void imprimerDocument(std::function<bool()> preparer, const std::string& titreFi
 }
 
 void imprimerDevisClient() {
-  if (!enregistrement::devisPretAEtreRemis("imprimer")) return;
+  if (!ui::devisPretAEtreRemis("imprimer")) return;
   imprimerDocument(
       [] {
         renderPrintView();
@@ -200,7 +200,7 @@ void imprimerDevisClient() {
         }
         return true;
       },
-      titreImpressionDevis(etat(), enregistrement::marqueEntreprise()), "devis");
+      titreImpressionDevis(etat(), ui::marqueEntreprise()), "devis");
 }
 
 void impressionAvant() {
@@ -212,7 +212,7 @@ void impressionAvant() {
     d::html("printView", pageAvisImpression(AVIS_SANS_SOCIETE));
     return;
   }
-  if (!enregistrement::donneesEconomiquesValides(true)) {
+  if (!ui::donneesEconomiquesValides(true)) {
     d::html("printView", pageAvisImpression(AVIS_DEVIS_INCOMPLET));
     return;
   }
@@ -224,7 +224,7 @@ void impressionAvant() {
   }
   try {
     titreAvantImpression = d::titrePage();
-    d::titrePage(titreImpressionDevis(etat(), enregistrement::marqueEntreprise()));
+    d::titrePage(titreImpressionDevis(etat(), ui::marqueEntreprise()));
   } catch (...) {
   }
 }
@@ -246,7 +246,7 @@ void impressionEchec(const std::string& message) {
   restaurerApresImpression();
   d::alerte(std::string(MSG_IMPRESSION_ECHEC) + message + std::string(MSG_IMPRESSION_ECHEC_CONSEIL));
 }
-std::string titreImpressionDevisJs() { return titreImpressionDevis(etat(), enregistrement::marqueEntreprise()); }
+std::string titreImpressionDevisJs() { return titreImpressionDevis(etat(), ui::marqueEntreprise()); }
 }  // namespace
 
 }  // namespace qv

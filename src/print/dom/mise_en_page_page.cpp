@@ -2,11 +2,11 @@
 
 #include <emscripten/bind.h>
 
-#include "company/dom/societe_page.h"
-#include "editor/dom/page.h"
 #include "model/etat.h"
 #include "model/texte.h"
 #include "print/mise_en_page.h"
+#include "ui/dom/page.h"
+#include "ui/indicateurs.h"
 
 using emscripten::val;
 namespace d = qv::dom;
@@ -15,16 +15,8 @@ namespace qv {
 
 namespace {
 
-bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+using d::absent;
 
-void stockagePlein() {
-  if (crochetsSociete().signalerStockagePlein) {
-    crochetsSociete().signalerStockagePlein();
-    return;
-  }
-  d::texte("autosaveInfo", "⚠ Stockage du navigateur saturé — enregistrez votre devis (bouton Enregistrer)");
-  d::style("autosaveInfo", "color", "#C0272D");
-}
 
 std::string valeurChampMep(const char* champ) {
   val e = d::premier(d::el("miseEnPageContainer"), std::string("[data-mep=\"") + champ + "\"]");
@@ -83,12 +75,12 @@ void appliquerOrientation(std::string_view poste) {
 }
 
 void enregistrerMiseEnPage() {
-  if (!stockerMiseEnPage()) stockagePlein();
+  if (!stockerMiseEnPage()) signalerStockagePlein();
   appliquerMiseEnPageCSS();
 }
 
 void enregistrerOrientations() {
-  if (!stockerOrientations()) stockagePlein();
+  if (!stockerOrientations()) signalerStockagePlein();
 }
 
 void ouvrirOrientation() {
@@ -124,7 +116,7 @@ void renderMiseEnPage() {
   d::html("miseEnPageContainer", miseEnPageHTML(etat().miseEnPage));
 }
 
-bool evenementMiseEnPage(const std::string& type, val ev) {
+bool evenementMiseEnPage(const std::string& type, const val& ev) {
   val cible = ev["target"];
   if (absent(cible)) return false;
   const std::string id = d::attribut(cible, "id");

@@ -32,6 +32,6 @@ void fermerMiseEnPage();
 void renderMiseEnPage();
 
 // Events of the page inside the two dialogs; true when handled.
-bool evenementMiseEnPage(const std::string& type, emscripten::val ev);
+bool evenementMiseEnPage(const std::string& type, const emscripten::val& ev);
 
 }  // namespace qv

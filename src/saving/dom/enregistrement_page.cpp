@@ -3,12 +3,7 @@
 #include <functional>
 
 #include "company/pays.h"
-#include "company/reglages.h"
-#include "editor/dom/actions.h"
-#include "editor/dom/editeur.h"
-#include "editor/dom/page.h"
-#include "editor/dom/passerelle.h"
-#include "editor/dom/sortie.h"
+#include "ui/reglages.h"
 #include "model/document.h"
 #include "model/etat.h"
 #include "model/json.h"
@@ -16,6 +11,11 @@
 #include "model/resume.h"
 #include "saving/enregistrement.h"
 #include "saving/sauvegarde_auto.h"
+#include "ui/dom/documents_page.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
+#include "ui/indicateurs.h"
 
 namespace qv::enregistrement {
 
@@ -23,10 +23,9 @@ namespace d = qv::dom;
 
 namespace {
 
-bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
+using d::absent;
 
-// Questions to the user through the page's synchronous boxes.
-Dialogues& dialogues = d::dialoguesPage();
+CrochetsEnregistrement crochets;
 
 val outils = val::undefined();
 std::string cleBase = kCleAutosave;
@@ -164,7 +163,7 @@ void adopterAnciennes(const json::Value& rec) {
       json::Value stocke = json::Value::object();
       stocke.set("nom", s.catalogName);
       stocke.set("catalog", s.catalog);
-      if (!reglages().setItem(cle, json::stringify(stocke))) signalerStockagePlein();
+      if (!reglages().setItem(cle, json::stringify(stocke))) qv::signalerStockagePlein();
       d::texte("catalogNameBadge", "Modèle actif : " + s.catalogName);
     }
   }
@@ -172,7 +171,7 @@ void adopterAnciennes(const json::Value& rec) {
     const std::string cle = cleP("quilvor_baseprix_v1");
     if (!reglages().getItem(cle)) {
       s.basePrix = rec["basePrix"];
-      if (!reglages().setItem(cle, json::stringify(s.basePrix))) signalerStockagePlein();
+      if (!reglages().setItem(cle, json::stringify(s.basePrix))) qv::signalerStockagePlein();
     }
   }
 }
@@ -189,7 +188,8 @@ void marquerAvec(const std::string& texte, const std::string& msg) {
 // Outcome of a document loaded into the editor; "" when loaded.
 std::string charger(const std::string& texte, bool& charge) {
   charge = false;
-  const std::optional<json::Value> r = json::parse(editeur::chargerDocument(texte));
+  if (!crochets.chargerDocument) return kFichierIllisible;
+  const std::optional<json::Value> r = json::parse(crochets.chargerDocument(texte));
   if (!r) return "";
   if ((*r)["erreur"].truthy()) return (*r)["message"].stringOr(kFichierIllisible);
   if ((*r)["dceDecline"].truthy()) return "";
@@ -202,6 +202,8 @@ std::string charger(const std::string& texte, bool& charge) {
 }
 
 }  // namespace
+
+void definirCrochets(CrochetsEnregistrement c) { crochets = std::move(c); }
 
 void installer(val o) {
   outils = o;
@@ -230,7 +232,7 @@ void autosave() {
   if (ecrireLocal(cleAutosave(), enregistrementSauvegarde(isoUtc(t), id, doc))) {
     majIndicateur(indicateurSauvegarde(t), "");
   } else {
-    signalerStockagePlein();
+    qv::signalerStockagePlein();
   }
 }
 
@@ -262,8 +264,6 @@ bool avertirDepart() {
   return !snapshotTexte || texteDevis() != *snapshotTexte;
 }
 
-void signalerStockagePlein() { majIndicateur(kStockagePlein, kCouleurStockagePlein); }
-
 // ---- Marking saved, header line, names ----------------------------------------
 
 void marquerEnregistre(const std::string& msg) {
@@ -283,25 +283,11 @@ void majTitreFichier() {
   else d::retirerAttribut(el, "title");
 }
 
-std::string marqueEntreprise() { return enregistrement::marqueEntreprise(etat().societe["nom"].stringOr("")); }
-
 std::string nomFichierDevis() {
   return enregistrement::nomFichierDevis(etat().societe["nom"].stringOr(""), etat().devisNumero);
 }
 
 void oublierNomCopie() { nomDevisFichier.reset(); }
-
-// ---- Checks before documents --------------------------------------------------
-
-bool donneesEconomiquesValides(bool bloquant) {
-  return enregistrement::donneesEconomiquesValides(etat(), bloquant, dialogues);
-}
-
-bool devisPretAEtreRemis(const std::string& action) {
-  return enregistrement::devisPretAEtreRemis(etat(), action, dialogues, [] {
-    if (!d::appelerUi("ouvrirSociete")) editeur::disponibleProchainement();
-  });
-}
 
 // ---- Steps of a save ------------------------------------------------------------
 
@@ -316,7 +302,7 @@ val enregistrerDebut() {
     d::notifier(messageLectureSeule(raison), "erreur");
     return suite("stop");
   }
-  if (!donneesEconomiquesValides(false)) return suite("stop");
+  if (!ui::donneesEconomiquesValides(false)) return suite("stop");
   if (numeroEstBrouillon(etat().devisNumero)) {
     val r = suite("numero");
     r.set("annee", preparerNumeroDefinitif(etat()));
@@ -409,7 +395,7 @@ val conflitCopie(const std::string& id) {
   State& s = etat();
   s.objet = objetCopie(s.objet);
   s.devisNumero = NUMERO_BROUILLON;
-  editeur::renderAll();
+  if (crochets.renderAll) crochets.renderAll();
   majTitreFichier();
   r.set("suite", std::string("enregistrer"));
   r.set("liberer", verrouPris);
@@ -470,18 +456,6 @@ void loadFromComputer(const std::string& texte) {
   const std::optional<json::Value> r = json::parse(texte);
   const bool dce = r && ((*r)["format"].stringOr("") == kFormatDce);
   if (!dce) qv::setSaveMsg(kDevisCharge);
-}
-
-void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
-                              const std::string& libelle) {
-  qv::downloadBlob(nom, contenu, mime);
-  qv::setSaveMsg(libelle + " téléchargé : " + nom);
-}
-
-void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
-                              const std::string& mime, const std::string& libelle) {
-  qv::downloadBlob(nom, contenu, mime);
-  qv::setSaveMsg(libelle + " téléchargé : " + nom);
 }
 
 // ---- Leaving --------------------------------------------------------------------

@@ -6,11 +6,9 @@
 
 #include <emscripten/val.h>
 
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace qv::enregistrement {
 
@@ -23,6 +21,17 @@ using emscripten::val;
 // the page reloaded), fermerFenetre(). Also works out the backup key of the
 // active country.
 void installer(val outils);
+
+// What saving needs from the editor, given by the page at start-up.
+struct CrochetsEnregistrement {
+  // Loads a document's JSON text into the editor; answers the outcome record
+  // of the bridge's chargerDocument ({} when loaded, {erreur, message},
+  // {dceImporte, message}, {dceDecline, message} or {changementPays}).
+  std::function<std::string(const std::string&)> chargerDocument;
+  // Draws the whole editor again.
+  std::function<void()> renderAll;
+};
+void definirCrochets(CrochetsEnregistrement c);
 
 // ---- Saved snapshot --------------------------------------------------------
 const std::optional<std::string>& snapshot();
@@ -38,19 +47,12 @@ void autosave();
 std::string tryRestoreAutosave();
 // Whether leaving the page must ask for confirmation.
 bool avertirDepart();
-// The red storage warning in the backup indicator.
-void signalerStockagePlein();
 
 // ---- Marking saved, header line, names ----------------------------------------
 void marquerEnregistre(const std::string& msg);
 void majTitreFichier();
-std::string marqueEntreprise();
 std::string nomFichierDevis();
 void oublierNomCopie();  // a new quote: no copy name proposed yet
-
-// ---- Checks before documents --------------------------------------------------
-bool donneesEconomiquesValides(bool bloquant);
-bool devisPretAEtreRemis(const std::string& action);
 
 // ---- Steps of a save, driven by the glue ----------------------------------------
 // Each step answers a record whose `suite` tells the glue what to await next:
@@ -81,10 +83,6 @@ void saveAsToComputer();
 // start-up by the editor.
 void definirExportWord(void (*exporter)());
 void loadFromComputer(const std::string& texte);
-void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
-                              const std::string& libelle);
-void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
-                              const std::string& mime, const std::string& libelle);
 
 // ---- Leaving --------------------------------------------------------------------
 // "Enregistrer et quitter": true when the quote must be saved first (a

@@ -29,7 +29,7 @@ const REGLAGES = `window.QUILVOR = { reglages: (() => {
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-dom-'));
-  compilerModuleEssai(path.join(ici, 'essai_dom.cpp'), ['editor', 'company', 'model'], path.join(dossier, 'module.js'));
+  compilerModuleEssai(path.join(ici, 'essai_dom.cpp'), ['company', 'ui', 'model'], path.join(dossier, 'module.js'));
   fs.writeFileSync(path.join(dossier, 'essai.js'),
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\nEssaiModule().then((M) => { window.M = M; });\n');
   fs.writeFileSync(path.join(dossier, 'reglages.js'), REGLAGES);

@@ -8,8 +8,8 @@
 
 #include "company/dom/interface_pays.h"
 #include "company/pays.h"
-#include "company/reglages.h"
-#include "editor/dom/sortie.h"
+#include "ui/reglages.h"
+#include "ui/dom/sortie.h"
 #include "model/liens.h"
 #include "model/nombres.h"
 

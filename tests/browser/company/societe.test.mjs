@@ -47,9 +47,10 @@ const REGLAGES = `(() => {
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-societe-'));
-  compilerModuleEssai(path.join(ici, 'essai_societe.cpp'), ['company', 'print', 'editor', 'model'], path.join(dossier, 'module.js'));
+  compilerModuleEssai(path.join(ici, 'essai_societe.cpp'), ['company', 'print', 'ui', 'model'], path.join(dossier, 'module.js'));
   fs.writeFileSync(path.join(dossier, 'essai.js'),
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\n' +
+    fs.readFileSync(path.join(racine, 'src/ui/glue-ui.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') +
     '\nEssaiModule().then((M) => { window.QUILVOR_MODULE = M; window.M = M; M.demarrer(); window.pret = true; });\n');
   fs.writeFileSync(path.join(dossier, 'reglages.js'), REGLAGES);

@@ -24,9 +24,10 @@ let reglages = new Map();
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-impression-'));
-  compilerModuleEssai(path.join(ici, 'essai_impression.cpp'), ['print', 'saving', 'prices', 'company', 'editor', 'model'], path.join(dossier, 'module.js'));
+  compilerModuleEssai(path.join(ici, 'essai_impression.cpp'), ['print', 'saving', 'prices', 'company', 'ui', 'model'], path.join(dossier, 'module.js'));
   fs.writeFileSync(path.join(dossier, 'essai.js'),
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\n' +
+    fs.readFileSync(path.join(racine, 'src/ui/glue-ui.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/print/glue-impression.js'), 'utf8') +
     '\nEssaiModule().then((M) => { window.QUILVOR_MODULE = M; M.demarrer(); window.pret = true; })' +

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "company/pays.h"
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "company/societe.h"
 #include "model/etat.h"
 #include "model/json.h"

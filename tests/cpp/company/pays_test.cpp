@@ -1,6 +1,6 @@
 #include "company/pays.h"
 #include "company/produit.h"
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/constantes.h"
 
 #include <gtest/gtest.h>

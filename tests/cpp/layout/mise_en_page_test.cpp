@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "print/mise_en_page.h"

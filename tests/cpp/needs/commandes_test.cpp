@@ -2,7 +2,7 @@
 // ticks and quantities kept, checks and snapshot on saving, deletion.
 #include <gtest/gtest.h>
 
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/nombres.h"
 #include "needs/commandes.h"
 #include "needs/fournisseurs.h"

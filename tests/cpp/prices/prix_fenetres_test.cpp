@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "company/pays.h"
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/constantes.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"

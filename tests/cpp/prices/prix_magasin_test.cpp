@@ -7,7 +7,7 @@
 #include <string>
 
 #include "company/pays.h"
-#include "company/reglages.h"
+#include "ui/reglages.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
 #include "prices/defauts.h"

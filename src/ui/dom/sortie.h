@@ -1,4 +1,5 @@
-// The status line and the delivery of produced files as downloads.
+// The status line and the delivery of produced files as downloads (the
+// desktop shell saves a download where the user chooses).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 namespace qv {
 
 // Shows the text in the status line `saveMsg`; a non-empty text is cleared
-// 2,500 ms later, but only if it is still the one shown.
+// DUREE_MESSAGE_STATUT_MS later (ui/indicateurs.h), but only if it is still
+// the one shown.
 void setSaveMsg(const std::string& msg);
 
 // Wraps the content into a Blob of that media type and lets the web view
@@ -17,6 +19,13 @@ void setSaveMsg(const std::string& msg);
 // object address released).
 void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime);
 void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& octets, const std::string& mime);
+
+// Delivers a produced document (PDF aside: office files, exports) and says
+// so in the status line: "<libelle> téléchargé : <nom>".
+void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
+                              const std::string& libelle);
+void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
+                              const std::string& mime, const std::string& libelle);
 
 // Gives the link filter the page's own address (window.location.href), so
 // that relative texts resolve as the page resolves them.

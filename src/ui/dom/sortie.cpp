@@ -1,21 +1,23 @@
-#include "editor/dom/sortie.h"
+#include "ui/dom/sortie.h"
 
 #include <emscripten/eventloop.h>
 #include <emscripten/val.h>
 
 #include "model/liens.h"
+#include "ui/dom/page.h"
+#include "ui/indicateurs.h"
 
 using emscripten::val;
 
 namespace qv {
 
-namespace {
+using dom::absent;
 
-bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+namespace {
 
 val elementSaveMsg() { return val::global("document").call<val>("getElementById", std::string("saveMsg")); }
 
-// Called by the page's timer 2,500 ms after a message was shown.
+// Called by the page's timer DUREE_MESSAGE_STATUT_MS after a message was shown.
 void effacerSaveMsg(void* donnees) {
   std::string* msg = static_cast<std::string*>(donnees);
   val el = elementSaveMsg();
@@ -52,7 +54,7 @@ void setSaveMsg(const std::string& msg) {
   if (absent(el)) return;
   el.set("textContent", msg);
   if (msg.empty()) return;
-  emscripten_set_timeout(&effacerSaveMsg, 2500, new std::string(msg));
+  emscripten_set_timeout(&effacerSaveMsg, DUREE_MESSAGE_STATUT_MS, new std::string(msg));
 }
 
 void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime) {
@@ -64,6 +66,18 @@ void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& 
   val vue(emscripten::typed_memory_view(octets.size(), octets.data()));
   val copie = val::global("Uint8Array").new_(vue);
   telecharger(filename, copie, mime);
+}
+
+void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
+                              const std::string& libelle) {
+  downloadBlob(nom, contenu, mime);
+  setSaveMsg(libelle + " téléchargé : " + nom);
+}
+
+void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
+                              const std::string& mime, const std::string& libelle) {
+  downloadBlob(nom, contenu, mime);
+  setSaveMsg(libelle + " téléchargé : " + nom);
 }
 
 void initialiserAdressePage() {

@@ -1,16 +1,18 @@
-#include "company/dom/reglages_page.h"
+#include "ui/dom/reglages_page.h"
 
 #include <emscripten/val.h>
 
 #include <string>
 
+#include "ui/dom/page.h"
+
 using emscripten::val;
 
 namespace qv {
 
-namespace {
+using dom::absent;
 
-bool absent(const val& v) { return v.isUndefined() || v.isNull(); }
+namespace {
 
 // QUILVOR.reglages when the loader has published it with that operation.
 val facade(const char* operation) {

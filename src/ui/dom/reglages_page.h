@@ -1,7 +1,7 @@
 // The company settings facade of the page, QUILVOR.reglages, seen from C++.
 #pragma once
 
-#include "company/reglages.h"
+#include "ui/reglages.h"
 
 namespace qv {
 

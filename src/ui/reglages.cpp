@@ -1,7 +1,7 @@
-#include "company/reglages.h"
+#include "ui/reglages.h"
 
 #ifdef __EMSCRIPTEN__
-#include "company/dom/reglages_page.h"
+#include "ui/dom/reglages_page.h"
 #endif
 
 namespace qv {

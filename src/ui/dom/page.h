@@ -1,5 +1,5 @@
-// Thin helpers over the page's DOM (emscripten::val), used only by the
-// editor's screens. Every helper that names an element by its identifier
+// Thin helpers over the page's DOM (emscripten::val), shared by every
+// screen of the page. Every helper that names an element by its identifier
 // does nothing (or gives an empty value) when the page has no such element.
 #pragma once
 
@@ -19,6 +19,9 @@ using emscripten::val;
 
 val document();
 val fenetre();
+
+// Null or undefined: what the DOM and the loader give for "nothing".
+bool absent(const val& v);
 
 // The element with that identifier, or undefined/null.
 val el(const std::string& id);
@@ -65,6 +68,11 @@ struct Focus {
 };
 Focus focusActuel();
 void restaurerCaret(const val& e, int debut, int fin);
+
+// A promise settled when every image inside `conteneur` is decoded (failures
+// ignored) or after 500 ms, so that a print carries the logo; resolved at
+// once when the page's glue is absent.
+val attendreImagesPretes(val conteneur);
 
 // Page title.
 void titrePage(const std::string& t);

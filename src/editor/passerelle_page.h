@@ -1,4 +1,5 @@
-// What the bridge object QUILVOR_APP offers the loader, on the C++ side.
+// What the bridge object QUILVOR_APP offers the loader, on the editor's
+// side (the saving layer offers the rest, see src/page/passerelle.cpp).
 // Documents cross the boundary as JSON text; the glue parses them and turns
 // an outcome record into the JavaScript error or the tender marker.
 #pragma once
@@ -13,20 +14,10 @@ std::string etatTexte();                              // a fresh copy of the sta
 std::string chargerDocument(const std::string& texte);  // outcome record
 std::string serializeStateTexte();
 void reinitialiserDevis();
-void setSaveMsg(const std::string& texte);
-void tryRestoreAutosave();
-void autosave();
-bool devisHasContent();
 void attribuerNumeroSiVide();
-void marquerEnregistre(const std::string& texte);
-void majTitreFichier();
-std::string nomFichierDevis();
-void saveToComputer();
 std::string resumeDevisTexte(const std::string& texte);
 std::string statutsTexte();
 std::string deviseSymbole();
 int deviseDecimales();
-emscripten::val snapshot();  // text, or null
-void snapshotEnregistre(emscripten::val texte);
 
 }  // namespace qv::editeur

@@ -1,12 +1,10 @@
-#include "editor/dom/page.h"
+#include "ui/dom/page.h"
 
 #include "model/etat.h"
 
 namespace qv::dom {
 
-namespace {
 bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
-}  // namespace
 
 val document() { return val::global("document"); }
 val fenetre() { return val::global("window"); }
@@ -110,6 +108,12 @@ void restaurerCaret(const val& e, int debut, int fin) {
   if (debut >= 0 && fin >= 0 && e["setSelectionRange"].typeOf().as<std::string>() == "function") {
     e.call<void>("setSelectionRange", debut, fin);
   }
+}
+
+val attendreImagesPretes(val conteneur) {
+  val glue = val::global("QUILVOR_UI_GLUE");
+  if (absent(glue)) return val::global("Promise").call<val>("resolve");
+  return glue.call<val>("attendreImagesPretes", conteneur);
 }
 
 void titrePage(const std::string& t) { document().set("title", t); }

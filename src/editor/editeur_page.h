@@ -1,0 +1,68 @@
+// The quote editor on the page, as the page's start-up and bindings see it
+// (src/page): start-up pieces, redraws, delegated events, menus, and the
+// callbacks it needs from the saving layer. Implemented in editor/dom/,
+// compiled for WebAssembly only.
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <functional>
+#include <string>
+
+#include "editor/menus.h"
+#include "ui/dom/fenetres.h"
+
+namespace qv::editeur {
+
+// What the editor needs from the saving layer, given by the page at start-up.
+struct CrochetsEditeur {
+  std::function<void()> autosave;          // the automatic backup now
+  std::function<void()> enregistrer;       // "Enregistrer"
+  std::function<void()> enregistrerSous;   // "Enregistrer une copie..."
+  std::function<void()> quitter;           // "Enregistrer et quitter"
+  // A tender or designer document read into the open quote (its text).
+  std::function<void(const std::string&)> chargerFichier;
+  // A new blank quote: no saved snapshot, no copy name, header line redrawn.
+  std::function<void()> devisReinitialise;
+};
+void definirCrochets(CrochetsEditeur c);
+
+// A delegated event of the document: "click", "input", "change", "keydown".
+void surEvenement(const std::string& type, emscripten::val ev);
+
+// Menus of the toolbar.
+void fermerMenus();
+bool menuOuvert(const std::string& menu);  // "fichier", "sorties", "reglages"
+
+// A file chosen with "Ouvrir un devis..." (its text already read by the glue;
+// lu false when it could not be read).
+void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, emscripten::val fichier);
+
+// The notice of an entry whose window is not in this version yet.
+using ui::disponibleProchainement;
+
+EtatMenuFichier etatMenuFichier();
+EtatMenuReglages etatMenuReglages();
+
+// Start-up, driven by the page (src/page/demarrage.cpp): the state of a new
+// page (country, default prices, blank quote), then the editor's static
+// parts, then the first drawing.
+void preparerEtat();
+void remplirChoixLots();          // the lot choices and the product's logo
+void appliquerProduitInterface();  // badge, page title, tender button
+void majBadgeCatalogue();
+
+// Redraws.
+void renderAll();
+void renderSections();
+void renderTotals();
+
+// Events of the static fields and of the drawn zones. Each returns true when
+// it handled the event.
+bool clicDessine(const emscripten::val& cible);
+bool saisie(const emscripten::val& cible);
+bool changement(const emscripten::val& cible);
+bool boutonPage(const std::string& id);
+void actionFichier(const std::string& action, const emscripten::val& item);
+
+}  // namespace qv::editeur

@@ -1,0 +1,97 @@
+// The page's start-up and its one event entry point: the composition of the
+// screens, which know nothing of each other's page code.
+#include "page/demarrage.h"
+
+#include "company/dom/interface_pays.h"
+#include "company/dom/societe_page.h"
+#include "editor/editeur_page.h"
+#include "editor/passerelle_page.h"
+#include "office/dom/exports_page.h"
+#include "page/fenetres.h"
+#include "prices/magasin.h"
+#include "print/dom/mise_en_page_page.h"
+#include "saving/dom/enregistrement_page.h"
+#include "ui/dom/page.h"
+#include "ui/indicateurs.h"
+
+namespace qv::page {
+
+using emscripten::val;
+namespace d = qv::dom;
+namespace g = qv::enregistrement;
+
+namespace {
+
+// The automatic backup written before a change of country; false when it
+// could not be written (the backup indicator then shows the storage warning).
+bool sauvegardeAvantChangementPays() {
+  const std::string avant = d::texteDe("autosaveInfo");
+  const bool avertissement = avant == MESSAGE_STOCKAGE_PLEIN;
+  // An earlier warning must not pass for this write's failure.
+  if (avertissement) d::texte("autosaveInfo", "");
+  g::autosave();
+  const std::string apres = d::texteDe("autosaveInfo");
+  if (apres == MESSAGE_STOCKAGE_PLEIN) return false;
+  // Nothing needed writing: the earlier warning stays.
+  if (avertissement && apres.empty()) d::texte("autosaveInfo", avant);
+  return true;
+}
+
+// What each screen needs from the others, as callbacks.
+void relierEcrans() {
+  CrochetsSociete societe;
+  societe.renderAll = [] { editeur::renderAll(); };
+  societe.autosave = [] { return sauvegardeAvantChangementPays(); };
+  societe.rechargerApresChangementPays = [] { g::rechargerApresChangementPays(); };
+  definirCrochetsSociete(std::move(societe));
+
+  g::CrochetsEnregistrement enregistrement;
+  enregistrement.chargerDocument = [](const std::string& texte) { return editeur::chargerDocument(texte); };
+  enregistrement.renderAll = [] { editeur::renderAll(); };
+  g::definirCrochets(std::move(enregistrement));
+  // The copy prompt's choice 2 is the Word client quote.
+  g::definirExportWord(&exporterWord);
+
+  editeur::CrochetsEditeur editeur;
+  editeur.autosave = [] { g::autosave(); };
+  editeur.enregistrer = [] { g::saveToComputer(); };
+  editeur.enregistrerSous = [] { g::saveAsToComputer(); };
+  editeur.quitter = [] { g::quitterApplication(); };
+  editeur.chargerFichier = [](const std::string& texte) { g::loadFromComputer(texte); };
+  editeur.devisReinitialise = [] {
+    g::definirSnapshot(std::nullopt);
+    g::oublierNomCopie();
+    g::majTitreFichier();
+  };
+  editeur::definirCrochets(std::move(editeur));
+}
+
+}  // namespace
+
+void demarrer(val brancherEvenements) {
+  enregistrerFenetres();
+  relierEcrans();
+  // Country, default prices and the blank quote of a new page.
+  editeur::preparerEtat();
+  // The page-wide delegated listeners.
+  if (brancherEvenements.typeOf().as<std::string>() == "function") brancherEvenements();
+  editeur::remplirChoixLots();
+  appliquerPaysInterface();
+  editeur::appliquerProduitInterface();
+  // The company profile, then the print orientations and the layout.
+  demarrerSociete();
+  demarrerMiseEnPage();
+  // The company's price base and catalogue, completed by the update merges.
+  demarrerPrix();
+  majEnteteSociete();
+  editeur::majBadgeCatalogue();
+  editeur::renderAll();
+  g::majTitreFichier();
+}
+
+void surEvenement(const std::string& type, val ev) {
+  if (ui::router(type, ev)) return;
+  editeur::surEvenement(type, ev);
+}
+
+}  // namespace qv::page

@@ -1,0 +1,32 @@
+// The page's windows and commands: ONE row each (see ui/dom/fenetres.h for
+// the contract). The name is what menus and buttons open it by; the host is
+// the element of index.html its markup is drawn into; events inside the host
+// go to its handler only.
+#include "page/fenetres.h"
+
+#include "company/dom/societe_page.h"
+#include "office/dom/exports_page.h"
+#include "print/dom/impression_page.h"
+#include "print/dom/mise_en_page_page.h"
+
+namespace qv::page {
+
+namespace {
+
+const ui::Fenetre FENETRES[] = {
+    // nom             hôte                      ouvrir                      événements
+    {"societe",        "societeContainer",       &ouvrirSociete,             &evenementSociete},
+    {"orientation",    "orientationContainer",   &ouvrirOrientation,         &evenementMiseEnPage},
+    {"miseEnPage",     "miseEnPageContainer",    &ouvrirMiseEnPage,          &evenementMiseEnPage},
+    // Commands: no host.
+    {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
+    {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},
+    {"exporterWord",   nullptr,                  &exporterWord,              nullptr},
+    {"exporterClasseur", nullptr,                &exporterClasseurXlsx,      nullptr},
+};
+
+}  // namespace
+
+void enregistrerFenetres() { ui::definirFenetres(FENETRES); }
+
+}  // namespace qv::page

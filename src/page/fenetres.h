@@ -1,0 +1,11 @@
+// The page's table of windows and commands, given to the page layer once at
+// start-up.
+#pragma once
+
+#include "ui/dom/fenetres.h"
+
+namespace qv::page {
+
+void enregistrerFenetres();
+
+}  // namespace qv::page

@@ -1,0 +1,63 @@
+#include "ui/dom/minuteur_page.h"
+
+#include <emscripten/html5.h>
+
+#include <map>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+class MinuteurNavigateur : public Minuteur {
+ public:
+  long demarrer(double ms, std::function<void()> f) override {
+    long id = suivant_++;
+    auto* ctx = new Contexte{this, id};
+    taches_.emplace(id, Tache{std::move(f), ctx, 0});
+    taches_[id].poignee = emscripten_set_timeout(&MinuteurNavigateur::echeance, ms, ctx);
+    return id;
+  }
+  void arreter(long id) override {
+    auto it = taches_.find(id);
+    if (it == taches_.end()) return;
+    emscripten_clear_timeout(it->second.poignee);
+    delete it->second.ctx;
+    taches_.erase(it);
+  }
+
+ private:
+  struct Contexte {
+    MinuteurNavigateur* m;
+    long id;
+  };
+  struct Tache {
+    std::function<void()> f;
+    Contexte* ctx;
+    long poignee;
+  };
+  static void echeance(void* p) {
+    auto* ctx = static_cast<Contexte*>(p);
+    MinuteurNavigateur* m = ctx->m;
+    auto it = m->taches_.find(ctx->id);
+    delete ctx;
+    if (it == m->taches_.end()) return;
+    std::function<void()> f = std::move(it->second.f);
+    m->taches_.erase(it);
+    try {
+      f();
+    } catch (...) {
+    }
+  }
+  long suivant_ = 1;
+  std::map<long, Tache> taches_;
+};
+
+}  // namespace
+
+Minuteur& minuteurPage() {
+  static MinuteurNavigateur m;
+  return m;
+}
+
+}  // namespace qv
