@@ -4,6 +4,7 @@
 // go to its handler only.
 #include "page/fenetres.h"
 
+#include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
 #include "office/dom/exports_page.h"
 #include "print/dom/impression_page.h"
@@ -18,6 +19,7 @@ const ui::Fenetre FENETRES[] = {
     {"societe",        "societeContainer",       &ouvrirSociete,             &evenementSociete},
     {"orientation",    "orientationContainer",   &ouvrirOrientation,         &evenementMiseEnPage},
     {"miseEnPage",     "miseEnPageContainer",    &ouvrirMiseEnPage,          &evenementMiseEnPage},
+    {"situations",     "situationsContainer",    &ouvrirSituations,          &evenementSituations},
     // Commands: no host.
     {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
     {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},
@@ -27,6 +29,10 @@ const ui::Fenetre FENETRES[] = {
 
 }  // namespace
 
-void enregistrerFenetres() { ui::definirFenetres(FENETRES); }
+void enregistrerFenetres() {
+  ui::definirFenetres(FENETRES);
+  // The situations window prints through the print driver.
+  definirImpression(&imprimerDocument, &activerMesurePage);
+}
 
 }  // namespace qv::page

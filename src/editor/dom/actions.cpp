@@ -233,6 +233,8 @@ void renderTotals() {
 
 void renderAll() {
   State& s = etat();
+  // A quote loaded or started anew has closed the situations window.
+  if (!s.fenetres.situationsOuvert) d::html("situationsContainer", "");
   d::valeur("devisNumero", champTexte(s.devisNumero));
   d::valeur("dateDevis", champTexte(s.dateDevis));
   majSelecteurStatut();
@@ -326,7 +328,11 @@ bool boutonPage(const std::string& id) {
     renderTotals();
     return true;
   }
-  if (id == "btnMetre" || id == "btnDCEImport" || id == "btnPlanning" || id == "btnSituations" ||
+  if (id == "btnSituations") {
+    ui::ouvrirOuAnnoncer("situations");
+    return true;
+  }
+  if (id == "btnMetre" || id == "btnDCEImport" || id == "btnPlanning" ||
       id == "btnCommandes" || id == "btnBesoinsExport" || id == "btnBesoinsRefresh") {
     disponibleProchainement();
     return true;

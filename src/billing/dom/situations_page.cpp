@@ -1,0 +1,239 @@
+#include "billing/dom/situations_page.h"
+
+#include <exception>
+
+#include "billing/document_situation.h"
+#include "billing/docx_situation.h"
+#include "billing/ecran_situations.h"
+#include "billing/situations.h"
+#include "company/societe.h"
+#include "model/etat.h"
+#include "model/nombres.h"
+#include "office/docx.h"
+#include "print/paginer.h"
+#include "ui/dom/documents_page.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
+#include "ui/minuteur.h"
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kHote = "situationsContainer";
+// While a button of the window is held down, a pending redraw waits this
+// long and looks again, so that the click lands on the button it began on.
+constexpr double kAttenteClicMs = 25;
+
+json::Value g_courante = json::Value::object();
+ImprimerDocument g_imprimer;
+std::function<void()> g_activerMesure;
+bool g_redessinPrevu = false;
+
+bool ouvert() { return etat().fenetres.situationsOuvert; }
+
+void redessiner() {
+  if (!ouvert()) {
+    d::html(kHote, "");
+    return;
+  }
+  // The table keeps its scrolling position across redraws.
+  val wrap = d::el("sitTableWrap");
+  const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
+  d::html(kHote, situations::situationsHTML(etat(), paysActif(), g_courante));
+  wrap = d::el("sitTableWrap");
+  if (!d::absent(wrap)) wrap.set("scrollTop", haut);
+}
+
+// A button of the window being pressed right now.
+bool boutonPresse() {
+  val hote = d::el(kHote);
+  if (d::absent(hote)) return false;
+  return !d::absent(hote.call<val>("querySelector", std::string(":active")));
+}
+
+void redessinDiffere(double ms);
+void apresDelai() {
+  if (boutonPresse()) {
+    redessinDiffere(kAttenteClicMs);
+    return;
+  }
+  g_redessinPrevu = false;
+  redessiner();
+}
+void redessinDiffere(double ms) { minuteur().demarrer(ms, apresDelai); }
+
+// A field's change is committed at once; its redraw runs after the event
+// that caused it (and after a click that took the focus away from it).
+void redessinerApresEvenement() {
+  if (g_redessinPrevu) return;
+  g_redessinPrevu = true;
+  redessinDiffere(0);
+}
+
+const json::Value* situationEnregistreeDId(const std::string& id) {
+  for (const json::Value& s : etat().situations.items()) {
+    if (s.isObject() && champTexte(s["id"]) == id) return &s;
+  }
+  return nullptr;
+}
+
+void imprimer() {
+  if (!g_imprimer) return;
+  const json::Value sit = g_courante;
+  g_imprimer([sit] { return renderSituationImprimable(sit); },
+             situations::titreImpressionSituation(sit, etat().devisNumero), "situations");
+}
+
+bool clic(const val& cible) {
+  if (ui::clicFermeture(cible, "sit")) {
+    fermerSituations();
+    return true;
+  }
+  val onglet = d::plusProche(cible, "[data-sit-onglet]");
+  if (!d::absent(onglet)) {
+    if (const json::Value* s = situationEnregistreeDId(d::attribut(onglet, "data-sit-onglet"))) {
+      g_courante = normaliserSituation(*s);
+    }
+    redessiner();
+    return true;
+  }
+  val mode = d::plusProche(cible, "[data-sit-mode]");
+  if (!d::absent(mode)) {
+    situations::basculerModeLigne(etat(), g_courante, d::attribut(mode, "data-sit-mode"));
+    redessiner();
+    return true;
+  }
+  val base = d::plusProche(cible, "[data-sit-base]");
+  if (!d::absent(base)) {
+    situations::basculerBaseLigne(etat(), g_courante, d::attribut(base, "data-sit-base"));
+    redessiner();
+    return true;
+  }
+  val bouton = d::plusProche(cible, "button[id]");
+  if (d::absent(bouton)) return false;
+  const std::string id = d::attribut(bouton, "id");
+  if (id == "sitNouvelle") {
+    g_courante = creerBrouillonSituation(etat());
+    redessiner();
+  } else if (id == "sitEnregistrer") {
+    if (auto statut = situations::enregistrerSituation(etat(), g_courante, d::dialoguesPage())) {
+      setSaveMsg(*statut);
+      redessiner();
+    }
+  } else if (id == "sitSupprimer") {
+    if (situations::supprimerSituation(etat(), g_courante, d::dialoguesPage())) {
+      setSaveMsg(situations::kSituationSupprimee);
+      redessiner();
+    }
+  } else if (id == "sitImprimer") {
+    imprimer();
+  } else if (id == "sitWord") {
+    exporterSituationWord(g_courante);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool changement(const val& cible) {
+  const std::string id = d::attribut(cible, "id");
+  if (id == "sitDate") {
+    g_courante.set("date", d::valeur(cible));
+    return true;
+  }
+  if (id == "sitRg") {
+    g_courante.set("rgPct", d::valeur(cible));
+    redessinerApresEvenement();
+    return true;
+  }
+  if (id == "sitRgBase") {
+    setSaveMsg(situations::definirRgBase(etat(), d::valeur(cible)));
+    redessinerApresEvenement();
+    return true;
+  }
+  if (id == "sitSolde") {
+    const bool coche = cible["checked"].as<bool>();
+    if (situations::cocherSolde(etat(), g_courante, coche, d::dialoguesPage())) {
+      redessiner();
+    } else {
+      val(cible).set("checked", false);
+    }
+    return true;
+  }
+  if (d::aAttribut(cible, "data-sit-val")) {
+    situations::definirValeur(g_courante, d::attribut(cible, "data-sit-val"), d::valeur(cible));
+    redessinerApresEvenement();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void definirImpression(ImprimerDocument imprimer, std::function<void()> activerMesure) {
+  g_imprimer = std::move(imprimer);
+  g_activerMesure = std::move(activerMesure);
+}
+
+const json::Value& situationCourante() { return g_courante; }
+
+void ouvrirSituations() {
+  if (!ui::devisPretAEtreRemis(situations::kActionSituation)) return;
+  if (auto question = situations::questionStatut(etat())) {
+    if (!d::confirmer(*question)) return;
+  }
+  etat().fenetres.situationsOuvert = true;
+  g_courante = creerBrouillonSituation(etat());
+  redessiner();
+}
+
+void fermerSituations() {
+  etat().fenetres.situationsOuvert = false;
+  g_courante = json::Value::object();
+  d::html(kHote, "");
+}
+
+void renderSituations() { redessiner(); }
+
+bool evenementSituations(const std::string& type, const val& ev) {
+  val cible = ev["target"];
+  if (d::absent(cible)) return false;
+  // A quote loaded or started since: the window is closed.
+  if (!ouvert()) {
+    d::html(kHote, "");
+    return false;
+  }
+  if (type == "click") return clic(cible);
+  if (type == "change") return changement(cible);
+  return false;
+}
+
+bool renderSituationImprimable(const json::Value& situation) {
+  if (g_activerMesure) g_activerMesure();
+  const auto cfg = cfgSituationImprimable(etat(), paysActif(), piedSocieteTexte(), situation);
+  if (!cfg) {
+    d::alerte(kSituationVide);
+    return false;
+  }
+  d::html("printView", paginerTableauImprimable(*cfg).html);
+  return true;
+}
+
+void exporterSituationWord(const json::Value& situation) {
+  try {
+    const std::vector<std::uint8_t> octets = construireDocxSituation(situation);
+    const std::string nom =
+        situations::nomFichierSituation(situation, ui::marqueEntreprise(), etat().devisNumero, "docx");
+    enregistrerFichierSortie(nom, octets, std::string(MIME_DOCX), "Document Word");
+  } catch (const std::exception& e) {
+    val::global("console").call<void>("error", std::string("Export Word situation :"), std::string(e.what()));
+    d::alerte(std::string("L'export Word a échoué : ") + e.what());
+  }
+}
+
+}  // namespace qv
