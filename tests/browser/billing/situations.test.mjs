@@ -65,7 +65,20 @@ async function editeurPret(page) {
 async function saisir(page, selecteur, valeur) {
   await page.fill(selecteur, valeur);
   await page.press(selecteur, 'Tab');
-  await page.waitForFunction((s) => document.querySelector(s) !== null, selecteur);
+  // The redraw that the change scheduled has run.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 10)));
+}
+
+// The window redraws once the field's change event is over: waits for it.
+async function attendreTexte(page, selecteur, attendu) {
+  try {
+    await page.waitForFunction(([s, t]) => {
+      const e = document.querySelector(s);
+      return e && e.textContent.replace(/[\u202f\u00a0]/g, ' ') === t;
+    }, [selecteur, attendu], { timeout: 5000 });
+  } catch {
+    assert.equal(normer(await page.textContent(selecteur)), attendu, selecteur);
+  }
 }
 
 async function netEcran(page) {
@@ -106,11 +119,22 @@ test('trois situations mensuelles, une baisse corrigée, la dernière de solde :
   });
   const page = await ouvrirPage(contexte, service);
   const boites = [];
-  page.on('dialog', (d) => { boites.push(d.type() + ':' + d.message()); d.accept(); });
+  let refuser = false;
+  page.on('dialog', (d) => { boites.push(d.type() + ':' + d.message()); if (refuser) d.dismiss(); else d.accept(); });
   await editeurPret(page);
   await page.waitForSelector('.qe-liste', { timeout: 60000 });
   await page.click('text=+ Nouveau devis');
   await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden);
+  // A quote that is only sent: the window asks first; Cancel opens nothing.
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
+    { ...DEVIS, statut: 'envoye' });
+  refuser = true;
+  await page.click('#btnSituations');
+  refuser = false;
+  assert.equal(boites.length, 1);
+  assert.match(boites[0], /^confirm:Les situations d'avancement mensuelles concernent normalement les devis marqués « Accepté »\.\n\nCe devis a le statut « Envoyé »\./);
+  assert.equal(await page.locator('#sitOverlay').count(), 0);
+  boites.length = 0;
   await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, DEVIS);
 
   // The editor's button opens the window on draft n°1 (accepted quote: no question).
@@ -151,12 +175,12 @@ test('trois situations mensuelles, une baisse corrigée, la dernière de solde :
   await page.click('[data-sit-base="p1"]');
   assert.equal(await page.inputValue(valeurLigne('p1')), '0');
   await saisir(page, valeurLigne('p1'), '15');
-  assert.equal(normer(await page.textContent('[data-sit-ligne="p1"] td:nth-child(7)')), '25,00');
+  await attendreTexte(page, '[data-sit-ligne="p1"] td:nth-child(7)', '25,00');
   // Text in a percentage counts nothing, and a progress above 100 % is flagged.
   await saisir(page, valeurLigne('l2'), 'soixante');
-  assert.equal(normer(await page.textContent('[data-sit-ligne="l2"] td:nth-child(9)')), '0,00 %');
+  await attendreTexte(page, '[data-sit-ligne="l2"] td:nth-child(9)', '0,00 %');
   await saisir(page, valeurLigne('l2'), '160');
-  assert.equal(await page.getAttribute('[data-sit-ligne="l2"] td:nth-child(9) b', 'title'), 'Dépasse la quantité du devis');
+  await attendreTexte(page, '[data-sit-ligne="l2"] td:nth-child(9) b[title="Dépasse la quantité du devis"]', '160,00 %');
   await saisir(page, valeurLigne('l2'), '60');
   await page.click('#sitEnregistrer');
   await page.waitForFunction(() => document.getElementById('saveMsg').textContent.startsWith('Situation n°2 enregistrée'));

@@ -233,6 +233,30 @@ TEST(Situation, EnregistrementsAnciensEtTitres) {
   EXPECT_EQ(copie["tvaRate"].str(), "5.5");
 }
 
+// Situations are never frozen: after the quote's lines changed, every
+// figure follows the current lines, a removed line's entry is kept but
+// counts nothing, and a new line starts the next draft at 0.
+TEST(Situation, DevisModifieApresUneSituation) {
+  qv::State s = fx::devisVide();
+  s.sections.push(lot("A", 1, "Lot", {ligne("l1", "Mur", "10", "100"), ligne("l2", "Dalle", "4", "50")}));
+  s.situations.push(situation("s1", 1, "2026-01-31", {{"l1", entree("50", "pct")}, {"l2", entree("2")}}));
+  EXPECT_EQ(qv::calculerSituation(s, pays, s.situations[0]).totalCumuleHT, 600);
+  // The quote changes: l1's quantity doubles, l2 is removed, l3 is added.
+  Value& lignes = *s.sections.items()[0].find("lignes");
+  lignes.items()[0].set("quantite", "20");
+  lignes.items().erase(lignes.items().begin() + 1);
+  lignes.push(ligne("l3", "Enduit", "30", "10"));
+  const qv::SituationCalculee c = qv::calculerSituation(s, pays, s.situations[0]);
+  ASSERT_EQ(c.parLot[0].lignes.size(), 2u);
+  EXPECT_EQ(c.parLot[0].lignes[0].qteCumulee, 10);  // 50 % of the new quantity
+  EXPECT_EQ(c.totalCumuleHT, 1000);
+  const Value d = qv::creerBrouillonSituation(s);
+  EXPECT_EQ(qv::json::stringify(d["avancement"]),
+            R"({"l1":{"mode":"pct","base":"cumul","valeur":"50"},"l3":{"mode":"qte","base":"cumul","valeur":"0"}})");
+  // The removed line's entry stays in the saved record, written back as is.
+  EXPECT_EQ(s.situations[0]["avancement"]["l2"]["valeur"].str(), "2");
+}
+
 // Property: over random chains of 12 situations on generated quotes
 // (several rates, discounts, buildings, progress that falls and recovers,
 // both units and both bases), the amounts billed before discount add up to
