@@ -9,6 +9,7 @@
 #include "office/dom/exports_page.h"
 #include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"
+#include "schedule/dom/planning_page.h"
 
 namespace qv::page {
 
@@ -20,6 +21,7 @@ const ui::Fenetre FENETRES[] = {
     {"orientation",    "orientationContainer",   &ouvrirOrientation,         &evenementMiseEnPage},
     {"miseEnPage",     "miseEnPageContainer",    &ouvrirMiseEnPage,          &evenementMiseEnPage},
     {"situations",     "situationsContainer",    &ouvrirSituations,          &evenementSituations},
+    {"planning",       "planningContainer",      &planning::ouvrirPlanning,  &planning::evenementPlanning},
     // Commands: no host.
     {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
     {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},
@@ -33,6 +35,7 @@ void enregistrerFenetres() {
   ui::definirFenetres(FENETRES);
   // The situations window prints through the print driver.
   definirImpression(&imprimerDocument, &activerMesurePage);
+  planning::definirPiloteImpression(&imprimerDocument, &activerMesurePage);
 }
 
 }  // namespace qv::page

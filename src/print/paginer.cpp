@@ -141,7 +141,7 @@ ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg) {
   PagesIndex pages = _repartirEnPages(mt.hauteurs, budget, [&](std::size_t i) { return cfg.lignes[i].bandeau; });
 
   // Totals that do not fit under the last rows go alone on a page of their own.
-  std::size_t pageQueue = pages.size();  // none
+  std::size_t pageQueue = static_cast<std::size_t>(-1);  // none
   if (avecQueue) {
     const std::size_t der = pages.size() - 1;
     if (hQueue > 0 && !pages[der].empty() && somme(mt.hauteurs, pages[der]) + hQueue > budget(der)) {

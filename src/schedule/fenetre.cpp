@@ -158,10 +158,17 @@ std::string champTache(const char* attribut, const std::string& id, const std::s
          esc(titre) + "\" style=\"" + CHAMP_TACHE + style + "\">";
 }
 
+// The editor's scale: the site's days, its last day included, so that a
+// task on that day is drawn inside the box.
 struct Echelle {
   Jour debut = 0;
   double span = 1;
+  explicit Echelle(const PlanningCalcule& P)
+      : debut(P.debutChantier.value_or(0)),
+        span(static_cast<double>(P.finChantier.value_or(debut) - debut + 1)) {}
   double pos(Jour j) const { return static_cast<double>(j - debut) / span * 100; }
+  // Width of a task from its first to its last working day, both included.
+  double largeur(const TachePlanning& t) const { return std::max(1.5, static_cast<double>(t.fin - t.debut + 1) / span * 100); }
 };
 
 std::string barreEditeur(const TachePlanning& t, const Echelle& e) {
@@ -174,7 +181,7 @@ std::string barreEditeur(const TachePlanning& t, const Echelle& e) {
          "background:#FFF3E0;border-radius:2px\"></div>";
   }
   if (t.jours > 0) {
-    const double largeur = std::max(1.5, (t.fin == t.debut ? 1.0 : static_cast<double>(t.fin - t.debut)) / e.span * 100);
+    const double largeur = e.largeur(t);
     std::string titre = t.designation + " : " + formatJour(t.debut) + " → " + formatJour(t.fin);
     if (t.forcee) titre += " (durée imposée)";
     h += "<div title=\"" + esc(titre) + "\" style=\"position:absolute;top:2px;height:10px;left:" + pc(e.pos(t.debut)) +
@@ -185,11 +192,9 @@ std::string barreEditeur(const TachePlanning& t, const Echelle& e) {
 }
 
 std::string tableTaches(const State& s, const PlanningCalcule& P, const Value& r) {
-  Echelle e;
-  e.debut = P.debutChantier.value_or(0);
-  e.span = static_cast<double>(std::max<Jour>(1, P.finChantier.value_or(e.debut) - e.debut));
+  const Echelle e(P);
   std::string h =
-      "<div style=\"max-height:48vh;overflow:auto;border:1px solid #dde3ee;border-radius:6px\">"
+      "<div data-pl-defilement style=\"max-height:48vh;overflow:auto;border:1px solid #dde3ee;border-radius:6px\">"
       "<table id=\"plTable\" style=\"width:100%;border-collapse:collapse;font-size:12px\"><thead><tr>"
       "<th style=\"text-align:left\">Tâche</th><th>Qté</th><th>Heures</th>"
       "<th title=\"Nombre d'ouvriers affectés à la tâche\">Effectif</th>"
@@ -286,7 +291,7 @@ std::string htmlEditeurPlanning(const State& s, const Value& record, bool actual
   std::string h;
   if (actualise) h += bandeauActualise(record);
   h += reglages(record, actualise, c);
-  h += "<div style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
+  h += "<div data-pl-cartes style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
   h += carteChiffre("Début", jour(P.debutChantier));
   h += carteChiffre("Fin prévisionnelle", jour(P.finChantier));
   h += carteChiffre("Durée", std::to_string(P.joursTotal) + " jours ouvrés (" + std::to_string(P.semaines) + " sem.)");
@@ -334,7 +339,7 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
   std::string retard = "conforme";
   if (a.retardJours != 0) retard = std::to_string(a.retardJours) + " j de retard";
   else if (a.avanceJours != 0) retard = std::to_string(a.avanceJours) + " j d'avance";
-  h += "<div style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
+  h += "<div data-pl-cartes style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
   h += carteChiffre("Avancement réel", money(a.avancementReelGlobal) + " %");
   h += carteChiffre("Avancement attendu", money(a.avancementPrevuGlobal) + " %");
   h += carteChiffre("Écart global", signe(a.ecartGlobal) + " pt");
@@ -372,9 +377,7 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
   if (s.planningActualise.isObject()) {
     h += "<p class=\"hint\">Un planning mis à jour existe pour ce chantier — onglet « 🔄 Planning mis à jour ».</p>";
   }
-  Echelle e;
-  e.debut = a.P.debutChantier.value_or(0);
-  e.span = static_cast<double>(std::max<Jour>(1, a.P.finChantier.value_or(e.debut) - e.debut));
+  const Echelle e(a.P);
   h += "<div style=\"max-height:46vh;overflow:auto;border:1px solid #dde3ee;border-radius:6px\">"
        "<table style=\"width:100%;border-collapse:collapse;font-size:12px\"><thead><tr>"
        "<th style=\"text-align:left\">Tâche</th><th>Prévu</th><th>Réel</th><th>Écart</th>"
@@ -396,8 +399,7 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
       h += "<td style=\"text-align:right\">" + signe(t.ecart) + "</td><td>";
       if (t.jours > 0) {
         const double gauche = std::clamp(e.pos(t.debut), 0.0, 100.0);
-        const double largeur =
-            std::max(1.5, (t.fin == t.debut ? 1.0 : static_cast<double>(t.fin - t.debut)) / e.span * 100);
+        const double largeur = e.largeur(t);
         const double reel = largeur * std::clamp(t.pctReel, 0.0, 100.0) / 100;
         h += "<div style=\"position:relative;height:14px;overflow:hidden\">";
         h += "<div title=\"" +

@@ -332,7 +332,11 @@ bool boutonPage(const std::string& id) {
     ui::ouvrirOuAnnoncer("situations");
     return true;
   }
-  if (id == "btnMetre" || id == "btnDCEImport" || id == "btnPlanning" ||
+  if (id == "btnPlanning") {
+    ui::ouvrirOuAnnoncer("planning");
+    return true;
+  }
+  if (id == "btnMetre" || id == "btnDCEImport" ||
       id == "btnCommandes" || id == "btnBesoinsExport" || id == "btnBesoinsRefresh") {
     disponibleProchainement();
     return true;

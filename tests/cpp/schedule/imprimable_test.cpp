@@ -191,6 +191,40 @@ TEST_F(PlanningImprime, SansVilleMisAJourEtVide) {
   EXPECT_EQ(titreImpressionPlanning(s, false), "PLANNING_brouillon");
 }
 
+// Heights by kind of fragment: 60 px a row, 500 px the closing block.
+class MesureurEssai : public qv::Mesureur {
+ public:
+  std::vector<double> blocs(const std::vector<std::string>& f, double) override {
+    std::vector<double> h;
+    for (const auto& x : f) h.push_back(x.find("ÉTABLI PAR") != std::string::npos ? 500 : 100);
+    return h;
+  }
+  qv::MesureTableau lignesTableau(const std::string&, const std::string&, const std::vector<std::string>& g,
+                                  double) override {
+    qv::MesureTableau m;
+    m.hauteurEnTeteColonnes = 40;
+    m.hauteurs.assign(g.size(), 60);
+    return m;
+  }
+};
+
+// A closing block that does not fit under the rows goes on a page of its
+// own, without an empty table head.
+TEST_F(PlanningImprime, ClotureSurSaProprePage) {
+  MesureurEssai m;
+  qv::definirMesureur(&m);
+  const auto c = cfgPlanningImprimable(s, *qv::packPays("FR"), s.planning, "", 0);
+  const qv::ResultatTableau r = qv::paginerTableauImprimable(*c);
+  qv::definirMesureur(nullptr);
+  ASSERT_EQ(r.nbPagesTotal, 2);
+  const std::size_t page2 = r.html.find("<div class=\"pv-page\"", 1);
+  ASSERT_NE(page2, std::string::npos);
+  EXPECT_EQ(compte(r.html.substr(0, page2), "<table class=\"pv-table\""), 1u);
+  EXPECT_EQ(compte(r.html.substr(page2), "<table class=\"pv-table\""), 0u);
+  EXPECT_NE(r.html.find("ÉTABLI PAR", page2), std::string::npos);
+  EXPECT_NE(r.html.find("Page 2 / 2"), std::string::npos);
+}
+
 TEST_F(PlanningImprime, BandesDeBatiments) {
   s.multiBlocs = true;
   s.blocs = Value::array();
