@@ -1,34 +1,13 @@
-// Glue of the company profile and of the layout dialogs. It runs once, after
-// Emscripten's module factory; the module itself is window.QUILVOR_MODULE,
-// published by the page's glue when the module is ready.
-//
-// - Forwards clicks, inputs and changes made inside the hosts of the company
-//   dialog and of the two layout dialogs to the module.
-// - Awaits what C++ cannot: reading a chosen file (logo, configuration),
-//   decoding the logo, sending pending settings before a reload.
+// Glue of the company profile. It runs once, after Emscripten's module
+// factory; the module itself is window.QUILVOR_MODULE, published by the
+// page's glue when the module is ready. It awaits what C++ cannot: reading a
+// chosen file (logo, configuration), decoding the logo, sending pending
+// settings before a reload. (The dialog's events reach the module through
+// the page's one entry point.)
 (function () {
   'use strict';
   const module = () => window.QUILVOR_MODULE;
   let logoPrecharge = null;
-
-  function transmettre(type) {
-    return (e) => {
-      const M = module();
-      const t = e.target;
-      if (!M || !t || !t.closest) return;
-      try {
-        if (t.closest('#societeContainer') && M.societeEvenement) M.societeEvenement(type, e);
-        else if (t.closest('#orientationContainer, #miseEnPageContainer') && M.miseEnPageEvenement) {
-          M.miseEnPageEvenement(type, e);
-        }
-      } catch (err) {
-        console.error('[QUILVOR] événement ' + type + ' :', err);
-      }
-    };
-  }
-  document.addEventListener('click', transmettre('click'));
-  document.addEventListener('input', transmettre('input'));
-  document.addEventListener('change', transmettre('change'));
 
   function lire(fichier, commeAdresse) {
     return new Promise((resolve) => {

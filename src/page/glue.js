@@ -1,8 +1,9 @@
 // Glue between the page and the application module. It runs once, after
 // Emscripten's module factory (QuilvorModule) has been defined: it starts the
-// module, forwards the page's events to the editor (delegation: every click,
-// input and change of the document goes to C++, which looks at the target's
-// data-action, data-role, data-field, data-sec, data-line... attributes),
+// module, forwards the page's events to it (delegation: every click, input,
+// change and keydown of the document goes to C++, which routes it to a
+// window or the editor by the target's host and its data-action, data-role,
+// data-field, data-sec, data-line... attributes),
 // awaits what C++ cannot await (reading a chosen file), publishes the bridge
 // object QUILVOR_APP and resolves the readiness promise that the loader awaits.
 /* global QuilvorModule */
@@ -11,29 +12,21 @@
   let pret;
   let echec;
   window.QUILVOR_APP_PRET = new Promise((resolve, reject) => { pret = resolve; echec = reject; });
+  // The automatic backup's period: at most this much typing is lost when the
+  // web view dies, while a large quote is not serialized at every keystroke.
+  const INTERVALLE_SAUVEGARDE_MS = 20000;
 
-  // Step 7 of the editor's start-up: the page-wide delegated listeners.
+  // The page-wide delegated listeners, installed during the start-up: every
+  // event goes to the module's one entry point (src/page/demarrage.cpp),
+  // which routes it by the table of windows; the chosen quote file is read
+  // here first, since reading it is awaited.
   function brancherEvenements(M) {
-    // The company and layout dialogs have their own glue (glue-societe.js),
-    // which forwards the events made inside their hosts.
-    const DIALOGUES = '#societeContainer, #orientationContainer, #miseEnPageContainer';
-    const transmettre = (type) => (e) => {
+    window.QUILVOR_UI_GLUE.brancherEvenements(M, (type, e) => {
       const t = e.target;
-      if (t && t.closest && t.closest(DIALOGUES)) return;
-      try {
-        M.surEvenement(type, e);
-      } catch (err) {
-        console.error('[QUILVOR] événement ' + type + ' :', err);
-      }
-    };
-    document.addEventListener('click', transmettre('click'));
-    document.addEventListener('input', transmettre('input'));
-    document.addEventListener('change', (e) => {
-      const t = e.target;
-      if (t && t.id === 'fileInput') { ouvrirFichierChoisi(M, t); return; }
-      transmettre('change')(e);
+      if (type !== 'change' || !t || t.id !== 'fileInput') return false;
+      ouvrirFichierChoisi(M, t);
+      return true;
     });
-    document.addEventListener('keydown', (e) => { if (e.key === 'Escape') transmettre('keydown')(e); });
   }
 
   // "Ouvrir un devis..." : the first chosen file, the picker emptied so that
@@ -257,14 +250,15 @@
     const sonde = M.sondeExceptions();
     if (sonde !== 'ok:sonde') throw new Error('module sans exceptions C++ : ' + sonde);
     M.sondeDom('module prêt');
-    // Steps 1 to 20 of the start-up; step 7 calls back for the listeners.
+    // The start-up of the page, which calls back for the listeners once the
+    // state exists and before the first drawing.
     let app = null;
     const enregistrement = creerEnregistrement(M, (doc) => app.loadFromData(doc));
     M.demarrerEditeur(() => brancherEvenements(M));
     M.installerEnregistrement(enregistrement);
-    // Step 6: the automatic backup every 20 s and on loss of focus, and the
-    // warning before leaving unsaved work.
-    setInterval(() => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } }, 20000);
+    // The automatic backup every INTERVALLE_SAUVEGARDE_MS and on loss of
+    // focus, and the warning before leaving unsaved work.
+    setInterval(() => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } }, INTERVALLE_SAUVEGARDE_MS);
     window.addEventListener('blur', () => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } });
     window.addEventListener('beforeunload', (e) => {
       let avertir = false;
@@ -274,7 +268,7 @@
         e.returnValue = '';
       }
     });
-    // Step 21: the bridge, last, so that its presence means the editor is up.
+    // The bridge, last, so that its presence means the editor is up.
     app = passerelle(M, enregistrement);
     window.QUILVOR_APP = app;
     pret(window.QUILVOR_APP);

@@ -1,13 +1,31 @@
 // Glue of the page layer shared by every screen. It runs once, after
-// Emscripten's module factory, and awaits what C++ cannot await for any
-// screen.
+// Emscripten's module factory: it installs the page's delegated listeners
+// when the page starts, and awaits what C++ cannot await for any screen.
 (function () {
   'use strict';
   // Longest wait for the images of a document about to be printed: a logo
   // that takes longer is printed when it arrives, rather than blocking.
   const ATTENTE_IMAGES_MS = 500;
 
+  // The events of the document that the module routes (ui/dom/fenetres.h).
+  const EVENEMENTS = ['click', 'input', 'change', 'keydown'];
+
   window.QUILVOR_UI_GLUE = {
+    // Sends every click, input, change and keydown of the document to
+    // M.surEvenement(type, event), the module's one entry point; `avant`
+    // (optional) sees the event first and keeps it by returning true.
+    brancherEvenements: (M, avant) => {
+      for (const type of EVENEMENTS) {
+        document.addEventListener(type, (e) => {
+          try {
+            if (avant && avant(type, e)) return;
+            M.surEvenement(type, e);
+          } catch (err) {
+            console.error('[QUILVOR] événement ' + type + ' :', err);
+          }
+        });
+      }
+    },
     // Settled when every image of the container is decoded (failures
     // ignored) or after ATTENTE_IMAGES_MS.
     attendreImagesPretes: (conteneur) => {

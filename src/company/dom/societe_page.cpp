@@ -7,6 +7,7 @@
 #include "company/pays.h"
 #include "company/societe.h"
 #include "ui/dom/page.h"
+#include "ui/dom/fenetres.h"
 #include "ui/dom/sortie.h"
 #include "ui/indicateurs.h"
 #include "model/etat.h"
@@ -183,7 +184,7 @@ bool evenementSociete(const std::string& type, const val& ev) {
   if (absent(cible) || !d::contient(d::el("societeContainer"), cible)) return false;
   const std::string id = d::attribut(cible, "id");
   if (type == "click") {
-    if (id == "socOverlay" || !absent(d::plusProche(cible, "#socCloseX"))) {
+    if (ui::clicFermeture(cible, "soc")) {
       fermerSociete();
     } else if (!absent(d::plusProche(cible, "#socSave"))) {
       enregistrerDialogue();

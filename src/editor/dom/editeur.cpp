@@ -177,8 +177,7 @@ bool clicChoixInterne(const val& cible) {
   if (!choixInterneOuvert) return false;
   val hote = d::el("docInterneChoixContainer");
   if (!d::contient(hote, cible)) return false;
-  const std::string id = d::attribut(cible, "id");
-  if (id == "diOverlay" || !absent(d::plusProche(cible, "#diCloseX"))) {
+  if (ui::clicFermeture(cible, "di")) {
     fermerChoixInterne();
     return true;
   }

@@ -260,7 +260,3 @@ EMSCRIPTEN_BINDINGS(qv_impression) {
   emscripten::function("renderPrintView", &qv::renderPrintView);
   emscripten::function("titreImpressionDevis", &qv::titreImpressionDevisJs);
 }
-
-// Named by the print library's link options so that the exports above are
-// kept in the module.
-extern "C" void qv_impression_exports() {}

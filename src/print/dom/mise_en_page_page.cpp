@@ -5,6 +5,7 @@
 #include "model/etat.h"
 #include "model/texte.h"
 #include "print/mise_en_page.h"
+#include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
 
@@ -122,7 +123,7 @@ bool evenementMiseEnPage(const std::string& type, const val& ev) {
   const std::string id = d::attribut(cible, "id");
   if (etat().fenetres.orientationOuverte && dans(cible, "orientationContainer")) {
     if (type == "click") {
-      if (id == "orOverlay" || id == "orClose" || !absent(d::plusProche(cible, "#orCloseX"))) {
+      if (ui::clicFermeture(cible, "or") || id == "orClose") {
         fermerOrientation();
         return true;
       }
@@ -143,7 +144,7 @@ bool evenementMiseEnPage(const std::string& type, const val& ev) {
   }
   if (etat().fenetres.miseEnPageOuverte && dans(cible, "miseEnPageContainer")) {
     if (type == "click") {
-      if (id == "mepOverlay" || id == "mepClose" || !absent(d::plusProche(cible, "#mepCloseX"))) {
+      if (ui::clicFermeture(cible, "mep") || id == "mepClose") {
         fermerMiseEnPage();
         return true;
       }

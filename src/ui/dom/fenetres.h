@@ -1,26 +1,37 @@
 // The page's windows and commands, and the one route of the page's events.
 //
-// HOW A WINDOW PLUGS IN (one row, plus its handler)
+// HOW A WINDOW PLUGS IN: one row in src/page/fenetres.cpp, plus its handler.
 //
-// 1. Its markup is drawn into a host element of src/page/index.html, an
-//    empty <div id="...Container"> (the host). Its builder is pure (no
-//    emscripten::val) and returns the markup; its dom/ code writes it into
-//    the host with dom::html(hote, ...) and empties the host to close.
-// 2. It adds ONE row to the table of src/page/fenetres.cpp:
-//      {"nom", "hoteContainer", &ouvrirX, &evenementX},
-//    `nom` is the name menus, buttons and other screens open it by
-//    (ui::ouvrir("nom")), so that no screen includes another screen's dom/.
-// 3. Events: the page's glue sends every click, input, change and keydown
-//    of the document to one entry point, which calls ui::router first. An
-//    event whose target lies inside a row's host goes to that row's
-//    `evenement(type, ev)` ONLY (never to the editor), with type "click",
-//    "input", "change" or "keydown"; the handler returns true when it acted.
-//    Every other event goes to the editor.
-// 4. Closing: by convention the overlay has the id <prefixe>Overlay and the
-//    close button the id <prefixe>CloseX; clicFermeture(cible, "<prefixe>")
-//    tells whether a click closes the window. Escape is a "keydown" event.
-// 5. A row with no host is a command (a print, a file import): ouvrir runs it.
-//    A row with no `ouvrir` is a window opened only by its own screen.
+// 1. Host. The window's markup is drawn into an empty host element of
+//    src/page/index.html: <div id="xyzContainer"></div>. Its builder is pure
+//    (no emscripten::val, natively tested, written with ui/balisage.h) and
+//    returns the markup; its dom/ code writes it with dom::html("xyzContainer",
+//    ...) to open or redraw, and dom::html("xyzContainer", "") to close.
+// 2. Row. {"xyz", "xyzContainer", &ouvrirXyz, &evenementXyz} in the table
+//    FENETRES of src/page/fenetres.cpp. The name is what every menu entry,
+//    button or other screen opens it by: ui::ouvrir("xyz") (or
+//    ui::ouvrirOuAnnoncer). No screen includes another screen's dom/ header.
+// 3. Events. The page's glue (src/ui/glue-ui.js) sends every click, input,
+//    change and keydown of the document to the module's one entry point
+//    (src/page/demarrage.cpp), which calls ui::router first: an event whose
+//    target lies inside a row's host goes to that row's handler ONLY, never
+//    to the editor:
+//        bool evenementXyz(const std::string& type, const emscripten::val& ev);
+//    type is "click", "input", "change" or "keydown"; ev["target"] is the
+//    element; return true when the window acted. Every other event goes to
+//    the editor (menus, quote fields, data-action links outside any host).
+// 4. Closing. The overlay has the id <prefixe>Overlay and the close button
+//    the id <prefixe>CloseX; in the click handler,
+//        if (type == "click" && ui::clicFermeture(ev["target"], "xyz")) fermerXyz();
+//    Escape arrives as a "keydown" event with ev["key"] == "Escape".
+// 5. Commands. A row without host (nullptr, nullptr for the handler) is a
+//    command run by name: {"imprimerDevis", nullptr, &imprimerDevisClient,
+//    nullptr}. A row without `ouvrir` is a window only its own screen opens.
+// 6. JavaScript. What the glue must call back (a file read, an image
+//    decoded) is exported by an EMSCRIPTEN_BINDINGS block in the window's
+//    own dom/ file; every library is linked whole into the page's module
+//    (src/page/CMakeLists.txt), so the block needs nothing else to be kept.
+//    Names must be unique across the module.
 #pragma once
 
 #include <emscripten/val.h>

@@ -13,10 +13,21 @@
 #include "model/json.h"
 #include "print/dom/mise_en_page_page.h"
 #include "print/mise_en_page.h"
+#include "ui/dom/fenetres.h"
 
 namespace {
 
+// The page's rows of these three windows (src/page/fenetres.cpp).
+const qv::ui::Fenetre FENETRES[] = {
+    {"societe", "societeContainer", &qv::ouvrirSociete, &qv::evenementSociete},
+    {"orientation", "orientationContainer", &qv::ouvrirOrientation, &qv::evenementMiseEnPage},
+    {"miseEnPage", "miseEnPageContainer", &qv::ouvrirMiseEnPage, &qv::evenementMiseEnPage},
+};
+
+void surEvenement(const std::string& type, emscripten::val ev) { qv::ui::router(type, ev); }
+
 void demarrer() {
+  qv::ui::definirFenetres(FENETRES);
   qv::initialiserPays();
   qv::appliquerPaysInterface();
   qv::demarrerSociete();
@@ -37,6 +48,7 @@ bool renseignee() { return qv::societeRenseignee(); }
 
 EMSCRIPTEN_BINDINGS(essai_societe) {
   emscripten::function("demarrer", &demarrer);
+  emscripten::function("surEvenement", &surEvenement);
   emscripten::function("cles", &cles);
   emscripten::function("societe", &societe);
   emscripten::function("miseEnPage", &miseEnPage);

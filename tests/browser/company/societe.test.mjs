@@ -52,7 +52,7 @@ before(async () => {
     fs.readFileSync(path.join(dossier, 'module.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/ui/glue-ui.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') +
-    '\nEssaiModule().then((M) => { window.QUILVOR_MODULE = M; window.M = M; M.demarrer(); window.pret = true; });\n');
+    '\nEssaiModule().then((M) => { window.QUILVOR_MODULE = M; window.M = M; M.demarrer(); QUILVOR_UI_GLUE.brancherEvenements(M); window.pret = true; });\n');
   fs.writeFileSync(path.join(dossier, 'reglages.js'), REGLAGES);
   fs.writeFileSync(path.join(dossier, 'index.html'), PAGE);
   serveur = http.createServer((req, res) => {
