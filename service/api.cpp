@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "contexte.h"
+#include "lecture_json.h"
 
 namespace qvs {
 
@@ -87,18 +88,20 @@ void exigerAdmin(const Appelant& a) {
   }
 }
 
-Json lireCorps(const httplib::Request& req) {
+// The request's body: one JSON object, and the text that was read (what a
+// save stores).
+TexteJson lireCorpsTexte(const httplib::Request& req) {
+  TexteJson lu;
   try {
-    if (profondeurJson(req.body) > 512) throw std::runtime_error("profondeur");
-    Json j = Json::parse(req.body);
-    if (!j.is_object()) throw ErreurHttp{400, "corps_invalide", "Le corps de la requête doit être un objet JSON."};
-    return j;
-  } catch (const ErreurHttp&) {
-    throw;
+    lu = lireJson(req.body, 512);
   } catch (const std::exception&) {
     throw ErreurHttp{400, "json_invalide", "Corps de requête illisible : JSON invalide."};
   }
+  if (!lu.valeur.is_object()) throw ErreurHttp{400, "corps_invalide", "Le corps de la requête doit être un objet JSON."};
+  return lu;
 }
+
+Json lireCorps(const httplib::Request& req) { return std::move(lireCorpsTexte(req).valeur); }
 
 std::string texteDe(const Json& o, const char* cle) {
   auto it = o.find(cle);
@@ -341,7 +344,8 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
   if (!ifNoneMatch.empty() && versionDepuisEntete(ifNoneMatch) != "*") {
     throw ErreurHttp{400, "condition_invalide", "If-None-Match n'accepte que * pour une création."};
   }
-  const Json doc = lireCorps(req);
+  const TexteJson lu = lireCorpsTexte(req);
+  const Json& doc = lu.valeur;
   const Json resume = doc.contains("resume") && doc["resume"].is_object() ? doc["resume"] : Json::object();
   const auto totalHT = nombreDe(resume, "totalHT");
   const auto montantTVA = nombreDe(resume, "montantTVA");
@@ -387,7 +391,7 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
             "ON CONFLICT (id) DO UPDATE SET version = ?3, revision = ?4, donnees = ?5, numero = ?6, objet = ?7, "
             "client = ?8, statut = ?9, date_devis = ?10, total_ht = ?11, montant_tva = ?12, total_ttc = ?13, "
             "maj_le = ?14, maj_par_id = ?15, maj_par_nom = ?16")
-        .lier(1, id).lier(2, org).lier(3, nouvelle).lier(4, rev).lier(5, req.body)
+        .lier(1, id).lier(2, org).lier(3, nouvelle).lier(4, rev).lier(5, lu.texte)
         .lier(6, texteDe(doc, "devisNumero")).lier(7, texteDe(doc, "objet")).lier(8, texteDe(doc, "clientNom"))
         .lier(9, texteDe(doc, "statut")).lier(10, texteDe(doc, "dateDevis"))
         .lierReel(11, totalHT).lierReel(12, montantTVA).lierReel(13, totalTTC)
@@ -396,7 +400,7 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     Requete(*ctx.base,
             "INSERT INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .lier(1, id).lier(2, nouvelle).lier(3, rev).lier(4, req.body).lier(5, maintenant).lier(6, a.id)
+        .lier(1, id).lier(2, nouvelle).lier(3, rev).lier(4, lu.texte).lier(5, maintenant).lier(6, a.id)
         .lier(7, a.nomAffiche())
         .executer();
     Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "contexte.h"
+#include "lecture_json.h"
 
 namespace qvs {
 
@@ -436,8 +437,7 @@ void traiterIdentite(Contexte& ctx, const httplib::Request& req, httplib::Respon
     const std::string action = cible.substr(prefixe.size());
     Json corps;
     try {
-      if (profondeurJson(req.body) > 64) throw std::runtime_error("profondeur");
-      corps = Json::parse(req.body);
+      corps = lireJson(req.body, 64).valeur;
     } catch (const std::exception&) {
       throw ErreurCognito{"SerializationException", "Request body is not valid JSON."};
     }

@@ -12,7 +12,9 @@
 #include <iostream>
 #include <thread>
 
+#include "connexions.h"
 #include "contexte.h"
+#include "lecture_json.h"
 
 namespace qvs {
 
@@ -89,6 +91,73 @@ void cors(const httplib::Request& req, httplib::Response& res) {
 }
 
 bool commencePar(const std::string& t, const std::string& p) { return t.rfind(p, 0) == 0; }
+
+bool egalSansCasse(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Only the loopback names of this service's own port are answered: a page
+// of another site whose DNS name is rebound to 127.0.0.1 still sends its
+// own name as Host.
+bool hoteAccepte(const std::string& hote, int port) {
+  const std::string p = ":" + std::to_string(port);
+  for (const char* nom : {"127.0.0.1", "localhost"}) {
+    if (egalSansCasse(hote, std::string(nom) + p)) return true;
+    if (port == 80 && egalSansCasse(hote, nom)) return true;
+  }
+  return false;
+}
+
+enum class Lecture { complete, tropGrande, invalide };
+
+// Reads the body through httplib's content reader, decoded (chunks joined,
+// gzip or brotli inflated), and stops as soon as kCorpsMax decoded bytes
+// are passed, whatever the Content-Length said. The request object is the
+// server's own: the body and the form parts are put where the handlers
+// look for them.
+Lecture lireCorpsBorne(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire) {
+  auto& r = const_cast<httplib::Request&>(req);
+  size_t total = 0;
+  bool trop = false;
+  const auto compter = [&](size_t n) {
+    total += n;
+    trop = total > kCorpsMax;
+    return !trop;
+  };
+  bool ok;
+  if (req.is_multipart_form_data()) {
+    auto courant = r.files.end();
+    ok = lire(
+        [&](const httplib::MultipartFormData& f) {
+          courant = r.files.emplace(f.name, f);
+          return true;
+        },
+        [&](const char* d, size_t n) {
+          if (!compter(n) || courant == r.files.end()) return false;
+          courant->second.content.append(d, n);
+          return true;
+        });
+  } else {
+    ok = lire([&](const char* d, size_t n) {
+      if (!compter(n)) return false;
+      r.body.append(d, n);
+      return true;
+    });
+  }
+  const bool tropGrande = trop || res.status == 413;
+  res.status = -1;
+  if (tropGrande) return Lecture::tropGrande;
+  return ok ? Lecture::complete : Lecture::invalide;
+}
+
+ErreurHttp corpsTropGrand() {
+  return ErreurHttp{413, "corps_trop_grand", "Corps de requête trop grand (16 Mio au plus)."};
+}
+
 
 }  // namespace
 
@@ -173,13 +242,41 @@ int main(int argc, char** argv) {
   ctx.horloge = &horloge;
   ctx.courrier = &courrier;
 
-  httplib::Server srv;
-  srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  Serveur srv;
+  srv.new_task_queue = [] { return new FilParConnexion(); };
   srv.set_payload_max_length(kCorpsMax);
-  srv.set_keep_alive_max_count(10000);
   srv.set_tcp_nodelay(true);  // headers and body leave in separate writes
+  int port = opt.port;
+
+  // Before anything of the body is read: the Host name, the methods this
+  // service knows, and no body on a request that takes none (httplib would
+  // read a chunked or compressed one whole). Range is taken off every
+  // request here: only the page's files answer it, with one range at most.
+  srv.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
+    const_cast<httplib::Request&>(req).ranges.clear();
+    const auto refuser = [&](const ErreurHttp& e) {
+      cors(req, res);
+      repondreErreur(res, e);
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (!hoteAccepte(req.get_header_value("Host"), port)) {
+      return refuser(ErreurHttp{421, "hote_refuse",
+                                "Ce service ne répond qu'à l'adresse 127.0.0.1:" + std::to_string(port) + "."});
+    }
+    const std::string& m = req.method;
+    const bool avecCorps = m == "POST" || m == "PUT" || m == "PATCH" || m == "DELETE";
+    if (!avecCorps && m != "GET" && m != "HEAD" && m != "OPTIONS") {
+      return refuser(ErreurHttp{405, "methode_non_permise", "Méthode " + m + " non permise ici."});
+    }
+    if (!avecCorps && (req.has_header("Transfer-Encoding") || req.has_header("Content-Encoding") ||
+                       req.get_header_value<uint64_t>("Content-Length") > 0)) {
+      return refuser(ErreurHttp{400, "corps_inattendu", "Cette requête ne prend pas de corps."});
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 
   const auto traiter = [&ctx](const httplib::Request& req, httplib::Response& res) {
+    Serveur::reponseCommencee();
     cors(req, res);
     try {
       if (req.method == "OPTIONS") {
@@ -196,7 +293,11 @@ int main(int argc, char** argv) {
       if (p == "/api" || commencePar(p, "/api/")) return traiterApi(ctx, req, res, p.substr(4));
       if (p == "/_test/horloge" && ctx.options.horlogeTest) {
         if (req.method != "POST") throw ErreurHttp{405, "methode_non_permise", "POST attendu."};
-        const Json corps = Json::parse(req.body, nullptr, false);
+        Json corps;
+        try {
+          corps = lireJson(req.body, 8).valeur;
+        } catch (const std::exception&) {
+        }
         if (!corps.is_object() || !corps.contains("avancer") || !corps["avancer"].is_number()) {
           throw ErreurHttp{400, "corps_invalide", "{\"avancer\": secondes} attendu."};
         }
@@ -216,19 +317,25 @@ int main(int argc, char** argv) {
       repondreErreur(res, ErreurHttp{500, "interne", "Erreur interne du service."});
     }
   };
-  for (const char* motif : {".*"}) {
-    srv.Get(motif, traiter);
-    srv.Post(motif, traiter);
-    srv.Put(motif, traiter);
-    srv.Delete(motif, traiter);
-    srv.Options(motif, traiter);
-    srv.Patch(motif, traiter);
-  }
+  const auto traiterAvecCorps = [&traiter](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& lire) {
+    const Lecture l = lireCorpsBorne(req, res, lire);
+    if (l == Lecture::complete) return traiter(req, res);
+    cors(req, res);
+    repondreErreur(res, l == Lecture::tropGrande ? corpsTropGrand()
+                                                 : ErreurHttp{400, "requete_invalide", "Corps de requête illisible."});
+  };
+  srv.Get(".*", traiter);
+  srv.Options(".*", traiter);
+  srv.Post(".*", traiterAvecCorps);
+  srv.Put(".*", traiterAvecCorps);
+  srv.Delete(".*", traiterAvecCorps);
+  srv.Patch(".*", traiterAvecCorps);
   srv.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
     cors(req, res);
     if (res.status == 413) {
-      repondreErreur(res, ErreurHttp{413, "corps_trop_grand", "Corps de requête trop grand (16 Mio au plus)."});
+      repondreErreur(res, corpsTropGrand());
     } else {
       repondreErreur(res, ErreurHttp{res.status, "requete_invalide", "Requête invalide."});
     }
@@ -239,7 +346,6 @@ int main(int argc, char** argv) {
                  req.path.c_str(), res.status);
   });
 
-  int port = opt.port;
   if (port == 0) {
     port = srv.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
@@ -250,6 +356,7 @@ int main(int argc, char** argv) {
     std::cerr << "quilvor-service : port " << port << " indisponible sur 127.0.0.1\n";
     return 1;
   }
+  srv.elargirFileAttente();
   ctx.origine = "http://127.0.0.1:" + std::to_string(port);
   ctx.emetteur = ctx.origine + "/cognito/" + opt.userPoolId;
 

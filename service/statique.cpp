@@ -58,6 +58,38 @@ std::optional<std::string> resoudre(const std::string& racine, const std::string
   return r;
 }
 
+// The part of a page file that a Range header asks for, when it names one
+// satisfiable range ("bytes=a-b", "bytes=a-" or "bytes=-n"); anything else
+// (several ranges, unsatisfiable, unreadable) is answered with the whole
+// file.
+struct Plage {
+  size_t debut, fin;  // [debut, fin)
+};
+std::optional<Plage> plageUnique(const std::string& entete, size_t taille) {
+  if (!entete.rfind("bytes=", 0) == 0 || taille == 0) return std::nullopt;
+  const std::string spec = entete.substr(6);
+  const auto tiret = spec.find('-');
+  if (spec.find(',') != std::string::npos || tiret == std::string::npos) return std::nullopt;
+  const auto nombre = [](const std::string& t) -> std::optional<size_t> {
+    if (t.empty() || t.size() > 18) return std::nullopt;
+    size_t v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<size_t>(c - '0');
+    }
+    return v;
+  };
+  const std::string gauche = spec.substr(0, tiret), droite = spec.substr(tiret + 1);
+  const auto a = nombre(gauche);
+  const auto b = nombre(droite);
+  if (gauche.empty()) {
+    if (!b || *b == 0) return std::nullopt;
+    return Plage{taille - std::min(*b, taille), taille};
+  }
+  if (!a || (!droite.empty() && !b) || *a >= taille || (b && *b < *a)) return std::nullopt;
+  return Plage{*a, b ? std::min(*b + 1, taille) : taille};
+}
+
 }  // namespace
 
 void traiterStatique(Contexte& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -79,6 +111,14 @@ void traiterStatique(Contexte& ctx, const httplib::Request& req, httplib::Respon
   }
   res.set_header("Cache-Control", "no-cache");
   res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Accept-Ranges", "bytes");
+  if (const auto p = plageUnique(req.get_header_value("Range"), contenu->size())) {
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(p->debut) + "-" + std::to_string(p->fin - 1) + "/" +
+                                        std::to_string(contenu->size()));
+    res.set_content(contenu->substr(p->debut, p->fin - p->debut), type);
+    return;
+  }
   res.status = 200;
   res.set_content(std::move(*contenu), type);
 }

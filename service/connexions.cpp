@@ -1,0 +1,215 @@
+#include "connexions.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace qvs {
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+// Each wait on the socket is bounded by httplib's read and write timeouts
+// (5 s) and by the deadline of the request under way.
+constexpr int kAttenteMaxMs = 5000;
+constexpr size_t kTampon = 4096;
+
+std::string texteAdresse(const sockaddr_storage& a) {
+  char texte[INET6_ADDRSTRLEN] = "?";
+  if (a.ss_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, texte, sizeof texte);
+  } else if (a.ss_family == AF_INET6) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr, texte, sizeof texte);
+  }
+  return texte;
+}
+
+int portDe(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port);
+  return -1;
+}
+
+// A socket stream whose every wait ends at the current deadline.
+class FluxBorne : public httplib::Stream {
+ public:
+  explicit FluxBorne(int sock) : sock_(sock) {}
+
+  Horloge::time_point echeance = Horloge::now();
+
+  // Waits until the socket is ready or the deadline passes.
+  bool attendre(short evenement, int maxMs) const {
+    for (;;) {
+      const auto reste =
+          std::chrono::duration_cast<std::chrono::milliseconds>(echeance - Horloge::now()).count();
+      if (reste <= 0) return false;
+      pollfd p{sock_, evenement, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(reste, maxMs)));
+      if (r > 0) return true;
+      if (r == 0) return false;
+      if (errno != EINTR) return false;
+    }
+  }
+
+  bool is_readable() const override { return debut_ < fin_ || attendre(POLLIN, kAttenteMaxMs); }
+  bool is_writable() const override { return attendre(POLLOUT, kAttenteMaxMs); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (debut_ < fin_) {
+      const size_t n = std::min(size, fin_ - debut_);
+      std::memcpy(ptr, tampon_ + debut_, n);
+      debut_ += n;
+      return static_cast<ssize_t>(n);
+    }
+    if (!attendre(POLLIN, kAttenteMaxMs)) return -1;
+    if (size >= kTampon) return recevoir(ptr, size);
+    const ssize_t n = recevoir(tampon_, kTampon);
+    if (n <= 0) return n;
+    debut_ = 0;
+    fin_ = static_cast<size_t>(n);
+    return read(ptr, size);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!attendre(POLLOUT, kAttenteMaxMs)) return -1;
+    for (;;) {
+      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+      ip = texteAdresse(a);
+      port = portDe(a);
+    }
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+      ip = texteAdresse(a);
+      port = portDe(a);
+    }
+  }
+  socket_t socket() const override { return sock_; }
+
+  // Nothing read ahead is waiting.
+  bool vide() const { return debut_ >= fin_; }
+
+ private:
+  ssize_t recevoir(char* ptr, size_t size) {
+    for (;;) {
+      const ssize_t n = ::recv(sock_, ptr, size, 0);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  }
+
+  int sock_;
+  char tampon_[kTampon];
+  size_t debut_ = 0, fin_ = 0;
+};
+
+thread_local FluxBorne* tFlux = nullptr;
+
+}  // namespace
+
+Serveur::Serveur() {
+  set_keep_alive_max_count(kRequetesParConnexion);
+  set_keep_alive_timeout(kAttenteKeepAliveS);
+}
+
+void Serveur::reponseCommencee() {
+  if (tFlux) tFlux->echeance = Horloge::now() + kDelaiReponse;
+}
+
+void Serveur::elargirFileAttente() { ::listen(svr_sock_, kFileAttente); }
+
+size_t Serveur::refusees() const {
+  std::lock_guard<std::mutex> g(garde_);
+  return refusees_;
+}
+
+size_t Serveur::ouvertes() const {
+  std::lock_guard<std::mutex> g(garde_);
+  return ouvertes_;
+}
+
+bool Serveur::process_and_close_socket(socket_t sock) {
+  sockaddr_storage pair{};
+  socklen_t taille = sizeof pair;
+  const std::string adresse =
+      ::getpeername(sock, reinterpret_cast<sockaddr*>(&pair), &taille) == 0 ? texteAdresse(pair) : "?";
+  {
+    std::lock_guard<std::mutex> g(garde_);
+    size_t& deCetteAdresse = parAdresse_[adresse];
+    if (ouvertes_ >= kConnexionsMax || deCetteAdresse >= kConnexionsParAdresse) {
+      ++refusees_;
+      if (deCetteAdresse == 0) parAdresse_.erase(adresse);
+      ::close(sock);
+      return false;
+    }
+    ++deCetteAdresse;
+    ++ouvertes_;
+  }
+  const int un = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+
+  FluxBorne flux(sock);
+  tFlux = &flux;
+  bool ok = false;
+  // The first request has its whole deadline from the connection; each
+  // later one waits at most the keep-alive time for its first byte.
+  flux.echeance = Horloge::now() + kDelaiRequete;
+  for (size_t reste = keep_alive_max_count_; reste > 0; --reste) {
+    // Waits for the request's first byte (the first request within its
+    // deadline, the next ones within the keep-alive time), in short steps
+    // so that a stopping server does not wait for idle clients.
+    if (reste != keep_alive_max_count_) {
+      flux.echeance = Horloge::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    }
+    bool pret = !flux.vide();
+    while (!pret && is_running() && Horloge::now() < flux.echeance) pret = flux.attendre(POLLIN, 100);
+    if (!pret || !is_running()) break;
+    if (reste != keep_alive_max_count_) flux.echeance = Horloge::now() + kDelaiRequete;
+    bool fermee = false;
+    ok = process_request(flux, reste == 1, fermee, nullptr);
+    if (!ok || fermee) break;
+  }
+  tFlux = nullptr;
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  std::lock_guard<std::mutex> g(garde_);
+  if (--parAdresse_[adresse] == 0) parAdresse_.erase(adresse);
+  --ouvertes_;
+  return ok;
+}
+
+void FilParConnexion::enqueue(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> g(garde_);
+    ++actifs_;
+  }
+  std::thread([this, fn = std::move(fn)] {
+    fn();
+    std::lock_guard<std::mutex> g(garde_);
+    if (--actifs_ == 0) vide_.notify_all();
+  }).detach();
+}
+
+void FilParConnexion::shutdown() {
+  std::unique_lock<std::mutex> g(garde_);
+  vide_.wait_for(g, std::chrono::seconds(kAttenteKeepAliveS) + kDelaiRequete, [this] { return actifs_ == 0; });
+}
+
+}  // namespace qvs

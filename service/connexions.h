@@ -1,0 +1,75 @@
+// The connections of the local service. Each connection has a thread of its
+// own, so that a slow client never holds the thread another one needs; a
+// request that is not fully read by its deadline is dropped, whatever
+// trickle of bytes the client keeps sending (every wait on the socket ends
+// at the deadline); and one client address cannot hold more than its share
+// of connections.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace qvs {
+
+// Time to send a whole request, head and body: 16 MiB over loopback takes
+// milliseconds; a client that needs more is trickling.
+constexpr auto kDelaiRequete = std::chrono::seconds(10);
+// Time to compute and write an answer (a write waits at most 10 s for the
+// database lock; password hashing takes about a second).
+constexpr auto kDelaiReponse = std::chrono::seconds(60);
+// An idle kept-alive connection is closed after this long, and serves at
+// most this many requests.
+constexpr time_t kAttenteKeepAliveS = 5;
+constexpr size_t kRequetesParConnexion = 100;
+// Connections at once, in all and from one client address. A browser opens
+// at most six per origin; the rest is room for the desktop shell, tests and
+// benchmarks.
+constexpr size_t kConnexionsMax = 2048;
+constexpr size_t kConnexionsParAdresse = 512;
+constexpr int kFileAttente = 1024;
+
+class Serveur : public httplib::Server {
+ public:
+  Serveur();
+
+  // Called by the handler once the request's body has been read: from then
+  // on the connection has the answer's deadline.
+  static void reponseCommencee();
+
+  // Once bound: a listening queue long enough for a burst of connections
+  // (httplib asks for 5; beyond, new clients wait a second for a retry).
+  void elargirFileAttente();
+
+  // Connections refused since the start (limits reached), and held now.
+  size_t refusees() const;
+  size_t ouvertes() const;
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+
+  mutable std::mutex garde_;
+  std::map<std::string, size_t> parAdresse_;
+  size_t ouvertes_ = 0;
+  size_t refusees_ = 0;
+};
+
+// One thread per connection: the listening thread hands each accepted
+// socket to a new thread (the connection limits are applied there).
+class FilParConnexion : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override;
+  void shutdown() override;
+
+ private:
+  std::mutex garde_;
+  std::condition_variable vide_;
+  size_t actifs_ = 0;
+};
+
+}  // namespace qvs

@@ -1,0 +1,202 @@
+// The service under hostile requests: bodies that grow when decoded, byte
+// ranges, bytes around the JSON value, other Host names, objects with many
+// keys, and clients that trickle their request.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import net from 'node:net';
+import zlib from 'node:zlib';
+import { randomUUID } from 'node:crypto';
+import { demarrerService } from '../../support/service-local.mjs';
+import { client, devis } from './aides.mjs';
+
+const MIO = 1024 * 1024;
+let service, c, alice, port;
+before(async () => {
+  service = await demarrerService({ horloge: true });
+  port = Number(new URL(service.url).port);
+  c = client(service);
+  alice = await c.societe('alice@btp-a.fr', 'BTP A');
+});
+after(async () => { await service?.arreter(); });
+
+// A raw request through node's http (Host and encodings as given).
+function brut(methode, chemin, { entetes = {}, corps, morceaux } = {}) {
+  return new Promise((resoudre, rejeter) => {
+    const req = http.request({ host: '127.0.0.1', port, method: methode, path: chemin, headers: entetes, agent: false }, (r) => {
+      const parts = [];
+      r.on('data', (d) => parts.push(d));
+      r.on('end', () => {
+        const texte = Buffer.concat(parts).toString('utf8');
+        let json = null;
+        try { json = JSON.parse(texte); } catch { /* not JSON */ }
+        resoudre({ status: r.statusCode, entetes: r.headers, texte, json });
+      });
+    });
+    req.on('error', rejeter);
+    if (morceaux) for (const m of morceaux) req.write(m);
+    else if (corps !== undefined) req.write(corps);
+    req.end();
+  });
+}
+
+const auth = () => ({ Authorization: 'Bearer ' + alice.IdToken });
+
+test('le plafond de 16 Mio vaut pour le corps décodé : gzip, brotli et morceaux, avant le jeton', async () => {
+  const gros = Buffer.alloc(20 * MIO, 0x20);
+  const texte = Buffer.concat([Buffer.from('{"valeur":"'), gros, Buffer.from('"}')]);
+  const cas = [
+    ['gzip', zlib.gzipSync(texte), { 'Content-Encoding': 'gzip' }],
+    ['deflate', zlib.deflateSync(texte), { 'Content-Encoding': 'deflate' }],
+    ['brotli', zlib.brotliCompressSync(texte), { 'Content-Encoding': 'br' }],
+  ];
+  for (const [nom, corps, entetes] of cas) {
+    for (const avecJeton of [false, true]) {
+      const r = await brut('PUT', '/api/reglages/gros', {
+        corps, entetes: { ...entetes, 'Content-Type': 'application/json', ...(avecJeton ? auth() : {}) },
+      });
+      assert.equal(r.status, 413, `${nom} ${avecJeton}`);
+      assert.equal(r.json.code, 'corps_trop_grand');
+    }
+  }
+  // Chunked, on a write route and on the identity provider.
+  const morceaux = Array.from({ length: 20 }, () => Buffer.alloc(MIO, 0x20));
+  for (const chemin of ['/api/reglages/gros', '/cognito']) {
+    const r = await brut(chemin === '/cognito' ? 'POST' : 'PUT', chemin, {
+      morceaux, entetes: { 'Transfer-Encoding': 'chunked', 'Content-Type': 'application/json', ...auth() },
+    });
+    assert.equal(r.status, 413, chemin);
+  }
+  // A request that takes no body has none read.
+  const g = await brut('GET', '/api/sante', { morceaux: [Buffer.alloc(1000)], entetes: { 'Transfer-Encoding': 'chunked' } });
+  assert.equal(g.status, 400);
+  // A small compressed body is read as its decoded text.
+  const petit = zlib.gzipSync(JSON.stringify({ valeur: { a: 1 } }));
+  const ok = await brut('PUT', '/api/reglages/petit', {
+    corps: petit, entetes: { 'Content-Encoding': 'gzip', 'Content-Type': 'application/json', ...auth() },
+  });
+  assert.equal(ok.status, 200, ok.texte);
+  const lu = await c.api('GET', '/reglages', { jeton: alice.IdToken });
+  assert.deepEqual(lu.corps.items.petit, { a: 1 });
+  assert.equal((await brut('GET', '/api/sante')).status, 200);
+});
+
+test('Range : ignoré sur l\'API, une seule plage satisfaisable sur les fichiers de la page', async () => {
+  const plages = 'bytes=' + Array.from({ length: 700 }, () => '0-99999').join(',');
+  let r = await brut('GET', '/api/sante', { entetes: { Range: 'bytes=0-3' } });
+  assert.equal(r.status, 200);
+  assert.equal(r.json.statut, 'ok');
+  r = await brut('GET', '/api/sante', { entetes: { Range: plages } });
+  assert.deepEqual([r.status, r.json.statut], [200, 'ok']);
+  const id = randomUUID();
+  await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, corps: devis(), entetes: { 'If-None-Match': '*' } });
+  r = await brut('GET', `/api/projets/${id}`, { entetes: { ...auth(), Range: 'bytes=0-10' } });
+  assert.equal(r.status, 200);
+  assert.equal(r.json.data.objet, 'Villa');
+  assert.equal(r.entetes['content-range'], undefined);
+
+  const entier = await brut('GET', '/index.html');
+  assert.equal(entier.status, 200);
+  const taille = Buffer.byteLength(entier.texte);
+  r = await brut('GET', '/index.html', { entetes: { Range: 'bytes=0-9' } });
+  assert.deepEqual([r.status, r.texte, r.entetes['content-range']], [206, entier.texte.slice(0, 10), `bytes 0-9/${taille}`]);
+  r = await brut('GET', '/index.html', { entetes: { Range: 'bytes=-5' } });
+  assert.deepEqual([r.status, r.texte], [206, entier.texte.slice(-5)]);
+  for (const plage of [plages, 'bytes=0-1,5-6', `bytes=${taille}-`]) {
+    r = await brut('GET', '/index.html', { entetes: { Range: plage } });
+    assert.deepEqual([r.status, r.texte.length, r.entetes['content-range']], [200, entier.texte.length, undefined], plage.slice(0, 40));
+  }
+  // A header that does not parse is refused before any route (416), with
+  // the short error answer, never a part of the file.
+  for (const plage of ['bytes=9-2', 'octets=0-1', 'bytes=a-b']) {
+    r = await brut('GET', '/index.html', { entetes: { Range: plage } });
+    assert.deepEqual([r.status, r.json?.code, r.entetes['content-range']], [416, 'requete_invalide', undefined], plage);
+  }
+});
+
+test('ce qui est enregistré est ce qui a été lu : rien après la valeur, marque d\'ordre lue et ôtée', async () => {
+  const texte = JSON.stringify(devis({ objet: 'Lu' }));
+  const id = randomUUID();
+  const mettre = (corps, entetes = { 'If-None-Match': '*' }) => brut('PUT', `/api/projets/${id}`, {
+    corps, entetes: { ...auth(), 'Content-Type': 'application/json', ...entetes },
+  });
+  for (const corps of [
+    Buffer.concat([Buffer.from(texte), Buffer.from([0]), Buffer.from('déchets')]),
+    Buffer.concat([Buffer.from(texte), Buffer.from([0])]),
+    Buffer.from(texte + ' x'),
+    Buffer.from(texte + '{}'),
+    Buffer.from('\uFEFF\uFEFF' + texte),
+  ]) {
+    const r = await mettre(corps);
+    assert.equal(r.status, 400, JSON.stringify(corps.subarray(-10).toString()));
+    assert.equal(r.json.code, 'json_invalide');
+  }
+  const r = await mettre(Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(texte + ' \n')]));
+  assert.equal(r.status, 201);
+  const lu = await brut('GET', `/api/projets/${id}`, { entetes: auth() });
+  assert.equal(lu.json.data.objet, 'Lu');
+  assert.ok(!lu.texte.includes('\uFEFF'));
+  // The stored version too.
+  const versions = await c.api('GET', `/projets/${id}/versions`, { jeton: alice.IdToken });
+  const v = await brut('GET', `/api/projets/${id}/versions/${versions.corps.versions[0].version}`, { entetes: auth() });
+  assert.equal(v.json.data.objet, 'Lu');
+});
+
+test('seuls les noms de bouclage de son propre port sont servis', async () => {
+  for (const hote of [`127.0.0.1:${port}`, `localhost:${port}`, `LOCALHOST:${port}`]) {
+    assert.equal((await brut('GET', '/api/sante', { entetes: { Host: hote } })).status, 200, hote);
+  }
+  for (const hote of ['evil.example', `evil.example:${port}`, '127.0.0.1', `127.0.0.1:${port + 1}`, `127.0.0.1:${port}.evil`]) {
+    const r = await brut('GET', '/api/sante', { entetes: { Host: hote } });
+    assert.equal(r.status, 421, hote);
+    assert.equal(r.json.code, 'hote_refuse');
+  }
+  // No Host at all (HTTP/1.0).
+  const s = net.connect(port, '127.0.0.1');
+  s.end('GET /api/sante HTTP/1.0\r\n\r\n');
+  let recu = '';
+  for await (const d of s) recu += d;
+  assert.match(recu, /^HTTP\/1\.1 421/);
+  // The shell's origin still gets its CORS answer on a refusal.
+  const r = await brut('OPTIONS', '/api/projets', { entetes: { Host: 'evil.example', Origin: 'quilvor://localhost' } });
+  assert.equal(r.entetes['access-control-allow-origin'], 'quilvor://localhost');
+});
+
+test('un objet à 200 000 clés est lu en temps linéaire, la dernière valeur d\'une clé répétée l\'emporte', async () => {
+  const cles = Array.from({ length: 200000 }, (_, i) => `"k${i}":${i}`).join(',');
+  const debut = Date.now();
+  const r = await brut('POST', '/cognito', {
+    corps: `{${cles},"ClientId":"autre","ClientId":"${service.clientId}"}`,
+    entetes: { 'X-Amz-Target': 'AWSCognitoIdentityProviderService.InitiateAuth', 'Content-Type': 'application/x-amz-json-1.1' },
+  });
+  // Read (the last ClientId counts), then refused for its missing AuthFlow.
+  assert.equal(r.json.__type, 'InvalidParameterException');
+  assert.ok(Date.now() - debut < 20000);
+  // A setting keeps the order of its keys and JSON.parse's last value.
+  const valeur = `{"valeur":{"b":1,"a":2,${Array.from({ length: 40 }, (_, i) => `"c${i}":${i}`).join(',')},"b":3,"c5":"x"}}`;
+  const p = await brut('PUT', '/api/reglages/ordre', { corps: valeur, entetes: { ...auth(), 'Content-Type': 'application/json' } });
+  assert.equal(p.status, 200, p.texte);
+  const lu = await brut('GET', '/api/reglages', { entetes: auth() });
+  const attendu = JSON.parse(valeur).valeur;
+  assert.equal(JSON.stringify(lu.json.items.ordre), JSON.stringify(attendu));
+});
+
+test('un client qui envoie sa requête au compte-gouttes est coupé à l\'échéance, les autres sont servis', async () => {
+  const lents = [];
+  for (let i = 0; i < 40; i++) {
+    const s = net.connect(port, '127.0.0.1');
+    s.on('error', () => {});
+    s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
+    const t = setInterval(() => s.write('X-Lent: 1\r\n'), 1000);
+    lents.push({ s, t, ferme: new Promise((r) => s.on('close', r)) });
+  }
+  const debut = Date.now();
+  assert.equal((await brut('GET', '/api/sante')).status, 200);
+  assert.ok(Date.now() - debut < 1000);
+  // Each trickling client is cut at its request's deadline (10 s), though
+  // it sends a byte every second.
+  await Promise.race([Promise.all(lents.map((l) => l.ferme)), new Promise((r) => setTimeout(r, 15000))]);
+  const coupes = lents.filter((l) => l.s.destroyed || l.s.readableEnded).length;
+  for (const l of lents) { clearInterval(l.t); l.s.destroy(); }
+  assert.equal(coupes, lents.length);
+});
