@@ -282,6 +282,6 @@ EMSCRIPTEN_BINDINGS(qv_societe) {
   emscripten::function("societeLogoLu", &qv::logoLu);
   emscripten::function("societeConfigDialogueLue", &qv::configDialogueLue);
   emscripten::function("societeConfigMenuLue", &qv::configMenuLue);
-  emscripten::function("ouvrirSociete", &qv::ouvrirSociete);
+  emscripten::function("ouvrirFicheSociete", &qv::ouvrirSociete);
   emscripten::function("demanderImportConfig", &qv::demanderImportConfig);
 }

@@ -12,9 +12,9 @@ bool donneesEconomiquesValides(bool bloquant) {
 }
 
 bool devisPretAEtreRemis(const std::string& action) {
-  return devisPretAEtreRemis(etat(), action, dom::dialoguesPage(), [] {
-    if (!dom::appelerUi("ouvrirSociete")) disponibleProchainement();
-  });
+  // The editor's own "Mon entreprise" dialog, over the open quote (never the
+  // loader's team screen, which would leave the quote).
+  return devisPretAEtreRemis(etat(), action, dom::dialoguesPage(), [] { ouvrirOuAnnoncer("societe"); });
 }
 
 std::string marqueEntreprise() { return marqueEntreprise(etat().societe["nom"].stringOr("")); }

@@ -117,7 +117,7 @@ const attendreEcriture = (cle) => new Promise((resolve, reject) => {
 test('le dialogue rempli et enregistré se retrouve, depuis le service, après rechargement', async () => {
   const { page, journal, boites } = await ouvrir();
   assert.equal(await page.textContent('#societeRappel'), '⚠ Renseignez votre entreprise');
-  await page.evaluate(() => M.ouvrirSociete());
+  await page.evaluate(() => M.ouvrirFicheSociete());
   assert.equal(await page.textContent('#socOverlay b'), '🏢 Mon entreprise');
   assert.match(await page.textContent('#soc_paysInfo'), /^TVA par défaut 10 % · base fournisseurs du pays$/);
   // A name of blanks is refused and the dialog stays.
@@ -148,7 +148,7 @@ test('le dialogue rempli et enregistré se retrouve, depuis le service, après r
   await page.waitForFunction(() => window.pret);
   assert.equal(JSON.parse(await page.evaluate(() => M.societe())).nom, long);
   assert.equal(await page.evaluate(() => M.pied()), 'DUPONT BTP SARL  Siren 123 456 789  3 rue Haute, Lyon|Email : contact@dupont.fr');
-  await page.evaluate(() => M.ouvrirSociete());
+  await page.evaluate(() => M.ouvrirFicheSociete());
   assert.equal(await page.inputValue('#soc_raisonSociale'), 'DUPONT BTP SARL');
   assert.equal(await page.inputValue('#soc_mentions'), '  Assurance décennale n° 42  ');
   // Closing by the overlay neither reads nor stores.
@@ -162,7 +162,7 @@ test('le dialogue rempli et enregistré se retrouve, depuis le service, après r
 
 test('passer l\'entreprise en Belgique recharge la page sous ce pays', async () => {
   const { page, journal, boites } = await ouvrir([['quilvor_societe_v1', JSON.stringify({ nom: 'Bâti Sud' })]]);
-  await page.evaluate(() => M.ouvrirSociete());
+  await page.evaluate(() => M.ouvrirFicheSociete());
   await page.fill('#soc_ville', 'Liège');
   // Cancel: the list goes back to France, nothing is written.
   page.reponses.push(false);
@@ -180,7 +180,7 @@ test('passer l\'entreprise en Belgique recharge la page sous ce pays', async () 
   assert.equal(JSON.parse(service.reglages.get('quilvor_societe_v1')).ville, 'Liège');
   assert.equal(await page.title(), 'QUILVOR ENTREPRISE — Belgique (EUR)');
   assert.equal(await page.evaluate(() => M.cles()), 'quilvor_baseprix_v1_BE|quilvor_catalogue_v1_BE');
-  await page.evaluate(() => M.ouvrirSociete());
+  await page.evaluate(() => M.ouvrirFicheSociete());
   assert.equal(await page.inputValue('#soc_pays'), 'BE');
   assert.match(await page.textContent('#soc_paysNote'), /^Prix de base Belgique : estimation à vérifier et valider selon/);
   const liens = await page.$$eval('#soc_paysNote a', (as) => as.map((a) => [a.textContent, a.rel, a.target]));
@@ -194,7 +194,7 @@ const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR
 
 test('logo : taille et type contrôlés ; configuration exportée puis importée', async () => {
   const { page, journal, boites } = await ouvrir([['quilvor_societe_v1', JSON.stringify({ nom: 'Bâti Sud' })]]);
-  await page.evaluate(() => M.ouvrirSociete());
+  await page.evaluate(() => M.ouvrirFicheSociete());
   assert.equal(await page.textContent('#soc_logoVide'), 'Aucun logo — le nom de l\'entreprise sera imprimé');
   await page.setInputFiles('#soc_logoFichier', { name: 'gros.png', mimeType: 'image/png', buffer: Buffer.alloc(409601) });
   assert.deepEqual(boites, ['Image trop lourde (400 Ko maximum).\nRéduisez-la avant de l\'importer.']);

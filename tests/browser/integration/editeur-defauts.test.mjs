@@ -27,6 +27,26 @@ async function nouveauDevisPour(email) {
   return { page, contexte };
 }
 
+test('sans nom d\'entreprise, Sorties ▸ PDF ouvre « Mon entreprise » sur le devis, sans le fermer', async () => {
+  const { page, contexte } = await nouveauDevisPour('neuf-pdf@defauts.fr');
+  await page.fill('#sectionsContainer .section >> nth=0 >> [data-field="designation"] >> nth=0', 'Démolition')
+    .catch(async () => {
+      await page.click('#sectionsContainer .section >> nth=0 >> [data-action="addLine"]');
+      await page.fill('#sectionsContainer .section >> nth=0 >> [data-field="designation"] >> nth=0', 'Démolition');
+    });
+  const courant = await page.evaluate(() => window.QUILVOR.courant.id);
+  await page.click('#btnSorties');
+  await page.click('#menuSorties [data-ms="print"]');
+  await page.waitForSelector('#socOverlay', { timeout: 5000 });
+  assert.equal(page.boites.length, 1, page.boites.join('\n'));
+  assert.match(page.boites[0], /^alert:Renseignez d'abord votre entreprise/);
+  assert.equal(await page.textContent('#socOverlay b'), '🏢 Mon entreprise');
+  assert.equal(await page.evaluate(() => window.QUILVOR.courant && window.QUILVOR.courant.id), courant);
+  assert.equal(await page.evaluate(() => document.getElementById('quilvor-ecrans').hidden), true);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
 test('bâtiments, champ de taux et remise négative en cours de saisie', async () => {
   const { page, contexte } = await nouveauDevisPour('neuf-lots@defauts.fr');
   // Six lots, two buildings, lots 5 and 6 in "Bâtiment B".
