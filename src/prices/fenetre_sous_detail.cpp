@@ -55,7 +55,7 @@ std::string fenetreSousDetailHTML(const State& s, Value& ligne, std::string_view
   const std::string titre = titreFenetreSousDetail(ligne, numeroArticle);
   std::string h = "<div class=\"modal-overlay\" id=\"sdOverlay\"><div class=\"modal-box\" style=\"width:" +
                   std::to_string(LARGEUR_FENETRE_SOUS_DETAIL) + "px\"><div class=\"fen-tete\"><b>" + e(titre) +
-                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"sdClose\" title=\"Fermer\">×</button></div>"
+                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"sdCloseX\" title=\"Fermer\">×</button></div>"
                   "<div class=\"sd-avis\">⚠ " + std::string(MENTION_SOUS_DETAIL_INDICATIF) + "</div>";
   h += "<div class=\"sd-modele\"><label for=\"sdModele\">Charger un modèle prédéfini :</label> <select id=\"sdModele\">"
        "<option value=\"\">— choisir parmi les " + std::to_string(s.catalog.size()) +

@@ -5,7 +5,7 @@
 // written through the given settings store.
 //
 // Markup contract: overlay id "sdOverlay" (a click on it closes), close
-// button "sdClose", model list "sdModele" (values: positions in the
+// button "sdCloseX", model list "sdModele" (values: positions in the
 // catalogue), "sdCharger", the "+ ligne" buttons data-sd-add = the list,
 // "sdDetacher", "sdEnregistrerCatalogue", "sdFermer", "sdAppliquer"; the
 // table inside "sdTableZone".

@@ -69,7 +69,7 @@ std::string gestionBaseHTML(const State& s) {
       "<div class=\"modal-overlay\" id=\"gbOverlay\"><div class=\"modal-box\" style=\"width:" +
       std::to_string(LARGEUR_GESTION_BASE) +
       "px\"><div class=\"fen-tete\"><b>💶 Base de prix — fournitures, matériel et main d'œuvre</b>"
-      "<button type=\"button\" class=\"fen-fermer\" id=\"gbClose\" title=\"Fermer\">×</button></div>"
+      "<button type=\"button\" class=\"fen-fermer\" id=\"gbCloseX\" title=\"Fermer\">×</button></div>"
       "<div class=\"box-actions fen-barre\"><button type=\"button\" id=\"gbNouvelle\">+ Nouvelle référence</button>"
       "<button type=\"button\" id=\"gbReinit\">Réinitialiser aux prix par défaut</button>"
       "<button type=\"button\" id=\"gbExporter\">Enregistrer cette base sous...</button>"

@@ -3,7 +3,7 @@
 // from the suppliers' product pages. Rows are addressed by their position in
 // the tab's list, never by a code that may repeat in an imported base.
 //
-// Markup contract: overlay "gbOverlay", close "gbClose", toolbar buttons
+// Markup contract: overlay "gbOverlay", close "gbCloseX", toolbar buttons
 // "gbNouvelle", "gbReinit", "gbExporter", "gbImporter", "gbReviser"; tabs
 // data-gb-onglet; search "gbSearch"; row fields data-gb = "designation",
 // "unite" or "pu" with data-i = the position; buttons data-gb = "lien" (✎)

@@ -171,7 +171,7 @@ std::string gestionCatalogueHTML(State& s) {
                   std::to_string(LARGEUR_GESTION_CATALOGUE) +
                   "px\"><div class=\"fen-tete\"><b>⚙️ Gestion du catalogue de prix — Modèle actif : " +
                   e(s.catalogName) +
-                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"cmClose\" title=\"Fermer\">×</button></div>"
+                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"cmCloseX\" title=\"Fermer\">×</button></div>"
                   "<div class=\"box-actions fen-barre\"><button type=\"button\" id=\"cmVierge\">Nouveau modèle "
                   "vierge</button><button type=\"button\" id=\"cmReinit\">Réinitialiser aux valeurs par défaut</button>"
                   "<button type=\"button\" id=\"cmExporter\">Enregistrer ce modèle sous...</button>"

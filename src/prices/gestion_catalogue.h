@@ -4,7 +4,7 @@
 // catalogManagerSelected holds that number, or null), never by a title
 // that may repeat.
 //
-// Markup contract: overlay "cmOverlay", close "cmClose"; toolbar "cmVierge",
+// Markup contract: overlay "cmOverlay", close "cmCloseX"; toolbar "cmVierge",
 // "cmReinit", "cmExporter", "cmImporter"; "cmNouveau"; lot filter
 // "cmLotFiltre"; search "cmSearch"; article rows data-cm = position; editor
 // fields "cmTitre", "cmUnite", "cmLot"; buttons "cmFiab", "cmVariante",

@@ -62,7 +62,7 @@ std::string selecteurPrixHTML(const Value& basePrix, std::string_view cat, std::
       "<div class=\"modal-overlay pp-overlay\" id=\"ppOverlay\"><div class=\"modal-box\" style=\"width:820px\">"
       "<div class=\"fen-tete\"><b>Choisir un prix — base " +
       std::string(libelleBasePourCategorie(cat)) +
-      "</b><button type=\"button\" class=\"fen-fermer\" id=\"ppClose\" title=\"Fermer\">×</button></div>"
+      "</b><button type=\"button\" class=\"fen-fermer\" id=\"ppCloseX\" title=\"Fermer\">×</button></div>"
       "<input type=\"text\" id=\"ppSearch\" class=\"fen-recherche\" placeholder=\"Rechercher (désignation, catégorie, "
       "fournisseur, code)...\" value=\"" + e(recherche) + "\"><div class=\"pp-liste\">";
   if (trouves.empty()) {

@@ -1,7 +1,7 @@
 // The price picker: fills one breakdown component from the company's price
 // base, searching the base list that matches the component's column.
 //
-// Markup contract: overlay id "ppOverlay", close button id "ppClose",
+// Markup contract: overlay id "ppOverlay", close button id "ppCloseX",
 // search field id "ppSearch", each listed reference a row with data-pp =
 // its position in the base list (never its code, which may repeat in an
 // imported base); its 🔗 link carries data-pp-lien.

@@ -141,7 +141,12 @@ TotauxTableau totauxTableau(const Value& sd) {
 std::string buildSousDetailTable(Value& sd, std::string_view libellePrix, std::string_view titre) {
   assurerIdentifiants(sd);
   const std::string libelle(libellePrix.empty() ? LIBELLE_PRIX_REFERENCE : libellePrix);
-  std::string h = "<table class=\"sdtable\" data-sdtable><thead>";
+  // Widths of a group's six columns (a third of the table each).
+  std::string h = "<table class=\"sdtable\" data-sdtable><colgroup>";
+  for (std::size_t i = 0; i < LISTES_SOUS_DETAIL.size(); ++i)
+    h += "<col style=\"width:12%\"><col style=\"width:3.5%\"><col style=\"width:4.5%\"><col style=\"width:5%\">"
+         "<col style=\"width:5.5%\"><col style=\"width:2.8%\">";
+  h += "</colgroup><thead>";
   if (!titre.empty())
     h += "<tr class=\"sd-titre\"><th colspan=\"" + std::to_string(COLONNES_SOUS_DETAIL) + "\">" + e(titre) + "</th></tr>";
   h += "<tr class=\"sd-cat\">";
