@@ -7,7 +7,10 @@
 #include "editor/editeur_page.h"
 #include "editor/passerelle_page.h"
 #include "office/dom/exports_page.h"
+#include "model/etat.h"
 #include "page/fenetres.h"
+#include "prices/crochets_prix.h"
+#include "prices/dom/fenetres_prix.h"
 #include "prices/magasin.h"
 #include "print/dom/mise_en_page_page.h"
 #include "saving/dom/enregistrement_page.h"
@@ -64,6 +67,19 @@ void relierEcrans() {
     g::majTitreFichier();
   };
   editeur::definirCrochets(std::move(editeur));
+
+  // After another user's change of the price base or catalogue won, the
+  // badge, the open price windows and an open library show the stored
+  // records.
+  surRechargementPrix([] {
+    redessinerFenetresPrix();
+    if (!etat().fenetres.libraryOpenFor.isNull()) editeur::renderSections();
+  });
+  // A line's price or breakdown changed in the price windows.
+  definirRedessinDevis([] {
+    editeur::renderSections();
+    editeur::renderTotals();
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
 #include "office/dom/exports_page.h"
+#include "prices/dom/fenetres_prix.h"
 #include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"
 #include "schedule/dom/planning_page.h"
@@ -22,6 +23,12 @@ const ui::Fenetre FENETRES[] = {
     {"miseEnPage",     "miseEnPageContainer",    &ouvrirMiseEnPage,          &evenementMiseEnPage},
     {"situations",     "situationsContainer",    &ouvrirSituations,          &evenementSituations},
     {"planning",       "planningContainer",      &planning::ouvrirPlanning,  &planning::evenementPlanning},
+    // The line's breakdown window opens on the line named by the state's
+    // sousDetailOpenFor; the price picker is opened by the breakdown tables.
+    {"sousDetail",     "modalContainer",         &openSousDetail,            &evenementSousDetail},
+    {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix},
+    {"basePrix",       "basePrixManagerContainer", &ouvrirBasePrix,          &evenementBasePrix},
+    {"catalogue",      "catalogManagerContainer", &openCatalogManager,       &evenementCatalogue},
     // Commands: no host.
     {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
     {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},

@@ -16,6 +16,7 @@
 #include "model/nombres.h"
 #include "model/totaux.h"
 #include "prices/defauts.h"
+#include "prices/gestion_catalogue.h"
 #include "prices/magasin.h"
 #include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
@@ -204,9 +205,7 @@ void remplirChoixLots() {
   d::attribut("logoQuilvor", "src", LOGO_QUILVOR());
 }
 
-void majBadgeCatalogue() {
-  d::texte("catalogNameBadge", etat().catalog.size() ? "Modèle actif : " + etat().catalogName : std::string());
-}
+void majBadgeCatalogue() { d::texte("catalogNameBadge", texteBadgeCatalogue(etat())); }
 
 // ---- Drawing --------------------------------------------------------------------
 
@@ -269,12 +268,6 @@ void preparerEtat() {
   etat() = etatInitial(paysActif());
   initialiserPrixEtat(etat(), baseDefaut, catalogueDefaut);
   if (!LOTS_OFFICIELS().empty()) etat().fenetres.articleLot = LOTS_OFFICIELS().front();
-  // After another user's change of the price base or catalogue won, the
-  // badge and an open library show the stored records.
-  surRechargementPrix([] {
-    majBadgeCatalogue();
-    if (!etat().fenetres.libraryOpenFor.isNull()) renderSections();
-  });
 }
 
 void definirCrochets(CrochetsEditeur c) { crochets = std::move(c); }
@@ -394,7 +387,11 @@ bool clicDessine(const val& cible) {
     s.fenetres.librarySearch.clear();
     renderSections();
   } else if (action == "openSousDetail") {
-    disponibleProchainement();
+    json::Value ouverte = json::Value::object();
+    ouverte.set("secId", secId);
+    ouverte.set("lineId", lineId);
+    s.fenetres.sousDetailOpenFor = std::move(ouverte);
+    ui::ouvrir("sousDetail");
   } else if (action == "insertSousDetailArticle") {
     if (insertSousDetailArticle(s, secId, d::attribut(el, "data-titre"))) lotsEtTotaux();
   } else if (action == "removeBloc") {

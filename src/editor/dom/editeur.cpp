@@ -139,7 +139,9 @@ void actionReglages(const std::string& action) {
   else if (action == "importconfig") ui::ouvrir("importConfig");
   else if (action == "orientation") ui::ouvrir("orientation");
   else if (action == "miseenpage") ui::ouvrir("miseEnPage");
-  // The price and supplier windows come with their own issues.
+  else if (action == "catalogue") ui::ouvrir("catalogue");
+  else if (action == "base") ui::ouvrir("basePrix");
+  // The supplier window comes with its own issue.
   else disponibleProchainement();
 }
 

@@ -240,7 +240,7 @@ test('base de prix : nouvelle référence, saisie, fichier, import, révision, c
   await capture(page, 'base-prix');
   // Closing writes the base; the service holds it.
   await page.click('#gbCloseX');
-  const r = await attendreReglages(chef.jetons, (x) => x.quilvor_baseprix_v1 && x.quilvor_baseprix_v1.fournitures.some((f) => f.code === 'F231'), 'base');
+  const r = await attendreReglages(chef.jetons, (x) => x.quilvor_baseprix_v1 && x.quilvor_baseprix_v1.fournitures.some((f) => f.code === 'F231' && f.pu === 13.75), 'base');
   const f231 = r.quilvor_baseprix_v1.fournitures.find((f) => f.code === 'F231');
   assert.deepEqual(f231, { code: 'F231', designation: 'Sable lavé 0/4', categorie: 'GRANULATS', fournisseur: 'FO099 - Négoce', unite: 'm²', pu: 13.75 });
 
@@ -297,6 +297,16 @@ test('base de prix : nouvelle référence, saisie, fichier, import, révision, c
     { code: 'F001', u: 'U', pu: '7', lien: 'https://fournisseur.example/p/2' },
   ]);
   assert.equal(await page.locator('#gbOverlay img').count(), 0);
+  // The picker takes the row clicked, by its position: two supplies share F001.
+  await page.click('#gbCloseX');
+  await page.click('#sectionsContainer [data-action="openSousDetail"]');
+  await page.click('[data-sd-add="fourniture"]');
+  await page.click('#sdTableZone [data-sd="pick"][data-cat="fourniture"]');
+  await page.click('#ppOverlay .pp-ligne:nth-child(2)');
+  const choisi = (c) => page.inputValue(`#sdTableZone [data-sd="comp"][data-cat="fourniture"][data-champ="${c}"]`);
+  assert.deepEqual([await choisi('designation'), await choisi('pu'), await choisi('quantite')], ['Second', '7', '1']);
+  await page.click('#sdFermer');
+  await reglage(page, 'base');
   // The second of two rows with the same code is edited and deleted on its own.
   await page.fill('#gbOverlay tbody tr:nth-child(2) [data-gb="pu"]', '8');
   page.reponses = [true];
@@ -316,7 +326,6 @@ test('base de prix : nouvelle référence, saisie, fichier, import, révision, c
   const revu = await page.evaluate(() => window.QUILVOR_APP.etat().basePrix.fournitures[0]);
   assert.equal(revu.pu, 9.4);
   assert.match(revu.dateReleve, /^\d{4}-\d{2}-\d{2}$/);
-  // The picker picks the row clicked, by its position.
   await page.click('#gbCloseX');
   assert.deepEqual(page.erreurs, []);
   await page.context().close();
