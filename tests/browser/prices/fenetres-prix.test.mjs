@@ -244,7 +244,14 @@ test('base de prix : nouvelle référence, saisie, fichier, import, révision, c
   const f231 = r.quilvor_baseprix_v1.fournitures.find((f) => f.code === 'F231');
   assert.deepEqual(f231, { code: 'F231', designation: 'Sable lavé 0/4', categorie: 'GRANULATS', fournisseur: 'FO099 - Négoce', unite: 'm²', pu: 13.75 });
 
-  // A colleague of the same company sees it.
+  // After a reload, and for a colleague of the same company, it is there.
+  await page.reload();
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await nouveauDevis(page);
+  await reglage(page, 'base');
+  await page.fill('#gbSearch', 'F231');
+  assert.equal(await page.inputValue(puF231), '13.75');
+  await page.click('#gbCloseX');
   const p2 = await pageDe(colle);
   await nouveauDevis(p2);
   await reglage(p2, 'base');
