@@ -18,11 +18,12 @@
 
 namespace qv::planning {
 
-// Most week lines the chart draws. A site longer than this (ten years, far
-// beyond any real schedule; an absurd quantity gives millions of weeks)
-// draws a line every few weeks instead, so that the page never holds more
-// than this many lines per bar.
-inline constexpr long long TRAITS_SEMAINES_MAX = 520;
+// Most week lines the chart draws. Every bar repeats the lines, so a chart
+// holds lines × rows elements: a site longer than two years (and an absurd
+// quantity gives millions of weeks) draws a line every few weeks instead,
+// which also keeps the lines apart on the sheet (104 lines already stand
+// less than a millimetre apart).
+inline constexpr long long TRAITS_SEMAINES_MAX = 104;
 // From this many weeks on, only every other week line is dated and darker.
 inline constexpr long long SEMAINES_ETIQUETEES_MAX = 14;
 

@@ -252,7 +252,7 @@ print([p.text for p in d.paragraphs if p.text.startswith('PLANNING')][0])
   await page.click('#plImprimer');
   await page.waitForFunction(() => window.__impressions.length === 1, null, { timeout: 20000 });
   const traits = await page.$eval('#printView thead tr:nth-child(2) th:last-child > div', (e) => e.querySelectorAll(':scope > div').length);
-  assert.ok(traits > 0 && traits <= 520, 'traits : ' + traits);
+  assert.ok(traits > 0 && traits <= 104, 'traits : ' + traits);
   const [t2] = await Promise.all([page.waitForEvent('download'), page.click('#plExporterWord')]);
   const docx2 = path.join(dossier, 'absurde.docx');
   await t2.saveAs(docx2);

@@ -82,13 +82,18 @@ TEST(GanttImprimable, BorneDesSemaines) {
   const Jour lun = jour(2026, 3, 9);
   const GanttImprimable g = ganttImprimable(site(lun, ajouterJoursOuvres(lun, 1e9)), "1F3864");
   EXPECT_LE(static_cast<long long>(g.semaines.size()), TRAITS_SEMAINES_MAX);
-  EXPECT_GT(g.semaines.size(), 400u);
+  EXPECT_GT(g.semaines.size(), 80u);
   EXPECT_GT(g.pasSemaines, 1000);
   EXPECT_LE(g.barre(lun, lun + 7, GenreBarre::Tache).size(), 100u * TRAITS_SEMAINES_MAX);
-  // Ten years still draw every week.
-  const GanttImprimable dix = ganttImprimable(site(lun, lun + 7 * 519), "1F3864");
-  EXPECT_EQ(dix.semaines.size(), 520u);
-  EXPECT_EQ(dix.pasSemaines, 1);
+  for (Jour l : g.semaines) EXPECT_EQ(lundiDeLaSemaine(l), l);
+  // Two years still draw every week; one more week, every other one.
+  const GanttImprimable deux = ganttImprimable(site(lun, lun + 7 * 103), "1F3864");
+  EXPECT_EQ(deux.semaines.size(), 104u);
+  EXPECT_EQ(deux.pasSemaines, 1);
+  const GanttImprimable plus = ganttImprimable(site(lun, lun + 7 * 104), "1F3864");
+  EXPECT_EQ(plus.pasSemaines, 2);
+  EXPECT_EQ(plus.semaines.size(), 53u);
+  EXPECT_EQ(plus.semaines[1], lun + 14);
 }
 
 TEST(LignesSociete, OrdreEtLibelles) {
