@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
-import { lirePdf } from '../../support/devis-imprime.mjs';
+import { devis120, lirePdf } from '../../support/devis-imprime.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api } from '../loader/outils.mjs';
 
 let service, navigateur, dossier;
@@ -266,6 +266,49 @@ test('trois situations mensuelles, une baisse corrigée, la dernière de solde :
   const doc = lu.corps.data || lu.corps;
   assert.deepEqual(doc.situations.map((s) => [s.numero, s.solde, s.date]),
     [[1, false, '2026-01-31'], [2, false, '2026-02-28'], [3, true, '2026-03-31']]);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
+test('une situation de solde de 120 lignes : feuilles A4 paysage numérotées, bloc des totaux jamais coupé', async () => {
+  const chef = await creerCompte(service, { email: 'chef@longue.fr', nom: 'Chef', societe: 'Bâti Sud' });
+  await api(service, chef.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: JSON.stringify(SOCIETE) });
+  const contexte = await nouveauContexte(navigateur, service, {
+    jetons: chef.jetons, fauxApp: false, viewport: { width: 1440, height: 900 },
+  });
+  const page = await ouvrirPage(contexte, service);
+  const boites = [];
+  page.on('dialog', (d) => { boites.push(d.type() + ':' + d.message()); d.accept(); });
+  await editeurPret(page);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await page.click('text=+ Nouveau devis');
+  await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden);
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis120());
+  await page.click('#btnSituations');
+  // A draft quote: the status question, answered OK.
+  assert.match(boites[0], /Ce devis a le statut « Brouillon »/);
+  await page.check('#sitSolde');
+  await page.waitForFunction(() => document.getElementById('sitEnregistrer').textContent.includes('de solde'));
+  const net = await netEcran(page);
+  const pdf = path.join(dossier, 'solde-120.pdf');
+  const imp = await imprimerSituation(page, pdf);
+  assert.equal(imp.titre, 'SITUATION_SOLDE_N1_03-092026');
+  const lu = lirePdf(pdf);
+  assert.ok(lu.nb >= 3 && lu.nb === imp.pages, `feuilles : ${lu.nb} / ${imp.pages}`);
+  assert.ok(Math.abs(lu.largeur - 841.89) < 1 && Math.abs(lu.hauteur - 595.28) < 1, `${lu.largeur} x ${lu.hauteur}`);
+  for (const [k, t] of lu.pages.entries()) {
+    const lignes = t.split('\n').map((x) => x.trim()).filter(Boolean);
+    assert.equal(lignes[lignes.length - 1], `Page ${k + 1} / ${lu.nb}`);
+    assert.match(t, /SITUATION DE SOLDE N° 1/);
+  }
+  // The totals block stands whole on the last sheet.
+  const derniere = normer(lu.pages[lu.nb - 1]);
+  for (const libelle of ['Sous-total cumulé HT', 'Déduction situation précédente', 'TOTAL H.T.', 'TOTAL TTC',
+    'Retenue de garantie', 'NET À PAYER — SITUATION DE SOLDE N° 1']) {
+    assert.ok(derniere.includes(libelle), libelle);
+  }
+  assert.match(derniere, new RegExp('NET À PAYER — SITUATION DE SOLDE N° 1\\s+' + net));
+  execFileSync('pdftoppm', ['-png', '-r', '50', pdf, path.join(dossier, 'solde-120')]);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
