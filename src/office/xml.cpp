@@ -1,5 +1,7 @@
 #include "office/xml.h"
 
+#include <cmath>
+
 #include "model/etat.h"
 #include "model/texte.h"
 
@@ -27,6 +29,18 @@ void ajouterAttrs(std::string& sortie, xml::Attrs attrs) {
 void _xlsxXmlAjouter(std::string& sortie, std::string_view t) {
   std::size_t i = 0;
   while (i < t.size()) {
+    // A run of characters that pass as they are, appended at once.
+    std::size_t j = i;
+    while (j < t.size()) {
+      const unsigned char c = static_cast<unsigned char>(t[j]);
+      if (c >= 0x80 || c < 0x20 || c == 0x7F || c == '&' || c == '<' || c == '>' || c == '"') break;
+      ++j;
+    }
+    if (j > i) {
+      sortie.append(t.data() + i, j - i);
+      i = j;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(t[i]);
     if (c < 0x80) {
       ++i;
@@ -62,7 +76,31 @@ std::string _xlsxXmlChamp(const json::Value& v) { return _xlsxXml(champTexte(v))
 
 namespace xml {
 
-std::string nombre(double v) { return json::numberToText(v); }
+std::string nombre(double v) {
+  // Fast path for the numbers of documents (amounts, quantities, rates):
+  // the fewest decimals p (up to 8) whose integer m = v × 10^p gives back v
+  // as m / 10^p. Both that division and the reading of the text are
+  // correctly rounded, so the text reads back as v; below 10^15 the digits
+  // are the only ones of their length that do (15 digits always survive a
+  // round trip), hence the shortest. Other numbers take the general form.
+  const double a = std::fabs(v);
+  if (v == 0) return "0";
+  if (a >= 1e-6 && a < 1e15) {
+    double puissance = 1;
+    for (int p = 0; p <= 8; ++p, puissance *= 10) {
+      const double m = std::nearbyint(v * puissance);
+      if (std::fabs(m) >= 1e15) break;
+      if (m / puissance != v) continue;
+      std::string chiffres = std::to_string(static_cast<long long>(std::fabs(m)));
+      if (p > 0) {
+        if (chiffres.size() <= static_cast<std::size_t>(p)) chiffres.insert(0, static_cast<std::size_t>(p) + 1 - chiffres.size(), '0');
+        chiffres.insert(chiffres.size() - static_cast<std::size_t>(p), 1, '.');
+      }
+      return v < 0 ? "-" + chiffres : chiffres;
+    }
+  }
+  return json::numberToText(v);
+}
 
 void ouvrir(std::string& sortie, std::string_view nom, Attrs attrs) {
   sortie += '<';

@@ -18,7 +18,8 @@ export function societeAvecLogo(logo) {
 
 const composant = (id, designation, unite, quantite, pu, code = '') => ({ id, code, lien: '', designation, unite, quantite, pu });
 
-// The printed quote with a breakdown on the first line of each lot.
+// The printed quote with a breakdown on the first line of each lot, whose
+// price it sets.
 export function devisReel() {
   const d = devis120();
   d.sections.forEach((s, i) => {
@@ -28,6 +29,8 @@ export function devisReel() {
       mainOeuvre: [composant(`o${i}a`, 'Maçon', 'h', '1.5', '42'), composant(`o${i}b`, 'Manœuvre', 'h', '1', '32')],
       perte: '0.05', rendementMateriel: '1', rendementMo: '1', coef: '1.35',
     };
+    // The line's price is the breakdown's sale price.
+    s.lignes[0].pu = i % 2 ? '173.61' : '188.80';
   });
   return d;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,26 @@ TEST(FiltreXml, EchappeEtRetireCeQueXmlInterdit) {
   for (const Cas& c : cas) EXPECT_EQ(qv::_xlsxXml(c.entree), c.attendu) << c.entree;
   EXPECT_EQ(qv::_xlsxXmlChamp(qv::json::Value()), "");
   EXPECT_EQ(qv::_xlsxXmlChamp(qv::json::Value(12.5)), "12.5");
+}
+
+TEST(FiltreXml, NombresSousLeurFormeLaPlusCourteCommeJavaScript) {
+  std::vector<double> cas = {0.0, -0.0, 1, -1, 0.1, 0.2 + 0.1, 12.5, 1234, 1e-6, 9.99e-7, 1.5e-5, 999999999999999.0,
+                             1e15, 123456789012345.6, 1e21, 2.5e-8, 4.35, 1.005, 100.662, -955, 1.0 / 3};
+  std::uint64_t x = 88172645463325252ull;
+  auto suivant = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    cas.push_back(static_cast<double>(suivant() % 100000000) / 100);                  // amounts
+    cas.push_back(static_cast<double>(suivant() % 1000000) / 1000 * (i % 2 ? 1 : -1));  // quantities
+    cas.push_back((suivant() % 1000) * 3.333 + 1.005);                                   // products
+    double d;
+    const std::uint64_t bits = suivant();
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) cas.push_back(d);
+  }
+  for (double v : cas) ASSERT_EQ(qv::xml::nombre(v), qv::json::numberToText(v)) << v;
 }
 
 TEST(FiltreXml, AttributsEchappes) {

@@ -61,11 +61,11 @@ test('devis réel : lecteurs Python, unzip et LibreOffice ; totaux de l’édite
   assert.deepEqual(p.xlsx.feuilles.map((f) => f.paysage), [false, true, true]);
   const devis = p.xlsx.feuilles[0].cellules;
   const cellule = (ref) => devis.find((c) => c.ref === ref);
-  assert.deepEqual([cellule('A7').valeur, cellule('A7').type], [1, 'n']);
-  assert.deepEqual([cellule('B7').valeur, cellule('B7').type], ['Article 1.1', 's']);
-  assert.equal(cellule('D7').format, '#,##0.###');
-  assert.equal(cellule('E7').format, '#,##0.00" €"');
-  assert.equal(cellule('F7').valeur, 1.01);
+  assert.deepEqual([cellule('A8').valeur, cellule('A8').type], [2, 'n']);
+  assert.deepEqual([cellule('B8').valeur, cellule('B8').type], ['Article 1.2', 's']);
+  assert.equal(cellule('D8').format, '#,##0.###');
+  assert.equal(cellule('E8').format, '#,##0.00" €"');
+  assert.deepEqual([cellule('E8').valeur, cellule('F8').valeur], [4.338, 8.68]);
   const ttc = devis.find((c) => c.valeur === 'Total TTC');
   const ligneTtc = ttc.ref.slice(1);
   assert.equal(cellule('F' + ligneTtc).valeur, e.totalTTCNombre);
@@ -83,7 +83,7 @@ test('devis réel : lecteurs Python, unzip et LibreOffice ; totaux de l’édite
   const detail = p.docx.tables[1];
   assert.deepEqual(detail[0], ['N°', 'Désignation', 'Qté', 'Unité', 'P.U. HT', 'Total HT']);
   assert.deepEqual(detail[1], Array(6).fill('Lot 1 — Gros œuvre (TVA 20 %)'));
-  assert.deepEqual(detail[2], ['1', 'Article 1.1', '1', 'u', montant('1,00'), montant('1,01')]);
+  assert.deepEqual(detail[3], ['2', 'Article 1.2', '2', 'u', montant('4,34'), montant('8,68')]);
   assert.deepEqual(detail.at(-1), [...Array(5).fill('Total TTC'), montant(e.totalTTC)]);
   assert.ok(detail.some((r) => r[0] === 'Total HT après remise' && r[5] === montant(e.totalHT)));
   assert.equal(detail.filter((r) => /^TVA \(/.test(r[0])).length, 3);
