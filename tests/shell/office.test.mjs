@@ -1,0 +1,103 @@
+// Office files saved by the real shell under Xvfb: the real page, signed in
+// against the local service, opens a 120-line quote in 4 lots; Sorties ▸
+// Excel and Sorties ▸ Word save the quote workbook and the Word client
+// quote into the user's download folder, byte for byte the files that the
+// native writers produce for the same quote.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
+import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
+import { SOCIETE, devis120 } from '../support/devis-imprime.mjs';
+
+const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(racine, process.env.QV_BUILD || 'build');
+const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
+const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
+const EXEMPLES = path.join(build, 'native/tests/cpp/office/office_exemples');
+const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
+
+const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && fs.existsSync(EXEMPLES) && !!process.env.DISPLAY;
+
+let service;
+before(async () => {
+  if (!disponible) return;
+  service = await demarrerService({ dist });
+});
+after(async () => { await service?.arreter(); });
+
+// Once the quote is open: Sorties ▸ Excel, then Sorties ▸ Word.
+function scriptEssai(compte) {
+  return `(() => {
+  if (!sessionStorage.getItem('__essai')) {
+    sessionStorage.setItem('__essai', '1');
+    localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(compte.jetons))});
+    sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(compte.id)});
+  }
+  const choisir = (item) => {
+    document.getElementById('btnSorties').click();
+    document.querySelector('#menuSorties [data-ms="' + item + '"]').click();
+    console.log('ESSAI statut\\t' + document.getElementById('saveMsg').textContent);
+  };
+  const minuterie = setInterval(() => {
+    const ecrans = document.getElementById('quilvor-ecrans');
+    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden)) return;
+    clearInterval(minuterie);
+    console.log('ESSAI document\\t' + JSON.stringify(QUILVOR_APP.serializeState()));
+    choisir('excel');
+    setTimeout(() => choisir('word'), 500);
+  }, 200);
+})();`;
+}
+
+const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
+
+test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans les téléchargements', { skip: !disponible, timeout: 180000 }, async () => {
+  const compte = await creerCompte(service, { email: 'office@bureau.fr', nom: 'Chef', societe: 'Bâti Sud' });
+  const r = await api(service, compte.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: SOCIETE });
+  assert.ok(r.status < 300, `réglage : ${r.status}`);
+  compte.id = crypto.randomUUID();
+  await ecrireDevis(service, compte.jetons, compte.id, devis120({ blocId: '' }));
+
+  const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-office-'));
+  for (const d of ['data', 'config', 'cache', 'telechargements', 'natif']) fs.mkdirSync(path.join(m, d));
+  fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
+  fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(compte));
+  const env = {
+    ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
+    QUILVOR_ESSAI_SCRIPT: path.join(m, 'essai.js'),
+    QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
+  };
+  const s = lancer(ESSAI, env);
+  try {
+    const doc = await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);
+    const dl = (n) => path.join(m, 'telechargements', n);
+    const xlsx = dl('QUILVOR_BATI-SUD_03-092026.xlsx');
+    const docx = dl('DEVIS_BATI-SUD_03-092026.docx');
+    await attendreQue(() => fs.existsSync(xlsx) && fs.existsSync(docx), 20000, 'fichiers enregistrés', s);
+    await attendre(1000);  // the shell has finished writing them
+    assert.deepEqual(ligneEssai(s, 'statut'), [
+      'Classeur Excel téléchargé : QUILVOR_BATI-SUD_03-092026.xlsx',
+      'Document Word téléchargé : DEVIS_BATI-SUD_03-092026.docx',
+    ]);
+    // The same quote through the native writers.
+    fs.writeFileSync(path.join(m, 'natif/doc.json'), doc);
+    fs.writeFileSync(path.join(m, 'natif/societe.json'), SOCIETE);
+    fs.writeFileSync(path.join(m, 'natif/mep.json'), '{}');
+    execFileSync(EXEMPLES, ['doc.json', 'societe.json', 'mep.json', '.'].map((f) => path.join(m, 'natif', f)));
+    assert.ok(fs.readFileSync(xlsx).equals(fs.readFileSync(path.join(m, 'natif/devis.xlsx'))), 'classeur');
+    assert.ok(fs.readFileSync(docx).equals(fs.readFileSync(path.join(m, 'natif/devis.docx'))), 'document Word');
+    assert.match(execFileSync('unzip', ['-t', docx], { encoding: 'utf8' }), /No errors detected/);
+  } finally {
+    s.p.kill('SIGUSR1');
+    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    if (!fin) s.p.kill('SIGKILL');
+    fs.rmSync(m, { recursive: true, force: true });
+  }
+});
