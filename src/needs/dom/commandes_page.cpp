@@ -1,0 +1,162 @@
+#include "needs/dom/commandes_page.h"
+
+#include <optional>
+
+#include "model/etat.h"
+#include "model/nombres.h"
+#include "needs/commandes.h"
+#include "needs/dom/fournisseurs_page.h"
+#include "needs/ecran_commandes.h"
+#include "ui/dom/documents_page.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
+#include "ui/reglages.h"
+
+namespace qv {
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace {
+
+constexpr const char* HOTE = "commandesContainer";
+// The request being edited: a new unsaved one or a copy of a saved one.
+std::optional<json::Value> courante;
+
+// The line at the position the element carries.
+json::Value* ligne(const val& cible, const char* attribut) {
+  if (!courante) return nullptr;
+  json::Value* lignes = courante->find("lignes");
+  if (!lignes || !lignes->isArray()) return nullptr;
+  const std::string texte = d::attribut(cible, attribut);
+  if (texte.empty() || texte.find_first_not_of("0123456789") != std::string::npos || texte.size() > 9) return nullptr;
+  const std::size_t i = std::stoul(texte);
+  if (i >= lignes->items().size()) return nullptr;
+  return &lignes->items()[i];
+}
+
+void nouvelle() {
+  courante = creerBrouillonCommande(etat());
+}
+
+void enregistrer() {
+  if (!courante) return;
+  if (auto statut = enregistrerCommande(etat(), *courante, d::dialoguesPage())) {
+    setSaveMsg(*statut);
+    renderCommandes();
+  }
+}
+
+void supprimer() {
+  if (!courante) return;
+  if (auto statut = supprimerCommande(etat(), *courante, d::dialoguesPage())) {
+    setSaveMsg(*statut);
+    nouvelle();
+    renderCommandes();
+  }
+}
+
+void champ(const char* nom, const val& cible) {
+  if (courante) courante->set(nom, d::valeur(cible));
+}
+
+}  // namespace
+
+void ouvrirCommandes() {
+  if (!ui::devisPretAEtreRemis("préparer une consultation de prix fournisseur")) return;
+  etat().fenetres.commandesOuvert = true;
+  nouvelle();
+  // Entries added in the directory appear in the supplier list.
+  surFermetureFournisseurs([] {
+    if (etat().fenetres.commandesOuvert) renderCommandes();
+  });
+  renderCommandes();
+}
+
+void fermerCommandes() {
+  etat().fenetres.commandesOuvert = false;
+  courante.reset();
+  d::html(HOTE, "");
+}
+
+void renderCommandes() {
+  if (!etat().fenetres.commandesOuvert) return;
+  if (!courante) nouvelle();
+  val wrap = d::el("cmdTableWrap");
+  const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
+  d::html(HOTE, commandesHTML(etat(), *courante));
+  wrap = d::el("cmdTableWrap");
+  if (!d::absent(wrap)) wrap.set("scrollTop", haut);
+}
+
+bool evenementCommandes(const std::string& type, const val& ev) {
+  val cible = ev["target"];
+  if (d::absent(cible)) return false;
+  if (!etat().fenetres.commandesOuvert) return false;
+  const std::string id = d::attribut(cible, "id");
+  if (type == "keydown") {
+    if (ev["key"].isString() && ev["key"].as<std::string>() == "Escape") {
+      fermerCommandes();
+      return true;
+    }
+    return false;
+  }
+  if (type == "click") {
+    if (ui::clicFermeture(cible, "cmd")) {
+      fermerCommandes();
+      return true;
+    }
+    val bouton = d::plusProche(cible, "button");
+    if (d::absent(bouton)) return false;
+    const std::string b = d::attribut(bouton, "id");
+    if (d::aAttribut(bouton, "data-cmd-onglet")) {
+      if (const json::Value* c = commandeEnregistree(etat(), d::attribut(bouton, "data-cmd-onglet"))) courante = *c;
+      renderCommandes();
+    } else if (b == "cmdNouvelle") {
+      nouvelle();
+      renderCommandes();
+    } else if (b == "cmdGererFournisseurs") {
+      ouvrirFournisseurs();
+    } else if (b == "cmdEnregistrer") {
+      enregistrer();
+    } else if (b == "cmdSupprimer") {
+      supprimer();
+    } else if (b == "cmdPdf" || b == "cmdWord") {
+      // The request's printed and word-processor documents.
+      ui::ouvrirOuAnnoncer(b == "cmdPdf" ? "imprimerConsultation" : "exporterConsultationWord");
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (type != "change" || !courante) return false;
+  if (id == "cmdFournisseur") {
+    const std::string v = d::valeur(cible);
+    choisirFournisseurCommande(etat(), reglages(), *courante, v);
+    if (v.rfind("bp:", 0) == 0) renderCommandes();
+    return true;
+  }
+  if (id == "cmdBloc") {
+    regenererLignesCommande(etat(), *courante, d::valeur(cible));
+    renderCommandes();
+    return true;
+  }
+  if (id == "cmdDate") champ("date", cible);
+  else if (id == "cmdDateLimite") champ("dateLimite", cible);
+  else if (id == "cmdNotes") champ("notes", cible);
+  else if (d::aAttribut(cible, "data-cmd-inclus")) {
+    if (json::Value* l = ligne(cible, "data-cmd-inclus")) l->set("inclus", cible["checked"].as<bool>());
+    renderCommandes();
+  } else if (d::aAttribut(cible, "data-cmd-qte")) {
+    if (json::Value* l = ligne(cible, "data-cmd-qte")) l->set("quantite", d::valeur(cible));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The request being edited, for its documents.
+const json::Value* commandeCourante() { return courante ? &*courante : nullptr; }
+
+}  // namespace qv

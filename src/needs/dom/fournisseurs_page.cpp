@@ -1,0 +1,144 @@
+#include "needs/dom/fournisseurs_page.h"
+
+#include "model/etat.h"
+#include "model/nombres.h"
+#include "needs/ecran_fournisseurs.h"
+#include "needs/fournisseurs.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
+#include "ui/reglages.h"
+
+namespace qv {
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace {
+
+constexpr const char* HOTE = "fournisseursManagerContainer";
+std::function<void()> apresFermeture;
+
+// Focus in the row of that entry: its name or its address field.
+void focaliserEntree(const std::string& id, const char* champ) {
+  val hote = d::el(HOTE);
+  if (d::absent(hote)) return;
+  d::pourChaque(hote, "input[data-champ]", [&](val e) {
+    if (d::attribut(e, "data-fid") == id && d::attribut(e, "data-champ") == champ) {
+      e.call<void>("focus");
+      e.call<void>("scrollIntoView", val(false));
+    }
+  });
+}
+
+void ajouter() {
+  const std::string choix = d::valeur("fourChoiceSelect");
+  if (choix.empty()) {
+    d::alerte(ALERTE_CHOIX_FOURNISSEUR);
+    return;
+  }
+  const bool autre = choix == "__custom__";
+  State& s = etat();
+  json::Value entree = nouvelleFicheFournisseur(autre ? std::string_view() : std::string_view(choix));
+  const std::string id = entree["id"].str();
+  s.fournisseurs.push(std::move(entree));
+  enregistrerFournisseurs(s, reglages());
+  // The new entry must be listed, so the search is emptied: typing then
+  // goes into the new row and never into another supplier's.
+  s.fenetres.fournisseursManagerSearch.clear();
+  renderFournisseursManager();
+  focaliserEntree(id, autre ? "nom" : "adresse");
+}
+
+void supprimer(const std::string& id) {
+  State& s = etat();
+  const json::Value* f = fournisseurParId(s, id);
+  if (!f) return;
+  if (!d::confirmer(questionSuppressionFournisseur(*f))) return;
+  auto& items = s.fournisseurs.items();
+  std::erase_if(items, [&](const json::Value& e) { return e["id"].isString() && e["id"].str() == id; });
+  enregistrerFournisseurs(s, reglages());
+  renderFournisseursManager();
+}
+
+}  // namespace
+
+void demarrerFournisseurs() {
+  State& s = etat();
+  chargerFournisseurs(s, reglages());
+  amorcerFournisseursDepuisBasePrix(s, reglages());
+  completerSitesFournisseurs(s, reglages());
+}
+
+void surFermetureFournisseurs(std::function<void()> f) { apresFermeture = std::move(f); }
+
+void ouvrirFournisseurs() {
+  etat().fenetres.fournisseursManagerOpen = true;
+  etat().fenetres.fournisseursManagerSearch.clear();
+  renderFournisseursManager();
+}
+
+void fermerFournisseursManager() {
+  etat().fenetres.fournisseursManagerOpen = false;
+  d::html(HOTE, "");
+  if (apresFermeture) apresFermeture();
+}
+
+void renderFournisseursManager() {
+  if (!etat().fenetres.fournisseursManagerOpen) return;
+  // Keep the table's scroll across the redraw.
+  val wrap = d::el("fourTableWrap");
+  const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
+  d::html(HOTE, fournisseursManagerHTML(etat()));
+  wrap = d::el("fourTableWrap");
+  if (!d::absent(wrap)) wrap.set("scrollTop", haut);
+}
+
+bool evenementFournisseurs(const std::string& type, const val& ev) {
+  val cible = ev["target"];
+  if (d::absent(cible)) return false;
+  if (type == "keydown") {
+    if (ev["key"].isString() && ev["key"].as<std::string>() == "Escape") {
+      fermerFournisseursManager();
+      return true;
+    }
+    return false;
+  }
+  const std::string id = d::attribut(cible, "id");
+  if (type == "click") {
+    if (ui::clicFermeture(cible, "four")) {
+      fermerFournisseursManager();
+      return true;
+    }
+    if (!d::absent(d::plusProche(cible, "#fourAjouter"))) {
+      ajouter();
+      return true;
+    }
+    val suppr = d::plusProche(cible, "[data-suppr]");
+    if (!d::absent(suppr)) {
+      supprimer(d::attribut(suppr, "data-suppr"));
+      return true;
+    }
+    return false;
+  }
+  if (type == "input" && id == "fourSearch") {
+    etat().fenetres.fournisseursManagerSearch = d::valeur(cible);
+    renderFournisseursManager();
+    val champ = d::el("fourSearch");
+    if (!d::absent(champ)) {
+      champ.call<void>("focus");
+      const int fin = champ["value"]["length"].as<int>();
+      d::restaurerCaret(champ, fin, fin);
+    }
+    return true;
+  }
+  if (type == "change" && d::aAttribut(cible, "data-fid") && d::aAttribut(cible, "data-champ")) {
+    json::Value* f = fournisseurParId(etat(), d::attribut(cible, "data-fid"));
+    if (!f) return true;
+    f->set(d::attribut(cible, "data-champ"), d::valeur(cible));
+    enregistrerFournisseurs(etat(), reglages());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv

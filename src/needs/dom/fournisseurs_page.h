@@ -1,0 +1,24 @@
+// The supplier directory on the page: its start-up steps and its window.
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <functional>
+#include <string>
+
+namespace qv {
+
+// Start-up, after the price base and catalogue: load, one-time seeding,
+// one-time sites.
+void demarrerFournisseurs();
+
+void ouvrirFournisseurs();
+void fermerFournisseursManager();
+void renderFournisseursManager();
+bool evenementFournisseurs(const std::string& type, const emscripten::val& ev);
+
+// Called when the directory window closes (the price-request window redraws
+// its supplier list).
+void surFermetureFournisseurs(std::function<void()> f);
+
+}  // namespace qv
