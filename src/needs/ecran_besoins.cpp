@@ -173,11 +173,14 @@ std::string pageExportBesoins(const State& s, std::string_view styleDeBase, std:
                   "</title>";
   h += styleDeBase;
   h += regleOrientation;
-  h += "<style>body{background:#e7e7e7;padding:18px 0;margin:0}"
+  // The pages stay in a print container of the same name, which the main
+  // sheet's print rules keep visible, so the file prints as it shows.
+  h += "<style>body{background:#e7e7e7;padding:18px 0;margin:0;max-width:none}#printView{display:block}"
        ".pv-page{max-width:1160px;margin:0 auto 20px;background:#fff;box-shadow:0 1px 10px rgba(0,0,0,0.18)}"
-       "@media print{body{background:#fff;padding:0}.pv-page{margin:0;box-shadow:none;max-width:none}}</style></head><body>";
+       "@media print{body{background:#fff;padding:0}.pv-page{margin:0;box-shadow:none;max-width:none}}</style></head><body>"
+       "<div id=\"printView\">";
   h += pages;
-  return h + "</body></html>";
+  return h + "</div></body></html>";
 }
 
 }  // namespace qv
