@@ -24,6 +24,10 @@ struct CrochetsEditeur {
   std::function<void(const std::string&)> chargerFichier;
   // A new blank quote: no saved snapshot, no copy name, header line redrawn.
   std::function<void()> devisReinitialise;
+  // The site-needs box: redrawn now (renderAll, "↻ Recalculer"), or after
+  // its delay (each redraw of the lots).
+  std::function<void()> redessinerBesoins;
+  std::function<void()> planifierBesoins;
 };
 void definirCrochets(CrochetsEditeur c);
 

@@ -6,6 +6,9 @@
 #include "company/dom/societe_page.h"
 #include "editor/editeur_page.h"
 #include "editor/passerelle_page.h"
+#include "needs/dom/besoins_page.h"
+#include "needs/dom/commandes_page.h"
+#include "needs/dom/fournisseurs_page.h"
 #include "office/dom/exports_page.h"
 #include "model/etat.h"
 #include "page/fenetres.h"
@@ -61,6 +64,11 @@ void relierEcrans() {
   editeur.enregistrerSous = [] { g::saveAsToComputer(); };
   editeur.quitter = [] { g::quitterApplication(); };
   editeur.chargerFichier = [](const std::string& texte) { g::loadFromComputer(texte); };
+  editeur.redessinerBesoins = [] {
+    renderBesoins();
+    suivreFermetureCommandes();
+  };
+  editeur.planifierBesoins = [] { planifierRenderBesoins(); };
   editeur.devisReinitialise = [] {
     g::definirSnapshot(std::nullopt);
     g::oublierNomCopie();
@@ -99,6 +107,8 @@ void demarrer(val brancherEvenements) {
   demarrerMiseEnPage();
   // The company's price base and catalogue, completed by the update merges.
   demarrerPrix();
+  // The supplier directory reads the company's base as merged.
+  demarrerFournisseurs();
   majEnteteSociete();
   editeur::majBadgeCatalogue();
   editeur::renderAll();

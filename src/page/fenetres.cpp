@@ -6,9 +6,12 @@
 
 #include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
+#include "needs/dom/commandes_page.h"
+#include "needs/dom/fournisseurs_page.h"
 #include "office/dom/exports_page.h"
 #include "prices/dom/fenetres_prix.h"
 #include "print/dom/impression_page.h"
+#include "print/dom/interne_page.h"
 #include "print/dom/mise_en_page_page.h"
 #include "schedule/dom/planning_page.h"
 
@@ -29,10 +32,15 @@ const ui::Fenetre FENETRES[] = {
     {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix},
     {"basePrix",       "basePrixManagerContainer", &ouvrirBasePrix,          &evenementBasePrix},
     {"catalogue",      "catalogManagerContainer", &openCatalogManager,       &evenementCatalogue},
+    {"fournisseurs",   "fournisseursManagerContainer", &ouvrirFournisseurs, &evenementFournisseurs},
+    {"commandes",      "commandesContainer",     &ouvrirCommandes,           &evenementCommandes},
     // Commands: no host.
     {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
     {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},
     {"exporterWord",   nullptr,                  &exporterWord,              nullptr},
+    {"imprimerSousDetails", nullptr,             &imprimerSousDetailsInterne, nullptr},
+    {"imprimerBesoins", nullptr,                 &imprimerBesoinsInterne,    nullptr},
+    {"exporterBesoins", nullptr,                 &exporterBesoins,           nullptr},
     {"exporterClasseur", nullptr,                &exporterClasseurXlsx,      nullptr},
 };
 

@@ -213,6 +213,7 @@ void renderSections() {
   State& s = etat();
   if (s.multiBlocs) assurerBlocsValides(s);
   d::html("sectionsContainer", sectionsHTML(s));
+  crochet(crochets.planifierBesoins);
 }
 
 void renderTotals() {
@@ -250,6 +251,7 @@ void renderAll() {
   renderSections();
   signalerRemise();
   renderTotals();
+  crochet(crochets.redessinerBesoins);
 }
 
 // ---- Start-up ---------------------------------------------------------------------
@@ -329,8 +331,19 @@ bool boutonPage(const std::string& id) {
     ui::ouvrirOuAnnoncer("planning");
     return true;
   }
-  if (id == "btnMetre" || id == "btnDCEImport" ||
-      id == "btnCommandes" || id == "btnBesoinsExport" || id == "btnBesoinsRefresh") {
+  if (id == "btnCommandes") {
+    ui::ouvrir("commandes");
+    return true;
+  }
+  if (id == "btnBesoinsExport") {
+    ui::ouvrir("exporterBesoins");
+    return true;
+  }
+  if (id == "btnBesoinsRefresh") {
+    crochet(crochets.redessinerBesoins);
+    return true;
+  }
+  if (id == "btnMetre" || id == "btnDCEImport") {
     disponibleProchainement();
     return true;
   }

@@ -141,7 +141,7 @@ void actionReglages(const std::string& action) {
   else if (action == "miseenpage") ui::ouvrir("miseEnPage");
   else if (action == "catalogue") ui::ouvrir("catalogue");
   else if (action == "base") ui::ouvrir("basePrix");
-  // The supplier window comes with its own issue.
+  else if (action == "fournisseurs") ui::ouvrir("fournisseurs");
   else disponibleProchainement();
 }
 
@@ -186,7 +186,11 @@ bool clicChoixInterne(const val& cible) {
   val item = d::plusProche(cible, "[data-di]");
   if (!absent(item)) {
     fermerChoixInterne();
-    disponibleProchainement();
+    // The printed internal documents; their Word versions by name too.
+    const std::string di = d::attribut(item, "data-di");
+    if (di == "sd-pdf") ui::ouvrir("imprimerSousDetails");
+    else if (di == "bs-pdf") ui::ouvrir("imprimerBesoins");
+    else ui::ouvrirOuAnnoncer(di == "sd-word" ? "exporterSousDetailsWord" : "exporterBesoinsWord");
   }
   return true;
 }

@@ -80,6 +80,10 @@ void fermerCommandes() {
   d::html(HOTE, "");
 }
 
+void suivreFermetureCommandes() {
+  if (!etat().fenetres.commandesOuvert && courante) fermerCommandes();
+}
+
 void renderCommandes() {
   if (!etat().fenetres.commandesOuvert) return;
   if (!courante) nouvelle();

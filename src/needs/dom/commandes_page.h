@@ -10,6 +10,9 @@ namespace qv {
 void ouvrirCommandes();
 void fermerCommandes();
 void renderCommandes();
+// After a quote was loaded or reset (the state closed the window): the
+// window and its working copy go.
+void suivreFermetureCommandes();
 bool evenementCommandes(const std::string& type, const emscripten::val& ev);
 
 namespace json {

@@ -261,12 +261,15 @@ test('besoins imprimés d\'un devis de 200 lignes : pages paysage, « (suite) »
   }
   const tout = pdf.pages.join('\n').replace(/\u202f/g, ' ');
   assert.match(tout, /\(suite\)/);
-  // The recap's figures are the screen's cards.
+  // The recap's figures are the screen's cards (side by side on the sheet:
+  // titles on one line, amounts on the next).
+  const recap = pdf.pages[0].replace(/\u202f/g, ' ');
   for (const c of cartes) {
-    const [titre, montant] = c.replace(/\u202f/g, ' ').split('\n').map((x) => x.trim());
-    if (/^MARGE/i.test(titre)) continue;
-    const re = new RegExp(titre.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '\\s+' + montant.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'), 'i');
-    assert.match(tout, re, titre + ' ' + montant);
+    const [titre, montant, detail] = c.replace(/\u202f/g, ' ').split('\n').map((x) => x.trim()).filter(Boolean);
+    assert.ok(montant, JSON.stringify(cartes));
+    assert.ok(recap.toUpperCase().includes(titre.toUpperCase()), titre);
+    assert.ok(recap.includes(montant), titre + ' ' + montant);
+    assert.ok(recap.includes(detail), titre + ' ' + detail);
   }
   const analyseEcran = (await page.locator('#besoinsContainer .bs-analyse tr', { hasText: 'TOTAL CHANTIER' }).innerText())
     .replace(/\u202f/g, ' ').split('\t').map((x) => x.trim()).filter(Boolean);
