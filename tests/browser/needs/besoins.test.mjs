@@ -276,7 +276,7 @@ test('besoins imprimés d\'un devis de 200 lignes : pages paysage, « (suite) »
   const analysePdf = /TOTAL CHANTIER\s+([\d ]+,\d{2}) €\s+([\d ]+,\d{2}) €\s+(-?[\d ]+,\d{2}) €/.exec(tout);
   assert.ok(analysePdf, 'total row of the analysis');
   assert.deepEqual(analysePdf.slice(1, 4), analyseEcran.slice(1, 4));
-  for (const k of [1, 2]) {
+  for (const k of new Set([1, 2, Math.ceil(pdf.nb / 2), pdf.nb - 1, pdf.nb])) {
     execPng(fichier, k, path.join(process.env.QV_CAPTURES || dossier, `besoins-p${k}`));
   }
   assert.deepEqual(page.erreurs, []);
