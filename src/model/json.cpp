@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace qv::json {
 
@@ -76,6 +77,46 @@ void shortestDigits(double x, std::string& digits, int& n) {
 
 const char* kHex = "0123456789abcdef";
 
+const char* const kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The second byte's range after a lead byte (Unicode's table of well-formed
+// UTF-8), the sequence's length; 0 for a byte that cannot lead.
+std::size_t leadUtf8(unsigned char c, unsigned char& lo, unsigned char& hi) {
+  lo = 0x80;
+  hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c == 0xE0) lo = 0xA0;
+  if (c == 0xED) hi = 0x9F;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c == 0xF0) lo = 0x90;
+  if (c == 0xF4) hi = 0x8F;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+
+// Length of the well-formed UTF-8 sequence at p (non-ASCII lead), else 0.
+std::size_t validUtf8Sequence(const unsigned char* p, const unsigned char* end) {
+  unsigned char lo, hi;
+  const std::size_t n = leadUtf8(*p, lo, hi);
+  if (n == 0 || static_cast<std::size_t>(end - p) < n || p[1] < lo || p[1] > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  }
+  return n;
+}
+
+// Bytes an ill-formed sequence covers before the next possible start: its
+// maximal well-formed prefix, at least one byte (one U+FFFD each, as
+// decoders do).
+std::size_t invalidUtf8Length(const unsigned char* p, const unsigned char* end) {
+  unsigned char lo, hi;
+  const std::size_t n = leadUtf8(*p, lo, hi);
+  if (n == 0 || end - p < 2 || p[1] < lo || p[1] > hi) return 1;
+  std::size_t k = 2;
+  while (k < n && p + k < end && (p[k] & 0xC0) == 0x80) ++k;
+  return k;
+}
+
 void writeString(std::string& out, const std::string& s) {
   out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -99,8 +140,25 @@ void writeString(std::string& out, const std::string& s) {
       ++p;
       continue;
     }
-    // A lone surrogate kept in its three-byte form (ED A0..BF xx).
-    if (c == 0xED && end - p >= 3 && (p[1] & 0xE0) == 0xA0 && (p[2] & 0xC0) == 0x80) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    // A lone surrogate kept in its three-byte form (ED A0..BF xx) is
+    // written as its escape. A high one directly followed by a low one
+    // (CESU-8) would read back as another character: both are invalid
+    // UTF-8 there, written U+FFFD.
+    const auto surrogate = [&](const unsigned char* q, unsigned char bas, unsigned char haut) {
+      return end - q >= 3 && q[0] == 0xED && q[1] >= bas && q[1] <= haut && (q[2] & 0xC0) == 0x80;
+    };
+    if (surrogate(p, 0xA0, 0xBF)) {
+      if (surrogate(p, 0xA0, 0xAF) && surrogate(p + 3, 0xB0, 0xBF)) {
+        out += kReplacement;
+        out += kReplacement;
+        p += 6;
+        continue;
+      }
       unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
       out += "\\u";
       out += kHex[(cp >> 12) & 15];
@@ -110,8 +168,14 @@ void writeString(std::string& out, const std::string& s) {
       p += 3;
       continue;
     }
-    out += static_cast<char>(c);
-    ++p;
+    const std::size_t n = validUtf8Sequence(p, end);
+    if (n == 0) {
+      out += kReplacement;
+      p += invalidUtf8Length(p, end);
+      continue;
+    }
+    out.append(reinterpret_cast<const char*>(p), n);
+    p += n;
   }
   out += '"';
 }
@@ -201,6 +265,9 @@ void write(std::string& out, const Value& v, int indent, int level) {
 }
 
 // --- reader ---------------------------------------------------------------
+
+// Objects up to this size are searched member by member for a repeated key.
+constexpr std::size_t kMembersWithoutIndex = 16;
 
 struct Reader {
   std::string_view s;
@@ -342,6 +409,11 @@ struct Reader {
       case '{': {
         ++i;
         v = Value::object();
+        auto& members = v.members();
+        // A repeated key keeps its first place and takes the last value;
+        // beyond a few members the keys are found through an index, so
+        // that reading stays linear in the size of the text.
+        std::unordered_map<std::string, std::size_t> index;
         skipWs();
         if (i < s.size() && s[i] == '}') { ++i; return true; }
         while (true) {
@@ -354,7 +426,23 @@ struct Reader {
           ++i;
           Value member;
           if (!readValue(member, depth + 1)) return false;
-          v.set(key, std::move(member));
+          Value* existing = nullptr;
+          if (members.size() <= kMembersWithoutIndex) {
+            for (auto& m : members) {
+              if (m.first == key) existing = &m.second;
+            }
+          } else {
+            if (index.empty()) {
+              for (std::size_t k = 0; k < members.size(); ++k) index.emplace(members[k].first, k);
+            }
+            if (auto it = index.find(key); it != index.end()) existing = &members[it->second].second;
+          }
+          if (existing) {
+            *existing = std::move(member);
+          } else {
+            members.emplace_back(std::move(key), std::move(member));
+            if (!index.empty()) index.emplace(members.back().first, members.size() - 1);
+          }
           skipWs();
           if (i < s.size() && s[i] == ',') { ++i; continue; }
           if (i < s.size() && s[i] == '}') { ++i; return true; }

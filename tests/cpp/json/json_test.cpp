@@ -57,6 +57,57 @@ TEST(Json, ReaderFollowsJsonParse) {
   EXPECT_TRUE(parse(" \n[1e400 , -0.0e-0 ]\t"));
 }
 
+TEST(Json, LargeObjectsKeepOrderAndLastDuplicate) {
+  // Past the size where keys are indexed, a repeated key still keeps its
+  // first place and its last value, as JSON.parse does.
+  std::string text = "{\"z\":0";
+  for (int i = 0; i < 100; ++i) text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  text += ",\"z\":1,\"k3\":\"trois\",\"k99\":[],\"fin\":true,\"k0\":{}}";
+  auto v = parse(text);
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->size(), 102u);
+  EXPECT_EQ(v->members()[0].first, "z");
+  EXPECT_EQ((*v)["z"].numberOr(-1), 1);
+  EXPECT_EQ(v->members()[1].first, "k0");
+  EXPECT_TRUE((*v)["k0"].isObject());
+  EXPECT_EQ((*v)["k3"].str(), "trois");
+  EXPECT_EQ(v->members()[4].first, "k3");
+  EXPECT_TRUE((*v)["k99"].isArray());
+  EXPECT_EQ(v->members().back().first, "fin");
+  // Short keys (kept inside the string object) survive the members' moves.
+  std::string courtes = "{";
+  for (int i = 0; i < 5000; ++i) courtes += (i ? ",\"" : "\"") + std::to_string(i % 2500) + "x\":" + std::to_string(i);
+  courtes += "}";
+  v = parse(courtes);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->size(), 2500u);
+  EXPECT_EQ((*v)["7x"].numberOr(-1), 2507);
+}
+
+TEST(Json, WriterReplacesInvalidUtf8) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      // A high and a low surrogate in their three-byte forms (CESU-8) are
+      // not one character: each is U+FFFD.
+      {"\xED\xA0\xBD\xED\xB8\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      // A lone surrogate keeps its escape; so do a low one before a high one.
+      {"\xED\xA0\x80", "\"\\ud800\""},
+      {"\xED\xB0\x80\xED\xA0\x80", "\"\\udc00\\ud800\""},
+      // Ill-formed bytes: one U+FFFD per maximal ill-formed part.
+      {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xC3", "\"\xEF\xBF\xBD\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xE2\x82", "\"\xEF\xBF\xBD\""},
+      {"\xE2\x82x", "\"\xEF\xBF\xBDx\""},
+      {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xF0\x9F\x98", "\"\xEF\xBF\xBD\""},
+      // Well-formed text is written as is.
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xED\x9F\xBF", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xED\x9F\xBF\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stringify(Value(c.in)), c.out) << c.in;
+}
+
 TEST(Json, DepthLimitRefusesInsteadOfOverflowing) {
   std::string deep(100000, '[');
   std::string err;
