@@ -322,7 +322,9 @@ void listerProjets(Contexte& ctx, const Appelant& a, const httplib::Request& req
 void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
                 httplib::Response& res) {
   const std::string& org = exigerOrg(a);
-  Requete r(*ctx.base, "SELECT org_id, version, donnees FROM projets WHERE id = ?");
+  Requete r(*ctx.base,
+            "SELECT p.org_id, p.version, v.donnees FROM projets p "
+            "JOIN versions v ON v.projet_id = p.id AND v.version = p.version WHERE p.id = ?");
   r.lier(1, id);
   if (!r.ligne() || r.texte(0) != org) throw introuvable();
   const std::string version = r.texte(1);
@@ -385,13 +387,13 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     const std::string nouvelle = nouvelleVersion(rev);
     const int64_t maintenant = ctx.horloge->maintenantMs();
     Requete(*ctx.base,
-            "INSERT INTO projets (id, org_id, version, revision, donnees, numero, objet, client, statut, date_devis, "
+            "INSERT INTO projets (id, org_id, version, revision, numero, objet, client, statut, date_devis, "
             "total_ht, montant_tva, total_ttc, maj_le, maj_par_id, maj_par_nom) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16) "
-            "ON CONFLICT (id) DO UPDATE SET version = ?3, revision = ?4, donnees = ?5, numero = ?6, objet = ?7, "
+            "VALUES (?1, ?2, ?3, ?4, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16) "
+            "ON CONFLICT (id) DO UPDATE SET version = ?3, revision = ?4, numero = ?6, objet = ?7, "
             "client = ?8, statut = ?9, date_devis = ?10, total_ht = ?11, montant_tva = ?12, total_ttc = ?13, "
             "maj_le = ?14, maj_par_id = ?15, maj_par_nom = ?16")
-        .lier(1, id).lier(2, org).lier(3, nouvelle).lier(4, rev).lier(5, lu.texte)
+        .lier(1, id).lier(2, org).lier(3, nouvelle).lier(4, rev)
         .lier(6, texteDe(doc, "devisNumero")).lier(7, texteDe(doc, "objet")).lier(8, texteDe(doc, "clientNom"))
         .lier(9, texteDe(doc, "statut")).lier(10, texteDe(doc, "dateDevis"))
         .lierReel(11, totalHT).lierReel(12, montantTVA).lierReel(13, totalTTC)

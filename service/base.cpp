@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <memory>
 #include <unordered_map>
 
@@ -42,7 +43,11 @@ sqlite3* Base::connexion() {
       echec(c->cnx, "ouverture de la base");
     }
     sqlite3_busy_timeout(c->cnx, 10000);
-    sqlite3_exec(c->cnx, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    // FULL: a commit is on disk before it returns, so that an acknowledged
+    // save survives a power loss. Checkpoints are left to the service's own
+    // thread (see Base::ouvrir), never run inside a user's commit.
+    sqlite3_exec(c->cnx, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    sqlite3_wal_hook(c->cnx, &Base::signalerWal, this);
     tConnexion = std::move(c);
   }
   return tConnexion->cnx;
@@ -70,6 +75,17 @@ void Base::executer(const char* sql) {
   }
 }
 
+namespace {
+
+// From version 1: the current document is no longer copied into `projets`;
+// the row of its version in `versions` holds it.
+constexpr const char* kMigrationVersion2 =
+    "INSERT OR IGNORE INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
+    "SELECT id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom FROM projets;"
+    "ALTER TABLE projets DROP COLUMN donnees;";
+
+}  // namespace
+
 void Base::ouvrir() {
   const bool nouvelle = ::access(chemin_.c_str(), F_OK) != 0;
   sqlite3* cnx = connexion();
@@ -79,20 +95,57 @@ void Base::ouvrir() {
   version.ligne();
   const int64_t v = version.entier(0);
   version.executer();
-  if (v > 1) throw ErreurBase("base créée par une version plus récente du service");
-  if (v < 1) {
+  if (v > 2) throw ErreurBase("base créée par une version plus récente du service");
+  if (v < 2) {
     std::lock_guard<std::mutex> garde(ecriture_);
     executer("BEGIN IMMEDIATE");
     char* erreur = nullptr;
-    if (sqlite3_exec(cnx, qv::data::schema_sql, nullptr, nullptr, &erreur) != SQLITE_OK) {
+    if (sqlite3_exec(cnx, v == 0 ? qv::data::schema_sql : kMigrationVersion2, nullptr, nullptr, &erreur) !=
+        SQLITE_OK) {
       std::string texte = erreur ? erreur : "?";
       sqlite3_free(erreur);
       executer("ROLLBACK");
-      throw ErreurBase("création du schéma : " + texte);
+      throw ErreurBase((v == 0 ? "création du schéma : " : "migration du schéma : ") + texte);
     }
-    executer("PRAGMA user_version=1");
+    executer("PRAGMA user_version=2");
     executer("COMMIT");
   }
+  point_ = std::thread([this] { pointsDeControle(); });
+}
+
+Base::~Base() {
+  {
+    std::lock_guard<std::mutex> g(pointGarde_);
+    arret_ = true;
+  }
+  pointReveil_.notify_all();
+  if (point_.joinable()) point_.join();
+}
+
+int Base::signalerWal(void* base, sqlite3*, const char*, int pages) {
+  auto* b = static_cast<Base*>(base);
+  if (pages >= kPagesAvantPointDeControle) {
+    {
+      std::lock_guard<std::mutex> g(b->pointGarde_);
+      b->pointDemande_ = true;
+    }
+    b->pointReveil_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void Base::pointsDeControle() {
+  std::unique_lock<std::mutex> g(pointGarde_);
+  while (!arret_) {
+    pointReveil_.wait_for(g, kIntervallePointDeControle, [this] { return arret_ || pointDemande_; });
+    pointDemande_ = false;
+    g.unlock();
+    // PASSIVE: copies what no reader still needs, without waiting for or
+    // blocking anybody; the write-ahead log restarts once it is all copied.
+    sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    g.lock();
+  }
+  tConnexion.reset();
 }
 
 Requete::Requete(Base& base, const char* sql) : cnx_(base.connexion()), st_(base.preparer(sql)) {}
@@ -102,27 +155,28 @@ Requete::~Requete() {
   sqlite3_clear_bindings(st_);
 }
 
+// Every bind checks its result: a value SQLite refuses (too big, wrong
+// index) is an error, never a NULL stored in its place.
+Requete& Requete::verifierLien(int resultat) {
+  if (resultat != SQLITE_OK) echec(cnx_, "liaison d'un paramètre");
+  return *this;
+}
+
 Requete& Requete::lier(int i, std::string_view texte) {
-  sqlite3_bind_text(st_, i, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT);
-  return *this;
+  if (texte.size() > static_cast<size_t>(INT_MAX)) throw ErreurBase("liaison d'un paramètre : texte trop long");
+  return verifierLien(
+      sqlite3_bind_text(st_, i, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT));
 }
-Requete& Requete::lier(int i, int64_t entier) {
-  sqlite3_bind_int64(st_, i, entier);
-  return *this;
-}
+Requete& Requete::lier(int i, int64_t entier) { return verifierLien(sqlite3_bind_int64(st_, i, entier)); }
 Requete& Requete::lierReel(int i, std::optional<double> reel) {
-  if (reel) sqlite3_bind_double(st_, i, *reel);
-  else sqlite3_bind_null(st_, i);
-  return *this;
+  return verifierLien(reel ? sqlite3_bind_double(st_, i, *reel) : sqlite3_bind_null(st_, i));
 }
 Requete& Requete::lierBlob(int i, std::string_view octets) {
-  sqlite3_bind_blob(st_, i, octets.data(), static_cast<int>(octets.size()), SQLITE_TRANSIENT);
-  return *this;
+  if (octets.size() > static_cast<size_t>(INT_MAX)) throw ErreurBase("liaison d'un paramètre : contenu trop long");
+  return verifierLien(
+      sqlite3_bind_blob(st_, i, octets.data(), static_cast<int>(octets.size()), SQLITE_TRANSIENT));
 }
-Requete& Requete::lierNul(int i) {
-  sqlite3_bind_null(st_, i);
-  return *this;
-}
+Requete& Requete::lierNul(int i) { return verifierLien(sqlite3_bind_null(st_, i)); }
 
 bool Requete::ligne() {
   const int r = sqlite3_step(st_);

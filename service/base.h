@@ -4,12 +4,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace qvs {
 
@@ -44,6 +47,8 @@ class Requete {
   int changements() const;
 
  private:
+  Requete& verifierLien(int resultat);
+
   sqlite3* cnx_;
   sqlite3_stmt* st_;
 };
@@ -51,7 +56,9 @@ class Requete {
 class Base {
  public:
   explicit Base(std::string chemin);
-  void ouvrir();  // creates or migrates the schema
+  ~Base();
+  // Creates or migrates the schema and starts the checkpoint thread.
+  void ouvrir();
 
   sqlite3* connexion();
 
@@ -80,8 +87,20 @@ class Base {
   sqlite3_stmt* preparer(const char* sql);
 
  private:
+  // The write-ahead log is copied back into the database by a thread of
+  // its own, when it passes this many pages and at least this often.
+  static constexpr int kPagesAvantPointDeControle = 1000;
+  static constexpr std::chrono::seconds kIntervallePointDeControle{5};
+  static int signalerWal(void* base, sqlite3*, const char*, int pages);
+  void pointsDeControle();
+
   std::string chemin_;
   std::mutex ecriture_;
+  std::thread point_;
+  std::mutex pointGarde_;
+  std::condition_variable pointReveil_;
+  bool pointDemande_ = false;
+  bool arret_ = false;
 };
 
 }  // namespace qvs

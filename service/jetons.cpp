@@ -39,6 +39,25 @@ std::string Cles::signer(const Json& charge) const {
 }
 
 std::optional<Json> Cles::verifier(std::string_view jeton) const {
+  const std::string cle(jeton);
+  {
+    std::lock_guard<std::mutex> g(verifiesGarde_);
+    if (auto it = verifies_.find(cle); it != verifies_.end()) return it->second;
+  }
+  auto charge = verifierSignature(jeton);
+  if (!charge) return charge;
+  std::lock_guard<std::mutex> g(verifiesGarde_);
+  if (verifies_.emplace(cle, *charge).second) {
+    ordreVerifies_.push_back(cle);
+    if (ordreVerifies_.size() > kJetonsRetenus) {
+      verifies_.erase(ordreVerifies_.front());
+      ordreVerifies_.pop_front();
+    }
+  }
+  return charge;
+}
+
+std::optional<Json> Cles::verifierSignature(std::string_view jeton) const {
   const auto p1 = jeton.find('.');
   if (p1 == std::string_view::npos) return std::nullopt;
   const auto p2 = jeton.find('.', p1 + 1);

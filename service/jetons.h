@@ -2,7 +2,10 @@
 // drawn at the first start and kept in the service's database.
 #pragma once
 
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <string>
 
 #include "base.h"
@@ -15,10 +18,18 @@ class Cles {
   void charger(Base& base);
   std::string signer(const Json& charge) const;
   // The payload when the signature holds (claims are the caller's to check).
+  // A token's signature is checked once: the tokens already verified are
+  // kept, at most kJetonsRetenus of them (the oldest go first).
   std::optional<Json> verifier(std::string_view jeton) const;
   Json jwks() const;
 
  private:
+  static constexpr size_t kJetonsRetenus = 4096;
+  std::optional<Json> verifierSignature(std::string_view jeton) const;
+
+  mutable std::mutex verifiesGarde_;
+  mutable std::unordered_map<std::string, Json> verifies_;
+  mutable std::deque<std::string> ordreVerifies_;
   unsigned char publique_[32]{};
   unsigned char secrete_[64]{};
   std::string kid_;

@@ -1,4 +1,4 @@
--- Schema of the local company service, version 1 (PRAGMA user_version).
+-- Schema of the local company service, version 2 (PRAGMA user_version).
 -- Times are milliseconds since the epoch of the service's clock.
 
 -- Accounts of the identity provider.
@@ -59,13 +59,13 @@ CREATE TABLE membres (
 );
 CREATE INDEX membres_par_utilisateur ON membres(utilisateur_id);
 
--- Quotes: the document as it was sent, with its list entry.
+-- Quotes: their list entry and current version; the document itself is
+-- the row of that version in `versions` (written once per save).
 CREATE TABLE projets (
   id TEXT PRIMARY KEY,
   org_id TEXT NOT NULL REFERENCES organisations(id),
   version TEXT NOT NULL,
   revision INTEGER NOT NULL,
-  donnees TEXT NOT NULL,
   numero TEXT NOT NULL DEFAULT '',
   objet TEXT NOT NULL DEFAULT '',
   client TEXT NOT NULL DEFAULT '',
@@ -80,7 +80,8 @@ CREATE TABLE projets (
 );
 CREATE INDEX projets_par_org ON projets(org_id);
 
--- Stored versions of each quote (the latest ones are kept).
+-- Stored versions of each quote, the current one included (the latest
+-- ones are kept): the document as it was read.
 CREATE TABLE versions (
   projet_id TEXT NOT NULL,
   version TEXT NOT NULL,

@@ -10,7 +10,7 @@ PAQUETS=(
   googletest libgtest-dev
   emscripten
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libsodium-dev libsqlite3-dev sqlite3 libcpp-httplib-dev libssl-dev nlohmann-json3-dev nginx-light
+  libsodium-dev libsqlite3-dev sqlite3 libcpp-httplib-dev libssl-dev nlohmann-json3-dev nginx-light wrk
   libcurl4-openssl-dev libbrotli-dev brotli
   unicode-data
   chromium xvfb xauth x11-utils xdotool
