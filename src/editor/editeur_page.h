@@ -28,6 +28,8 @@ struct CrochetsEditeur {
   // its delay (each redraw of the lots).
   std::function<void()> redessinerBesoins;
   std::function<void()> planifierBesoins;
+  // A quote document loaded into the state (before the editor redraws).
+  std::function<void()> devisCharge;
 };
 void definirCrochets(CrochetsEditeur c);
 

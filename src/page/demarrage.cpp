@@ -17,6 +17,7 @@
 #include "prices/magasin.h"
 #include "print/dom/mise_en_page_page.h"
 #include "saving/dom/enregistrement_page.h"
+#include "schedule/dom/planning_page.h"
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
 
@@ -73,7 +74,10 @@ void relierEcrans() {
     g::definirSnapshot(std::nullopt);
     g::oublierNomCopie();
     g::majTitreFichier();
+    planning::renderPlanning();
   };
+  // The schedule window, which a loaded or new quote leaves open, follows it.
+  editeur.devisCharge = [] { planning::devisCharge(); };
   editeur::definirCrochets(std::move(editeur));
 
   // After another user's change of the price base or catalogue won, the

@@ -632,11 +632,13 @@ std::string chargerDocument(const std::string& texte) {
   const ResultatChargement r = loadFromText(etat(), texte, ctx);
   switch (r.issue) {
     case IssueChargement::Charge:
+      crochet(crochets.devisCharge);
       renderAll();
       return "{}";
     case IssueChargement::Refuse:
       return issue("erreur", r.message);
     case IssueChargement::DceImporte:
+      crochet(crochets.devisCharge);
       renderAll();
       return issue("dceImporte", r.message.empty() ? kMessageDceImporte : r.message);
     case IssueChargement::DceDecline:

@@ -221,6 +221,11 @@ void renderPlanning() {
   restaurerDefilement(haut);
 }
 
+void devisCharge() {
+  vueActive = "initial";
+  renderPlanning();
+}
+
 bool evenementPlanning(const std::string& type, const val& ev) {
   val cible = ev["target"];
   if (type == "click") {

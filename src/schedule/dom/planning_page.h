@@ -22,6 +22,8 @@ void definirPiloteImpression(PiloteImpression pilote, void (*activerMesure)());
 void ouvrirPlanning();
 void fermerPlanning();
 void renderPlanning();
+// A quote was loaded: the window, if open, shows its initial schedule.
+void devisCharge();
 // Events inside the window's host: true when the window acted.
 bool evenementPlanning(const std::string& type, const emscripten::val& ev);
 

@@ -315,6 +315,12 @@ print(any('Chaque colonne du diagramme représente' in p.text for p in d.paragra
   await page.click('#plMajSupprimer');
   assert.match(boites[0], /^Supprimer le planning mis à jour \?/);
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().planningActualise), null);
+  // A quote loaded while the window is open: the window follows it, on its
+  // initial schedule.
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); }, devis());
+  assert.equal(await page.inputValue('#plDate'), '2026-03-20');
+  assert.deepEqual(await page.$$eval('[data-pl-onglet]', (l) => l.map((b) => b.textContent)),
+    ['📋 Planning initial', '🔄 Créer un planning mis à jour']);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
