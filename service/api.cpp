@@ -707,8 +707,10 @@ void inviter(Contexte& ctx, const Appelant& a, const httplib::Request& req, http
                 "SELECT org_id, statut FROM membres WHERE utilisateur_id = ? AND statut IN ('actif', 'invite')");
       m.lier(1, userId);
       if (m.ligne()) {
+        // Whether an address belongs to another company is not this
+        // company's to learn: the answer does not say why.
         if (m.texte(0) != org) {
-          throw ErreurHttp{409, "autre_societe", "Cette adresse e-mail appartient déjà à une autre société."};
+          throw ErreurHttp{409, "invitation_impossible", "Impossible d'inviter cette adresse e-mail."};
         }
         if (m.texte(1) == "actif") {
           throw ErreurHttp{409, "deja_membre", "Cette personne fait déjà partie de la société."};

@@ -77,12 +77,18 @@ void Base::executer(const char* sql) {
 
 namespace {
 
-// From version 1: the current document is no longer copied into `projets`;
-// the row of its version in `versions` holds it.
-constexpr const char* kMigrationVersion2 =
+// Migrations from each earlier version to the next one.
+// 1 -> 2: the current document is no longer copied into `projets`; the row
+// of its version in `versions` holds it.
+// 2 -> 3: a code's lock-out after its spent attempts ends.
+constexpr int64_t kVersionSchema = 3;
+constexpr const char* kMigrations[] = {
+    nullptr,
     "INSERT OR IGNORE INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
     "SELECT id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom FROM projets;"
-    "ALTER TABLE projets DROP COLUMN donnees;";
+    "ALTER TABLE projets DROP COLUMN donnees;",
+    "ALTER TABLE codes ADD COLUMN epuise_le INTEGER;",
+};
 
 }  // namespace
 
@@ -95,19 +101,21 @@ void Base::ouvrir() {
   version.ligne();
   const int64_t v = version.entier(0);
   version.executer();
-  if (v > 2) throw ErreurBase("base créée par une version plus récente du service");
-  if (v < 2) {
+  if (v > kVersionSchema) throw ErreurBase("base créée par une version plus récente du service");
+  if (v < kVersionSchema) {
     std::lock_guard<std::mutex> garde(ecriture_);
     executer("BEGIN IMMEDIATE");
-    char* erreur = nullptr;
-    if (sqlite3_exec(cnx, v == 0 ? qv::data::schema_sql : kMigrationVersion2, nullptr, nullptr, &erreur) !=
-        SQLITE_OK) {
-      std::string texte = erreur ? erreur : "?";
-      sqlite3_free(erreur);
-      executer("ROLLBACK");
-      throw ErreurBase((v == 0 ? "création du schéma : " : "migration du schéma : ") + texte);
+    for (int64_t depuis = v; depuis < kVersionSchema; depuis = depuis == 0 ? kVersionSchema : depuis + 1) {
+      char* erreur = nullptr;
+      const char* sql = depuis == 0 ? qv::data::schema_sql : kMigrations[depuis];
+      if (sqlite3_exec(cnx, sql, nullptr, nullptr, &erreur) != SQLITE_OK) {
+        std::string texte = erreur ? erreur : "?";
+        sqlite3_free(erreur);
+        executer("ROLLBACK");
+        throw ErreurBase((depuis == 0 ? "création du schéma : " : "migration du schéma : ") + texte);
+      }
     }
-    executer("PRAGMA user_version=2");
+    executer(("PRAGMA user_version=" + std::to_string(kVersionSchema)).c_str());
     executer("COMMIT");
   }
   point_ = std::thread([this] { pointsDeControle(); });

@@ -8,6 +8,7 @@
 
 #include "base.h"
 #include "jetons.h"
+#include "limites.h"
 #include "outils.h"
 
 namespace qvs {
@@ -43,6 +44,7 @@ struct Contexte {
   Cles* cles = nullptr;
   Horloge* horloge = nullptr;
   Courrier* courrier = nullptr;
+  Limites limites;
   std::string origine;   // http://127.0.0.1:<port>
   std::string emetteur;  // the tokens' iss
 };

@@ -19,6 +19,9 @@ constexpr int64_t kDureeCodeReinitialisationMs = 3600LL * 1000;
 constexpr int64_t kDureeMdpTemporaireMs = 7LL * 24 * 3600 * 1000;
 constexpr int64_t kDureeDefiMs = 3LL * 60 * 1000;
 constexpr int kEssaisCode = 5;
+// After kEssaisCode wrong codes, the code is refused this long, then its
+// attempts start again.
+constexpr int64_t kDureeBlocageCodeMs = 15LL * 60 * 1000;
 
 struct ErreurCognito {
   std::string type;
@@ -180,23 +183,62 @@ enum class Verdict { bon, absent, expire, epuise, faux };
 // caller then refuses). Runs inside a write transaction.
 Verdict verifierCode(Contexte& ctx, const std::string& userId, const std::string& sorte,
                      const std::string& code) {
-  Requete r(*ctx.base, "SELECT empreinte, expire_le, essais FROM codes WHERE utilisateur_id = ? AND sorte = ?");
+  Requete r(*ctx.base,
+            "SELECT empreinte, expire_le, essais, epuise_le FROM codes WHERE utilisateur_id = ? AND sorte = ?");
   r.lier(1, userId).lier(2, sorte);
   if (!r.ligne()) return Verdict::absent;
   const std::string attendu = r.texte(0);
   const int64_t expire = r.entier(1);
   const int64_t essais = r.entier(2);
-  if (essais >= kEssaisCode) return Verdict::epuise;
-  if (expire <= ctx.horloge->maintenantMs()) return Verdict::expire;
+  const int64_t epuiseLe = r.nul(3) ? 0 : r.entier(3);
+  const int64_t maintenant = ctx.horloge->maintenantMs();
+  if (essais >= kEssaisCode && maintenant < epuiseLe + kDureeBlocageCodeMs) return Verdict::epuise;
+  if (expire <= maintenant) return Verdict::expire;
   const std::string donne = empreinte(userId + ":" + rogner(code));
   if (sodium_memcmp(donne.data(), attendu.data(), std::min(donne.size(), attendu.size())) != 0 ||
       donne.size() != attendu.size()) {
-    Requete(*ctx.base, "UPDATE codes SET essais = essais + 1 WHERE utilisateur_id = ? AND sorte = ?")
-        .lier(1, userId).lier(2, sorte).executer();
+    // The attempts start again once the lock-out is over; the attempt that
+    // spends them starts the lock-out.
+    const int64_t compte = (essais >= kEssaisCode ? 0 : essais) + 1;
+    Requete(*ctx.base, "UPDATE codes SET essais = ?, epuise_le = ? WHERE utilisateur_id = ? AND sorte = ?")
+        .lier(1, compte).lierReel(2, compte >= kEssaisCode ? std::optional<double>(maintenant) : std::nullopt)
+        .lier(3, userId).lier(4, sorte).executer();
     return Verdict::faux;
   }
   Requete(*ctx.base, "DELETE FROM codes WHERE utilisateur_id = ? AND sorte = ?").lier(1, userId).lier(2, sorte).executer();
   return Verdict::bon;
+}
+
+[[noreturn]] void tropDeTentatives() {
+  throw ErreurCognito{"LimitExceededException", "Attempt limit exceeded, please try after some time."};
+}
+
+// Refuses at once when the account or the address has spent its attempts.
+void exigerPermis(Contexte& ctx, const std::string& compte, const Limite& parCompte, const std::string& adresse,
+                  const Limite& parAdresse) {
+  const int64_t maintenant = ctx.horloge->maintenantMs();
+  if (!ctx.limites.permis(compte, parCompte, maintenant) || !ctx.limites.permis(adresse, parAdresse, maintenant)) {
+    tropDeTentatives();
+  }
+}
+
+// Counts one code asked for, refused beyond the limits.
+void demanderCode(Contexte& ctx, const std::string& email, const std::string& adresse) {
+  const std::string cleCompte = "code:" + email, cleAdresse = "code@" + adresse;
+  exigerPermis(ctx, cleCompte, kCodesParCompte, cleAdresse, kCodesParAdresse);
+  const int64_t maintenant = ctx.horloge->maintenantMs();
+  ctx.limites.compter(cleCompte, kCodesParCompte, maintenant);
+  ctx.limites.compter(cleAdresse, kCodesParAdresse, maintenant);
+}
+
+// Refuses once the address has given too many wrong codes; counts a wrong one.
+void exigerEssaiCode(Contexte& ctx, const std::string& adresse) {
+  if (!ctx.limites.permis("codefaux@" + adresse, kCodesFauxParAdresse, ctx.horloge->maintenantMs())) {
+    tropDeTentatives();
+  }
+}
+void compterCodeFaux(Contexte& ctx, const std::string& adresse) {
+  ctx.limites.compter("codefaux@" + adresse, kCodesFauxParAdresse, ctx.horloge->maintenantMs());
 }
 
 [[noreturn]] void refuserCode(Verdict v) {
@@ -204,7 +246,7 @@ Verdict verifierCode(Contexte& ctx, const std::string& userId, const std::string
     case Verdict::expire:
       throw ErreurCognito{"ExpiredCodeException", "Invalid code provided, please request a code again."};
     case Verdict::epuise:
-      throw ErreurCognito{"LimitExceededException", "Attempt limit exceeded, please try after some time."};
+      tropDeTentatives();
     default:
       throw ErreurCognito{"CodeMismatchException", "Invalid verification code provided, please try again."};
   }
@@ -218,21 +260,28 @@ void verifierRegle(const std::string& mdp) {
 
 // --- actions -------------------------------------------------------------
 
-Json initiateAuth(Contexte& ctx, const Json& corps) {
+Json initiateAuth(Contexte& ctx, const Json& corps, const std::string& adresse) {
   const std::string flux = texteRequis(corps, "AuthFlow");
   const auto itp = corps.find("AuthParameters");
   const Json params = itp != corps.end() && itp->is_object() ? *itp : Json::object();
   if (flux == "USER_PASSWORD_AUTH") {
     const std::string email = normaliserEmail(texteRequis(params, "USERNAME"));
     const std::string mdp = texteRequis(params, "PASSWORD");
+    const std::string cleCompte = "connexion:" + email, cleAdresse = "connexion@" + adresse;
+    exigerPermis(ctx, cleCompte, kMotsDePasseFauxParCompte, cleAdresse, kMotsDePasseFauxParAdresse);
+    const auto echec = [&] {
+      const int64_t maintenant = ctx.horloge->maintenantMs();
+      ctx.limites.compter(cleCompte, kMotsDePasseFauxParCompte, maintenant);
+      ctx.limites.compter(cleAdresse, kMotsDePasseFauxParAdresse, maintenant);
+      throw ErreurCognito{"NotAuthorizedException", "Incorrect username or password."};
+    };
     const auto compte = lireCompte(ctx, email);
     if (!compte) {
       verificationFactice(mdp);
-      throw ErreurCognito{"NotAuthorizedException", "Incorrect username or password."};
+      echec();
     }
-    if (!verifierMotDePasse(compte->mdp, mdp)) {
-      throw ErreurCognito{"NotAuthorizedException", "Incorrect username or password."};
-    }
+    if (!verifierMotDePasse(compte->mdp, mdp)) echec();
+    ctx.limites.oublier(cleCompte);
     if (compte->statut == "UNCONFIRMED") {
       throw ErreurCognito{"UserNotConfirmedException", "User is not confirmed."};
     }
@@ -348,9 +397,10 @@ Json signUp(Contexte& ctx, const Json& corps) {
   return {{"UserConfirmed", false}, {"CodeDeliveryDetails", r["CodeDeliveryDetails"]}, {"UserSub", id}};
 }
 
-Json confirmSignUp(Contexte& ctx, const Json& corps) {
+Json confirmSignUp(Contexte& ctx, const Json& corps, const std::string& adresse) {
   const std::string email = normaliserEmail(texteRequis(corps, "Username"));
   const std::string code = texteRequis(corps, "ConfirmationCode");
+  exigerEssaiCode(ctx, adresse);
   const Verdict v = ctx.base->ecrire([&] {
     const auto c = lireCompte(ctx, email);
     if (!c) return Verdict::absent;
@@ -367,8 +417,9 @@ Json confirmSignUp(Contexte& ctx, const Json& corps) {
   return Json::object();
 }
 
-Json resendConfirmationCode(Contexte& ctx, const Json& corps) {
+Json resendConfirmationCode(Contexte& ctx, const Json& corps, const std::string& adresse) {
   const std::string email = normaliserEmail(texteRequis(corps, "Username"));
+  demanderCode(ctx, email, adresse);
   ctx.base->ecrire([&] {
     const auto c = lireCompte(ctx, email);
     if (!c) return;  // same answer as for an account: addresses are not disclosed
@@ -378,8 +429,9 @@ Json resendConfirmationCode(Contexte& ctx, const Json& corps) {
   return livraison(email);
 }
 
-Json forgotPassword(Contexte& ctx, const Json& corps) {
+Json forgotPassword(Contexte& ctx, const Json& corps, const std::string& adresse) {
   const std::string email = normaliserEmail(texteRequis(corps, "Username"));
+  demanderCode(ctx, email, adresse);
   ctx.base->ecrire([&] {
     const auto c = lireCompte(ctx, email);
     if (!c) return;
@@ -395,9 +447,10 @@ Json forgotPassword(Contexte& ctx, const Json& corps) {
   return livraison(email);
 }
 
-Json confirmForgotPassword(Contexte& ctx, const Json& corps) {
+Json confirmForgotPassword(Contexte& ctx, const Json& corps, const std::string& adresse) {
   const std::string email = normaliserEmail(texteRequis(corps, "Username"));
   const std::string code = texteRequis(corps, "ConfirmationCode");
+  exigerEssaiCode(ctx, adresse);
   const std::string mdp = texteRequis(corps, "Password");
   verifierRegle(mdp);
   const std::string hache = hacher(mdp);
@@ -410,6 +463,7 @@ Json confirmForgotPassword(Contexte& ctx, const Json& corps) {
     }
     return r;
   });
+  if (v == Verdict::faux) compterCodeFaux(ctx, adresse);
   if (v != Verdict::bon) refuserCode(v);
   return Json::object();
 }
@@ -447,13 +501,14 @@ void traiterIdentite(Contexte& ctx, const httplib::Request& req, httplib::Respon
       throw ErreurCognito{"ResourceNotFoundException", "User pool client does not exist."};
     }
     Json reponse;
-    if (action == "InitiateAuth") reponse = initiateAuth(ctx, corps);
+    const std::string& adresse = req.remote_addr;
+    if (action == "InitiateAuth") reponse = initiateAuth(ctx, corps, adresse);
     else if (action == "RespondToAuthChallenge") reponse = respondToAuthChallenge(ctx, corps);
     else if (action == "SignUp") reponse = signUp(ctx, corps);
-    else if (action == "ConfirmSignUp") reponse = confirmSignUp(ctx, corps);
-    else if (action == "ResendConfirmationCode") reponse = resendConfirmationCode(ctx, corps);
-    else if (action == "ForgotPassword") reponse = forgotPassword(ctx, corps);
-    else if (action == "ConfirmForgotPassword") reponse = confirmForgotPassword(ctx, corps);
+    else if (action == "ConfirmSignUp") reponse = confirmSignUp(ctx, corps, adresse);
+    else if (action == "ResendConfirmationCode") reponse = resendConfirmationCode(ctx, corps, adresse);
+    else if (action == "ForgotPassword") reponse = forgotPassword(ctx, corps, adresse);
+    else if (action == "ConfirmForgotPassword") reponse = confirmForgotPassword(ctx, corps, adresse);
     else if (action == "RevokeToken") reponse = revokeToken(ctx, corps);
     else throw ErreurCognito{"UnknownOperationException", "Unknown operation."};
     repondreCognito(res, 200, reponse);

@@ -1,4 +1,4 @@
--- Schema of the local company service, version 2 (PRAGMA user_version).
+-- Schema of the local company service, version 3 (PRAGMA user_version).
 -- Times are milliseconds since the epoch of the service's clock.
 
 -- Accounts of the identity provider.
@@ -19,6 +19,7 @@ CREATE TABLE codes (
   empreinte TEXT NOT NULL,             -- BLAKE2b of the code
   expire_le INTEGER NOT NULL,
   essais INTEGER NOT NULL DEFAULT 0,
+  epuise_le INTEGER,                   -- when the attempts were spent (a lock-out of 15 minutes)
   PRIMARY KEY (utilisateur_id, sorte)
 );
 

@@ -70,12 +70,14 @@ test('invitations refusées : adresse, nom, rôle, déjà membre, autre sociét�
     [{ email: 'ok@btp.fr', nom: '   ', role: 'membre' }, 400, 'nom_manquant'],
     [{ email: 'ok@btp.fr', nom: 'A', role: 'patron' }, 400, 'role_invalide'],
     [{ email: 'patron@btp.fr', nom: 'A', role: 'membre' }, 409, 'deja_membre'],
-    [{ email: 'autre@ailleurs.fr', nom: 'A', role: 'membre' }, 409, 'autre_societe'],
+    [{ email: 'autre@ailleurs.fr', nom: 'A', role: 'membre' }, 409, 'invitation_impossible'],
   ];
   for (const [corps, status, code] of cas) {
     const r = await c.api('POST', '/equipe/invitations', { jeton: admin.IdToken, corps });
     assert.equal(r.status, status, JSON.stringify(corps));
     assert.equal(r.corps.code, code);
+    // Another company's address: the message does not say why.
+    if (code === 'invitation_impossible') assert.doesNotMatch(r.corps.message, /société|membre/i);
   }
   assert.equal((await c.api('GET', '/equipe', { jeton: autre.IdToken })).corps.membres.length, 1);
 });

@@ -163,3 +163,43 @@ test('requêtes mal formées au fournisseur d\'identité', async () => {
     assert.equal((await r.json()).__type, attendu, body);
   }
 });
+
+test('tentatives limitées dans le temps : mots de passe, codes demandés, codes faux (blocage de 15 minutes)', async () => {
+  const email = 'limites@exemple.fr';
+  await brut.compte(email);
+  const connecter = (mdp) => code(idp.send(new InitiateAuthCommand({
+    ClientId, AuthFlow: 'USER_PASSWORD_AUTH', AuthParameters: { USERNAME: email, PASSWORD: mdp } })));
+  // Five wrong passwords, then even the right one waits 15 minutes.
+  for (let i = 0; i < 5; i++) assert.equal(await connecter('Mauvais2025Mdp'), 'NotAuthorizedException');
+  assert.equal(await connecter(MDP), 'LimitExceededException');
+  await service.avancerHorloge(15 * 60 + 1);
+  assert.equal(await connecter(MDP), 'aucune erreur');
+
+  // Five codes asked for in an hour, then none.
+  const oublie = () => code(idp.send(new ForgotPasswordCommand({ ClientId, Username: email })));
+  for (let i = 0; i < 5; i++) assert.equal(await oublie(), 'aucune erreur');
+  assert.equal(await oublie(), 'LimitExceededException');
+  assert.equal((await service.lireCourrier(email)).filter((m) => /passe/.test(m.objet)).length, 5);
+
+  // Five wrong codes lock the code out for 15 minutes; then the right code works.
+  const bon = await service.dernierCode(email);
+  const faux = bon === '000000' ? '111111' : '000000';
+  const confirmer = (c) => code(idp.send(new ConfirmForgotPasswordCommand({
+    ClientId, Username: email, ConfirmationCode: c, Password: 'Nouveau2025Mdp' })));
+  for (let i = 0; i < 5; i++) assert.equal(await confirmer(faux), 'CodeMismatchException');
+  assert.equal(await confirmer(bon), 'LimitExceededException');
+  await service.avancerHorloge(10 * 60);
+  assert.equal(await confirmer(bon), 'LimitExceededException');
+  await service.avancerHorloge(5 * 60 + 1);
+  assert.equal(await confirmer(bon), 'aucune erreur');
+
+  // Per address: codes asked for many accounts (known or not) from one
+  // address stop at the address's limit.
+  await service.avancerHorloge(3600);
+  const reponses = [];
+  for (let i = 0; i < 31; i++) {
+    reponses.push(await code(idp.send(new ForgotPasswordCommand({ ClientId, Username: `inconnu${i}@exemple.fr` }))));
+  }
+  assert.deepEqual([reponses.slice(0, 30).every((r) => r === 'aucune erreur'), reponses[30]], [true, 'LimitExceededException']);
+  await service.avancerHorloge(3600);
+});
