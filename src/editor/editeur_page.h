@@ -10,6 +10,8 @@
 #include <string>
 
 #include "editor/menus.h"
+#include "model/document.h"
+#include "model/json.h"
 #include "ui/dom/fenetres.h"
 
 namespace qv::editeur {
@@ -30,6 +32,9 @@ struct CrochetsEditeur {
   std::function<void()> planifierBesoins;
   // A quote document loaded into the state (before the editor redraws).
   std::function<void()> devisCharge;
+  // The tender import of a tender or designer document handed to
+  // loadFromData (it throws when the document cannot be imported).
+  std::function<ImportDce(const json::Value&)> importerDCE;
 };
 void definirCrochets(CrochetsEditeur c);
 

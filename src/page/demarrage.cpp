@@ -15,9 +15,12 @@
 #include "prices/crochets_prix.h"
 #include "prices/dom/fenetres_prix.h"
 #include "prices/magasin.h"
+#include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"
 #include "saving/dom/enregistrement_page.h"
 #include "schedule/dom/planning_page.h"
+#include "takeoff/dom/metre_page.h"
+#include "tender/dom/dce_page.h"
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
 
@@ -43,6 +46,9 @@ bool sauvegardeAvantChangementPays() {
   if (avertissement && apres.empty()) d::texte("autosaveInfo", avant);
   return true;
 }
+
+// True while QUILVOR_APP.loadFromData runs.
+bool chargementParPasserelle = false;
 
 // What each screen needs from the others, as callbacks.
 void relierEcrans() {
@@ -78,6 +84,7 @@ void relierEcrans() {
   };
   // The schedule window, which a loaded or new quote leaves open, follows it.
   editeur.devisCharge = [] { planning::devisCharge(); };
+  editeur.importerDCE = [](const json::Value& doc) { return importerDCEPage(doc); };
   editeur::definirCrochets(std::move(editeur));
 
   // After another user's change of the price base or catalogue won, the
@@ -92,6 +99,33 @@ void relierEcrans() {
     editeur::renderSections();
     editeur::renderTotals();
   });
+
+  CrochetsMetre metre;
+  metre.imprimer = [](std::function<bool()> preparer, const std::string& titre, const std::string& poste) {
+    imprimerDocument(std::move(preparer), titre, poste);
+  };
+  metre.activerMesure = [] { activerMesurePage(); };
+  metre.devisModifie = [] {
+    editeur::renderSections();
+    editeur::renderTotals();
+  };
+  definirCrochetsMetre(std::move(metre));
+
+  CrochetsDCE dce;
+  dce.autosave = [] {
+    if (!chargementParPasserelle) g::autosave();
+  };
+  dce.devisRemplace = [] {
+    g::oublierNomCopie();
+    g::definirSnapshot(std::nullopt);
+    g::majTitreFichier();
+  };
+  dce.renderAll = [] { editeur::renderAll(); };
+  dce.renderLots = [] {
+    editeur::renderSections();
+    editeur::renderTotals();
+  };
+  definirCrochetsDCE(std::move(dce));
 }
 
 }  // namespace
@@ -122,6 +156,14 @@ void demarrer(val brancherEvenements) {
 void surEvenement(const std::string& type, val ev) {
   if (ui::router(type, ev)) return;
   editeur::surEvenement(type, ev);
+}
+
+std::string chargerDocumentPasserelle(const std::string& texte) {
+  struct Drapeau {
+    Drapeau() { chargementParPasserelle = true; }
+    ~Drapeau() { chargementParPasserelle = false; }
+  } drapeau;
+  return editeur::chargerDocument(texte);
 }
 
 }  // namespace qv::page

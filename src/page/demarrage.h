@@ -16,4 +16,11 @@ void demarrer(emscripten::val brancherEvenements);
 // "keydown"): to the window whose host holds the target, else to the editor.
 void surEvenement(const std::string& type, emscripten::val ev);
 
+// QUILVOR_APP.loadFromData: a document that the loader (or a conflict's
+// reload) opens under the identity it has already made current. The quote
+// displayed until then has been left by the caller: a tender import made
+// by this load writes no backup of it, which would be filed under the new
+// identity and offered back in place of the tender.
+std::string chargerDocumentPasserelle(const std::string& texte);
+
 }  // namespace qv::page

@@ -14,6 +14,8 @@
 #include "print/dom/interne_page.h"
 #include "print/dom/mise_en_page_page.h"
 #include "schedule/dom/planning_page.h"
+#include "takeoff/dom/metre_page.h"
+#include "tender/dom/dce_page.h"
 
 namespace qv::page {
 
@@ -34,8 +36,11 @@ const ui::Fenetre FENETRES[] = {
     {"catalogue",      "catalogManagerContainer", &openCatalogManager,       &evenementCatalogue},
     {"fournisseurs",   "fournisseursManagerContainer", &ouvrirFournisseurs, &evenementFournisseurs},
     {"commandes",      "commandesContainer",     &ouvrirCommandes,           &evenementCommandes},
+    {"metre",          "metreContainer",         &ouvrirMetre,               &evenementMetre},
+    {"rapportDCE",     "produitContainer",       &ouvrirRapportDCE,          &evenementRapportDCE},
     // Commands: no host.
     {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
+    {"choisirDCE",     nullptr,                  &choisirFichierDCE,         nullptr},
     {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},
     {"exporterWord",   nullptr,                  &exporterWord,              nullptr},
     {"imprimerSousDetails", nullptr,             &imprimerSousDetailsInterne, nullptr},

@@ -30,7 +30,7 @@ EMSCRIPTEN_BINDINGS(quilvor_editeur) {
   emscripten::function("surEvenement", &qv::page::surEvenement);
   emscripten::function("ouvrirFichierDevis", &e::ouvrirFichierDevis);
   emscripten::function("etatTexte", &e::etatTexte);
-  emscripten::function("chargerDocument", &e::chargerDocument);
+  emscripten::function("chargerDocument", &qv::page::chargerDocumentPasserelle);
   emscripten::function("serializeStateTexte", &e::serializeStateTexte);
   emscripten::function("reinitialiserDevis", &e::reinitialiserDevis);
   emscripten::function("renderAll", &e::renderAll);

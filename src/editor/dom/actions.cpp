@@ -343,8 +343,12 @@ bool boutonPage(const std::string& id) {
     crochet(crochets.redessinerBesoins);
     return true;
   }
-  if (id == "btnMetre" || id == "btnDCEImport") {
-    disponibleProchainement();
+  if (id == "btnMetre") {
+    ui::ouvrir("metre");
+    return true;
+  }
+  if (id == "btnDCEImport") {
+    ui::ouvrir("choisirDCE");
     return true;
   }
   return false;
@@ -556,7 +560,14 @@ void actionFichier(const std::string& action, const val& item) {
     crochet(crochets.quitter);
     return;
   }
-  // Tender files come with their own issue.
+  if (action == "dceimport") {
+    ui::ouvrirOuAnnoncer("choisirDCE");
+    return;
+  }
+  if (action == "dcerapport") {
+    ui::ouvrirOuAnnoncer("rapportDCE");
+    return;
+  }
   disponibleProchainement();
 }
 
@@ -623,11 +634,13 @@ std::string chargerDocument(const std::string& texte) {
   ctx.pays = paysActif();
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
   ctx.dialogues = &dialogues;
-  // Tender documents open through the tender import, which comes with its
-  // own issue: until then the import is declined.
-  ctx.importerDCE = [](const json::Value&) {
-    disponibleProchainement();
-    return ImportDce::Decline;
+  // Tender documents open through the tender import.
+  ctx.importerDCE = [](const json::Value& doc) {
+    if (!crochets.importerDCE) {
+      disponibleProchainement();
+      return ImportDce::Decline;
+    }
+    return crochets.importerDCE(doc);
   };
   const ResultatChargement r = loadFromText(etat(), texte, ctx);
   switch (r.issue) {

@@ -205,12 +205,6 @@ void surEvenement(const std::string& type, val ev) {
     return;
   }
   if (type == "click") {
-    // The take-off window's assistant button: the assistant is not offered
-    // in this edition.
-    if (!absent(d::plusProche(cible, "#meIA"))) {
-      d::notifier("Assistant IA indisponible dans cette version", "alerte");
-      return;
-    }
     if (clicMenus(cible)) return;
     if (clicChoixInterne(cible)) return;
     val bouton = d::plusProche(cible, "button[id]");

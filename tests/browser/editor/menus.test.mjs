@@ -53,8 +53,9 @@ test('menu Fichier : enregistrer, récents, entrées à venir', async () => {
   await page.click('#menuFichier [data-mf="recent"][data-id="p1"]');
   assert.equal(await visible(page, 'menuFichier'), false);
   assert.deepEqual(await page.evaluate(() => window.__appels), [['ouvrirProjet', 'p1']]);
+  // "Métré" opens the take-off window.
   await page.click('#btnMetre');
-  assert.deepEqual((await page.evaluate(() => window.__appels)).at(-1), ['notifier', 'Disponible prochainement', 'info']);
+  assert.equal(await page.textContent('#metreContainer .me-titre b'), '📐 Métré — relevé et calcul des quantités');
   await page.close();
 
   // An open quote with an empty number; no recent quote.
@@ -78,11 +79,9 @@ test('documents internes : le choix s’ouvre et se ferme', async () => {
 
 test('le bouton de l\'assistant du métré répond qu\'il est indisponible', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
-  await page.evaluate(() => {
-    document.getElementById('metreContainer').innerHTML = '<button id="meIA"><span>🤖 Assistant IA — métré depuis les plans</span></button>';
-    window.__appels.length = 0;
-  });
-  await page.click('#meIA span');
+  await page.click('#btnMetre');
+  await page.evaluate(() => { window.__appels.length = 0; });
+  await page.click('#meIA');
   assert.deepEqual(await page.evaluate(() => window.__appels), [['notifier', 'Assistant IA indisponible dans cette version', 'alerte']]);
   await page.close();
 });

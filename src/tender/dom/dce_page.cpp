@@ -1,0 +1,150 @@
+#include "tender/dom/dce_page.h"
+
+#include <emscripten/bind.h>
+
+#include "company/pays.h"
+#include "model/etat.h"
+#include "model/nombres.h"
+#include "tender/dce.h"
+#include "tender/rapport_dce.h"
+#include "ui/dom/fenetres.h"
+#include "ui/dom/page.h"
+#include "ui/dom/sortie.h"
+
+namespace qv {
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace {
+
+constexpr const char* HOTE = "produitContainer";
+
+CrochetsDCE crochets;
+bool rapportOuvert = false;
+
+void appeler(const std::function<void()>& f) {
+  if (f) f();
+}
+
+// The module window's host, created at the end of the body on first use.
+val hote() {
+  val h = d::el(HOTE);
+  if (d::existe(h)) return h;
+  h = d::document().call<val>("createElement", std::string("div"));
+  h.set("id", std::string(HOTE));
+  d::document()["body"].call<void>("appendChild", h);
+  return h;
+}
+
+std::string maintenantIso() {
+  return val::global("Date").new_().call<std::string>("toISOString");
+}
+
+void dessinerRapport() {
+  const State& s = etat();
+  const IndexCatalogue index = indexerCatalogue(s.catalog);
+  val h = hote();
+  // The table's scroll survives the redraw.
+  val corps = d::premier(h, "#pdCorps");
+  const val defilement = d::absent(corps) ? val(0) : corps["scrollTop"];
+  d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, rapportDCEHTML(s, index), piedRapportDCEHTML()));
+  val nouveau = d::premier(h, "#pdCorps");
+  if (!d::absent(nouveau)) nouveau.set("scrollTop", defilement);
+}
+
+void dceFichierLu(const std::string& texte, bool lu) {
+  std::optional<json::Value> doc;
+  // The reader's depth limit refuses a hostile nesting as unreadable.
+  if (lu) doc = json::parse(texte);
+  if (!doc) {
+    d::alerte(std::string(MSG_DCE_ILLISIBLE));
+    return;
+  }
+  try {
+    importerDCEPage(*doc);
+  } catch (const std::exception& e) {
+    d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + e.what());
+  }
+}
+
+}  // namespace
+
+void definirCrochetsDCE(CrochetsDCE c) { crochets = std::move(c); }
+
+void choisirFichierDCE() {
+  val g = val::global("QUILVOR_DCE_GLUE");
+  if (d::absent(g)) return;
+  g.call<void>("choisir");
+}
+
+ImportDce importerDCEPage(const json::Value& donnees) {
+  const json::Value doc = documentDCEDeFichier(etat(), donnees, paysActif(), maintenantIso());
+  ContexteImportDCE ctx;
+  ctx.actif = paysActif();
+  for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
+  ctx.dialogues = &d::dialoguesPage();
+  ctx.sauvegarder = crochets.autosave;
+  ctx.aujourdhui = aujourdhuiIso();
+  const ResultatImportDCE r = importerDCEDepuisDonnees(etat(), doc, ctx);
+  if (!r.importe) return ImportDce::Decline;
+  try {
+    appeler(crochets.devisRemplace);
+  } catch (...) {
+  }
+  appeler(crochets.renderAll);
+  setSaveMsg(messageDCEImporte(r.articles));
+  ouvrirRapportDCE();
+  return ImportDce::Importe;
+}
+
+void ouvrirRapportDCE() {
+  rapportOuvert = true;
+  dessinerRapport();
+}
+
+void fermerRapportDCE() {
+  rapportOuvert = false;
+  val h = d::el(HOTE);
+  if (d::existe(h)) d::html(h, "");
+}
+
+bool evenementRapportDCE(const std::string& type, const val& ev) {
+  if (!rapportOuvert) return false;
+  val cible = ev["target"];
+  if (d::absent(cible)) return false;
+  if (type == "click") {
+    // Closed by its buttons only: a click on the backdrop does nothing.
+    if (!d::absent(d::plusProche(cible, "#pdCloseX")) || !d::absent(d::plusProche(cible, "#rdFermer"))) {
+      fermerRapportDCE();
+      return true;
+    }
+    if (!d::absent(d::plusProche(cible, "#rdIA"))) {
+      d::notifier("Assistant IA indisponible dans cette version", "alerte");
+      return true;
+    }
+    if (!d::absent(d::plusProche(cible, "#rdRelancer"))) {
+      if (!d::confirmer(std::string(QUESTION_RELANCER_DCE))) return true;
+      associerSousDetailsDCE(etat());
+      appeler(crochets.renderLots);
+      dessinerRapport();
+      return true;
+    }
+    return false;
+  }
+  if (type == "change" && d::aAttribut(cible, "data-rd-lot")) {
+    const double lot = num(d::attribut(cible, "data-rd-lot"));
+    const double ligne = num(d::attribut(cible, "data-rd-ligne"));
+    if (lot < 0 || ligne < 0) return true;
+    if (choisirSousDetailDCE(etat(), static_cast<std::size_t>(lot), static_cast<std::size_t>(ligne), d::valeur(cible))) {
+      appeler(crochets.renderLots);
+    }
+    dessinerRapport();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv
+
+EMSCRIPTEN_BINDINGS(qv_dce) { emscripten::function("dceFichierLu", &qv::dceFichierLu); }

@@ -1,0 +1,36 @@
+// The tender import and its matching report on the page.
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <functional>
+#include <string>
+
+#include "model/document.h"
+#include "model/json.h"
+
+namespace qv {
+
+// What the import and the report need from the rest of the page, given once
+// at start-up by the page's composition.
+struct CrochetsDCE {
+  std::function<void()> autosave;         // the automatic backup of the open quote
+  std::function<void()> devisRemplace;    // no copy name, no saved snapshot, header line
+  std::function<void()> renderAll;        // the whole editor
+  std::function<void()> renderLots;       // the lots and the totals
+};
+void definirCrochetsDCE(CrochetsDCE c);
+
+// "Ouvrir un DCE": the file chooser; the chosen file is imported.
+void choisirFichierDCE();
+
+// The import of a parsed tender document into the open quote, with every
+// step after it (status line, report). Throws ErreurDCE when it is not a
+// tender document.
+ImportDce importerDCEPage(const json::Value& doc);
+
+void ouvrirRapportDCE();
+void fermerRapportDCE();
+bool evenementRapportDCE(const std::string& type, const emscripten::val& ev);
+
+}  // namespace qv
