@@ -25,3 +25,6 @@ cmake --build "$B/wasm" --target qv_tender qv_prices >/dev/null
 em++ "${DRAPEAUX[@]}" -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
   benchmarks/tender/correspondance_bench.cpp "${LIBS[@]/#/$B/wasm/src/}" -o "$SORTIE/correspondance_bench.cjs"
 node --no-experimental-fetch "$SORTIE/correspondance_bench.cjs"
+
+echo "== page (Chromium headless)"
+node benchmarks/tender/page.mjs
