@@ -5,8 +5,8 @@
 //     P.Total and the totals rewritten in place), beside the same window's
 //     markup set once through innerHTML;
 //   - typing in the catalogue manager's search over the 572 articles (the
-//     article list redrawn), beside the same list's markup set through
-//     innerHTML.
+//     lot counts and the article list redrawn), beside the same markup set
+//     through innerHTML.
 // Prints the figures and the ratios to those floors.
 //   QV_DIST=build/<name>/dist node benchmarks/prices/fenetres.mjs
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
@@ -62,12 +62,13 @@ try {
       recherche.dispatchEvent(new Event('input', { bubbles: true }));
       recherches.push(performance.now() - t0);
     }
-    const zone = document.getElementById('cmListeZone');
-    const listeHtml = zone.innerHTML;
+    const zones = ['cmLotsZone', 'cmListeZone'].map((z) => document.getElementById(z));
+    const textes = zones.map((z) => z.innerHTML);
+    const listeHtml = textes.join('');
     const planchersListe = [];
     for (let i = 0; i < 30; i++) {
       const t0 = performance.now();
-      zone.innerHTML = listeHtml;
+      zones.forEach((z, k) => { z.innerHTML = textes[k]; });
       planchersListe.push(performance.now() - t0);
     }
     return {

@@ -40,8 +40,11 @@ std::string optionsSelect(const std::vector<std::string>& valeurs, std::string_v
   return h;
 }
 
-// Left column below the search field: lot filter, count line, grouped list.
-std::string colonneArticles(const State& s) {
+// The lot filter (counts of the articles matching the search, whatever lot
+// is filtered), then the count line and the grouped list.
+}  // namespace
+
+ColonneArticles colonneArticles(const State& s) {
   const auto& articles = s.catalog.items();
   const std::string q = rechercheNormalisee(s.fenetres.catalogManagerSearch);
   const std::string& filtre = s.fenetres.catalogManagerLot;
@@ -64,7 +67,9 @@ std::string colonneArticles(const State& s) {
          std::to_string(it == parLot.end() ? 0 : it->second) + ")</option>";
   }
   h += "</select>";
-  h += "<div class=\"cm-compte\">" + std::to_string(listes.size()) + " / " + std::to_string(articles.size()) +
+  ColonneArticles c;
+  c.lots = std::move(h);
+  h = "<div class=\"cm-compte\">" + std::to_string(listes.size()) + " / " + std::to_string(articles.size()) +
        " article(s)" + (filtre != "tous" ? " — « " + e(filtre) + " »" : std::string()) + "</div><div class=\"cm-liste\">";
   if (listes.empty()) {
     h += "<div class=\"fen-vide\">Aucun article ne correspond à la recherche.</div>";
@@ -105,8 +110,11 @@ std::string colonneArticles(const State& s) {
     }
   }
   h += "</div>";
-  return h;
+  c.liste = std::move(h);
+  return c;
 }
+
+namespace {
 
 std::string editeurArticle(Value& a) {
   const std::string titre = champTexte(a["titre"]);
@@ -164,9 +172,9 @@ void ouvrirGestionCatalogue(State& s) {
   if (!articleSelectionne(s)) selectionnerArticle(s, s.catalog.size() ? std::optional<std::size_t>(0) : std::nullopt);
 }
 
-std::string listeArticlesHTML(const State& s) { return colonneArticles(s); }
 
 std::string gestionCatalogueHTML(State& s) {
+  const ColonneArticles colonne = colonneArticles(s);
   std::string h = "<div class=\"modal-overlay\" id=\"cmOverlay\"><div class=\"modal-box\" style=\"width:" +
                   std::to_string(LARGEUR_GESTION_CATALOGUE) +
                   "px\"><div class=\"fen-tete\"><b>⚙️ Gestion du catalogue de prix — Modèle actif : " +
@@ -179,9 +187,10 @@ std::string gestionCatalogueHTML(State& s) {
                   "<span class=\"fen-note\">Un modèle regroupe tous les articles/sous-détails avec leurs prix — utile "
                   "pour activer un jeu de prix propre à une zone ou un type de chantier.</span></div>"
                   "<div class=\"cm-corps\"><div class=\"cm-gauche\"><button type=\"button\" id=\"cmNouveau\">+ Nouvel "
-                  "article</button><input type=\"text\" id=\"cmSearch\" class=\"fen-recherche\" "
+                  "article</button><div id=\"cmLotsZone\">" + colonne.lots +
+                  "</div><input type=\"text\" id=\"cmSearch\" class=\"fen-recherche\" "
                   "placeholder=\"🔍 Rechercher un article...\" value=\"" +
-                  e(s.fenetres.catalogManagerSearch) + "\"><div id=\"cmListeZone\">" + colonneArticles(s) +
+                  e(s.fenetres.catalogManagerSearch) + "\"><div id=\"cmListeZone\">" + colonne.liste +
                   "</div></div><div class=\"cm-droite\">";
   if (Value* a = articleSelectionne(s)) {
     h += editeurArticle(*a);

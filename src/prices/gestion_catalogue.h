@@ -40,8 +40,13 @@ void ouvrirGestionCatalogue(State& s);
 
 // The whole manager (the edited article's components given identifiers).
 std::string gestionCatalogueHTML(State& s);
-// The article list alone (lot groups), for the redraw after a search.
-std::string listeArticlesHTML(const State& s);
+// The parts of the left column that a search changes: the lot filter with
+// its counts (inside "cmLotsZone"), and the count line with the grouped list
+// (inside "cmListeZone").
+struct ColonneArticles {
+  std::string lots, liste;
+};
+ColonneArticles colonneArticles(const State& s);
 
 // Every run of white space turned into one space, trimmed.
 std::string titreNormalise(std::string_view texte);

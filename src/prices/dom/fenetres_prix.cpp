@@ -482,8 +482,10 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
     if (id == "cmSearch") {
       s.fenetres.catalogManagerSearch = d::valeur(cible);
       s.fenetres.catalogManagerFocusSearch = true;
-      // Only the list below the field changes: the field keeps its focus.
-      d::html("cmListeZone", listeArticlesHTML(s));
+      // Only the lot counts and the list change: the field keeps its focus.
+      const ColonneArticles colonne = colonneArticles(s);
+      d::html("cmLotsZone", colonne.lots);
+      d::html("cmListeZone", colonne.liste);
       return true;
     }
     if (id == "cmTitre") {
