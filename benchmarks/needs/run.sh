@@ -11,7 +11,7 @@ B=${QV_BUILD:-build}
 SORTIE=$B/bench-needs
 mkdir -p "$SORTIE"
 DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(needs prices company model)
+LIBS=(needs prices company ui model)
 
 echo "== natif"
 cmake --build "$B/native" --target qv_needs >/dev/null

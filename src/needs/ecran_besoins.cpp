@@ -21,30 +21,27 @@ std::string carte(const char* titre, double valeur, const std::string& detail, c
 
 std::string tableCategorie(const char* titre, const std::vector<LigneBesoin>& v, bool heures) {
   if (v.empty()) return "";
-  std::string h = "<div style=\"flex:1;min-width:280px\"><table class=\"bs-table\" style=\"width:100%;border-collapse:collapse;"
-                  "font-size:12px\"><thead><tr><th colspan=\"3\" style=\"background:var(--navy);color:#fff;text-align:left\">" +
-                  esc(titre) + "</th></tr></thead><tbody>";
+  std::string h = "<div style=\"flex:1;min-width:280px\"><table class=\"bs-table\"><thead><tr><th colspan=\"3\" "
+                  "style=\"text-align:left\">" + esc(titre) + "</th></tr></thead><tbody>";
   double total = 0, quantites = 0;
   for (const LigneBesoin& b : v) {
     total += b.montant;
     quantites += b.quantite;
-    h += "<tr><td style=\"border-bottom:1px solid #eee;padding:3px 4px\">";
+    h += "<tr><td>";
     if (!b.code.empty()) {
       const std::string lien = safeHttpUrl(b.lien);
-      const std::string style = "font-size:10px;font-weight:bold;color:var(--navy)";
       if (!lien.empty()) {
-        h += "<a href=\"" + esc(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\" style=\"" + style + "\">" + esc(b.code) + "</a> ";
+        h += "<a class=\"bs-code\" href=\"" + esc(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + esc(b.code) + "</a> ";
       } else {
-        h += "<span style=\"" + style + "\">" + esc(b.code) + "</span> ";
+        h += "<span class=\"bs-code\">" + esc(b.code) + "</span> ";
       }
     }
-    h += esc(b.designation) + "</td><td style=\"border-bottom:1px solid #eee;padding:3px 4px;text-align:right;font-weight:bold;"
-         "white-space:nowrap\">" + qty(b.quantite) + " " + esc(b.unite) + "</td><td style=\"border-bottom:1px solid #eee;"
-         "padding:3px 4px;text-align:right;color:#888;white-space:nowrap\">" + montant(b.montant) + "</td></tr>";
+    h += esc(b.designation) + "</td><td class=\"bs-q\">" + qty(b.quantite) + " " + esc(b.unite) + "</td><td class=\"bs-m\">" +
+         montant(b.montant) + "</td></tr>";
   }
-  h += "<tr style=\"background:#f2f2f2;font-weight:bold;color:#555\"><td style=\"padding:3px 4px\">TOTAL";
+  h += "<tr class=\"bs-tot\"><td>TOTAL";
   if (heures) h += " (" + money(quantites) + " h)";
-  h += "</td><td></td><td style=\"padding:3px 4px;text-align:right;white-space:nowrap\">" + montant(total) + "</td></tr>";
+  h += "</td><td></td><td class=\"bs-m\">" + montant(total) + "</td></tr>";
   return h + "</tbody></table></div>";
 }
 
@@ -54,8 +51,9 @@ double somme(const std::vector<LigneBesoin>& v, bool quantites = false) {
   return t;
 }
 
-std::string cellule(const std::string& contenu, const char* style) {
-  return std::string("<td style=\"padding:3px 5px;border-bottom:1px solid #eee;") + style + "\">" + contenu + "</td>";
+std::string cellule(const std::string& contenu, const char* classe = nullptr) {
+  if (!classe) return "<td>" + contenu + "</td>";
+  return std::string("<td class=\"") + classe + "\">" + contenu + "</td>";
 }
 
 std::string nettoyerNumero(const json::Value& numero) {
@@ -78,35 +76,33 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
   h += "Déboursé " + montant(a.deboursGlobal) + " · Vente " + montant(a.venteGlobale) + " · Marge " + montant(a.margeGlobale) +
        " (" + money(a.margePctGlobale) + " %)";
   if (remise) h += " · remise commerciale de " + money(a.remisePct) + " % déjà déduite";
-  h += "</span></div><div style=\"overflow-x:auto\"><table style=\"min-width:900px;width:100%;border-collapse:collapse;font-size:12px\">"
-       "<thead><tr style=\"background:var(--navysub);color:#fff\">";
+  h += "</span></div><div style=\"overflow-x:auto\"><table class=\"bs-an\"><thead><tr>";
   for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef"})
-    h += std::string("<th style=\"background:var(--navysub)\">") + t + "</th>";
-  h += std::string("<th style=\"background:var(--navysub)\">") + (remise ? "PU vente net" : "PU vente") + "</th>";
-  for (const char* t : {"Total vente", "Marge", "%", "Part"}) h += std::string("<th style=\"background:var(--navysub)\">") + t + "</th>";
+    h += std::string("<th>") + t + "</th>";
+  h += std::string("<th>") + (remise ? "PU vente net" : "PU vente") + "</th>";
+  for (const char* t : {"Total vente", "Marge", "%", "Part"}) h += std::string("<th>") + t + "</th>";
   h += "</tr></thead><tbody>";
   for (const LigneAnalyse& l : a.lignes) {
     h += "<tr>";
-    h += cellule("<b>" + esc(l.designation) + "</b><br><span style=\"font-size:10px;color:#888\">" + esc(l.lot) + "</span>", "text-align:left");
-    h += cellule(qty(l.quantite), "text-align:right");
-    h += cellule(esc(l.unite), "text-align:center");
-    h += cellule(money(l.fournU), "text-align:right");
-    h += cellule(money(l.matU), "text-align:right");
-    h += cellule(money(l.moU), "text-align:right");
-    h += cellule(money(l.deboursU), "text-align:right;font-weight:600");
-    h += cellule(esc(json::numberToText(l.coef)), "text-align:center");
-    h += cellule(money(l.puVente), "text-align:right");
-    h += cellule(money(l.venteTotal), "text-align:right;font-weight:bold");
-    h += cellule(money(l.marge), l.marge >= 0 ? "text-align:right;color:#2E7D32" : "text-align:right;color:#C0272D");
-    h += cellule(money(l.margePct) + " %", l.margePct >= 20 ? "text-align:right;color:#2E7D32" : "text-align:right;color:#C55A11");
-    h += cellule(money(l.part) + " %", "text-align:right;color:#888");
+    h += cellule("<b>" + esc(l.designation) + "</b><br><span class=\"bs-lot\">" + esc(l.lot) + "</span>", "bs-g");
+    h += cellule(qty(l.quantite));
+    h += cellule(esc(l.unite), "bs-c");
+    h += cellule(money(l.fournU));
+    h += cellule(money(l.matU));
+    h += cellule(money(l.moU));
+    h += "<td style=\"font-weight:600\">" + money(l.deboursU) + "</td>";
+    h += cellule(esc(json::numberToText(l.coef)), "bs-c");
+    h += cellule(money(l.puVente));
+    h += "<td style=\"font-weight:bold\">" + money(l.venteTotal) + "</td>";
+    h += cellule(money(l.marge), l.marge >= 0 ? "bs-vert" : "bs-rouge");
+    h += cellule(money(l.margePct) + " %", l.margePct >= 20 ? "bs-vert" : "bs-orange");
+    h += cellule(money(l.part) + " %", "bs-gris");
     h += "</tr>";
   }
-  h += "<tr style=\"background:#f2f2f2;font-weight:bold\">" + cellule("TOTAL CHANTIER", "");
-  for (int i = 0; i < 5; ++i) h += cellule("", "");
-  h += cellule(money(a.deboursGlobal), "text-align:right") + cellule("", "") + cellule("", "") +
-       cellule(money(a.venteGlobale), "text-align:right") + cellule(money(a.margeGlobale), "text-align:right") +
-       cellule(money(a.margePctGlobale) + " %", "text-align:right") + cellule("100 %", "text-align:right") + "</tr>";
+  h += "<tr class=\"bs-tot\">" + cellule("TOTAL CHANTIER", "bs-g");
+  for (int i = 0; i < 5; ++i) h += cellule("");
+  h += cellule(money(a.deboursGlobal)) + cellule("") + cellule("") + cellule(money(a.venteGlobale)) + cellule(money(a.margeGlobale)) +
+       cellule(money(a.margePctGlobale) + " %") + cellule("100 %") + "</tr>";
   h += "</tbody></table></div><div style=\"font-size:11px;color:#888;margin-top:6px\">Marge = prix de vente − déboursé sec. "
        "Elle couvre les frais généraux, l'encadrement et le bénéfice. Les articles sont classés par montant décroissant : "
        "les premiers pèsent le plus sur le chantier.";
@@ -147,7 +143,8 @@ std::string renderBesoinsHTML(const State& s) {
     }
     premier = false;
     blocPrecedent = lot.blocId;
-    h += "<div class=\"bs-lot\" style=\"display:flex;justify-content:space-between;flex-wrap:wrap;gap:6px;background:var(--navysubsub);"
+    // Each lot's block is laid out only when it comes near the screen.
+    h += "<div class=\"bs-lotbloc\"><div class=\"bs-lot\" style=\"display:flex;justify-content:space-between;flex-wrap:wrap;gap:6px;background:var(--navysubsub);"
          "color:var(--navy);font-weight:bold;padding:5px 10px;margin-top:10px;font-size:12px\"><span>" + esc(lot.titre) +
          "</span><span>Fourniture " + montant(somme(lot.fourniture)) + " · Matériel " + montant(somme(lot.materiel)) +
          " · Main d'œuvre " + montant(somme(lot.mainOeuvre)) + " (" + money(somme(lot.mainOeuvre, true)) + " h)</span></div>";
@@ -156,7 +153,7 @@ std::string renderBesoinsHTML(const State& s) {
            " ligne(s) de ce lot sans sous-détail ne sont pas comptées dans ces besoins.</div>";
     }
     h += "<div style=\"display:flex;flex-wrap:wrap;gap:10px;margin-top:6px\">" + tableCategorie("FOURNITURES", lot.fourniture, false) +
-         tableCategorie("MATÉRIEL", lot.materiel, false) + tableCategorie("MAIN D'ŒUVRE", lot.mainOeuvre, true) + "</div>";
+         tableCategorie("MATÉRIEL", lot.materiel, false) + tableCategorie("MAIN D'ŒUVRE", lot.mainOeuvre, true) + "</div></div>";
   }
   return h + renderAnalysePrixHTML(a);
 }

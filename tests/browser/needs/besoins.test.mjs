@@ -72,11 +72,13 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   // The needs box: every supply with quantities a site manager can check.
   const boite = page.locator('#besoinsContainer');
   await boite.locator('.bs-cartes').waitFor();
-  const texte = (await boite.innerText()).replace(/\u202f/g, ' ');
-  assert.match(texte, /Parpaing 20x20x50\s+420,00 u/);            // 40 x 10 x 1.05
-  assert.match(texte, /Mortier bâtard\s+21,00 sac/);              // lot 1: 40 x 0.5 x 1.05
-  assert.match(texte, /Mortier bâtard\s+25,00 sac/);              // lot 2: 25 x 1
-  assert.match(texte, /Plaquiste\s+15,00 h/);                     // 30 x 0.6 / 1.2
+  // Rows below the screen are laid out only when they come near it: their
+  // text is read from the tree.
+  const texte = (await boite.textContent()).replace(/\u202f/g, ' ');
+  assert.match(texte, /Parpaing 20x20x50\s*420,00 u/);            // 40 x 10 x 1.05
+  assert.match(texte, /Mortier bâtard\s*21,00 sac/);              // lot 1: 40 x 0.5 x 1.05
+  assert.match(texte, /Mortier bâtard\s*25,00 sac/);              // lot 2: 25 x 1
+  assert.match(texte, /Plaquiste\s*15,00 h/);                     // 30 x 0.6 / 1.2
   assert.equal(await boite.locator('.bs-bloc').count(), 2);
   assert.match(texte, /⚠ 1 ligne\(s\) de ce lot sans sous-détail/);
   await page.screenshot({ path: path.join(dossier, 'besoins.png'), fullPage: false });
@@ -271,8 +273,8 @@ test('besoins imprimés d\'un devis de 200 lignes : pages paysage, « (suite) »
     assert.ok(recap.includes(montant), titre + ' ' + montant);
     assert.ok(recap.includes(detail), titre + ' ' + detail);
   }
-  const analyseEcran = (await page.locator('#besoinsContainer .bs-analyse tr', { hasText: 'TOTAL CHANTIER' }).innerText())
-    .replace(/\u202f/g, ' ').split('\t').map((x) => x.trim()).filter(Boolean);
+  const analyseEcran = (await page.locator('#besoinsContainer .bs-analyse tr', { hasText: 'TOTAL CHANTIER' }).locator('td').allTextContents())
+    .map((x) => x.replace(/\u202f/g, ' ').trim()).filter(Boolean);
   const analysePdf = /TOTAL CHANTIER\s+([\d ]+,\d{2}) €\s+([\d ]+,\d{2}) €\s+(-?[\d ]+,\d{2}) €/.exec(tout);
   assert.ok(analysePdf, 'total row of the analysis');
   assert.deepEqual(analysePdf.slice(1, 4), analyseEcran.slice(1, 4));

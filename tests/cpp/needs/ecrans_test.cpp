@@ -54,17 +54,17 @@ TEST(Ecrans, CouleursDeMargeAuxSeuils) {
     const char* cout;
     const char* couleurMarge;
     const char* couleurTaux;
-  } cas[] = {{"100", "100", "#2E7D32", "#C55A11"},   // margin 0: green; 0 %: orange
-             {"100", "80", "#2E7D32", "#2E7D32"},    // 20 %: green
-             {"10000", "8001", "#2E7D32", "#C55A11"}, // 19.99 %: orange
-             {"100", "120", "#C0272D", "#C55A11"}};
+  } cas[] = {{"100", "100", "bs-vert", "bs-orange"},   // margin 0: green; 0 %: orange
+             {"100", "80", "bs-vert", "bs-vert"},       // 20 %: green
+             {"10000", "8001", "bs-vert", "bs-orange"}, // 19.99 %: orange
+             {"100", "120", "bs-rouge", "bs-orange"}};
   for (const Cas& c : cas) {
     const State s = ligneMarge(c.pu, c.cout);
     const AnalysePrix a = analyseParArticle(s);
     const std::string h = renderAnalysePrixHTML(a);
-    EXPECT_TRUE(contient(h, std::string("text-align:right;color:") + c.couleurMarge + "\">" + money(a.lignes[0].marge)))
+    EXPECT_TRUE(contient(h, std::string("<td class=\"") + c.couleurMarge + "\">" + money(a.lignes[0].marge)))
         << c.pu << "/" << c.cout;
-    EXPECT_TRUE(contient(h, std::string("text-align:right;color:") + c.couleurTaux + "\">" + money(a.lignes[0].margePct) + " %"))
+    EXPECT_TRUE(contient(h, std::string("<td class=\"") + c.couleurTaux + "\">" + money(a.lignes[0].margePct) + " %"))
         << c.pu << "/" << c.cout;
     const bool negatif = a.margeGlobale < 0;
     EXPECT_EQ(contient(renderBesoinsHTML(s), "background:#C0272D"), negatif) << c.pu << "/" << c.cout;
@@ -91,7 +91,7 @@ TEST(Ecrans, BesoinsVideEtBandesDeBatiment) {
   std::size_t bandes = 0;
   for (std::size_t p = h.find("class=\"bs-bloc\""); p != std::string::npos; p = h.find("class=\"bs-bloc\"", p + 1)) ++bandes;
   EXPECT_EQ(bandes, 2u);
-  EXPECT_TRUE(contient(h, "href=\"https://exemple.fr/ciment\" target=\"_blank\" rel=\"noopener noreferrer\""));
+  EXPECT_TRUE(contient(h, "href=\"https://exemple.fr/ciment\" target=\"_blank\" rel=\"noopener noreferrer\">F1</a>"));
   EXPECT_TRUE(contient(h, "⚠ 1 ligne(s) de ce lot sans sous-détail ne sont pas comptées dans ces besoins."));
   EXPECT_TRUE(contient(h, "TOTAL (20,00 h)"));
 }
