@@ -294,6 +294,7 @@ print(any('Chaque colonne du diagramme représente' in p.text for p in d.paragra
   assert.equal(c[0], 'AVANCEMENT RÉEL 14,81 %');
   assert.equal(c[1], 'AVANCEMENT ATTENDU 14,81 %');
   assert.match(await page.textContent('#plCorps'), /Le chantier suit le planning initial, sans écart significatif à cette date\./);
+  await page.screenshot({ path: path.join(dossier, 'situation.png') });
   await page.click('[data-pl-onglet="maj"]');
   assert.match(await page.textContent('#plCorps'), /d'après l'avancement constaté dans la situation n°1/);
   await page.click('#plMajCreer');
