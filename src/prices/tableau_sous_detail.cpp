@@ -144,8 +144,8 @@ std::string buildSousDetailTable(Value& sd, std::string_view libellePrix, std::s
   // Widths of a group's six columns (a third of the table each).
   std::string h = "<table class=\"sdtable\" data-sdtable><colgroup>";
   for (std::size_t i = 0; i < LISTES_SOUS_DETAIL.size(); ++i)
-    h += "<col style=\"width:12%\"><col style=\"width:3.5%\"><col style=\"width:4.5%\"><col style=\"width:5%\">"
-         "<col style=\"width:5.5%\"><col style=\"width:2.8%\">";
+    h += "<col style=\"width:11%\"><col style=\"width:3.5%\"><col style=\"width:4.5%\"><col style=\"width:5%\">"
+         "<col style=\"width:5.5%\"><col style=\"width:3.8%\">";
   h += "</colgroup><thead>";
   if (!titre.empty())
     h += "<tr class=\"sd-titre\"><th colspan=\"" + std::to_string(COLONNES_SOUS_DETAIL) + "\">" + e(titre) + "</th></tr>";
