@@ -134,6 +134,11 @@ test('sous-détail d\'une ligne : modèle, saisie, sélecteur, appliquer, enregi
   await page.click('#sdCharger');
   assert.equal(page.boites.length, 0);  // empty breakdown: no question
   assert.equal(await page.textContent('[data-sdt="prix"]'), '28,62 €');
+  assert.equal(await page.inputValue(champ('pu')), '');  // loading leaves the price alone
+  await page.click('#sdAppliquer');
+  assert.equal(await page.inputValue(champ('pu')), '28.62');
+  assert.equal(await page.$eval(champ('pu'), (e) => e.readOnly), true);
+  await page.click(`[data-action="openSousDetail"][data-line="${ligne}"]`);
 
   // A supply typed in: its P.Total and the totals follow, the focus stays.
   await page.click('[data-sd-add="fourniture"]');
@@ -161,7 +166,19 @@ test('sous-détail d\'une ligne : modèle, saisie, sélecteur, appliquer, enregi
   await page.click('#ppOverlay .pp-ligne:has-text("Chef d\'equipe")');
   assert.equal(await page.locator('#ppOverlay').count(), 0);
   assert.equal(await page.inputValue(composant('mainOeuvre', 0, 'quantite')), '8');
-  await page.keyboard.press('Escape');  // nothing to close in the picker: the window stays
+  await page.keyboard.press('Escape');  // no shortcut: the window stays
+
+  // The breakdown saved as a catalogue article: title proposed from the line,
+  // lot 3, unit m3.
+  page.reponses = [true, '3', 'm3'];
+  await page.click('#sdEnregistrerCatalogue');
+  await statut(page, 'Article « Fouille du bâtiment » ajouté au catalogue');
+  assert.equal(page.boites[0].split('\n')[0], 'Désignation du nouvel article à enregistrer dans le catalogue :');
+  assert.match(await page.textContent('#sdModele option:first-child'), /^— choisir parmi les 573 sous-détails du modèle —$/);
+  assert.equal(await page.textContent('#sdModele option:last-child'), 'Fouille du bâtiment (m³)');
+  const cree = await page.evaluate(() => window.QUILVOR_APP.etat().catalog.at(-1));
+  assert.deepEqual([cree.lot, cree.unite, cree.fiabilite, cree.fourniture[0].quantite], ['3. TERRASSEMENT', 'm³', 'estime', '2,5']);
+  page.boites.length = 0;
   await capture(page, 'sous-detail-ligne');
 
   // Apply: the line's price shows the text with the currency's decimals.
@@ -344,11 +361,12 @@ test('catalogue : recherche, édition, modèle vierge, fichier modèle, import c
   assert.equal(await page.textContent('#catalogNameBadge'), 'Modèle actif : Modèle par défaut');
   await reglage(page, 'catalogue');
   await page.waitForSelector('#cmOverlay');
-  assert.match(await page.textContent('#cmOverlay .cm-compte'), /^572 \/ 572 article\(s\)$/);
+  // The default 572, and the article the first test made from a line.
+  assert.match(await page.textContent('#cmOverlay .cm-compte'), /^573 \/ 573 article\(s\)$/);
   await page.click('#cmSearch');
   await page.keyboard.type('fouille en pleine');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'cmSearch');
-  assert.match(await page.textContent('#cmOverlay .cm-compte'), /^1 \/ 572 article\(s\)$/);
+  assert.match(await page.textContent('#cmOverlay .cm-compte'), /^1 \/ 573 article\(s\)$/);
   await page.click('#cmOverlay [data-cm]');
   assert.equal(await page.inputValue('#cmTitre'), 'FOUILLE EN PLEINE MASSE');
   assert.equal(await page.textContent('#cmTableZone [data-sdt="prix"]'), '28,62 €');
@@ -385,7 +403,7 @@ test('catalogue : recherche, édition, modèle vierge, fichier modèle, import c
 
   // A file whose elements are not records: refused, nothing changed.
   assert.equal(await messageApresFichier(page, '#cmImporter', 'casse.json', JSON.stringify({ catalog: [{ titre: 'A' }, 42] })), 'Fichier illisible : ce n\'est pas un modèle de prix QUILVOR valide.\n\nL\'élément n° 2 de la liste « catalog » n\'est pas un enregistrement.');
-  assert.match(await page.textContent('#cmOverlay .cm-compte'), / \/ 572 article\(s\)$/);
+  assert.match(await page.textContent('#cmOverlay .cm-compte'), / \/ 573 article\(s\)$/);
 
   // A model with an unofficial lot and the unit "M2": corrected and counted.
   const modele = { catalog: [{ titre: 'Piscine <b>coque</b>', unite: 'M2', lot: '99. PISCINES', fiabilite: 'oui', source: 'x',
