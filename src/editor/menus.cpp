@@ -1,29 +1,29 @@
 #include "editor/menus.h"
 
 #include "model/nombres.h"
+#include "ui/balisage.h"
 
 namespace qv::editeur {
 
 namespace {
 
-std::string esc(const std::string& s) { return qv::esc(std::string_view(s)); }
-
 const char* const NBSP = "\u00a0";
 const char* const NUMERO_BROUILLON_TEXTE = "BROUILLON";
 
 // One item: an icon, a no-break space, the label, an optional grey note.
-std::string item(const std::string& attribut, const std::string& valeur, const std::string& icone,
-                 const std::string& libelle, const std::string& note = {},
-                 const std::string& titre = {}) {
-  std::string h = "<div class=\"menu-item\" " + attribut + "=\"" + esc(valeur) + "\"";
-  if (!titre.empty()) h += " title=\"" + esc(titre) + "\"";
-  h += ">" + icone + NBSP + esc(libelle);
-  if (!note.empty()) h += "<span class=\"hint\">" + esc(note) + "</span>";
-  h += "</div>";
+std::string item(std::string_view attribut, std::string_view valeur, std::string_view icone,
+                 std::string_view libelle, std::string_view note = {}, std::string_view titre = {}) {
+  std::string h;
+  balise::ouvrir(h, "div", {{"class", "menu-item"}, {attribut, valeur}, balise::si(!titre.empty(), "title", titre)});
+  h += icone;
+  h += NBSP;
+  balise::ajouterTexte(h, libelle);
+  if (!note.empty()) balise::texte(h, "span", {{"class", "hint"}}, note);
+  balise::fermer(h, "div");
   return h;
 }
-std::string sep() { return "<div class=\"menu-sep\"></div>"; }
-std::string titreMenu(const std::string& t) { return "<div class=\"menu-titre\">" + esc(t) + "</div>"; }
+std::string sep() { return balise::element("div", {{"class", "menu-sep"}}, ""); }
+std::string titreMenu(std::string_view t) { return balise::texte("div", {{"class", "menu-titre"}}, t); }
 
 std::size_t longueurSequence(unsigned char c) {
   if (c < 0x80) return 1;
@@ -72,7 +72,7 @@ std::string menuFichierHTML(const EtatMenuFichier& e) {
   h += sep();
   h += titreMenu(ed.recents);
   if (e.recents.empty()) {
-    h += "<div class=\"menu-item disabled\" aria-disabled=\"true\">Aucun autre devis récent</div>";
+    h += balise::texte("div", {{"class", "menu-item disabled"}, {"aria-disabled", "true"}}, "Aucun autre devis récent");
   }
   int rang = 0;
   for (const DevisRecent& r : e.recents) {
@@ -83,11 +83,12 @@ std::string menuFichierHTML(const EtatMenuFichier& e) {
     if (!r.objet.empty()) note += (note.empty() ? "" : " · ") + r.objet;
     note = note.empty() ? "sans objet" : couperUtf16(note, 60);
     const std::string titre = !r.objet.empty() ? r.objet : r.client;
-    std::string ligne = "<div class=\"menu-item\" data-mf=\"recent\" data-id=\"" + esc(r.id) + "\"";
-    if (!titre.empty()) ligne += " title=\"" + esc(titre) + "\"";
-    ligne += ">" + std::to_string(rang) + ". " + NBSP + esc(ed.doc + " " + numero) +
-             "<span class=\"hint\"> — " + esc(note) + "</span></div>";
-    h += ligne;
+    balise::ouvrir(h, "div", {{"class", "menu-item"}, {"data-mf", "recent"}, {"data-id", r.id},
+                              balise::si(!titre.empty(), "title", titre)});
+    h += std::to_string(rang) + ". " + NBSP;
+    balise::ajouterTexte(h, ed.doc + " " + numero);
+    balise::texte(h, "span", {{"class", "hint"}}, " — " + note);
+    balise::fermer(h, "div");
   }
   return h;
 }
@@ -121,9 +122,7 @@ std::string menuReglagesHTML(const EtatMenuReglages& e) {
 
 std::string choixDocumentsInternesHTML() {
   std::string h = "<div class=\"modal-overlay\" id=\"diOverlay\"><div class=\"modal-box\" style=\"width:560px\">";
-  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:8px\">"
-       "<b style=\"color:var(--navy);font-size:16px\">🔒 Documents internes</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"diCloseX\" style=\"font-size:20px\">×</button></div>";
+  h += balise::teteFenetre("🔒 Documents internes", "di");
   h += "<p class=\"hint\">Ces documents contiennent vos prix d'achat, vos rendements et votre coefficient : "
        "ils ne doivent jamais être transmis au client.</p>";
   h += "<div class=\"menu-titre\">Sous-détails de prix <span class=\"hint\">— composition et marge de chaque prix</span></div>";

@@ -496,9 +496,7 @@ std::string dateFr(const json::Value& iso) {
   return dateFr(std::string_view(texteJs(iso)));
 }
 
-std::string esc(std::string_view s) {
-  std::string sortie;
-  sortie.reserve(s.size() + s.size() / 8);
+void escAjouter(std::string& sortie, std::string_view s) {
   for (char c : s) {
     switch (c) {
       case '&': sortie += "&amp;"; break;
@@ -509,6 +507,12 @@ std::string esc(std::string_view s) {
       default: sortie += c;
     }
   }
+}
+
+std::string esc(std::string_view s) {
+  std::string sortie;
+  sortie.reserve(s.size() + s.size() / 8);
+  escAjouter(sortie, s);
   return sortie;
 }
 

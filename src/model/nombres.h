@@ -92,6 +92,8 @@ std::string esc(std::string_view s);
 std::string esc(const json::Value& v);
 std::string esc(const char* s);
 std::string esc(const std::string& s);
+// Appends s escaped the same way (builders' hot path, ui/balisage.h).
+void escAjouter(std::string& sortie, std::string_view s);
 
 // The text JavaScript's String(v) gives for a JSON value (arrays joined by
 // commas, objects "[object Object]", null "null").

@@ -5,6 +5,7 @@
 
 #include "model/nombres.h"
 #include "model/texte.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -247,19 +248,13 @@ namespace {
 const char* const BOUTON =
     "style=\"background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 12px;font-size:13px;color:var(--navy)\"";
 
-std::string entete(const std::string& titre, const char* idFermer) {
-  return "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:8px\">"
-         "<b style=\"color:var(--navy);font-size:16px\">" + titre + "</b>"
-         "<button type=\"button\" class=\"icon-btn\" id=\"" + idFermer + "\" style=\"font-size:20px\">×</button></div>";
-}
-
 std::string nombreChamp(const json::Value& v) { return v.isNumber() ? json::numberToText(v.numberOr(0)) : champTexte(v); }
 
 }  // namespace
 
 std::string orientationHTML(const json::Value& impression) {
   std::string h = "<div class=\"modal-overlay\" id=\"orOverlay\"><div class=\"modal-box\" style=\"width:520px\">";
-  h += entete("🖨 Orientation des documents", "orCloseX");
+  h += balise::teteFenetre("🖨 Orientation des documents", "or");
   h += "<p class=\"hint\" style=\"font-size:12px\">Le format du papier est choisi par le logiciel au moment d'imprimer : "
        "inutile de le régler dans la fenêtre d'impression du navigateur. Le planning et les sous-détails de prix sont "
        "larges, ils se lisent mieux en paysage.</p>";
@@ -289,7 +284,7 @@ std::string orientationHTML(const json::Value& impression) {
 std::string miseEnPageHTML(const json::Value& m) {
   const std::string couleur = couleurPrincipaleDoc(m);
   std::string h = "<div class=\"modal-overlay\" id=\"mepOverlay\"><div class=\"modal-box\" style=\"width:480px\">";
-  h += entete("🎨 Mise en page des documents", "mepCloseX");
+  h += balise::teteFenetre("🎨 Mise en page des documents", "mep");
   h += "<p class=\"hint\" style=\"font-size:12px\">S'applique uniformément aux devis, planning, sous-détails de prix, "
        "besoins du chantier, métré, situations et consultations de prix -- au format impression/PDF et Word.</p>";
   const char* const titre = "style=\"font-weight:bold;color:var(--navy);margin:10px 0 4px\"";

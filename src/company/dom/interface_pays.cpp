@@ -6,6 +6,7 @@
 
 #include "company/pays.h"
 #include "model/nombres.h"
+#include "ui/balisage.h"
 #include "ui/dom/page.h"
 
 using emscripten::val;
@@ -26,15 +27,18 @@ void appliquerPaysInterface() {
   if (!absent(liste)) {
     std::string options;
     for (const auto& o : p.tva.options) {
-      options += "<option value=\"" + esc(tauxSuggestion(o.taux)) + "\">" + esc(o.libelle) + "</option>";
+      balise::texte(options, "option", {{"value", tauxSuggestion(o.taux)}}, o.libelle);
     }
     liste.set("innerHTML", options);
   }
   val badge = element("paysBadge");
   if (!absent(badge)) {
-    badge.set("innerHTML", "<a id=\"paysBadgeLien\" href=\"#\" data-action=\"ouvrirSociete\" title=\"" +
-                               esc("Changer de pays : Mon entreprise > Pays d'exercice") + "\">" +
-                               esc(p.drapeau + " " + p.nom + " · " + p.devise.sym) + "</a>");
+    badge.set("innerHTML", balise::texte("a",
+                                         {{"id", "paysBadgeLien"},
+                                          {"href", "#"},
+                                          {"data-action", "ouvrirSociete"},
+                                          {"title", "Changer de pays : Mon entreprise > Pays d'exercice"}},
+                                         p.drapeau + " " + p.nom + " · " + p.devise.sym));
   }
   if (p.code != "FR") val::global("document").set("title", titreFenetre());
 }

@@ -18,6 +18,7 @@
 #include "prices/defauts.h"
 #include "prices/gestion_catalogue.h"
 #include "prices/magasin.h"
+#include "ui/balisage.h"
 #include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie.h"
@@ -59,7 +60,7 @@ void majSelecteurStatut() {
   if (sel["options"]["length"].as<int>() == 0) {
     std::string h;
     for (const Statut& st : STATUTS) {
-      h += "<option value=\"" + e(std::string(st.cle)) + "\">" + e(std::string(st.libelle)) + "</option>";
+      balise::texte(h, "option", {{"value", st.cle}}, st.libelle);
     }
     d::html(sel, h);
   }

@@ -1,0 +1,93 @@
+#include "ui/balisage.h"
+
+#include "model/nombres.h"
+
+namespace qv::balise {
+
+Attr drapeau(std::string_view nom, bool oui) {
+  Attr a(nom, std::string_view());
+  a.present = oui;
+  a.sansValeur = true;
+  return a;
+}
+
+Attr si(bool oui, std::string_view nom, std::string_view valeur) {
+  Attr a(nom, oui ? valeur : std::string_view());
+  a.present = oui;
+  return a;
+}
+
+void ajouterTexte(std::string& sortie, std::string_view texte) { escAjouter(sortie, texte); }
+
+std::string echapper(std::string_view texte) { return esc(texte); }
+
+namespace {
+
+void debut(std::string& sortie, std::string_view nom, Attrs attrs) {
+  sortie += '<';
+  sortie += nom;
+  for (const Attr& a : attrs) {
+    if (!a.present) continue;
+    sortie += ' ';
+    sortie += a.nom;
+    if (a.sansValeur) continue;
+    sortie += "=\"";
+    ajouterTexte(sortie, a.valeur);
+    sortie += '"';
+  }
+  sortie += '>';
+}
+
+}  // namespace
+
+void ouvrir(std::string& sortie, std::string_view nom, Attrs attrs) { debut(sortie, nom, attrs); }
+
+void fermer(std::string& sortie, std::string_view nom) {
+  sortie += "</";
+  sortie += nom;
+  sortie += '>';
+}
+
+void vide(std::string& sortie, std::string_view nom, Attrs attrs) { debut(sortie, nom, attrs); }
+
+void element(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view contenuHtml) {
+  debut(sortie, nom, attrs);
+  sortie += contenuHtml;
+  fermer(sortie, nom);
+}
+
+void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view t) {
+  debut(sortie, nom, attrs);
+  ajouterTexte(sortie, t);
+  fermer(sortie, nom);
+}
+
+std::string vide(std::string_view nom, Attrs attrs) {
+  std::string s;
+  vide(s, nom, attrs);
+  return s;
+}
+
+std::string element(std::string_view nom, Attrs attrs, std::string_view contenuHtml) {
+  std::string s;
+  element(s, nom, attrs, contenuHtml);
+  return s;
+}
+
+std::string texte(std::string_view nom, Attrs attrs, std::string_view t) {
+  std::string s;
+  texte(s, nom, attrs, t);
+  return s;
+}
+
+std::string teteFenetre(std::string_view titre, std::string_view prefixe) {
+  std::string h;
+  ouvrir(h, "div", {{"class", "fenetre-tete"}});
+  texte(h, "b", {{"class", "fenetre-titre"}}, titre);
+  texte(h, "button", {{"type", "button"}, {"class", "icon-btn fenetre-fermer"}, {"id", std::string(prefixe) + "CloseX"}},
+        "×");
+  fermer(h, "div");
+  return h;
+}
+
+}  // namespace qv::balise

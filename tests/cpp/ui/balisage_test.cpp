@@ -1,0 +1,54 @@
+// The page's HTML writer: a user's text never becomes markup, whether it is
+// an element's text or an attribute's value; names, boolean and conditional
+// attributes, void elements and nested builders' markup are written as a
+// browser reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/balisage.h"
+
+namespace qv::balise {
+namespace {
+
+// Texts a user may type, with the markup each must give.
+const std::vector<std::pair<std::string, std::string>> TEXTES = {
+    {"", ""},
+    {"Maçonnerie — lot 2", "Maçonnerie — lot 2"},
+    {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+    {"\" onmouseover=\"x", "&quot; onmouseover=&quot;x"},
+    {"l'entreprise", "l&#39;entreprise"},
+    {"&amp; déjà échappé", "&amp;amp; déjà échappé"},
+    {"a > b & c < d", "a &gt; b &amp; c &lt; d"},
+    {std::string("nul\0après", 10), std::string("nul\0après", 10)},
+};
+
+TEST(Balisage, TexteEtValeurEchappesCommeLeResteDeLaPage) {
+  for (const auto& [texte, attendu] : TEXTES) {
+    EXPECT_EQ(echapper(texte), attendu) << texte;
+    EXPECT_EQ(balise::texte("span", {{"class", "hint"}}, texte), "<span class=\"hint\">" + attendu + "</span>");
+    EXPECT_EQ(vide("input", {{"value", texte}}), "<input value=\"" + attendu + "\">");
+  }
+}
+
+TEST(Balisage, AttributsBooleensEtConditionnels) {
+  EXPECT_EQ(vide("input", {{"type", "checkbox"}, drapeau("checked", true), drapeau("disabled", false)}),
+            "<input type=\"checkbox\" checked>");
+  EXPECT_EQ(balise::texte("div", {{"class", "menu-item"}, si(false, "title", "x"), {"data-n", 3}}, "A"),
+            "<div class=\"menu-item\" data-n=\"3\">A</div>");
+  EXPECT_EQ(balise::texte("div", {si(true, "title", "<b>")}, ""), "<div title=\"&lt;b&gt;\"></div>");
+}
+
+TEST(Balisage, MarqueDUnAutreConstructeurGardeeTelleQuelle) {
+  std::string h;
+  ouvrir(h, "ul", {{"id", "liste"}});
+  element(h, "li", {}, balise::texte("b", {}, "1 < 2"));
+  fermer(h, "ul");
+  EXPECT_EQ(h, "<ul id=\"liste\"><li><b>1 &lt; 2</b></li></ul>");
+  EXPECT_EQ(element("td", {}, ""), "<td></td>");
+}
+
+}  // namespace
+}  // namespace qv::balise
