@@ -2,7 +2,9 @@
 // Start-up of the desktop shell: time from launch to the first contentful
 // paint of index.html, and resident memory of the process tree (program +
 // web view processes) 3 s after that paint, beside a bare WebKitGTK window
-// loading the same page from a file. Prints medians and the ratios.
+// loading the same page the same way (quilvor://localhost/index.html, the
+// page's files and policy; the loader runs in both). The two alternate, run
+// after run; prints the minimum and the median of each, and their ratios.
 //
 // usage: node benchmarks/desktop/lancement.mjs [runs]   (default 5)
 // Runs itself under xvfb-run when there is no display. Reads QV_BUILD and
@@ -66,7 +68,7 @@ async function mesurer(binaire, args, env, signal) {
   const rss = rssArbre(p.pid);
   p.kill(signal);
   await new Promise((r) => { p.on('exit', r); setTimeout(r, 8000); });
-  fs.rmSync(maison, { recursive: true, force: true });
+  fs.rmSync(maison, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   if (fcp === null) throw new Error(`pas de première peinture pour ${path.basename(binaire)}`);
   return { fcp, rss };
 }
@@ -75,15 +77,19 @@ const mediane = (l) => { const s = [...l].sort((a, b) => a - b); return s[Math.f
 const resultats = { coquille: [], nue: [] };
 for (let i = 0; i < N; i++) {
   resultats.coquille.push(await mesurer(essai, [], { QUILVOR_ESSAI_MESURE: '1' }, 'SIGUSR1'));
-  resultats.nue.push(await mesurer(nue, [path.join(dist, 'index.html')], {}, 'SIGTERM'));
+  resultats.nue.push(await mesurer(nue, [dist], {}, 'SIGTERM'));
 }
+const minimum = (l) => Math.min(...l);
 const ligne = (nom, l) => {
-  const f = mediane(l.map((x) => x.fcp)), r = mediane(l.map((x) => x.rss));
-  console.log(`${nom.padEnd(34)} ${f.toFixed(0).padStart(8)} ms ${(r / 1048576).toFixed(1).padStart(10)} Mio`);
-  return { f, r };
+  const f = l.map((x) => x.fcp), r = l.map((x) => x.rss);
+  const x = { fm: minimum(f), f: mediane(f), rm: minimum(r), r: mediane(r) };
+  const mio = (v) => (v / 1048576).toFixed(1);
+  console.log(`${nom.padEnd(40)} ${x.fm.toFixed(0).padStart(7)} ${x.f.toFixed(0).padStart(7)} ms ${mio(x.rm).padStart(8)} ${mio(x.r).padStart(8)} Mio`);
+  return x;
 };
-console.log(`lancement → première peinture (médiane de ${N}), mémoire résidente 3 s après`);
-console.log(`${''.padEnd(34)} ${'peinture'.padStart(11)} ${'mémoire'.padStart(14)}`);
+console.log(`lancement → première peinture, mémoire résidente 3 s après (${N} lancements alternés)`);
+console.log(`${''.padEnd(40)} ${'min'.padStart(7)} ${'médiane'.padStart(7)}    ${'min'.padStart(8)} ${'médiane'.padStart(8)}`);
 const a = ligne('QUILVOR (page intégrée)', resultats.coquille);
-const b = ligne('WebKitGTK nu (page en fichier)', resultats.nue);
-console.log(`${'rapport QUILVOR / nu'.padEnd(34)} ${(a.f / b.f).toFixed(2).padStart(11)} ${(a.r / b.r).toFixed(2).padStart(14)}`);
+const b = ligne('WebKitGTK nu (même page, même schéma)', resultats.nue);
+const q = (u, v) => (u / v).toFixed(2);
+console.log(`${'rapport QUILVOR / nu'.padEnd(40)} ${q(a.fm, b.fm).padStart(7)} ${q(a.f, b.f).padStart(7)}    ${q(a.rm, b.rm).padStart(8)} ${q(a.r, b.r).padStart(8)}`);

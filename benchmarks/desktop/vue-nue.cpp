@@ -1,20 +1,75 @@
 // The benchmark's reference: a bare GTK 3 + WebKitGTK window of the same
-// size loading a page from a file, reporting its first contentful paint as
-// a line "FCP <epoch ms>" on standard output. Ends on SIGTERM.
-// usage: vue-nue <file.html>
+// size loading the same page the same way as the shell — index.html from
+// the custom scheme quilvor://localhost (registered secure, like the
+// shell's), its files read from the page folder on request, HTML answered
+// with the page's policy header — so that the loader runs in both. Reports
+// its first contentful paint as a line "FCP <epoch ms>" on standard output.
+// Ends on SIGTERM.
+// usage: vue-nue <page folder>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <string>
 
 #include "../../desktop/shell/script_mesure.h"
 
 using qv::coquille::kScriptMesure;
 
+namespace {
+
+std::string dossier;
+std::string politique;
+
+const char* typeDe(const std::string& p) {
+  auto fin = [&](const char* e) { return p.size() >= std::char_traits<char>::length(e) && p.compare(p.size() - std::char_traits<char>::length(e), std::string::npos, e) == 0; };
+  if (fin(".html")) return "text/html";
+  if (fin(".js")) return "text/javascript";
+  if (fin(".css")) return "text/css";
+  if (fin(".wasm")) return "application/wasm";
+  if (fin(".ico")) return "image/vnd.microsoft.icon";
+  return "application/octet-stream";
+}
+
+void surRequete(WebKitURISchemeRequest* requete, gpointer) {
+  std::string chemin = webkit_uri_scheme_request_get_path(requete);
+  if (chemin.empty() || chemin == "/") chemin = "/index.html";
+  gchar* octets = nullptr;
+  gsize taille = 0;
+  if (!g_file_get_contents((dossier + chemin).c_str(), &octets, &taille, nullptr)) {
+    chemin = "/index.html";
+    g_file_get_contents((dossier + chemin).c_str(), &octets, &taille, nullptr);
+  }
+  GInputStream* flux = g_memory_input_stream_new_from_data(octets, static_cast<gssize>(taille), g_free);
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flux, static_cast<gint64>(taille));
+  g_object_unref(flux);
+  webkit_uri_scheme_response_set_content_type(r, typeDe(chemin));
+  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(h, "Content-Type", typeDe(chemin));
+  if (chemin.size() > 5 && chemin.compare(chemin.size() - 5, 5, ".html") == 0 && !politique.empty())
+    soup_message_headers_append(h, "Content-Security-Policy", politique.c_str());
+  webkit_uri_scheme_response_set_http_headers(r, h);
+  webkit_uri_scheme_request_finish_with_response(requete, r);
+  g_object_unref(r);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   gtk_init(&argc, &argv);
+  dossier = argv[1];
+  gchar* csp = nullptr;
+  if (g_file_get_contents((dossier + "/csp.txt").c_str(), &csp, nullptr, nullptr)) {
+    politique = g_strstrip(csp);
+    g_free(csp);
+  }
+  WebKitWebContext* contexte = webkit_web_context_get_default();
+  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
+  webkit_security_manager_register_uri_scheme_as_secure(securite, "quilvor");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, "quilvor");
+  webkit_web_context_register_uri_scheme(contexte, "quilvor", surRequete, nullptr, nullptr);
   WebKitUserContentManager* contenu = webkit_user_content_manager_new();
   WebKitUserScript* s = webkit_user_script_new(kScriptMesure, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -32,9 +87,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(f), vue);
   g_signal_connect(f, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_unix_signal_add(SIGTERM, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
-  gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vue), uri);
-  g_free(uri);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vue), "quilvor://localhost/index.html");
   gtk_widget_show_all(f);
   gtk_main();
   return 0;

@@ -45,6 +45,12 @@ std::string suffixeAleatoire() {
 
 }  // namespace
 
+std::string messageTropVolumineux(const std::string& quoi, unsigned long long octets) {
+  const unsigned long long mo = 1024ull * 1024;
+  return quoi + " fait " + std::to_string((octets + mo - 1) / mo) + " Mo : au-delà de la limite de " +
+         std::to_string(kTailleMaxFichier / mo) + " Mo de QUILVOR.";
+}
+
 bool existeChemin(const std::string& chemin) {
   struct stat st;
   return ::lstat(chemin.c_str(), &st) == 0;
@@ -65,9 +71,22 @@ std::string lireFichier(const std::string& chemin, const std::string& nom) {
   struct stat st;
   if (::stat(chemin.c_str(), &st) != 0) echouer("lecture du fichier", nom, errno);
   if (S_ISDIR(st.st_mode)) echouer("lecture du fichier", nom, EISDIR);
+  auto tropGros = [&](unsigned long long taille) {
+    throw ErreurFichier("lecture du fichier « " + nom + " » refusée : le fichier " +
+                        messageTropVolumineux("", taille).substr(1));
+  };
+  if (static_cast<unsigned long long>(st.st_size) > kTailleMaxFichier) tropGros(st.st_size);
   std::ifstream f(chemin, std::ios::binary);
   if (!f) echouer("lecture du fichier", nom, errno ? errno : EACCES);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  // At most one byte past the limit, whatever the file has become since.
+  std::string octets;
+  octets.reserve(static_cast<std::size_t>(st.st_size));
+  char tampon[65536];
+  while (f.read(tampon, sizeof tampon) || f.gcount() > 0) {
+    octets.append(tampon, static_cast<std::size_t>(f.gcount()));
+    if (octets.size() > kTailleMaxFichier) tropGros(octets.size());
+  }
+  return octets;
 }
 
 void ecrireFichier(const std::string& chemin, const std::string& octets, const std::string& nom) {

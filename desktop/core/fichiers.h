@@ -3,11 +3,21 @@
 // French message that names the path as the page gave it.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qv::coquille {
+
+// Largest file the page may read and largest request body it may send
+// (a file to write): the page's files are quotes, settings and the offline
+// cache, a few megabytes at most; a larger one is refused with a message
+// rather than taken whole into memory.
+constexpr std::size_t kTailleMaxFichier = 64u * 1024 * 1024;
+
+// "<quoi> fait 70 Mo : au-delà de la limite de 64 Mo de QUILVOR."
+std::string messageTropVolumineux(const std::string& quoi, unsigned long long octets);
 
 struct ErreurFichier : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -21,6 +31,7 @@ struct EntreeDossier {
 bool existeChemin(const std::string& chemin);
 // recursif: every missing parent is made and an existing folder is no error.
 void creerDossier(const std::string& chemin, bool recursif, const std::string& nom);
+// Refused above kTailleMaxFichier.
 std::string lireFichier(const std::string& chemin, const std::string& nom);
 // The whole content is replaced through a temporary file of the same folder,
 // so a failed write never leaves half a file. The parent folder must exist.

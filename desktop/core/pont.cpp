@@ -161,122 +161,240 @@ Decision Pont::examiner(const RequetePont& r) const {
   return d;
 }
 
+// ---- Command handlers, one table per service -------------------------------
+
+namespace {
+
+// One call of a granted command, as its handler sees it.
+struct Appel {
+  const Contexte& contexte;
+  const RequetePont& requete;
+  const std::string& service;
+  const std::string& commande;
+};
+
+using Gestionnaire = ReponsePont (*)(const Appel&);
+
+struct Commande {
+  std::string_view nom;
+  Gestionnaire gestionnaire;
+};
+
+// ---- fs ----
+
+// The arguments of a file command: the JSON body, or for a write the path
+// and options in request headers (the body is the file's content).
+struct ArgumentsFichier {
+  json::Value args, options;
+  std::string chemin;  // write commands only
+};
+
+ArgumentsFichier lireArgumentsFichier(const Appel& a, bool ecriture) {
+  ArgumentsFichier f;
+  if (!ecriture) {
+    f.args = lireArguments(a.requete);
+    f.options = f.args["options"];
+    return f;
+  }
+  const std::string* c = a.requete.entete(kEnteteChemin);
+  if (!c || !decoderPourcent(*c, f.chemin)) throw ErreurPont{400, "écriture refusée : chemin absent ou mal encodé"};
+  if (const std::string* o = a.requete.entete(kEnteteOptions)) {
+    auto v = json::parse(*o, 8);
+    if (!v || !(v->isObject() || v->isNull())) throw ErreurPont{400, "écriture refusée : options illisibles"};
+    f.options = *v;
+  }
+  return f;
+}
+
+// The path checked against the scope, relative to the base folder named
+// under `cleBase` in the options.
+std::string verifier(const Appel& a, const ArgumentsFichier& f, const std::string& p, const char* cleBase,
+                     Usage u, Lien lien = Lien::Suivre) {
+  const json::Value& b = f.options[cleBase];
+  const std::string* base = nullptr;
+  if (!b.isNull()) {
+    base = dossierDeBase(a.contexte.dossiers, b.stringOr(""));
+    if (!base) throw ErreurPont{400, "dossier de base inconnu : " + b.stringOr("?")};
+  }
+  CheminVerifie v = verifierChemin(a.contexte.portee, p, base, u, lien);
+  if (!v.ok) throw ErreurPont{403, v.erreur};
+  return v.chemin;
+}
+
+std::string texteArg(const ArgumentsFichier& f, const char* nom) {
+  const json::Value& v = f.args[nom];
+  if (!v.isString()) throw ErreurPont{400, std::string("argument « ") + nom + " » manquant"};
+  return v.str();
+}
+
+ReponsePont fsEcrire(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, true);
+  ecrireFichier(verifier(a, f, f.chemin, "baseDir", Usage::Acces), a.requete.corps, f.chemin);
+  return Pont::succesJson("null");
+}
+
+// A symbolic link is answered for itself: true even when its target is gone.
+ReponsePont fsExiste(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string p = texteArg(f, "path");
+  return Pont::succesJson(existeChemin(verifier(a, f, p, "baseDir", Usage::Acces, Lien::Lui)) ? "true" : "false");
+}
+
+ReponsePont fsCreerDossier(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string p = texteArg(f, "path");
+  creerDossier(verifier(a, f, p, "baseDir", Usage::Acces), f.options["recursive"].boolOr(false), p);
+  return Pont::succesJson("null");
+}
+
+ReponsePont fsLire(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string p = texteArg(f, "path");
+  ReponsePont rep = Pont::succesJson(lireFichier(verifier(a, f, p, "baseDir", Usage::Acces), p));
+  rep.type = a.commande == "read_file" ? "application/octet-stream" : "text/plain; charset=utf-8";
+  return rep;
+}
+
+// Removing a symbolic link removes the link, never what it points to.
+ReponsePont fsSupprimer(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string p = texteArg(f, "path");
+  supprimerChemin(verifier(a, f, p, "baseDir", Usage::Deplacement, Lien::Lui), f.options["recursive"].boolOr(false),
+                  p);
+  return Pont::succesJson("null");
+}
+
+ReponsePont fsLister(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string p = texteArg(f, "path");
+  json::Value liste = json::Value::array();
+  for (const auto& e : listerDossier(verifier(a, f, p, "baseDir", Usage::Acces), p)) {
+    json::Value o = json::Value::object();
+    o.set("name", e.nom);
+    o.set("isDirectory", e.dossier);
+    o.set("isFile", e.fichier);
+    o.set("isSymlink", e.lien);
+    liste.push(std::move(o));
+  }
+  return Pont::succesJson(json::stringify(liste));
+}
+
+// Both ends are checked; a symbolic link at either end is moved or
+// replaced itself.
+ReponsePont fsRenommer(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string de = texteArg(f, "oldPath"), vers = texteArg(f, "newPath");
+  std::string absDe = verifier(a, f, de, "oldPathBaseDir", Usage::Deplacement, Lien::Lui);
+  std::string absVers = verifier(a, f, vers, "newPathBaseDir", Usage::Acces, Lien::Lui);
+  renommerChemin(absDe, absVers, de, vers);
+  return Pont::succesJson("null");
+}
+
+ReponsePont fsCopier(const Appel& a) {
+  ArgumentsFichier f = lireArgumentsFichier(a, false);
+  std::string de = texteArg(f, "fromPath"), vers = texteArg(f, "toPath");
+  std::string absDe = verifier(a, f, de, "fromPathBaseDir", Usage::Acces);
+  std::string absVers = verifier(a, f, vers, "toPathBaseDir", Usage::Acces);
+  copierFichier(absDe, absVers, de, vers);
+  return Pont::succesJson("null");
+}
+
+constexpr Commande kFs[] = {
+    {"write_text_file", fsEcrire}, {"write_file", fsEcrire},   {"exists", fsExiste},
+    {"mkdir", fsCreerDossier},     {"read_text_file", fsLire}, {"read_file", fsLire},
+    {"remove", fsSupprimer},       {"read_dir", fsLister},     {"rename", fsRenommer},
+    {"copy_file", fsCopier},
+};
+
+// ---- app, path ----
+
+ReponsePont appNom(const Appel& a) { return Pont::succesJson(json::stringify(json::Value(a.contexte.identite.nomProduit))); }
+ReponsePont appVersion(const Appel& a) { return Pont::succesJson(json::stringify(json::Value(a.contexte.identite.version))); }
+ReponsePont appIdentifiant(const Appel& a) {
+  return Pont::succesJson(json::stringify(json::Value(a.contexte.identite.identifiant)));
+}
+
+constexpr Commande kApp[] = {{"name", appNom}, {"version", appVersion}, {"identifier", appIdentifiant}};
+
+ReponsePont cheminDossier(const Appel& a) {
+  json::Value args = lireArguments(a.requete);
+  const std::string* d = dossierDeBase(a.contexte.dossiers, args["directory"].stringOr(""));
+  if (!d) throw ErreurPont{400, "dossier de base inconnu : " + args["directory"].stringOr("?")};
+  return Pont::succesJson(json::stringify(json::Value(*d)));
+}
+
+constexpr Commande kPath[] = {{"resolve_directory", cheminDossier}};
+
+// ---- updater ----
+
+ReponsePont majVerifier(const Appel&) {
+  // The release feed is read by a later version of the updater; until
+  // then there is never an update to offer.
+  return Pont::succesJson("null");
+}
+
+ReponsePont majAucune(const Appel&) { return Pont::erreur(409, "Aucune mise à jour de QUILVOR n'est disponible."); }
+
+constexpr Commande kUpdater[] = {{"check", majVerifier}};
+
+// ---- services without commands of their own ----
+
+ReponsePont nonPrisEnChargeCommande(const Appel& a) {
+  return Pont::erreur(501, nonPrisEnCharge(a.service, a.commande));
+}
+
+ReponsePont storeAbsent(const Appel&) {
+  return Pont::erreur(501, "Le stockage clé-valeur n'est pas pris en charge par cette version de QUILVOR.");
+}
+
+ReponsePont dialogueFichierAbsent(const Appel&) {
+  return Pont::erreur(501,
+                      "Les boîtes de choix de fichier ne sont pas prises en charge par cette version de "
+                      "QUILVOR : utilisez le choix de fichier de la page.");
+}
+
+// The services' tables; `autre` answers a granted command that the table
+// does not hold.
+struct TableService {
+  std::string_view service;
+  const Commande* debut;
+  const Commande* fin;
+  Gestionnaire autre;
+};
+
+template <std::size_t N>
+constexpr TableService table(std::string_view s, const Commande (&c)[N], Gestionnaire autre) {
+  return {s, c, c + N, autre};
+}
+
+constexpr TableService kServices[] = {
+    table("fs", kFs, nonPrisEnChargeCommande),
+    table("app", kApp, nonPrisEnChargeCommande),
+    table("path", kPath, nonPrisEnChargeCommande),
+    table("updater", kUpdater, majAucune),
+    {"store", nullptr, nullptr, storeAbsent},
+    {"dialog", nullptr, nullptr, dialogueFichierAbsent},
+};
+
+Gestionnaire gestionnaireDe(const std::string& service, const std::string& commande) {
+  for (const TableService& t : kServices) {
+    if (t.service != service) continue;
+    for (const Commande* c = t.debut; c != t.fin; ++c)
+      if (c->nom == commande) return c->gestionnaire;
+    return t.autre;
+  }
+  return nonPrisEnChargeCommande;
+}
+
+}  // namespace
+
 ReponsePont Pont::executerCommande(const std::string& service, const std::string& commande,
                                    const RequetePont& r) const {
   try {
-    const DossiersApplication& dossiers = contexte_.dossiers;
-    if (service == "fs") {
-      const bool ecriture = commande == "write_text_file" || commande == "write_file";
-      json::Value args, options;
-      std::string chemin;
-      if (ecriture) {
-        const std::string* c = r.entete(kEnteteChemin);
-        if (!c || !decoderPourcent(*c, chemin))
-          throw ErreurPont{400, "écriture refusée : chemin absent ou mal encodé"};
-        if (const std::string* o = r.entete(kEnteteOptions)) {
-          auto v = json::parse(*o, 8);
-          if (!v || !(v->isObject() || v->isNull()))
-            throw ErreurPont{400, "écriture refusée : options illisibles"};
-          options = *v;
-        }
-      } else {
-        args = lireArguments(r);
-        options = args["options"];
-      }
-      // The base folder named by the call, for a relative path.
-      auto base = [&](const char* cleBase) -> const std::string* {
-        const json::Value& b = options[cleBase];
-        if (b.isNull()) return nullptr;
-        const std::string* d = dossierDeBase(dossiers, b.stringOr(""));
-        if (!d) throw ErreurPont{400, "dossier de base inconnu : " + b.stringOr("?")};
-        return d;
-      };
-      auto verifier = [&](const std::string& p, const char* cleBase, Usage u) {
-        CheminVerifie v = verifierChemin(contexte_.portee, p, base(cleBase), u);
-        if (!v.ok) throw ErreurPont{403, v.erreur};
-        return v.chemin;
-      };
-      auto texteArg = [&](const char* nom) -> std::string {
-        const json::Value& v = args[nom];
-        if (!v.isString()) throw ErreurPont{400, std::string("argument « ") + nom + " » manquant"};
-        return v.str();
-      };
-      if (ecriture) {
-        std::string abs = verifier(chemin, "baseDir", Usage::Acces);
-        ecrireFichier(abs, r.corps, chemin);
-        return succesJson("null");
-      }
-      if (commande == "exists") {
-        std::string p = texteArg("path");
-        return succesJson(existeChemin(verifier(p, "baseDir", Usage::Acces)) ? "true" : "false");
-      }
-      if (commande == "mkdir") {
-        std::string p = texteArg("path");
-        creerDossier(verifier(p, "baseDir", Usage::Acces), options["recursive"].boolOr(false), p);
-        return succesJson("null");
-      }
-      if (commande == "read_text_file" || commande == "read_file") {
-        std::string p = texteArg("path");
-        ReponsePont rep = succesJson(lireFichier(verifier(p, "baseDir", Usage::Acces), p));
-        rep.type = commande == "read_file" ? "application/octet-stream" : "text/plain; charset=utf-8";
-        return rep;
-      }
-      if (commande == "remove") {
-        std::string p = texteArg("path");
-        supprimerChemin(verifier(p, "baseDir", Usage::Deplacement), options["recursive"].boolOr(false), p);
-        return succesJson("null");
-      }
-      if (commande == "read_dir") {
-        std::string p = texteArg("path");
-        json::Value liste = json::Value::array();
-        for (const auto& e : listerDossier(verifier(p, "baseDir", Usage::Acces), p)) {
-          json::Value o = json::Value::object();
-          o.set("name", e.nom);
-          o.set("isDirectory", e.dossier);
-          o.set("isFile", e.fichier);
-          o.set("isSymlink", e.lien);
-          liste.push(std::move(o));
-        }
-        return succesJson(json::stringify(liste));
-      }
-      if (commande == "rename" || commande == "copy_file") {
-        const bool renommer = commande == "rename";
-        std::string de = texteArg(renommer ? "oldPath" : "fromPath");
-        std::string vers = texteArg(renommer ? "newPath" : "toPath");
-        std::string absDe = verifier(de, renommer ? "oldPathBaseDir" : "fromPathBaseDir",
-                                     renommer ? Usage::Deplacement : Usage::Acces);
-        std::string absVers = verifier(vers, renommer ? "newPathBaseDir" : "toPathBaseDir", Usage::Acces);
-        if (renommer) renommerChemin(absDe, absVers, de, vers);
-        else copierFichier(absDe, absVers, de, vers);
-        return succesJson("null");
-      }
-      return erreur(501, nonPrisEnCharge(service, commande));
-    }
-    if (service == "app") {
-      const Identite& id = contexte_.identite;
-      if (commande == "name") return succesJson(json::stringify(json::Value(id.nomProduit)));
-      if (commande == "version") return succesJson(json::stringify(json::Value(id.version)));
-      if (commande == "identifier") return succesJson(json::stringify(json::Value(id.identifiant)));
-      return erreur(501, nonPrisEnCharge(service, commande));
-    }
-    if (service == "path" && commande == "resolve_directory") {
-      json::Value args = lireArguments(r);
-      const std::string* d = dossierDeBase(dossiers, args["directory"].stringOr(""));
-      if (!d) throw ErreurPont{400, "dossier de base inconnu : " + args["directory"].stringOr("?")};
-      return succesJson(json::stringify(json::Value(*d)));
-    }
-    if (service == "updater") {
-      // The release feed is read by a later version of the updater; until
-      // then there is never an update to offer.
-      if (commande == "check") return succesJson("null");
-      return erreur(409, "Aucune mise à jour de QUILVOR n'est disponible.");
-    }
-    if (service == "store")
-      return erreur(501, "Le stockage clé-valeur n'est pas pris en charge par cette version de QUILVOR.");
-    if (service == "dialog")
-      return erreur(501, "Les boîtes de choix de fichier ne sont pas prises en charge par cette version de "
-                         "QUILVOR : utilisez le choix de fichier de la page.");
-    return erreur(501, nonPrisEnCharge(service, commande));
+    if (r.corps.size() > kTailleMaxFichier)
+      throw ErreurPont{413, "Requête refusée : le contenu envoyé dépasse la limite de " +
+                                std::to_string(kTailleMaxFichier / (1024 * 1024)) + " Mo de QUILVOR."};
+    return gestionnaireDe(service, commande)(Appel{contexte_, r, service, commande});
   } catch (const ErreurPont& e) {
     return erreur(e.statut, e.message);
   } catch (const ErreurFichier& e) {

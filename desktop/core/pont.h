@@ -50,7 +50,8 @@ class Pont {
   // Key, origin and permission checks; never runs anything.
   Decision examiner(const RequetePont& r) const;
 
-  // A granted command that runs off the main thread.
+  // A granted command that runs off the main thread. A body longer than
+  // kTailleMaxFichier (the caller reads at most one byte more) is refused.
   ReponsePont executerCommande(const std::string& service, const std::string& commande,
                                const RequetePont& r) const;
 

@@ -76,8 +76,37 @@ std::optional<std::string> canoniser(const std::string& absolu) {
   return *r + reste;
 }
 
+namespace {
+
+// Why a canonical path is refused, or nothing when it is allowed.
+std::optional<std::string> refusCanonique(const Portee& portee, const std::string& canonique, Usage usage) {
+  for (const auto& d : portee.interdits) {
+    auto lex = normaliserLexical(d);
+    if (!lex) continue;
+    auto c = canoniser(*lex);
+    std::string dossier = c ? *c : *lex;
+    if (estDans(canonique, dossier) || estDans(canonique, *lex)) return "dossier réservé du navigateur intégré";
+    if (usage == Usage::Deplacement && (estDans(dossier, canonique) || estDans(*lex, canonique)))
+      return "il contient le dossier réservé du navigateur intégré";
+  }
+  for (const auto& d : portee.autorises) {
+    auto lex = normaliserLexical(d);
+    if (!lex) continue;
+    auto c = canoniser(*lex);
+    if (estDans(canonique, c ? *c : *lex)) return std::nullopt;
+  }
+  return "hors des dossiers de l'application";
+}
+
+bool estLien(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
 CheminVerifie verifierChemin(const Portee& portee, std::string_view chemin,
-                             const std::string* base, Usage usage) {
+                             const std::string* base, Usage usage, Lien lien) {
   CheminVerifie v;
   const std::string nom(chemin);
   auto refus = [&](const std::string& pourquoi) {
@@ -102,30 +131,31 @@ CheminVerifie verifierChemin(const Portee& portee, std::string_view chemin,
     if (!b || !relatif) return refus("« .. » au-dessus du dossier de base");
     lexical = *relatif == "/" ? *b : (*b == "/" ? *relatif : *b + *relatif);
   }
-  auto canonique = canoniser(*lexical);
-  if (!canonique) return refus("chemin impossible à résoudre");
 
-  for (const auto& d : portee.interdits) {
-    auto lex = normaliserLexical(d);
-    if (!lex) continue;
-    auto c = canoniser(*lex);
-    std::string dossier = c ? *c : *lex;
-    if (estDans(*canonique, dossier) || estDans(*canonique, *lex))
-      return refus("dossier réservé du navigateur intégré");
-    if (usage == Usage::Deplacement && (estDans(dossier, *canonique) || estDans(*lex, *canonique)))
-      return refus("il contient le dossier réservé du navigateur intégré");
-  }
-  for (const auto& d : portee.autorises) {
-    auto lex = normaliserLexical(d);
-    if (!lex) continue;
-    auto c = canoniser(*lex);
-    if (estDans(*canonique, c ? *c : *lex)) {
-      v.ok = true;
-      v.chemin = *canonique;
-      return v;
+  // A symbolic link named for itself: its folder resolved, its own name kept.
+  if (lien == Lien::Lui && *lexical != "/") {
+    std::size_t k = lexical->rfind('/');
+    auto parent = canoniser(k == 0 ? std::string("/") : lexical->substr(0, k));
+    if (parent) {
+      std::string place = (*parent == "/" ? std::string() : *parent) + lexical->substr(k);
+      if (estLien(place)) {
+        if (auto r = refusCanonique(portee, place, usage)) return refus(*r);
+        // Its target, when it has one, must be allowed too.
+        if (auto cible = canoniser(*lexical))
+          if (auto r = refusCanonique(portee, *cible, Usage::Acces)) return refus(*r);
+        v.ok = true;
+        v.chemin = place;
+        return v;
+      }
     }
   }
-  return refus("hors des dossiers de l'application");
+
+  auto canonique = canoniser(*lexical);
+  if (!canonique) return refus("chemin impossible à résoudre");
+  if (auto r = refusCanonique(portee, *canonique, usage)) return refus(*r);
+  v.ok = true;
+  v.chemin = *canonique;
+  return v;
 }
 
 }  // namespace qv::coquille

@@ -21,6 +21,13 @@ enum class Usage {
   Deplacement,  // remove or move away: a folder that holds a denied one is refused too
 };
 
+enum class Lien {
+  Suivre,  // the path's last component is resolved like the others
+  Lui,     // a symbolic link as last component stands for itself (remove,
+           // rename, exists): its own place must be allowed, and so must
+           // its target when it has one
+};
+
 struct CheminVerifie {
   bool ok = false;
   std::string chemin;  // absolute and canonical when ok
@@ -31,7 +38,8 @@ struct CheminVerifie {
 // when the call named none). ".." may not climb above the base (nor above
 // the root for an absolute path); NUL is refused.
 CheminVerifie verifierChemin(const Portee& portee, std::string_view chemin,
-                             const std::string* base, Usage usage = Usage::Acces);
+                             const std::string* base, Usage usage = Usage::Acces,
+                             Lien lien = Lien::Suivre);
 
 // Lexical form: segments joined by "/", "." removed, ".." applied. nullopt
 // when ".." climbs above the start.

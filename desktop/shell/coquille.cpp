@@ -1,6 +1,7 @@
 #include "shell/coquille.h"
 
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -11,21 +12,29 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/actifs.h"
 #include "core/contexte.h"
+#include "core/fichiers.h"
 #include "core/pont.h"
 #include "core/secret.h"
 #include "core/telechargements.h"
+#include "model/json.h"
 #include "shell/crochets.h"
 #include "shell/impression.h"
 
 namespace qv::coquille {
+
+namespace json = qv::json;
 
 extern const TableActifs tableActifsPage;
 
@@ -35,6 +44,11 @@ namespace {
 
 constexpr std::size_t kPileContexte = 8 * 1024 * 1024;  // 8 MiB
 constexpr guint kDelaiFermetureMs = 2000;
+// A page that stops is reopened at most this many times in this window of
+// time; beyond, an error page asks the user (a page that stops while
+// loading would otherwise be reopened for ever).
+constexpr std::size_t kRechargementsMax = 3;
+constexpr gint64 kFenetreRechargementsUs = 60 * G_USEC_PER_SEC;
 
 [[noreturn]] void echecLancement(const std::string& description) {
   std::string ligne = "erreur au lancement de QUILVOR: " + description + "\n";
@@ -44,6 +58,7 @@ constexpr guint kDelaiFermetureMs = 2000;
 }
 
 struct Coquille {
+  GtkApplication* application = nullptr;
   std::string cle;
   std::unique_ptr<Contexte> contexte;
   std::unique_ptr<Pont> pont;
@@ -54,9 +69,13 @@ struct Coquille {
   int codeSortie = 0;
   bool redemarrer = false;
   std::vector<std::string> arguments;
+  std::deque<gint64> rechargements;  // times of the automatic reopenings
+  std::string pageInitiale;
 };
 
 Coquille* g = nullptr;
+
+void quitter() { g_application_quit(G_APPLICATION(g->application)); }
 
 bool estOrigineLocale(const char* uri) {
   if (!uri) return false;
@@ -108,12 +127,13 @@ void surPageLocale(WebKitURISchemeRequest* requete, gpointer) {
   terminer(requete, r.statut, r.type, std::move(r.corps), entetes);
 }
 
-std::string lireCorps(WebKitURISchemeRequest* requete) {
+// The request's body, at most one byte past kTailleMaxFichier (the bridge
+// refuses a longer one without it being held in memory). Takes `flux`.
+std::string lireCorps(GInputStream* flux) {
   std::string corps;
-  GInputStream* flux = webkit_uri_scheme_request_get_http_body(requete);
   if (!flux) return corps;
   char tampon[65536];
-  for (;;) {
+  while (corps.size() <= kTailleMaxFichier) {
     gssize n = g_input_stream_read(flux, tampon, sizeof tampon, nullptr, nullptr);
     if (n <= 0) break;
     corps.append(tampon, static_cast<std::size_t>(n));
@@ -126,6 +146,7 @@ struct Travail {
   WebKitURISchemeRequest* requete;
   Decision decision;
   RequetePont entree;
+  GInputStream* corps;  // read on the worker thread
   ReponsePont sortie;
 };
 
@@ -156,13 +177,15 @@ void surPont(WebKitURISchemeRequest* requete, gpointer) {
     terminer(requete, d.reponse);
     return;
   }
-  r.corps = lireCorps(requete);
+  GInputStream* corps = webkit_uri_scheme_request_get_http_body(requete);
   if (d.suite == Suite::ExecuterPrincipal) {
+    // Boxes and the process service: a few bytes of arguments.
+    r.corps = lireCorps(corps);
     if (d.service == "process") {
       terminer(requete, Pont::succesJson("null"));
       if (d.commande == "restart") g->redemarrer = true;
       else g->codeSortie = lireCodeSortie(r.corps);
-      gtk_main_quit();
+      quitter();
       return;
     }
     // dialog/message: a native box; the answer is true for OK.
@@ -178,7 +201,7 @@ void surPont(WebKitURISchemeRequest* requete, gpointer) {
     });
     return;
   }
-  auto* t = new Travail{requete, std::move(d), std::move(r), {}};
+  auto* t = new Travail{requete, std::move(d), std::move(r), corps, {}};
   g_object_ref(requete);
   GTask* tache = g_task_new(nullptr, nullptr,
                             [](GObject*, GAsyncResult* res, gpointer) {
@@ -188,11 +211,13 @@ void surPont(WebKitURISchemeRequest* requete, gpointer) {
                             nullptr);
   g_task_set_task_data(tache, t, [](gpointer p) {
     auto* t = static_cast<Travail*>(p);
+    if (t->corps) g_object_unref(t->corps);
     g_object_unref(t->requete);
     delete t;
   });
   g_task_run_in_thread(tache, [](GTask* tache, gpointer, gpointer donnees, GCancellable*) {
     auto* t = static_cast<Travail*>(donnees);
+    t->entree.corps = lireCorps(std::exchange(t->corps, nullptr));
     t->sortie = g->pont->executerCommande(t->decision.service, t->decision.commande, t->entree);
     g_task_return_boolean(tache, TRUE);
   });
@@ -245,11 +270,68 @@ void boiteMessage(const std::string& texte, const std::string& genre, bool quest
   }
 }
 
-// alert and confirm of the page: a modal native box; the page's script waits
-// until it is closed. prompt stays the web view's own.
+// The page's prompt: the same modal box with a text field holding the
+// proposed answer; `suite` receives the text for OK, nothing otherwise.
+void boiteSaisie(const std::string& texte, const std::string& defaut,
+                 std::function<void(std::optional<std::string>)> suite) {
+  GtkWidget* b = gtk_message_dialog_new(GTK_WINDOW(g->fenetre),
+                                        GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texte.c_str());
+  gtk_window_set_title(GTK_WINDOW(b), "QUILVOR");
+  gtk_dialog_add_button(GTK_DIALOG(b), "Annuler", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(b), "OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(b), GTK_RESPONSE_OK);
+  GtkWidget* champ = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(champ), defaut.c_str());
+  gtk_entry_set_activates_default(GTK_ENTRY(champ), TRUE);
+  gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(b))), champ, FALSE, FALSE, 0);
+  struct Saisie {
+    GtkWidget* champ;
+    std::function<void(std::optional<std::string>)> suite;
+  };
+  auto* saisie = new Saisie{champ, std::move(suite)};
+  g_signal_connect_data(
+      b, "response",
+      G_CALLBACK(+[](GtkDialog* d, int reponse, gpointer p) {
+        auto* saisie = static_cast<Saisie*>(p);
+        auto suite = std::move(saisie->suite);
+        saisie->suite = nullptr;
+        std::optional<std::string> texte;
+        if (reponse == GTK_RESPONSE_OK) texte = gtk_entry_get_text(GTK_ENTRY(saisie->champ));
+        gtk_widget_destroy(GTK_WIDGET(d));
+        if (suite) suite(texte);
+      }),
+      saisie, [](gpointer p, GClosure*) { delete static_cast<Saisie*>(p); }, GConnectFlags(0));
+  gtk_widget_show_all(b);
+  if (auto forcee = crochets::reponseBoite("prompt", GTK_WINDOW(b), GTK_WINDOW(g->fenetre), texte)) {
+    g_object_set_data(G_OBJECT(b), "reponse", GINT_TO_POINTER(*forcee));
+    g_timeout_add(250, [](gpointer p) -> gboolean {
+      GtkWidget* b = GTK_WIDGET(p);
+      int reponse = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "reponse"));
+      if (reponse == GTK_RESPONSE_DELETE_EVENT) gtk_window_close(GTK_WINDOW(b));
+      else gtk_dialog_response(GTK_DIALOG(b), reponse);
+      g_object_unref(b);
+      return G_SOURCE_REMOVE;
+    }, g_object_ref(b));
+  }
+}
+
+// alert, confirm and prompt of the page: modal native boxes titled
+// "QUILVOR"; the page's script waits until the box is closed.
 gboolean surBoiteScript(WebKitWebView*, WebKitScriptDialog* dialogue, gpointer) {
   WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialogue);
-  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
+  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+    const char* message = webkit_script_dialog_get_message(dialogue);
+    const char* defaut = webkit_script_dialog_prompt_get_default_text(dialogue);
+    webkit_script_dialog_ref(dialogue);
+    boiteSaisie(message ? message : "", defaut ? defaut : "", [dialogue](std::optional<std::string> texte) {
+      // Left unset, the answer is null (Annuler or the box's close button).
+      if (texte) webkit_script_dialog_prompt_set_text(dialogue, texte->c_str());
+      webkit_script_dialog_close(dialogue);
+      webkit_script_dialog_unref(dialogue);
+    });
+    return TRUE;
+  }
   const bool question = type != WEBKIT_SCRIPT_DIALOG_ALERT;
   const char* message = webkit_script_dialog_get_message(dialogue);
   std::string texte = message ? message : "";
@@ -267,10 +349,13 @@ gboolean surBoiteScript(WebKitWebView*, WebKitScriptDialog* dialogue, gpointer) 
 
 // ---- Navigation, new windows, downloads -----------------------------------
 
+// http and https addresses open in the system's browser, "mailto:" ones in
+// its mail program; nothing else leaves the page.
 void ouvrirDansNavigateur(const char* uri) {
   if (!uri) return;
   char* schema = g_uri_parse_scheme(uri);
-  bool web = schema && (g_ascii_strcasecmp(schema, "http") == 0 || g_ascii_strcasecmp(schema, "https") == 0);
+  bool web = schema && (g_ascii_strcasecmp(schema, "http") == 0 || g_ascii_strcasecmp(schema, "https") == 0 ||
+                        g_ascii_strcasecmp(schema, "mailto") == 0);
   g_free(schema);
   if (!web) return;
   if (crochets::ouvrirExterne(uri)) return;
@@ -279,6 +364,8 @@ void ouvrirDansNavigateur(const char* uri) {
     if (e) g_error_free(e);
   }
 }
+
+void rouvrirPage();
 
 gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -293,6 +380,16 @@ gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
     return TRUE;
   }
   std::string_view u = uri ? uri : "";
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
+      u.rfind(std::string(kOrigineLocale) + "/index.html", 0) == 0 &&
+      estOrigineLocale(webkit_web_view_get_uri(g->vue)) &&
+      std::string_view(webkit_web_view_get_uri(g->vue)) == std::string(kOrigineLocale) + "/arret") {
+    // "Réessayer" of the error page: the user starts afresh.
+    g->rechargements.clear();
+    webkit_policy_decision_ignore(decision);
+    rouvrirPage();
+    return TRUE;
+  }
   const bool sousCadre = webkit_navigation_action_get_frame_name(action) != nullptr;
   if (estOrigineLocale(uri) || u.rfind("blob:quilvor://localhost/", 0) == 0 ||
       (g->fermeture && u == "about:blank") || (sousCadre && (u == "about:blank" || u == "about:srcdoc"))) {
@@ -312,20 +409,53 @@ GtkWidget* surCreation(WebKitWebView*, WebKitNavigationAction* action, gpointer)
   return nullptr;
 }
 
-std::string dossierTelechargements() {
+// The user's download folder; empty when it cannot be made.
+std::string dossierTelechargements(int& erreur) {
   const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::string dossier = d ? d : std::string(g_get_home_dir()) + "/Téléchargements";
-  g_mkdir_with_parents(dossier.c_str(), 0755);
+  if (g_mkdir_with_parents(dossier.c_str(), 0755) != 0) {
+    erreur = errno;
+    return {};
+  }
   return dossier;
 }
 
+std::string raisonSysteme(int erreur) {
+  switch (erreur) {
+    case ENOSPC:
+    case EDQUOT: return "le disque est plein";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "le dossier des téléchargements n'accepte pas d'écriture";
+    case ENOTDIR:
+    case ENOENT: return "le dossier des téléchargements n'existe pas et ne peut pas être créé";
+    default: return std::strerror(erreur);
+  }
+}
+
+// A download that did not end in its file: the partial file goes, the
+// page's status line stops claiming a success, and the user is told.
+void signalerEchecTelechargement(const std::string& nom, const std::string& raison) {
+  const std::string message = "Téléchargement impossible : « " + nom + " » — " + raison + ".";
+  if (g->vue) {
+    // The page names the file in its status line when it hands it over.
+    std::string script = "(function(n,m){var e=document.getElementById('saveMsg');"
+                         "if(e&&e.textContent.indexOf(n)>=0)e.textContent=m;})(" +
+                         json::stringify(json::Value(nom)) + "," + json::stringify(json::Value(message)) + ");";
+    webkit_web_view_evaluate_javascript(g->vue, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  boiteMessage(message, "error", false, [](bool) {});
+}
+
 gboolean surDestination(WebKitDownload* telechargement, gchar* suggere, gpointer) {
-  std::string dossier = dossierTelechargements();
-  std::string nom = nomTelechargement(suggere ? suggere : "");
+  const std::string nom = nomTelechargement(suggere ? suggere : "");
+  g_object_set_data_full(G_OBJECT(telechargement), "quilvor-nom", g_strdup(nom.c_str()), g_free);
+  int erreur = 0;
+  std::string dossier = dossierTelechargements(erreur);
   // The name is reserved by creating the file, so that two downloads of the
   // same name never share it and no earlier file is ever replaced.
   std::string chemin;
-  for (int essai = 0; essai < 50; ++essai) {
+  for (int essai = 0; !dossier.empty() && essai < 50; ++essai) {
     chemin = cheminTelechargement(dossier, nom, [](const std::string& p) {
       struct stat st;
       return ::lstat(p.c_str(), &st) == 0;
@@ -335,19 +465,18 @@ gboolean surDestination(WebKitDownload* telechargement, gchar* suggere, gpointer
       ::close(fd);
       break;
     }
+    erreur = errno;
     chemin.clear();
+    if (erreur != EEXIST) break;  // another name would fail the same way
   }
   if (chemin.empty()) {
+    std::string raison = erreur == EEXIST || erreur == 0 ? "aucun nom libre dans le dossier des téléchargements"
+                                                         : raisonSysteme(erreur);
+    g_object_set_data_full(G_OBJECT(telechargement), "quilvor-raison", g_strdup(raison.c_str()), g_free);
     webkit_download_cancel(telechargement);
     return TRUE;
   }
   g_object_set_data_full(G_OBJECT(telechargement), "quilvor-chemin", g_strdup(chemin.c_str()), g_free);
-  g_signal_connect(telechargement, "failed", G_CALLBACK(+[](WebKitDownload* t, GError*, gpointer) {
-    // Nothing was received: free the reserved name.
-    auto* p = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-chemin"));
-    struct stat st;
-    if (p && ::stat(p, &st) == 0 && st.st_size == 0) ::unlink(p);
-  }), nullptr);
   gchar* uri = g_filename_to_uri(chemin.c_str(), nullptr, nullptr);
   webkit_download_set_allow_overwrite(telechargement, TRUE);  // only over the reserved, empty file
   webkit_download_set_destination(telechargement, uri);
@@ -355,8 +484,27 @@ gboolean surDestination(WebKitDownload* telechargement, gchar* suggere, gpointer
   return TRUE;
 }
 
+void surEchecTelechargement(WebKitDownload* t, GError* e, gpointer) {
+  // The reserved file is ours: whatever it holds is partial.
+  if (auto* p = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-chemin"))) {
+    ::unlink(p);
+    ::unlink((std::string(p) + ".wkdownload").c_str());
+  }
+  auto* nom = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-nom"));
+  auto* raison = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-raison"));
+  std::string pourquoi = raison ? raison : "";
+  if (pourquoi.empty()) {
+    if (e && g_error_matches(e, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+      pourquoi = "le fichier n'a pas pu être écrit (disque plein ou dossier inaccessible)";
+    else
+      pourquoi = e && e->message ? e->message : "erreur inconnue";
+  }
+  signalerEchecTelechargement(nom ? nom : "", pourquoi);
+}
+
 void surTelechargement(WebKitWebContext*, WebKitDownload* telechargement, gpointer) {
   g_signal_connect(telechargement, "decide-destination", G_CALLBACK(surDestination), nullptr);
+  g_signal_connect(telechargement, "failed", G_CALLBACK(surEchecTelechargement), nullptr);
 }
 
 // ---- Closing ----------------------------------------------------------------
@@ -376,13 +524,100 @@ void surFermetureVue(WebKitWebView* vue, gpointer) {
   // flush); their keep-alive requests get a bounded moment to go out.
   webkit_web_view_load_uri(vue, "about:blank");
   g_timeout_add(kDelaiFermetureMs, [](gpointer) -> gboolean {
-    gtk_main_quit();
+    quitter();
     return G_SOURCE_REMOVE;
   }, nullptr);
 }
 
+// The right-click menu keeps the editing entries and loses the navigation
+// ones, which could leave the open quote.
+gboolean surMenuContextuel(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  GList* elements = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = elements; l; l = l->next) {
+    auto* e = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    switch (webkit_context_menu_item_get_stock_action(e)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+      case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        webkit_context_menu_remove(menu, e);
+        break;
+      default:
+        break;
+    }
+  }
+  g_list_free(elements);
+  // Separators left at either end or doubled by the removals.
+  bool precedentSeparateur = true;
+  elements = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = elements; l; l = l->next) {
+    auto* e = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    const bool sep = webkit_context_menu_item_is_separator(e);
+    if (sep && (precedentSeparateur || !l->next)) webkit_context_menu_remove(menu, e);
+    else precedentSeparateur = sep;
+  }
+  g_list_free(elements);
+  std::vector<int> actions;
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next)
+    actions.push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(l->data)));
+  crochets::menuContextuel(actions);
+  return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: no menu
+}
+
+// Shown when the page has stopped too often: the user decides when to try
+// again (the form reloads the page; the shell counts that as a fresh start).
+constexpr const char* kPageArretee = R"(<!DOCTYPE html>
+<html lang="fr"><head><meta charset="UTF-8"><title>QUILVOR — page arrêtée</title>
+<style>
+body { font-family: system-ui, sans-serif; background: #F4F6FA; color: #1a1a1a; margin: 0; }
+main { max-width: 640px; margin: 12vh auto; background: #fff; border-top: 4px solid #C0272D;
+  border-radius: 8px; padding: 28px 32px; box-shadow: 0 4px 18px rgba(0,0,0,.12); }
+h1 { color: #1F3864; font-size: 22px; margin: 0 0 14px; }
+p { line-height: 1.5; }
+button { background: #1F3864; color: #fff; border: 0; border-radius: 6px; padding: 10px 22px;
+  font-size: 15px; cursor: pointer; }
+</style></head><body><main>
+<h1>La page de QUILVOR s'est arrêtée plusieurs fois</h1>
+<p>Elle s'est arrêtée à plusieurs reprises en moins d'une minute et n'a pas été rouverte cette fois.
+Vos devis enregistrés ne sont pas touchés ; à la réouverture, la sauvegarde automatique de votre
+travail vous sera proposée.</p>
+<p>Si l'arrêt se répète, fermez d'autres programmes pour libérer de la mémoire, puis réessayez.</p>
+<form action="quilvor://localhost/index.html" method="get"><button type="submit" autofocus>Réessayer</button></form>
+</main></body></html>)";
+
+void rouvrirPage() {
+  if (g->fermeture) return;
+  webkit_web_view_load_uri(g->vue, (std::string(kOrigineLocale) + "/" + g->pageInitiale).c_str());
+}
+
+// The page's process has ended (crash, killed, memory limit): the user is
+// told and the page reopened, at most kRechargementsMax times a minute.
 void surProcessusTermine(WebKitWebView* vue, WebKitWebProcessTerminationReason raison, gpointer) {
-  if (!g->fermeture && raison == WEBKIT_WEB_PROCESS_CRASHED) webkit_web_view_reload(vue);
+  if (g->fermeture || raison == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 maintenant = g_get_monotonic_time();
+  while (!g->rechargements.empty() && maintenant - g->rechargements.front() > kFenetreRechargementsUs)
+    g->rechargements.pop_front();
+  crochets::pageArretee(raison == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memoire" : "arret",
+                        g->rechargements.size());
+  if (g->rechargements.size() >= kRechargementsMax) {
+    webkit_web_view_load_alternate_html(vue, kPageArretee, (std::string(kOrigineLocale) + "/arret").c_str(),
+                                        nullptr);
+    return;
+  }
+  g->rechargements.push_back(maintenant);
+  const std::string cause = raison == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                ? "La page de QUILVOR s'est arrêtée : elle a dépassé la mémoire permise."
+                                : "La page de QUILVOR s'est arrêtée de manière inattendue.";
+  boiteMessage(cause +
+                   "\n\nElle va être rouverte. Le travail non enregistré depuis la dernière sauvegarde "
+                   "automatique vous sera proposé à la réouverture.",
+               "warning", false, [](bool) { rouvrirPage(); });
 }
 
 // ---- Building -------------------------------------------------------------
@@ -405,13 +640,7 @@ GdkPixbuf* lireIcone(const std::string& chemin) {
   return p;
 }
 
-void construireApplication(Coquille& c, int* argc, char*** argv) {
-  GError* e = nullptr;
-  if (!gtk_init_with_args(argc, argv, nullptr, nullptr, nullptr, &e)) {
-    std::string d = e && e->message ? e->message : "impossible d'initialiser l'interface graphique";
-    if (e) g_error_free(e);
-    echecLancement(d);
-  }
+void construireApplication(Coquille& c) {
   const Contexte& ctx = *c.contexte;
   const ReglagesFenetre& rf = ctx.fenetres.front();
 
@@ -464,6 +693,7 @@ void construireApplication(Coquille& c, int* argc, char*** argv) {
   g_signal_connect(c.vue, "script-dialog", G_CALLBACK(surBoiteScript), nullptr);
   g_signal_connect(c.vue, "close", G_CALLBACK(surFermetureVue), nullptr);
   g_signal_connect(c.vue, "web-process-terminated", G_CALLBACK(surProcessusTermine), nullptr);
+  g_signal_connect(c.vue, "context-menu", G_CALLBACK(surMenuContextuel), nullptr);
   g_signal_connect(c.vue, "notify::title", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) {
     crochets::titreChange(webkit_web_view_get_title(WEBKIT_WEB_VIEW(o)));
   }), nullptr);
@@ -474,10 +704,26 @@ void construireApplication(Coquille& c, int* argc, char*** argv) {
   gtk_widget_set_name(c.fenetre, rf.etiquette.c_str());
   gtk_window_set_role(f, rf.etiquette.c_str());
   gtk_window_set_title(f, rf.titre.c_str());
-  gtk_window_set_default_size(f, rf.largeur, rf.hauteur);
+  gtk_window_set_application(f, c.application);
+  // On a screen smaller than the configured size the window fits the
+  // monitor's work area (panels excluded), its minimum size too.
+  int largeur = rf.largeur, hauteur = rf.hauteur;
+  if (GdkDisplay* affichage = gdk_display_get_default()) {
+    GdkMonitor* ecran = gdk_display_get_primary_monitor(affichage);
+    if (!ecran && gdk_display_get_n_monitors(affichage) > 0) ecran = gdk_display_get_monitor(affichage, 0);
+    if (ecran) {
+      GdkRectangle zone;
+      gdk_monitor_get_workarea(ecran, &zone);
+      if (zone.width > 0 && zone.height > 0) {
+        largeur = std::min(largeur, zone.width);
+        hauteur = std::min(hauteur, zone.height);
+      }
+    }
+  }
+  gtk_window_set_default_size(f, largeur, hauteur);
   GdkGeometry geo{};
-  geo.min_width = rf.largeurMin;
-  geo.min_height = rf.hauteurMin;
+  geo.min_width = std::min(rf.largeurMin, largeur);
+  geo.min_height = std::min(rf.hauteurMin, hauteur);
   gtk_window_set_geometry_hints(f, nullptr, &geo, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(f, rf.redimensionnable);
   if (rf.centree) gtk_window_set_position(f, GTK_WIN_POS_CENTER);
@@ -490,9 +736,9 @@ void construireApplication(Coquille& c, int* argc, char*** argv) {
   g_signal_connect(c.fenetre, "delete-event", G_CALLBACK(surFermetureFenetre), nullptr);
   impression::brancher(c.vue, f);
 
-  std::string page = crochets::pageInitiale();
-  if (page.empty()) page = rf.page;
-  webkit_web_view_load_uri(c.vue, (std::string(kOrigineLocale) + "/" + page).c_str());
+  c.pageInitiale = crochets::pageInitiale();
+  if (c.pageInitiale.empty()) c.pageInitiale = rf.page;
+  webkit_web_view_load_uri(c.vue, (std::string(kOrigineLocale) + "/" + c.pageInitiale).c_str());
   gtk_widget_show_all(c.fenetre);
   gtk_widget_grab_focus(GTK_WIDGET(c.vue));
   crochets::fenetrePrete(f);
@@ -540,14 +786,43 @@ int lancerCoquille(int argc, char** argv) {
   c.contexte = std::move(donnees.contexte);
   c.pont = std::make_unique<Pont>(c.cle, *c.contexte);
 
-  // 5. The application: window "main" with its web view and the bridge.
-  construireApplication(c, &argc, &argv);
+  // 5. The application: window "main" with its web view and the bridge,
+  // built when the application is activated. One instance runs per user:
+  // a second launch activates the first one (its window comes forward)
+  // and ends, so two processes never share the web view's data.
+  GError* e = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &e)) {
+    std::string d = e && e->message ? e->message : "impossible d'initialiser l'interface graphique";
+    if (e) g_error_free(e);
+    echecLancement(d);
+  }
+  c.application = gtk_application_new(c.contexte->identite.identifiant.c_str(), GApplicationFlags(0));
+  if (!c.application) echecLancement("identifiant d'application invalide");
+  g_signal_connect(c.application, "activate", G_CALLBACK(+[](GApplication*, gpointer) {
+    if (!g->fenetre) {
+      construireApplication(*g);
+      return;
+    }
+    if (g->fermeture) return;
+    gtk_window_present(GTK_WINDOW(g->fenetre));
+    crochets::fenetreAuPremierPlan();
+  }), nullptr);
+  // The session's end (SIGTERM) closes the window as its close button does,
+  // so that the page's leaving steps run.
+  g_unix_signal_add(SIGTERM, [](gpointer) -> gboolean {
+    if (g->fenetre) gtk_window_close(GTK_WINDOW(g->fenetre));
+    else quitter();
+    return G_SOURCE_CONTINUE;
+  }, nullptr);
 
-  // 6. The event loop, until the window has closed.
-  gtk_main();
+  // 6. The event loop, until the window has closed. The program takes no
+  // option of its own: only its name goes to the application.
+  char* seul[] = {argv[0], nullptr};
+  g_application_run(G_APPLICATION(c.application), 1, seul);
 
   if (c.fenetre) gtk_widget_destroy(c.fenetre);
   if (c.contexteWeb) g_object_unref(c.contexteWeb);
+  g_object_unref(c.application);
   // The web view's processes end with their connection; wait for them
   // (at most a second) so that none outlives the program.
   for (int i = 0; i < 100; ++i) {

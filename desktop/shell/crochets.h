@@ -6,8 +6,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/actifs.h"
 
@@ -36,5 +38,12 @@ std::string dossierImpression();
 // "annulee", "echec\t<message>").
 void impressionTerminee(const std::string& nom, bool paysage, const std::string& issue);
 void fenetrePrete(GtkWindow* fenetre);
+// A second launch brought the window forward.
+void fenetreAuPremierPlan();
+// The page's process ended ("arret" or "memoire"); `reouvertures`: the
+// automatic reopenings already made in the last minute.
+void pageArretee(const char* raison, std::size_t reouvertures);
+// The right-click menu about to be shown: its entries' stock actions.
+void menuContextuel(const std::vector<int>& actions);
 
 }  // namespace qv::coquille::crochets

@@ -112,6 +112,15 @@ std::optional<int> reponseBoite(const char* genre, GtkWindow* boite, GtkWindow* 
   std::string r = reponses().front();
   reponses().pop_front();
   if (r == "ok") return GTK_RESPONSE_OK;
+  if (r.rfind("saisie:", 0) == 0) {
+    // A prompt's answer typed in before OK.
+    GtkWidget* zone = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(boite));
+    GList* enfants = gtk_container_get_children(GTK_CONTAINER(zone));
+    for (GList* l = enfants; l; l = l->next)
+      if (GTK_IS_ENTRY(l->data)) gtk_entry_set_text(GTK_ENTRY(l->data), r.substr(7).c_str());
+    g_list_free(enfants);
+    return GTK_RESPONSE_OK;
+  }
   if (r == "annuler") return GTK_RESPONSE_CANCEL;
   return GTK_RESPONSE_DELETE_EVENT;  // "fermer": the box's close button
 }
@@ -139,6 +148,18 @@ void fenetrePrete(GtkWindow* fenetre) {
     return G_SOURCE_CONTINUE;
   }, fenetre);
   ligne("FENETRE\tprete");
+}
+
+void fenetreAuPremierPlan() { ligne("FENETRE\tpremier-plan"); }
+
+void pageArretee(const char* raison, std::size_t reouvertures) {
+  ligne(std::string("ARRET\t") + raison + "\t" + std::to_string(reouvertures));
+}
+
+void menuContextuel(const std::vector<int>& actions) {
+  std::string l = "MENU";
+  for (int a : actions) l += "\t" + std::to_string(a);
+  ligne(l);
 }
 
 }  // namespace qv::coquille::crochets

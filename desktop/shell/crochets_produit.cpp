@@ -16,5 +16,8 @@ void titreChange(const char*) {}
 std::string dossierImpression() { return {}; }
 void impressionTerminee(const std::string&, bool, const std::string&) {}
 void fenetrePrete(GtkWindow*) {}
+void fenetreAuPremierPlan() {}
+void pageArretee(const char*, std::size_t) {}
+void menuContextuel(const std::vector<int>&) {}
 
 }  // namespace qv::coquille::crochets

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "core/fichiers.h"
 
 #include "core/pont.h"
 #include "dossier_essai.h"
@@ -217,4 +220,95 @@ TEST(Pont, DecodagePourcent) {
   EXPECT_FALSE(decoderPourcent("%zz", s));
   EXPECT_TRUE(decoderPourcent("a%00b", s));
   EXPECT_EQ(s, std::string("a\0b", 3));  // refused later by the scope
+}
+
+// Symbolic links named by remove, rename and exists stand for themselves:
+// removing a link never deletes what it points to, a dangling link exists,
+// and a link whose target leaves the allowed folders is still refused.
+TEST_F(Pont_, LesLiensSymboliquesSontTraitesPourEuxMemes) {
+  namespace fs = std::filesystem;
+  Pont pont(kCle, contexte);
+  auto executer = [&](const std::string& commande, const std::string& corps) {
+    RequetePont r = requete(commande, corps);
+    Decision d = pont.examiner(r);
+    return pont.executerCommande(d.service, d.commande, r);
+  };
+  const std::string B = R"("options":{"baseDir":"AppLocalData"}})";
+  const std::string BB = R"("options":{"oldPathBaseDir":"AppLocalData","newPathBaseDir":"AppLocalData"}})";
+  fs::create_directories(base + "/cache");
+  ecrire(base + "/cache/devis.json", "devis");
+  ecrire(racine + "/dehors.txt", "dehors");
+  fs::create_symlink(base + "/cache/devis.json", base + "/cache/lien.json");
+  fs::create_symlink(base + "/cache/disparu.json", base + "/cache/pendant.json");
+  fs::create_symlink(racine + "/dehors.txt", base + "/cache/fuite.txt");
+  fs::create_symlink(contexte.dossiers.webview(), base + "/cache/vue");
+
+  struct Cas {
+    const char* quoi;
+    std::string commande, corps;
+    int statut;
+    const char* reponse;  // nullptr: not checked
+  };
+  const Cas cas[] = {
+      {"lien pendant : existe", "fs/exists", R"({"path":"cache/pendant.json",)" + B, 200, "true"},
+      {"lien vers un fichier : existe", "fs/exists", R"({"path":"cache/lien.json",)" + B, 200, "true"},
+      {"lien vers l'extérieur : refusé", "fs/exists", R"({"path":"cache/fuite.txt",)" + B, 403, nullptr},
+      {"lien vers la vue web : refusé", "fs/remove", R"({"path":"cache/vue",)" + B, 403, nullptr},
+      {"lien vers l'extérieur : pas supprimé", "fs/remove", R"({"path":"cache/fuite.txt",)" + B, 403, nullptr},
+      {"lien vers un fichier : supprimé", "fs/remove", R"({"path":"cache/lien.json",)" + B, 200, "null"},
+      {"lien pendant : renommé", "fs/rename", R"({"oldPath":"cache/pendant.json","newPath":"cache/p2.json",)" + BB,
+       200, "null"},
+  };
+  for (const Cas& c : cas) {
+    ReponsePont r = executer(c.commande, c.corps);
+    EXPECT_EQ(r.statut, c.statut) << c.quoi << " : " << r.corps;
+    if (c.reponse) {
+      EXPECT_EQ(r.corps, c.reponse) << c.quoi;
+    }
+  }
+  EXPECT_TRUE(fs::exists(base + "/cache/devis.json")) << "la cible du lien supprimé est intacte";
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(base + "/cache/lien.json")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(base + "/cache/p2.json")));
+  EXPECT_EQ(fs::read_symlink(base + "/cache/p2.json"), base + "/cache/disparu.json") << "le lien lui-même a bougé";
+  EXPECT_TRUE(fs::exists(racine + "/dehors.txt"));
+  EXPECT_TRUE(fs::exists(contexte.dossiers.webview() + "/Local Storage/jetons"));
+  // A rename onto a link replaces the link, not the file it points to.
+  fs::create_symlink(base + "/cache/devis.json", base + "/cache/cible.json");
+  ecrire(base + "/cache/nouveau.json", "nouveau");
+  EXPECT_EQ(executer("fs/rename", R"({"oldPath":"cache/nouveau.json","newPath":"cache/cible.json",)" + BB).statut, 200);
+  std::ifstream f(base + "/cache/devis.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "devis");
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(base + "/cache/cible.json")));
+}
+
+// Reads and request bodies above the stated limit are refused with a message
+// that says so, without the content being taken into memory.
+TEST_F(Pont_, TaillesLimitees) {
+  Pont pont(kCle, contexte);
+  const std::string B = R"("options":{"baseDir":"AppLocalData"}})";
+  const std::string gros = base + "/gros.bin";
+  {
+    std::ofstream f(gros, std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(kTailleMaxFichier));  // one byte past the limit, sparse
+    f.put('x');
+  }
+  RequetePont r = requete("fs/read_file", R"({"path":"gros.bin",)" + B);
+  Decision d = pont.examiner(r);
+  ReponsePont rep = pont.executerCommande(d.service, d.commande, r);
+  EXPECT_EQ(rep.statut, 400);
+  EXPECT_EQ(rep.corps, "lecture du fichier « gros.bin » refusée : le fichier fait 65 Mo : au-delà de la limite de 64 Mo "
+                       "de QUILVOR.");
+  std::filesystem::resize_file(gros, kTailleMaxFichier);  // exactly the limit: read
+  rep = pont.executerCommande(d.service, d.commande, r);
+  EXPECT_EQ(rep.statut, 200);
+  EXPECT_EQ(rep.corps.size(), kTailleMaxFichier);
+
+  RequetePont w = requete("fs/write_file", std::string(kTailleMaxFichier + 1, 'a'));
+  w.entetes.emplace_back("X-Quilvor-Chemin", "ecrit.bin");
+  w.entetes.emplace_back("X-Quilvor-Options", R"({"baseDir":"AppLocalData"})");
+  d = pont.examiner(w);
+  rep = pont.executerCommande(d.service, d.commande, w);
+  EXPECT_EQ(rep.statut, 413);
+  EXPECT_EQ(rep.corps, "Requête refusée : le contenu envoyé dépasse la limite de 64 Mo de QUILVOR.");
+  EXPECT_FALSE(std::filesystem::exists(base + "/ecrit.bin"));
 }
