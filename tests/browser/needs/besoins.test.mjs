@@ -229,6 +229,13 @@ test('export de la page des besoins : ouverte sans script, mêmes chiffres que l
   assert.equal(nombre(await recap.locator('div').nth(1).textContent()), debours);
   assert.match(texte, /Mortier bâtard\s+sac\s+21,00\s+25,00\s+—\s+46,00/);
   await vue.screenshot({ path: path.join(process.env.QV_CAPTURES || dossier, 'export.png'), fullPage: false });
+  // Printed as it is: one landscape sheet per page box.
+  const imprime = path.join(dossier, 'export.pdf');
+  await vue.pdf({ path: imprime, preferCSSPageSize: true, printBackground: true });
+  const pdf = lirePdf(imprime);
+  assert.equal(pdf.nb, pages);
+  assert.ok(pdf.largeur > pdf.hauteur, `${pdf.largeur} x ${pdf.hauteur}`);
+  assert.match(pdf.pages[0], /BESOINS DU CHANTIER/);
   await hors.close();
   assert.deepEqual(page.erreurs, []);
   await page.context().close();
