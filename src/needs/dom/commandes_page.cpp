@@ -99,13 +99,6 @@ bool evenementCommandes(const std::string& type, const val& ev) {
   if (d::absent(cible)) return false;
   if (!etat().fenetres.commandesOuvert) return false;
   const std::string id = d::attribut(cible, "id");
-  if (type == "keydown") {
-    if (ev["key"].isString() && ev["key"].as<std::string>() == "Escape") {
-      fermerCommandes();
-      return true;
-    }
-    return false;
-  }
   if (type == "click") {
     if (ui::clicFermeture(cible, "cmd")) {
       fermerCommandes();

@@ -96,13 +96,6 @@ void renderFournisseursManager() {
 bool evenementFournisseurs(const std::string& type, const val& ev) {
   val cible = ev["target"];
   if (d::absent(cible)) return false;
-  if (type == "keydown") {
-    if (ev["key"].isString() && ev["key"].as<std::string>() == "Escape") {
-      fermerFournisseursManager();
-      return true;
-    }
-    return false;
-  }
   const std::string id = d::attribut(cible, "id");
   if (type == "click") {
     if (ui::clicFermeture(cible, "four")) {

@@ -81,7 +81,18 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   assert.match(texte, /Plaquiste\s*15,00 h/);                     // 30 x 0.6 / 1.2
   assert.equal(await boite.locator('.bs-bloc').count(), 2);
   assert.match(texte, /⚠ 1 ligne\(s\) de ce lot sans sous-détail/);
-  await page.screenshot({ path: path.join(dossier, 'besoins.png'), fullPage: false });
+  // Three redraws of the lots in a burst: the box follows once, 300 ms later.
+  await page.evaluate(() => {
+    window.__redessins = [];
+    new MutationObserver(() => window.__redessins.push(performance.now()))
+      .observe(document.getElementById('besoinsContainer'), { childList: true });
+  });
+  const debut = await page.evaluate(() => performance.now());
+  for (let i = 0; i < 3; i++) await page.click('#sectionsContainer [data-action="addLine"] >> nth=0');
+  await page.waitForTimeout(700);
+  const redessins = await page.evaluate(() => window.__redessins);
+  assert.equal(redessins.length, 1, JSON.stringify(redessins));
+  assert.ok(redessins[0] - debut >= 300, String(redessins[0] - debut));
   await boite.screenshot({ path: path.join(process.env.QV_CAPTURES || dossier, 'besoins-boite.png') });
 
   // The request window: one line per supply of the site.
