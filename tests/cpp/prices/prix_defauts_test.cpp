@@ -22,7 +22,6 @@ std::map<std::string, int> compter(const Value& liste, const std::function<std::
   for (const Value& e : liste.items()) ++m[f(e)];
   return m;
 }
-std::string txt(const Value& v) { return v.isString() ? v.str() : qv::json::stringify(v); }
 
 const Value* article(const Value& cat, std::string_view titre) {
   for (const Value& a : cat.items())
@@ -116,7 +115,8 @@ TEST_F(Defauts, BaseLivreeCompteEtRepartition) {
   EXPECT_EQ(cat, attendu);
 
   // Telling rows.
-  EXPECT_EQ(txt(f[34]), txt(f[34]));
+  EXPECT_EQ(f[34]["code"].str(), "F035");
+  EXPECT_EQ(f[34]["fournisseur"].str(), "FO007 - BLOCS ET AGGLOS DE LA BRIE");
   EXPECT_EQ(f[34]["designation"].str(), "Parpaing creux beton, L.50 x l.20 x H.25 cm");
   EXPECT_EQ(f[34]["categorie"].str(), "BLOCS & MACONNERIE");
   EXPECT_EQ(f[34]["unite"].str(), "U");

@@ -2,48 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "model/json.h"
+#include "support/devis.h"
 
 namespace qv::enregistrement {
 namespace {
 
-// Answers the questions from a script and records what was shown.
-class DialoguesScript : public Dialogues {
- public:
-  std::deque<bool> reponses;
-  std::vector<std::string> alertes, questions;
-  void alerter(const std::string& m) override { alertes.push_back(m); }
-  bool confirmer(const std::string& q) override {
-    questions.push_back(q);
-    if (reponses.empty()) return false;
-    bool r = reponses.front();
-    reponses.pop_front();
-    return r;
-  }
-  std::optional<std::string> demander(const std::string&, const std::string&) override { return std::nullopt; }
+// Questions answered from a script (no by default), what was shown recorded.
+struct DialoguesScript : qvtest::FauxDialogues {
+  DialoguesScript() { parDefaut = false; }
 };
 
 json::Value ligne(std::string designation, json::Value quantite, json::Value pu) {
-  json::Value l = json::Value::object();
-  l.set("id", "id1");
-  l.set("designation", std::move(designation));
-  l.set("unite", "u");
-  l.set("quantite", std::move(quantite));
-  l.set("pu", std::move(pu));
-  return l;
+  return qvtest::ligne("id1", designation, std::move(quantite), std::move(pu));
 }
 
 json::Value lot(std::vector<json::Value> lignes) {
-  json::Value s = json::Value::object();
-  s.set("id", "s1");
-  s.set("numero", 1);
-  s.set("titre", "GROS OEUVRE");
-  json::Value l = json::Value::array();
-  for (auto& x : lignes) l.push(std::move(x));
-  s.set("lignes", std::move(l));
-  return s;
+  return qvtest::lot("s1", 1, "GROS OEUVRE", qvtest::tableau(std::move(lignes)));
 }
 
 TEST(MarqueEntreprise, CasDuCahier) {
@@ -132,7 +107,7 @@ TEST(Verifications, DevisPretAEtreRemis) {
   lignes.push(ligne("Béton", "1", "100"));
   lignes.push(ligne("", "2", "10"));
   s.sections.items()[0].set("lignes", lignes);
-  d.reponses = {false, true};
+  d.confirmations = {false, true};
   EXPECT_FALSE(devisPretAEtreRemis(s, "exporter", d, ouvrir));
   EXPECT_TRUE(devisPretAEtreRemis(s, "exporter", d, ouvrir));
   ASSERT_EQ(d.questions.size(), 2u);
@@ -150,7 +125,7 @@ TEST(Verifications, EconomiqueBloquanteOuQuestion) {
   EXPECT_FALSE(donneesEconomiquesValides(s, true, d));
   ASSERT_EQ(d.alertes.size(), 1u);
   EXPECT_TRUE(d.questions.empty());
-  d.reponses = {true};
+  d.confirmations = {true};
   EXPECT_TRUE(donneesEconomiquesValides(s, false, d));
   ASSERT_EQ(d.questions.size(), 1u);
   EXPECT_NE(d.questions[0].find("Enregistrer quand même ?"), std::string::npos);

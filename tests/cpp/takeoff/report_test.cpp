@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "model/json.h"
+#include "support/devis.h"
 #include "model/nombres.h"
 #include "takeoff/metre.h"
 
@@ -20,23 +21,7 @@ json::Value J(const std::string& t) {
   return v ? *v : json::Value();
 }
 
-class DialoguesScript : public Dialogues {
- public:
-  std::deque<std::optional<std::string>> reponses;
-  std::vector<std::string> alertes, questions;
-  void alerter(const std::string& m) override { alertes.push_back(m); }
-  bool confirmer(const std::string& q) override {
-    questions.push_back(q);
-    return true;
-  }
-  std::optional<std::string> demander(const std::string& q, const std::string& p) override {
-    questions.push_back(q + " [" + p + "]");
-    if (reponses.empty()) return std::nullopt;
-    auto r = reponses.front();
-    reponses.pop_front();
-    return r;
-  }
-};
+using DialoguesScript = qvtest::FauxDialogues;
 
 // Three lots; lot 2 holds one blank line only.
 State devis() {

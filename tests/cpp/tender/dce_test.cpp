@@ -9,6 +9,7 @@
 
 #include "model/document.h"
 #include "model/json.h"
+#include "support/devis.h"
 #include "model/nombres.h"
 #include "prices/defauts.h"
 
@@ -21,20 +22,7 @@ json::Value J(const std::string& t) {
   return v ? *v : json::Value();
 }
 
-class DialoguesScript : public Dialogues {
- public:
-  std::deque<bool> reponses;
-  std::vector<std::string> alertes, questions;
-  void alerter(const std::string& m) override { alertes.push_back(m); }
-  bool confirmer(const std::string& q) override {
-    questions.push_back(q);
-    if (reponses.empty()) return true;
-    const bool r = reponses.front();
-    reponses.pop_front();
-    return r;
-  }
-  std::optional<std::string> demander(const std::string&, const std::string&) override { return std::nullopt; }
-};
+using DialoguesScript = qvtest::FauxDialogues;
 
 const char* TENDER = R"({"format":"quilvor-dce/1","genereLe":"2026-01-02T03:04:05.000Z","produit":"CONCEPTEUR","version":"1.0",
   "pays":"FR","avecPrix":false,
@@ -128,8 +116,8 @@ TEST(ImportDCE, QuestionsRefuseesRienNeChange) {
   for (int refus = 0; refus < 2; ++refus) {
     Essai e;
     const std::string avant = json::stringify(serializeState(e.s, PaysDevis{}));
-    if (refus == 1) e.d.reponses = {true, false};
-    else e.d.reponses = {false};
+    if (refus == 1) e.d.confirmations = {true, false};
+    else e.d.confirmations = {false};
     const ResultatImportDCE r = importerDCEDepuisDonnees(e.s, doc, e.ctx);
     EXPECT_FALSE(r.importe);
     EXPECT_EQ(e.sauvegardes, 0);

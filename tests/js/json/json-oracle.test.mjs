@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const oracle = path.join(racine, process.env.QV_BUILD || 'build', 'native/tests/cpp/json/json_oracle');
+const oracle = path.join(racine, process.env.QV_BUILD || 'build', 'native/tests/cpp/model/json_oracle');
 
 // Deterministic generator (xorshift) so a failure can be replayed.
 function alea(graine) {

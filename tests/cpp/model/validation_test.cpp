@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/validation.h"
-#include "support.h"
+#include "support/devis.h"
 
 using namespace qv;
 using json::Value;

@@ -1,4 +1,5 @@
-// Shared helpers of the quote model's tests.
+// Builders shared by the native tests: JSON values, lots, lines, quotes, and
+// the scripted message boxes.
 #pragma once
 
 #include <deque>
@@ -14,10 +15,12 @@ namespace qvtest {
 // JSON text to a value (the test fails on a syntax error).
 qv::json::Value J(const std::string& texte);
 
-// Answers queued by the test; records every question.
+// Answers queued by the test; records every question. When the queue of
+// confirmations is empty, confirmer answers `parDefaut`.
 class FauxDialogues : public qv::Dialogues {
  public:
-  std::deque<bool> confirmations;               // default: true
+  std::deque<bool> confirmations;
+  bool parDefaut = true;
   std::deque<std::optional<std::string>> reponses;  // default: cancelled
   std::vector<std::string> questions;
   std::vector<std::string> alertes;
@@ -25,7 +28,7 @@ class FauxDialogues : public qv::Dialogues {
   void alerter(const std::string& m) override { alertes.push_back(m); }
   bool confirmer(const std::string& q) override {
     questions.push_back(q);
-    if (confirmations.empty()) return true;
+    if (confirmations.empty()) return parDefaut;
     bool r = confirmations.front();
     confirmations.pop_front();
     return r;
@@ -42,6 +45,8 @@ class FauxDialogues : public qv::Dialogues {
 // A lot record {id, numero, titre, tvaRate, tvaMotif, blocId, lignes}.
 qv::json::Value lot(const std::string& id, qv::json::Value numero, const std::string& titre,
                     qv::json::Value lignes = qv::json::Value::array());
+// An array of these records.
+qv::json::Value tableau(std::vector<qv::json::Value> elements);
 // A line record with the designation, quantity and price typed.
 qv::json::Value ligne(const std::string& id, const std::string& designation,
                       qv::json::Value quantite, qv::json::Value pu);

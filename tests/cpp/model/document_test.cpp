@@ -9,7 +9,7 @@
 
 #include "model/document.h"
 #include "model/nombres.h"
-#include "support.h"
+#include "support/devis.h"
 
 using namespace qv;
 using json::Value;
@@ -17,7 +17,7 @@ using qvtest::J;
 
 namespace {
 
-const std::string kFixtures = std::string(QV_SOURCE_DIR) + "/tests/cpp/quote/fixtures/";
+const std::string kFixtures = std::string(QV_SOURCE_DIR) + "/tests/cpp/model/fixtures/";
 
 std::string lire(const std::string& chemin) {
   std::ifstream f(chemin, std::ios::binary);

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "support/devis.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,12 @@ Value lot(const std::string& id, Value numero, const std::string& titre, Value l
   s.set("blocId", nullptr);
   s.set("lignes", std::move(lignes));
   return s;
+}
+
+Value tableau(std::vector<Value> elements) {
+  Value t = Value::array();
+  for (Value& e : elements) t.push(std::move(e));
+  return t;
 }
 
 Value ligne(const std::string& id, const std::string& designation, Value quantite, Value pu) {

@@ -4,7 +4,7 @@
 #include "model/constantes.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
-#include "support.h"
+#include "support/devis.h"
 
 using namespace qv;
 using json::Value;

@@ -6,7 +6,7 @@
 #include "model/document.h"
 #include "model/nombres.h"
 #include "model/resume.h"
-#include "support.h"
+#include "support/devis.h"
 
 using namespace qv;
 using json::Value;

@@ -8,7 +8,7 @@
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
-#include "support.h"
+#include "support/devis.h"
 
 using namespace qv;
 using json::Value;
