@@ -121,6 +121,50 @@ void Base::ouvrir() {
   point_ = std::thread([this] { pointsDeControle(); });
 }
 
+void Base::executerGroupe(Ecriture& e) {
+  std::unique_lock<std::mutex> l(ecriture_);
+  enAttente_.push_back(&e);
+  while (!e.faite) {
+    if (groupeEnCours_) {
+      ecritureFaite_.wait(l);
+      continue;
+    }
+    // This thread runs the group: its own write and every one waiting.
+    groupeEnCours_ = true;
+    std::vector<Ecriture*> groupe;
+    groupe.swap(enAttente_);
+    l.unlock();
+    std::exception_ptr echecGroupe;
+    try {
+      executer("BEGIN IMMEDIATE");
+      for (Ecriture* x : groupe) {
+        executer("SAVEPOINT ecriture");
+        try {
+          x->f();
+          executer("RELEASE ecriture");
+        } catch (...) {
+          x->erreur = std::current_exception();
+          executer("ROLLBACK TO ecriture");
+          executer("RELEASE ecriture");
+        }
+      }
+      executer("COMMIT");
+    } catch (...) {
+      echecGroupe = std::current_exception();
+      sqlite3_exec(connexion(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    l.lock();
+    for (Ecriture* x : groupe) {
+      if (echecGroupe && !x->erreur) x->erreur = echecGroupe;
+      x->faite = true;
+    }
+    groupeEnCours_ = false;
+    ecritureFaite_.notify_all();
+  }
+  l.unlock();
+  if (e.erreur) std::rethrow_exception(e.erreur);
+}
+
 Base::~Base() {
   {
     std::lock_guard<std::mutex> g(pointGarde_);

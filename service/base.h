@@ -7,12 +7,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace qvs {
 
@@ -62,24 +65,23 @@ class Base {
 
   sqlite3* connexion();
 
-  // Runs f inside one write transaction (BEGIN IMMEDIATE ... COMMIT);
-  // rolls back and rethrows when f throws.
+  // Runs f inside a write transaction and returns once it is committed
+  // (durably: synchronous=FULL); rethrows what f throws, after undoing
+  // what f wrote. Writes that arrive together are committed together
+  // (group commit): one thread runs the waiting writes, each inside a
+  // savepoint of one transaction, on its own connection, then commits
+  // once; every writer is answered after that commit.
   template <class F>
   auto ecrire(F&& f) {
-    std::lock_guard<std::mutex> garde(ecriture_);
-    executer("BEGIN IMMEDIATE");
-    try {
-      if constexpr (std::is_void_v<decltype(f())>) {
-        f();
-        executer("COMMIT");
-      } else {
-        auto r = f();
-        executer("COMMIT");
-        return r;
-      }
-    } catch (...) {
-      executer("ROLLBACK");
-      throw;
+    using R = decltype(f());
+    if constexpr (std::is_void_v<R>) {
+      Ecriture e{[&] { f(); }, nullptr, false};
+      executerGroupe(e);
+    } else {
+      std::optional<R> r;
+      Ecriture e{[&] { r.emplace(f()); }, nullptr, false};
+      executerGroupe(e);
+      return std::move(*r);
     }
   }
 
@@ -87,6 +89,13 @@ class Base {
   sqlite3_stmt* preparer(const char* sql);
 
  private:
+  struct Ecriture {
+    std::function<void()> f;
+    std::exception_ptr erreur;
+    bool faite = false;
+  };
+  void executerGroupe(Ecriture& e);
+
   // The write-ahead log is copied back into the database by a thread of
   // its own, when it passes this many pages and at least this often.
   static constexpr int kPagesAvantPointDeControle = 1000;
@@ -96,6 +105,9 @@ class Base {
 
   std::string chemin_;
   std::mutex ecriture_;
+  std::condition_variable ecritureFaite_;
+  std::vector<Ecriture*> enAttente_;
+  bool groupeEnCours_ = false;
   std::thread point_;
   std::mutex pointGarde_;
   std::condition_variable pointReveil_;

@@ -1,0 +1,156 @@
+// Throughput of the local service against nginx on the same machine, both
+// measured by one load generator (Debian's wrk): nginx serving the quote's
+// text as a static file (the ceiling), the service's conditional GET of the
+// quote (304) and its PUT with If-Match (a 200-line quote). The series
+// alternate (nginx, 304, PUT, nginx, ...) and each prints its minimum and
+// median; the ratios are the service's medians over nginx's.
+//
+//   node benchmarks/service/wrk.mjs [--binaire CHEMIN] [--tours N] [--duree S] [--connexions C]
+//
+// --binaire: the service build to measure (default: the build folder's).
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import net from 'node:net';
+import path from 'node:path';
+import { randomUUID } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
+import http from 'node:http';
+import { lancer, societe } from './lancer.mjs';
+import { devis } from '../../tests/js/service/aides.mjs';
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+const arg = (nom, defaut) => {
+  const i = process.argv.indexOf(nom);
+  return i > 0 ? process.argv[i + 1] : defaut;
+};
+const TOURS = Number(arg('--tours', 5));
+const DUREE = Number(arg('--duree', 3));
+const CONNEXIONS = Number(arg('--connexions', 8));
+const binaire = arg('--binaire', undefined);
+
+function portLibre() {
+  return new Promise((resolve) => {
+    const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
+  });
+}
+
+async function demarrerNginx(contenu) {
+  const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p));
+  if (!nginx) throw new Error('nginx absent : bash tools/install-deps.sh');
+  const dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-nginx-'));
+  const t = (n) => path.join(dossier, n);
+  fs.mkdirSync(t('www'));
+  fs.writeFileSync(t('www/devis.json'), contenu);
+  for (const [f, m] of [[dossier, 0o755], [t('www'), 0o755], [t('www/devis.json'), 0o644]]) fs.chmodSync(f, m);
+  const port = await portLibre();
+  fs.writeFileSync(t('nginx.conf'), `daemon off;
+worker_processes 2;
+pid ${t('nginx.pid')};
+error_log ${t('error.log')};
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path ${t('tmp')}; proxy_temp_path ${t('tmp')}; fastcgi_temp_path ${t('tmp')};
+  uwsgi_temp_path ${t('tmp')}; scgi_temp_path ${t('tmp')};
+  types { application/json json; }
+  server { listen 127.0.0.1:${port}; root ${t('www')}; }
+}
+`);
+  const proc = spawn(nginx, ['-e', t('error.log'), '-p', dossier, '-c', t('nginx.conf')], { stdio: 'ignore' });
+  for (let i = 0; i < 50; i++) {
+    try { if ((await fetch(`http://127.0.0.1:${port}/devis.json`)).ok) break; } catch { /* not yet */ }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    url: `http://127.0.0.1:${port}/devis.json`,
+    arreter: async () => {
+      const fin = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGQUIT');
+      await fin;
+      fs.rmSync(dossier, { recursive: true, force: true });
+    },
+  };
+}
+
+// One wrk run: requests per second and the answers that were not 2xx/3xx.
+function wrk(url, script, env = {}) {
+  const args = ['-t', String(CONNEXIONS), '-c', String(CONNEXIONS), '-d', `${DUREE}s`, '--latency'];
+  if (script) args.push('-s', path.join(ici, 'wrk', script));
+  const sortie = execFileSync('wrk', [...args, url], { encoding: 'utf8', env: { ...process.env, ...env } });
+  const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(sortie)[1]);
+  const refus = Number(/Non-2xx or 3xx responses: (\d+)/.exec(sortie)?.[1] ?? 0);
+  const p99 = /99%\s+(\S+)/.exec(sortie)?.[1];
+  return { rps, refus, p99 };
+}
+
+function lireSansPool(url, headers) {
+  return new Promise((resoudre, rejeter) => {
+    http.get(url, { headers, agent: false }, (r) => {
+      let t = '';
+      r.on('data', (d) => { t += d; });
+      r.on('end', () => resoudre(JSON.parse(t)));
+    }).on('error', rejeter);
+  });
+}
+
+const min = (v) => Math.min(...v);
+const mediane = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+const service = await lancer({ binaire });
+let nginx;
+const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-wrk-'));
+try {
+  const jeton = await societe(service);
+  const auth = { Authorization: 'Bearer ' + jeton, 'Content-Type': 'application/json' };
+  const doc = JSON.stringify(devis({ numero: 'D2025-200', lignes: 200 }));
+  const creer = async () => {
+    const id = randomUUID();
+    const r = await fetch(`${service.url}/api/projets/${id}`, { method: 'PUT', headers: { ...auth, 'If-None-Match': '*' }, body: doc });
+    return { id, version: (await r.json()).version };
+  };
+  const lu = await creer();
+  const texte = await (await fetch(`${service.url}/api/projets/${lu.id}`, { headers: auth })).text();
+  nginx = await demarrerNginx(texte);
+  const ecrits = [];
+  for (let k = 0; k < CONNEXIONS; k++) ecrits.push(await creer());
+  fs.writeFileSync(path.join(temp, 'devis.txt'), ecrits.map((e) => `${e.id} ${e.version}`).join('\n') + '\n');
+  fs.writeFileSync(path.join(temp, 'corps.json'), doc);
+
+  const series = { nginx: [], '304': [], PUT: [] };
+  let refus = 0;
+  for (let t = 0; t < TOURS; t++) {
+    series.nginx.push(wrk(nginx.url).rps);
+    const c = wrk(`${service.url}/api/projets/${lu.id}`, 'conditionnel.lua', { QV_JETON: jeton, QV_VERSION: lu.version });
+    series['304'].push(c.rps);
+    refus += c.refus;
+    // Each round starts from the versions the quotes have now.
+    const actuels = [];
+    for (const e of ecrits) {
+      // A connection of its own: the pool's may have idled past the
+      // service's keep-alive time during the series.
+      actuels.push(`${e.id} ${(await lireSansPool(`${service.url}/api/projets/${e.id}`, auth)).version}`);
+    }
+    fs.writeFileSync(path.join(temp, 'devis.txt'), actuels.join('\n') + '\n');
+    const p = wrk(service.url, 'ecriture.lua', {
+      QV_JETON: jeton, QV_DEVIS: path.join(temp, 'devis.txt'), QV_CORPS: path.join(temp, 'corps.json'),
+    });
+    series.PUT.push(p.rps);
+    refus += p.refus;
+  }
+  console.log(`wrk, ${CONNEXIONS} connexions, ${TOURS} tours alternés de ${DUREE} s ; devis de ${texte.length} octets` +
+    (binaire ? ` ; service : ${binaire}` : ''));
+  console.log('série'.padEnd(34) + 'min req/s'.padStart(12) + 'médiane'.padStart(12) + '  / nginx (médianes)');
+  const plafond = mediane(series.nginx);
+  for (const [nom, cle] of [['nginx, fichier statique', 'nginx'], ['service, GET conditionnel → 304', '304'], ['service, PUT avec If-Match', 'PUT']]) {
+    const v = series[cle];
+    console.log(nom.padEnd(34) + min(v).toFixed(0).padStart(12) + mediane(v).toFixed(0).padStart(12) +
+      (mediane(v) / plafond).toFixed(2).padStart(10));
+  }
+  console.log(`réponses hors 2xx/3xx côté service : ${refus}`);
+  if (refus) process.exitCode = 1;
+} finally {
+  await nginx?.arreter();
+  await service.arreter();
+  fs.rmSync(temp, { recursive: true, force: true });
+}
