@@ -1,12 +1,14 @@
-// Benchmark of the local company service on loopback, against nginx serving
-// a static file on the same machine as the ceiling. The load comes from a
-// second process (charge.mjs). Every run is bounded in time and in count.
+// Latencies of the local company service on loopback as the page's
+// requests see them, from a node client in a second process (charge.mjs),
+// with nginx serving the same text as a reference; and the check of 20
+// concurrent writers on different quotes (no lost update, no 5xx). Every
+// run is bounded in time and in count. A node client saturates long before
+// nginx does: throughput ratios to nginx come from wrk.mjs, which measures
+// both sides with wrk.
 //
 //   node benchmarks/service/bench.mjs [--duree S] [--max N]
 //
-// Prints requests per second, p50 and p99 latency, the ratio to nginx, and
-// the check of 20 concurrent writers on different quotes (no lost update,
-// no 5xx). Needs the built service (QV_BUILD, default build) and nginx.
+// Needs the built service (QV_BUILD, default build) and nginx.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -103,7 +105,7 @@ try {
 
   const runs = [];
   const borne = { duree: DUREE, max: MAX };
-  runs.push(['nginx : fichier statique (plafond)', await charger({ type: 'get', url: nginx.url, entetes: {}, concurrence: CONCURRENCE, ...borne })]);
+  runs.push(['nginx : fichier statique (référence)', await charger({ type: 'get', url: nginx.url, entetes: {}, concurrence: CONCURRENCE, ...borne })]);
   runs.push(['GET conditionnel → 304', await charger({ type: 'get', url: `${service.apiUrl}/projets/${id}`,
     entetes: { ...auth, 'If-None-Match': `"${version}"` }, concurrence: CONCURRENCE, ...borne })]);
   runs.push(['GET devis de 200 lignes', await charger({ type: 'get', url: `${service.apiUrl}/projets/${id}`,
@@ -121,13 +123,12 @@ try {
   const concurrents = await charger({ type: 'put', entetes: auth, ...borne, corps: JSON.stringify(doc), ecrivains });
   runs.push(['PUT avec If-Match (20 écrivains)', concurrents]);
 
-  const plafond = runs[0][1].rps;
   console.log(`Service local QUILVOR — charge : 1 processus, ${CONCURRENCE} connexions (GET), bornes ${DUREE} s / ${MAX} requêtes par série`);
   console.log(`devis de 200 lignes : ${texteDevis.length} octets`);
-  console.log('série'.padEnd(36) + 'req/s'.padStart(10) + 'p50 ms'.padStart(9) + 'p99 ms'.padStart(9) + '  / nginx' + '   statuts');
+  console.log('série'.padEnd(36) + 'req/s'.padStart(10) + 'p50 ms'.padStart(9) + 'p99 ms'.padStart(9) + '   statuts');
   for (const [nom, r] of runs) {
     console.log(nom.padEnd(36) + r.rps.toFixed(0).padStart(10) + r.p50.toFixed(2).padStart(9) + r.p99.toFixed(2).padStart(9) +
-      (r.rps / plafond).toFixed(2).padStart(9) + '   ' + JSON.stringify(r.statuts));
+      '   ' + JSON.stringify(r.statuts));
   }
 
   // No lost update: each quote holds its writer's last accepted document at
