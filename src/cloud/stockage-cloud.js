@@ -36,7 +36,9 @@ function versionDe(corps, reponse) {
 }
 
 // The single request function of the company service.
-export function creerRequete({ apiUrl, auth, fetch: fetchDonne }) {
+// `surReponse` (optional) is told of every answer of the service, whatever
+// its status: the service is in reach again.
+export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   return async function requete(methode, chemin, options = {}) {
     const { corps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton } = options;
     const texte = corps === undefined ? undefined : JSON.stringify(corps);
@@ -71,6 +73,9 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne }) {
       reponse = await envoyer(jeton);
     }
 
+    if (typeof surReponse === 'function') {
+      try { surReponse(); } catch { /* a listener never fails a request */ }
+    }
     const version = reponse.headers.get('ETag');
     if (reponse.status === 304) return { status: 304, version, corps: null };
     let lu = null;
@@ -103,6 +108,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   const ecritures = new Map(); // key -> count of writes, to spot a rewrite during a send
   const envois = new Map(); // key -> the last send of that key (sends of one key are chained)
   const enConflit = new Set(); // keys whose server value is being reloaded after a conflict
+  const horsDePortee = new Set(); // keys whose last send could not reach the service
   const ecouteurs = new Set();
   let chargeesDrapeau = false;
   const notif = (m, t) => {
@@ -182,9 +188,11 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       const nouvelle = versionDe(r.corps, r);
       if (nouvelle === null) versions.delete(cle);
       else versions.set(cle, nouvelle);
+      horsDePortee.delete(cle);
       if (sansReecriture()) attente.delete(cle);
       emettre({ type: 'envoye', cle, valeur, version: nouvelle });
     } catch (e) {
+      if (!(e instanceof ErreurReseau || (e instanceof ErreurAuth && e.code === 'NetworkError'))) horsDePortee.delete(cle);
       if (e instanceof ErreurConflit) {
         attente.delete(cle);
         annulerMinuterie(cle);
@@ -199,7 +207,9 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
         emettre({ type: 'conflit', cle });
       } else if (e instanceof ErreurReseau || (e instanceof ErreurAuth && e.code === 'NetworkError')) {
         // Out of reach (the service, or the identity provider for an expired
-        // token): the write waits for the next flush or write of the key.
+        // token): the write waits until the service answers again (any
+        // answer, the browser's online event), or the next flush or write.
+        horsDePortee.add(cle);
         emettre({ type: 'attente', cle, valeur: attente.has(cle) ? attente.get(cle) : valeur });
       } else {
         // A newer write of the key keeps its own chance to be sent.
@@ -228,6 +238,17 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     await Promise.all(cles.map((k) => envoyer(k, keepalive === true)));
   }
 
+  // The service answered again: the writes that could not reach it leave
+  // now (those with a timer or a send under way leave by themselves).
+  function relancer() {
+    if (horsDePortee.size === 0) return;
+    const cles = [...horsDePortee];
+    horsDePortee.clear();
+    for (const k of cles) {
+      if (attente.has(k) && !minuteries.has(k)) envoyer(k, false);
+    }
+  }
+
   function remplir(items, vers, enAttenteRec) {
     for (const k of minuteries.keys()) clearTimeout(minuteries.get(k));
     minuteries.clear();
@@ -247,6 +268,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   const fen = fenetre === undefined ? globalThis.window : fenetre;
   if (fen && typeof fen.addEventListener === 'function') {
     fen.addEventListener('online', () => {
+      horsDePortee.clear();
       if (attente.size > 0) vider().catch(() => {});
     });
   }
@@ -268,6 +290,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     chargees: () => chargeesDrapeau,
     remplir,
     valeursEnAttente: () => copie(Object.fromEntries(attente)),
+    relancer,
   };
 }
 
@@ -301,7 +324,13 @@ export function creerFacadeReglages(source) {
 // The online adapter (type "cloud").
 export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, fenetre } = {}) {
   const apiUrl = String((config && config.apiUrl) || '').replace(/\/+$/, '');
-  const requete = creerRequete({ apiUrl, auth, fetch: fetchDonne });
+  let reglages = null;
+  // Any answer of the service sends the settings that could not reach it,
+  // after the current step.
+  const requete = creerRequete({
+    apiUrl, auth, fetch: fetchDonne,
+    surReponse: () => { if (reglages) setTimeout(() => reglages.relancer(), 0); },
+  });
   const notif = notifier || notifierParDefaut;
 
   const memoireProjets = new Map(); // id -> {version, data, verrou}
@@ -396,7 +425,7 @@ export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, 
     },
   };
 
-  const reglages = creerReglages({ requete, notifier: notif, fenetre });
+  reglages = creerReglages({ requete, notifier: notif, fenetre });
 
   async function televerser(fichier) {
     const r = await requete('POST', '/fichiers', {

@@ -14,6 +14,11 @@ constexpr std::array<std::string_view, 11> CHAMPS_LIGNE = {
     "nom", "raisonSociale", "siren", "adresse", "tva", "email", "telephone",
     "siteWeb", "ville", "signataireFonction", "signataireNom"};
 constexpr std::size_t LONGUEUR_CHAMP = 200;
+// The text fields of a configuration file: the one-line fields and the
+// mentions (a logo that is no embedded image becomes empty).
+constexpr std::array<std::string_view, 12> CHAMPS_TEXTE_CONFIG = {
+    "nom", "raisonSociale", "siren", "adresse", "tva", "email", "telephone",
+    "siteWeb", "ville", "signataireFonction", "signataireNom", "mentions"};
 constexpr std::size_t LONGUEUR_MENTIONS = 2000;
 
 bool estChampSociete(std::string_view k) {
@@ -171,6 +176,15 @@ ResultatConfig lireConfigQuilvor(const json::Value& donnees) {
     return r;
   }
   const json::Value& source = isPlainObject(donnees["societe"]) ? donnees["societe"] : donnees;
+  // A text field holding a record or a list would be stored as
+  // "[object Object]" or a run of its items: such a file is refused.
+  for (std::string_view c : CHAMPS_TEXTE_CONFIG) {
+    const json::Value& v = source[c];
+    if (v.isArray() || v.isObject()) {
+      r.motif = "Champ « " + std::string(c) + " » illisible : un texte est attendu.";
+      return r;
+    }
+  }
   if (trimJs(champTexte(source["nom"])).empty()) {
     r.motif = "Configuration sans nom commercial : l'entreprise ne peut pas être identifiée.";
     return r;

@@ -20,6 +20,11 @@ const RESUMES_PAR_PASSE = 25;
 const CLE_ROUVRIR = 'quilvor_rouvrir_projet';
 const CLE_PAYS = 'quilvor_pays_v1';
 const CLE_PREINSCRIPTION = 'quilvor_preinscription_v1';
+const MSG_REGLAGES_EN_ATTENTE = 'Réglages en attente d\'envoi : le service est injoignable, ils partiront dès qu\'il répondra';
+const MSG_REGLAGES_ENVOYES = 'Réglages en attente envoyés au service';
+const MSG_REPRISE = 'Vous pouvez de nouveau enregistrer ce devis.';
+const MSG_REPRISE_RECHARGE = 'Vous pouvez de nouveau enregistrer ce devis : la version enregistrée entre-temps a été rechargée.';
+const MSG_STATUT_RECHARGE = 'Version enregistrée entre-temps rechargée';
 
 const estUne = (e, nom) => typeof E[nom] === 'function' && e instanceof E[nom];
 
@@ -39,6 +44,10 @@ let vue = null; // 'projets' | 'societe' | null
 const resumesLocaux = new Map(); // id -> { version, resume }
 let completionEnCours = false;
 let rafraichissementSilencieux = null;
+// Quotes left in this page with unsaved changes: their backups are offered
+// at their next opening, not by the list shown right after leaving them.
+const laissesIci = new Set();
+let offreEnCours = false;
 
 const app = () => window.QUILVOR_APP || null;
 
@@ -182,6 +191,7 @@ async function apresConnexion() {
     ecrans.afficherErreur({ titre: 'Réglages indisponibles', message: messageErreur(e), reessayer: apresConnexion });
     return;
   }
+  suivreReglages();
   const pays = session && session.org && session.org.pays;
   if (stockage.reglages.lire(CLE_PAYS) == null && pays) stockage.reglages.ecrire(CLE_PAYS, pays);
 
@@ -204,6 +214,28 @@ async function apresConnexion() {
     if (ecrans.visible() && vue) return;
   }
   await ouvrirProjets();
+}
+
+// The status line tells when company settings wait for the service, and
+// when they have left once it answers again.
+let reglagesSuivis = false;
+function suivreReglages() {
+  if (reglagesSuivis || !stockage.reglages || typeof stockage.reglages.surChangement !== 'function') return;
+  reglagesSuivis = true;
+  let enAttente = false;
+  stockage.reglages.surChangement((ev) => {
+    if (!ev) return;
+    if (ev.type === 'attente') {
+      enAttente = true;
+      appSur('setSaveMsg', MSG_REGLAGES_EN_ATTENTE);
+    } else if (ev.type === 'envoye' && enAttente) {
+      const reste = typeof stockage.reglages.enAttente === 'function' ? stockage.reglages.enAttente().length : 0;
+      if (reste === 0) {
+        enAttente = false;
+        appSur('setSaveMsg', MSG_REGLAGES_ENVOYES);
+      }
+    }
+  });
 }
 
 // Adds the application script once and waits until its module is ready.
@@ -411,12 +443,45 @@ async function reprendreVerrou() {
     Q.lectureSeuleRaison = null;
     demarrerRenouvellement(c.id);
     afficherBandeauApp();
-    notifier('Vous pouvez de nouveau enregistrer ce devis.', 'succes');
+    const recharge = await rechargerSiPlusRecent(c);
+    if (Q.courant !== c) return;
+    notifier(recharge ? MSG_REPRISE_RECHARGE : MSG_REPRISE, 'succes');
+    if (recharge) appSur('setSaveMsg', MSG_STATUT_RECHARGE);
   } else if (r.raison) {
     Q.lectureSeuleRaison = r.raison;
     afficherBandeauApp();
     notifier('Toujours en lecture seule : ' + r.raison + '.', 'alerte');
   }
+}
+
+// After the lock is taken back: when the service holds a newer version than
+// the one on screen and the quote has no unsaved change, that version is
+// loaded (true). Unsaved changes are kept: the next save meets the conflict.
+async function rechargerSiPlusRecent(c) {
+  if (!app() || c.version === null || c.version === undefined) return false;
+  let lu;
+  try {
+    lu = await stockage.projets.lire(c.id);
+  } catch {
+    return false;
+  }
+  if (Q.courant !== c || !lu || lu.nonModifie || lu.data === null || lu.data === undefined) return false;
+  if (lu.version === null || lu.version === undefined || lu.version === c.version) return false;
+  try {
+    const a = app();
+    if (JSON.stringify(a.serializeState()) !== a.snapshot()) return false;
+    try {
+      a.loadFromData(lu.data);
+    } catch (e) {
+      if (!(e && e.dceImporte === true)) return false;
+    }
+    c.version = lu.version;
+    a.snapshotEnregistre(JSON.stringify(a.serializeState()));
+  } catch {
+    return false;
+  }
+  appSur('majTitreFichier');
+  return true;
 }
 
 function afficherBandeauApp() {
@@ -447,8 +512,10 @@ async function quitterDevisCourant() {
     } catch {
       modifie = false;
     }
+    if (modifie) laissesIci.add(Q.courant.id);
     if (modifie && !window.confirm('Des modifications de ce devis ne sont pas enregistrées.\n\n' +
       'Quitter sans les enregistrer ?\n(Une sauvegarde automatique vous sera proposée à sa prochaine ouverture.)')) {
+      laissesIci.delete(Q.courant.id);
       return false;
     }
   }
@@ -570,6 +637,12 @@ async function importerFichiers(fichiers, options = {}) {
         !(Array.isArray(doc.sections) || 'schemaVersion' in doc)) {
         throw new Error('ce n\'est pas un devis QUILVOR');
       }
+      // The checks of opening a quote: a file that could not be opened is
+      // refused with the opening's message, and nothing is sent.
+      if (appA('verifierDevis')) {
+        const refus = app().verifierDevis(doc);
+        if (refus) throw new Error(refus);
+      }
       if (appA('resumeDevis')) {
         try { doc.resume = app().resumeDevis(doc); } catch { /* amounts unknown */ }
       }
@@ -613,7 +686,10 @@ function statutsApp() {
 
 function deviseApp() {
   const d = appSur('devise');
-  return d && typeof d.sym === 'string' && Number.isInteger(d.dec) ? d : null;
+  if (!(d && typeof d.sym === 'string' && Number.isInteger(d.dec))) return null;
+  // Amounts written by the editor's own money writer.
+  if (appA('montant')) return { ...d, montant: (x) => app().montant(x) };
+  return d;
 }
 
 const aMontant = (e) => typeof e.totalHT === 'number' && Number.isFinite(e.totalHT);
@@ -643,7 +719,42 @@ function redessinerListeSiVisible() {
 async function afficherListe() {
   vue = 'projets';
   dessinerListe();
-  await rafraichirProjets();
+  const lue = await rafraichirProjets();
+  if (lue) await offrirSauvegardesHorsListe();
+}
+
+// Backups of this company's quotes that its list does not hold (quotes
+// never saved, after a crash or a closing): each is offered with the restore
+// question; accepted, it opens as a new quote with its content, declined, it
+// is removed.
+async function offrirSauvegardesHorsListe() {
+  if (offreEnCours || Q.courant || vue !== 'projets' || !liste || !appA('sauvegardesHorsListe')) return;
+  offreEnCours = true;
+  try {
+    let ids = [];
+    try {
+      ids = app().sauvegardesHorsListe(liste.map((e) => e && e.id).filter((x) => typeof x === 'string'));
+    } catch {
+      ids = [];
+    }
+    for (const id of ids) {
+      if (laissesIci.has(id)) continue;
+      if (Q.courant || vue !== 'projets') return;
+      let choix = '';
+      try { choix = app().proposerSauvegardeHorsListe(id); } catch { choix = ''; }
+      if (choix !== 'restaurer') continue;
+      await nouveauDevis(id);
+      if (!Q.courant || Q.courant.id !== id) return;
+      try {
+        app().restaurerSauvegarde();
+      } catch (e) {
+        console.error('Sauvegarde automatique :', e);
+      }
+      return;
+    }
+  } finally {
+    offreEnCours = false;
+  }
 }
 
 async function ouvrirProjets() {
@@ -657,15 +768,19 @@ async function lireListe() {
   return items.map(appliquerResume);
 }
 
+// True when the list was read.
 async function rafraichirProjets() {
+  let lue = false;
   try {
     liste = await lireListe();
+    lue = true;
   } catch (e) {
     notifier('Liste des devis indisponible : ' + messageErreur(e), 'erreur');
     if (liste === null) liste = [];
   }
   redessinerListeSiVisible();
   completerResumes();
+  return lue;
 }
 
 function rafraichirSilencieux() {

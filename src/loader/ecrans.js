@@ -69,7 +69,10 @@ export function dateFr(v) {
 // separated by a narrow no-break space, decimal comma.
 export function montantFr(x, dec) {
   const d = Number.isInteger(dec) && dec >= 0 && dec <= 20 ? dec : 2;
-  const texte = Math.abs(x).toFixed(d);
+  // From 1e21 toFixed writes an exponent; such a double is an integer,
+  // whose digits BigInt gives exactly.
+  const texte = Math.abs(x) < 1e21 ? Math.abs(x).toFixed(d)
+    : BigInt(Math.abs(x)).toString() + (d > 0 ? '.' + '0'.repeat(d) : '');
   const [ent, frac] = texte.split('.');
   const groupes = ent.replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F');
   const negatif = x < 0 && /[1-9]/.test(texte);
@@ -78,6 +81,12 @@ export function montantFr(x, dec) {
 
 function montantAffiche(x, devise) {
   if (typeof x !== 'number' || !Number.isFinite(x)) return '—';
+  if (typeof devise.montant === 'function') {
+    try {
+      const t = devise.montant(x);
+      if (typeof t === 'string' && t) return t + ' ' + devise.sym;
+    } catch { /* the list's own writer below */ }
+  }
   return montantFr(x, devise.dec) + ' ' + devise.sym;
 }
 

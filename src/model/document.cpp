@@ -298,6 +298,20 @@ ResultatChargement loadFromData(State& s, const Value& data, const ContexteCharg
   return {};
 }
 
+std::string verifierDevis(const Value& data, const PaysDevis& pays) {
+  if (!isPlainObject(data)) return kMessageDevisInvalide;
+  if (estDonneeDce(data)) return "";
+  DocumentVerifie verifie = normalizeLoadedState(data);
+  if (!verifie.erreur.empty()) return verifie.erreur;
+  ChampsDevis essai;
+  try {
+    appliquerDonneesChargees(essai, verifie.copie, pays);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
   std::optional<Value> data = json::parse(texte);
   if (!data) return refus(kMessageDevisInvalide);

@@ -83,6 +83,12 @@ DocumentVerifie normalizeLoadedState(const json::Value& data);
 // std::runtime_error on a damaged document (the caller keeps the old quote).
 void appliquerDonneesChargees(ChampsDevis& devis, const json::Value& data, const PaysDevis& pays);
 
+// Whether the document would open: "" when it would, else the message with
+// which opening it is refused (not a record, version, lots, lines, a damaged
+// document). Changes nothing and asks nothing; a tender document is left to
+// its own import.
+std::string verifierDevis(const json::Value& data, const PaysDevis& pays);
+
 // The version a document declares: Number(schemaVersion || 1).
 double versionDocument(const json::Value& data);
 

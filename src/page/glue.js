@@ -73,15 +73,61 @@
       return envoyer();
     }
 
-    async function envoyer() {
+    // The documents this page sent for each quote, latest last: a write
+    // whose answer was lost may have been stored all the same, and the
+    // service then holds one of them under a version this page never saw.
+    const envoyes = new Map(); // id -> [JSON text, ...]
+    const ENVOIS_RETENUS = 8;
+    function retenirEnvoi(id, texte) {
+      const l = (envoyes.get(id) || []).filter((t) => t !== texte);
+      l.push(texte);
+      if (l.length > ENVOIS_RETENUS) l.shift();
+      envoyes.set(id, l);
+    }
+
+    // A conflict met by a write: when the service's document is one that
+    // this page sent itself (an earlier answer lost on the way), it is this
+    // page's own save and not a colleague's. Answers 'meme' (the service
+    // holds exactly this write), 'precedent' (an earlier write of this
+    // page), or null (someone else saved: the user chooses).
+    async function sauvegardePropre(envoi) {
+      const textes = envoyes.get(envoi.id) || [];
+      let lu;
+      try {
+        lu = await Q().stockage.projets.lire(envoi.id);
+      } catch {
+        return null;
+      }
+      if (!lu || lu.data === null || lu.data === undefined || lu.version === null || lu.version === undefined) return null;
+      const serveur = JSON.stringify(lu.data);
+      if (serveur === envoi.texte) return { cas: 'meme', version: lu.version };
+      if (textes.includes(serveur)) return { cas: 'precedent', version: lu.version };
+      return null;
+    }
+
+    async function envoyer(repris = false) {
       const envoi = M.preparerEnvoi();
       if (!envoi) return false;
+      envoi.texte = JSON.stringify(JSON.parse(envoi.texte));
+      retenirEnvoi(envoi.id, envoi.texte);
       let r;
       try {
         r = await Q().stockage.projets.ecrire(envoi.id, JSON.parse(envoi.texte), envoi.version);
       } catch (e) {
         const suite = M.envoiEchoue(e);
-        return suite.conflit ? resoudreConflit(envoi.id, suite.par) : false;
+        if (!suite.conflit) return false;
+        const propre = repris ? null : await sauvegardePropre(envoi);
+        if (propre && propre.cas === 'meme') {
+          r = { version: propre.version };
+        } else if (propre && propre.cas === 'precedent') {
+          // Go on from the version of this page's own earlier write.
+          const c = Q().courant;
+          if (!c || c.id !== envoi.id) return false;
+          c.version = propre.version;
+          return envoyer(true);
+        } else {
+          return resoudreConflit(envoi.id, suite.par);
+        }
       }
       if (!M.envoiReussi(envoi.jeton, r || {})) return false;
       try { await Q().ui.assurerVerrou(); } catch { /* the lock is taken at the next opening */ }
@@ -166,6 +212,16 @@
           return false;
         }
       },
+      clesLocales(prefixe) {
+        const cles = [];
+        try {
+          for (let i = 0; i < localStorage.length; i++) {
+            const k = localStorage.key(i);
+            if (typeof k === 'string' && k.startsWith(prefixe)) cles.push(k);
+          }
+        } catch { /* storage unavailable: no backup to offer */ }
+        return cles;
+      },
       retirerLocal(cle) {
         try { localStorage.removeItem(cle); } catch { /* ignored */ }
       },
@@ -237,6 +293,14 @@
       resumeDevis: (doc) => JSON.parse(M.resumeDevisTexte(versTexte(doc))),
       statuts: () => JSON.parse(M.statutsTexte()),
       devise: () => ({ sym: M.deviseSymbole(), dec: M.deviseDecimales() }),
+      sauvegardesHorsListe: (ids) => M.sauvegardesHorsListe(Array.isArray(ids) ? ids.map(String) : []),
+      proposerSauvegardeHorsListe: (id) => M.proposerSauvegardeHorsListe(String(id)),
+      restaurerSauvegarde: () => {
+        const erreur = M.restaurerSauvegarde();
+        if (erreur) throw new Error(erreur);
+      },
+      verifierDevis: (doc) => M.verifierDevisTexte(versTexte(doc)),
+      montant: (x) => M.montantTexte(Number(x)),
       snapshot: () => M.snapshot(),
       snapshotEnregistre: (texte) => { M.snapshotEnregistre(texte === undefined || texte === null ? null : String(texte)); },
     };

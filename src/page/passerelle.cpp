@@ -74,4 +74,9 @@ EMSCRIPTEN_BINDINGS(quilvor_enregistrement) {
   emscripten::function("fermerApplication", &g::fermerApplication);
   emscripten::function("rechargerApresChangementPays", &g::rechargerApresChangementPays);
   emscripten::function("cleAutosave", &g::cleAutosave);
+  emscripten::function("sauvegardesHorsListe", &g::sauvegardesHorsListe);
+  emscripten::function("proposerSauvegardeHorsListe", &g::proposerSauvegardeHorsListe);
+  emscripten::function("restaurerSauvegarde", &g::restaurerSauvegarde);
+  emscripten::function("verifierDevisTexte", &g::verifierDevisTexte);
+  emscripten::function("montantTexte", &g::montantTexte);
 }

@@ -248,9 +248,10 @@ namespace {
 const char* const BOUTON =
     "style=\"background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 12px;font-size:13px;color:var(--navy)\"";
 
-std::string nombreChamp(const json::Value& v) { return v.isNumber() ? json::numberToText(v.numberOr(0)) : champTexte(v); }
 
 }  // namespace
+
+std::string nombreChamp(const json::Value& v) { return v.isNumber() ? json::numberToText(v.numberOr(0)) : champTexte(v); }
 
 std::string orientationHTML(const json::Value& impression) {
   std::string h = "<div class=\"modal-overlay\" id=\"orOverlay\"><div class=\"modal-box\" style=\"width:520px\">";

@@ -91,6 +91,8 @@ struct ChampsMiseEnPage {
 // The current record with every acceptable field value taken; a value out
 // of bounds or unreadable keeps the previous one.
 json::Value relireMiseEnPage(const json::Value& actuel, const ChampsMiseEnPage& c);
+// A number of the layout record as its dialog field shows it.
+std::string nombreChamp(const json::Value& v);
 
 // ---- Orientations ---------------------------------------------------------
 

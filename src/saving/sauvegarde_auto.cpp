@@ -45,12 +45,20 @@ std::string cleAutosave(std::string_view base, std::string_view id) {
 }
 
 std::string enregistrementSauvegarde(std::string_view savedAt, std::string_view projetId,
+                                     const json::Value& version, std::string_view societeId,
                                      const json::Value& devis) {
   json::Value r = json::Value::object();
   r.set("savedAt", std::string(savedAt));
   r.set("projetId", std::string(projetId));
+  r.set("version", version);
+  if (!societeId.empty()) r.set("societeId", std::string(societeId));
   r.set("devis", devis);
   return json::stringify(r);
+}
+
+json::Value versionDeBase(const json::Value& e, const json::Value& versionOuverte) {
+  if (const json::Value* v = e.find("version")) return *v;
+  return versionOuverte;
 }
 
 std::string isoUtc(double ms) {
@@ -149,6 +157,25 @@ std::string questionRestauration(const json::Value& e) {
   }
   return "Une version non enregistrée de ce devis a été retrouvée (n° " + (numero.empty() ? std::string("sans numéro") : numero) +
          ", sauvegarde du " + quand + ").\n\nVoulez-vous la restaurer ?\n\n(Annuler = garder la version enregistrée sur le serveur.)";
+}
+
+std::string questionRestaurationHorsListe(const json::Value& e) {
+  const std::string q = questionRestauration(e);
+  const std::string fin = "(Annuler = garder la version enregistrée sur le serveur.)";
+  return q.substr(0, q.size() - fin.size()) +
+         "(Ce devis n'a jamais été enregistré dans la société : Annuler supprime cette sauvegarde.)";
+}
+
+std::optional<json::Value> sauvegardeHorsListe(const std::optional<std::string>& texte, std::string_view id,
+                                               std::string_view societeId) {
+  if (!texte || id.empty() || societeId.empty()) return std::nullopt;
+  auto lu = json::parse(*texte);
+  if (!lu || !lu->isObject()) return std::nullopt;
+  const json::Value* devis = lu->find("devis");
+  if (!devis || !devis->isObject()) return std::nullopt;
+  if (champTexte((*lu)["projetId"]) != id) return std::nullopt;
+  if (champTexte((*lu)["societeId"]) != societeId) return std::nullopt;
+  return std::move(*lu);
 }
 
 Offre examinerSauvegarde(const std::optional<std::string>& texte, std::string_view idOuvert,

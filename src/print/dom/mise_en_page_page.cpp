@@ -37,6 +37,14 @@ void relire() {
   c.piedMention = d::valeur("mepPiedMention");
   etat().miseEnPage = relireMiseEnPage(etat().miseEnPage, c);
   enregistrerMiseEnPage();
+  // A value refused (out of bounds, unreadable) gives way to the one kept:
+  // the dialog shows what is stored.
+  const json::Value& m = etat().miseEnPage;
+  for (const char* champ : {"margeHaut", "margeBas", "margeGauche", "margeDroite"}) {
+    val e = d::premier(d::el("miseEnPageContainer"), std::string("[data-mep=\"") + champ + "\"]");
+    if (!absent(e) && d::valeur(e) != nombreChamp(m[champ])) d::valeur(e, nombreChamp(m[champ]));
+  }
+  if (d::valeur("mepLogo") != nombreChamp(m["tailleLogo"])) d::valeur("mepLogo", nombreChamp(m["tailleLogo"]));
 }
 
 std::string majusculesAscii(std::string s) {

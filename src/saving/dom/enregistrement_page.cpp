@@ -81,6 +81,32 @@ std::string raisonLectureSeule() {
   return r.isString() ? r.as<std::string>() : std::string();
 }
 
+std::string idSocieteSession() {
+  val q = d::quilvor();
+  if (absent(q) || absent(q["session"]) || absent(q["session"]["org"])) return "";
+  val id = q["session"]["org"]["id"];
+  if (id.isString()) return id.as<std::string>();
+  if (id.isNumber()) return json::numberToText(id.as<double>());
+  return "";
+}
+
+// A version of the service (opaque text, a number tolerated) as a JSON value
+// and back; anything else is null.
+json::Value versionJson(const val& v) {
+  if (v.isString()) return json::Value(v.as<std::string>());
+  if (v.isNumber()) return json::Value(v.as<double>());
+  return json::Value();
+}
+val versionVal(const json::Value& v) {
+  if (v.isString()) return val(v.str());
+  if (v.isNumber()) return val(v.numberOr(0));
+  return val::null();
+}
+json::Value versionOuverte() {
+  val c = courant();
+  return absent(c) ? json::Value() : versionJson(c["version"]);
+}
+
 std::string nomSocieteSession() {
   val q = d::quilvor();
   if (absent(q) || absent(q["session"]) || absent(q["session"]["org"])) return "";
@@ -229,7 +255,8 @@ void autosave() {
   const json::Value doc = documentOuvert();
   if (snapshotTexte && json::stringify(doc) == *snapshotTexte) return;
   const double t = maintenant();
-  if (ecrireLocal(cleAutosave(), enregistrementSauvegarde(isoUtc(t), id, doc))) {
+  if (ecrireLocal(cleAutosave(),
+                  enregistrementSauvegarde(isoUtc(t), id, versionOuverte(), idSocieteSession(), doc))) {
     majIndicateur(indicateurSauvegarde(t), "");
   } else {
     qv::signalerStockagePlein();
@@ -251,12 +278,70 @@ std::string tryRestoreAutosave() {
     retirerLocal(cle);
     return "";
   }
+  return restaurer(o.enregistrement);
+}
+
+std::string restaurer(const json::Value& rec) {
+  const json::Value base = versionDeBase(rec, versionOuverte());
   bool charge = false;
-  const std::string erreur = charger(json::stringify(o.enregistrement["devis"]), charge);
+  const std::string erreur = charger(json::stringify(rec["devis"]), charge);
   if (!erreur.empty()) return erreur;
-  adopterAnciennes(o.enregistrement);
-  if (charge) qv::setSaveMsg(kDevisRestaure);
+  adopterAnciennes(rec);
+  if (charge) {
+    // The restored work is saved against the version it was made from: a
+    // quote saved meanwhile by a colleague then meets the conflict choices.
+    val c = courant();
+    if (!absent(c)) c.set("version", versionVal(base));
+    qv::setSaveMsg(kDevisRestaure);
+  }
   return "";
+}
+
+val sauvegardesHorsListe(val idsConnus) {
+  val resultat = val::array();
+  const std::string societe = idSocieteSession();
+  if (societe.empty() || !outil("clesLocales")) return resultat;
+  std::vector<std::string> connus;
+  if (!absent(idsConnus)) {
+    const int n = idsConnus["length"].as<int>();
+    for (int i = 0; i < n; ++i) {
+      val v = idsConnus[i];
+      if (v.isString()) connus.push_back(v.as<std::string>());
+    }
+  }
+  const std::string prefixe = cleBase + "_";
+  val cles = outils.call<val>("clesLocales", prefixe);
+  const int n = absent(cles) ? 0 : cles["length"].as<int>();
+  for (int i = 0; i < n; ++i) {
+    val v = cles[i];
+    if (!v.isString()) continue;
+    const std::string cle = v.as<std::string>();
+    if (cle.size() <= prefixe.size() || cle.compare(0, prefixe.size(), prefixe) != 0) continue;
+    const std::string id = cle.substr(prefixe.size());
+    bool connu = false;
+    for (const std::string& c : connus) connu = connu || c == id;
+    if (connu) continue;
+    if (sauvegardeHorsListe(lireLocal(cle), id, societe)) resultat.call<void>("push", id);
+  }
+  return resultat;
+}
+
+std::string proposerSauvegardeHorsListe(const std::string& id) {
+  const std::string cle = enregistrement::cleAutosave(cleBase, id);
+  const auto rec = sauvegardeHorsListe(lireLocal(cle), id, idSocieteSession());
+  if (!rec) return "";
+  if (d::confirmer(questionRestaurationHorsListe(*rec))) return "restaurer";
+  adopterAnciennes(*rec);
+  retirerLocal(cle);
+  return "retiree";
+}
+
+std::string restaurerSauvegarde() {
+  const std::string id = idOuvert();
+  if (id.empty()) return "";
+  const auto rec = sauvegardeHorsListe(lireLocal(cleAutosave()), id, idSocieteSession());
+  if (!rec) return "";
+  return restaurer(*rec);
 }
 
 bool avertirDepart() {
@@ -375,6 +460,9 @@ val envoiEchoue(val erreur) {
     r.set("par", par.empty() ? val::null() : val(par));
     return r;
   }
+  // The notice of a save that could not reach the service says that a backup
+  // is kept on this computer: it is written now, not at the next tick.
+  if (classe == ClasseErreur::Reseau) autosave();
   d::notifier(messageEchecEnvoi(classe, nomPar(erreur), messageDe(erreur)), "erreur");
   return val::object();
 }
@@ -457,6 +545,16 @@ void loadFromComputer(const std::string& texte) {
   const bool dce = r && ((*r)["format"].stringOr("") == kFormatDce);
   if (!dce) qv::setSaveMsg(kDevisCharge);
 }
+
+// ---- Checks of the quote list ------------------------------------------------
+
+std::string verifierDevisTexte(const std::string& texte) {
+  const std::optional<json::Value> data = json::parse(texte);
+  if (!data) return kMessageDevisInvalide;
+  return verifierDevis(*data, paysActif());
+}
+
+std::string montantTexte(double x) { return money(x); }
 
 // ---- Leaving --------------------------------------------------------------------
 

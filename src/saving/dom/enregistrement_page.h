@@ -10,12 +10,15 @@
 #include <optional>
 #include <string>
 
+#include "model/json.h"
+
 namespace qv::enregistrement {
 
 using emscripten::val;
 
 // The glue's platform helpers, given once at start-up: lireLocal(cle) ->
 // text or null, ecrireLocal(cle, texte) -> bool, retirerLocal(cle),
+// clesLocales(prefixe) -> the local storage keys beginning with prefixe,
 // ecrireSession(cle, texte), enregistrer() and quitter() (the asynchronous
 // save and "Enregistrer et quitter"), recharger() (settings flushed, then
 // the page reloaded), fermerFenetre(). Also works out the backup key of the
@@ -45,6 +48,19 @@ bool devisHasContent();
 void autosave();
 // "" when nothing failed, else the message of the refused backup document.
 std::string tryRestoreAutosave();
+// Loads a backup record into the open quote without a question, its base
+// version taken from the record; "" or the refused document's message.
+std::string restaurer(const json::Value& enregistrement);
+// The ids of this company's backups whose quotes `idsConnus` (the company's
+// list) does not hold: quotes never saved.
+val sauvegardesHorsListe(val idsConnus);
+// Asks the restore question for such a backup: "restaurer" (kept, to be
+// restored into a new quote of that id), "retiree" (declined and removed),
+// or "" (nothing usable).
+std::string proposerSauvegardeHorsListe(const std::string& id);
+// Restores the open quote's backup without a question (a never-saved quote
+// reopened from its backup).
+std::string restaurerSauvegarde();
 // Whether leaving the page must ask for confirmation.
 bool avertirDepart();
 
@@ -83,6 +99,13 @@ void saveAsToComputer();
 // start-up by the editor.
 void definirExportWord(void (*exporter)());
 void loadFromComputer(const std::string& texte);
+
+// ---- Checks of the quote list ------------------------------------------------
+// The checks of opening a quote, for a .json import: "" or the message with
+// which opening it would be refused.
+std::string verifierDevisTexte(const std::string& texte);
+// An amount as the editor writes it (the currency's decimals, no symbol).
+std::string montantTexte(double x);
 
 // ---- Leaving --------------------------------------------------------------------
 // "Enregistrer et quitter": true when the quote must be saved first (a

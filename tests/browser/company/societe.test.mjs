@@ -251,6 +251,9 @@ test('import par le menu : question sur l\'entreprise nommée, refus motivé, co
   assert.equal(JSON.parse(await page.evaluate(() => M.societe())).nom, 'Ancienne');
   await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: [{ nom: 'Liste' }] }));
   assert.equal(boites.at(-1), 'Import refusé.\n\nConfiguration sans nom commercial : l\'entreprise ne peut pas être identifiée.');
+  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: { nom: 'Nouvelle', adresse: { rue: '1 rue Haute' } } }));
+  assert.equal(boites.at(-1), 'Import refusé.\n\nChamp « adresse » illisible : un texte est attendu.');
+  assert.equal(JSON.parse(await page.evaluate(() => M.societe())).nom, 'Ancienne');
   await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: { nom: 'Nouvelle', logo: 'https://exemple.fr/l.png', extra: { a: 1 } } }));
   assert.equal(boites.at(-1), 'Configuration importée.\n\nEntreprise : Nouvelle\nAucun logo dans le fichier : le nom sera imprimé.');
   assert.equal(await page.textContent('#saveMsg'), 'Configuration de l\'entreprise importée');
@@ -276,6 +279,15 @@ test('mise en page et orientation : valeurs bornées, variables du document, rè
   await page.press('[data-mep="margeHaut"]', 'Tab');
   await page.fill('[data-mep="margeBas"]', '5');
   await page.press('[data-mep="margeBas"]', 'Tab');
+  // A refused value gives way to the stored one in the dialog.
+  assert.equal(await page.inputValue('[data-mep="margeHaut"]'), '14');
+  assert.equal(await page.inputValue('[data-mep="margeBas"]'), '5');
+  await page.fill('#mepLogo', '41');
+  await page.press('#mepLogo', 'Tab');
+  assert.equal(await page.inputValue('#mepLogo'), '15');
+  await page.fill('[data-mep="margeGauche"]', '');
+  await page.press('[data-mep="margeGauche"]', 'Tab');
+  assert.equal(await page.inputValue('[data-mep="margeGauche"]'), '20');
   await page.fill('#mepCouleurHex', 'zz');
   let m = JSON.parse(await page.evaluate(() => M.miseEnPage()));
   assert.equal(m.margeHaut, 14);

@@ -177,6 +177,12 @@ TEST_F(Societe, ImportRefusals) {
        "Configuration sans nom commercial : l'entreprise ne peut pas être identifiée."},
       {R"({"type":"QUILVOR_CONFIG","societe":{"nom":""},"nom":"Dehors"})",
        "Configuration sans nom commercial : l'entreprise ne peut pas être identifiée."},
+      // A text field holding a record or a list, which would be stored as
+      // "[object Object]" or as its items joined.
+      {R"({"nom":{"texte":"Bâti Sud"}})", "Champ « nom » illisible : un texte est attendu."},
+      {R"({"nom":"Bâti Sud","adresse":["1 rue Haute","Lyon"]})", "Champ « adresse » illisible : un texte est attendu."},
+      {R"({"type":"QUILVOR_CONFIG","societe":{"nom":"Bâti Sud","mentions":{}}})",
+       "Champ « mentions » illisible : un texte est attendu."},
   };
   for (const auto& c : cas) {
     const auto r = qv::appliquerConfigQuilvor(lire(c.fichier));

@@ -190,7 +190,13 @@ TEST(Document, RefusLaissentLeDevisOuvertIntact) {
     EXPECT_EQ(r.message, c.message) << c.nom;
     EXPECT_EQ(ecrire(s, ctx), avant) << c.nom;
     EXPECT_TRUE(s.fenetres.situationsOuvert) << c.nom;
+    // An import refuses what opening refuses, with the same message.
+    if (auto d = json::parse(c.texte)) {
+      EXPECT_EQ(verifierDevis(*d, ctx.pays), c.message) << c.nom;
+    }
   }
+  // A document that opens passes the import's checks.
+  EXPECT_EQ(verifierDevis(*json::parse(R"({"schemaVersion":5,"sections":[{"id":"a","lignes":[]}]})"), contexte().pays), "");
 }
 
 TEST(Document, ValeursParDefautALaLecture) {

@@ -59,7 +59,7 @@ TEST(Dates, HeureLocaleSelonLeFuseau) {
 
 TEST(Offre, CeQuOnFaitDUneSauvegardeTrouvee) {
   const json::Value doc = devis("03/092026");
-  const std::string texte = enregistrementSauvegarde("2026-03-15T13:05:09.123Z", "q1", doc);
+  const std::string texte = enregistrementSauvegarde("2026-03-15T13:05:09.123Z", "q1", json::Value("v3"), "org1", doc);
   const std::string identique = json::stringify(doc);
   const std::string autre = json::stringify(devis("BROUILLON"));
 
@@ -88,14 +88,47 @@ TEST(Offre, CeQuOnFaitDUneSauvegardeTrouvee) {
 }
 
 TEST(Offre, RecordEcritEtContenusAnciens) {
-  const std::string t = enregistrementSauvegarde("2026-03-15T13:05:09.123Z", "q1", devis("1"));
-  EXPECT_EQ(t, "{\"savedAt\":\"2026-03-15T13:05:09.123Z\",\"projetId\":\"q1\",\"devis\":{\"schemaVersion\":5,\"devisNumero\":\"1\"}}");
+  const std::string t = enregistrementSauvegarde("2026-03-15T13:05:09.123Z", "q1", json::Value(), "org1", devis("1"));
+  EXPECT_EQ(t, "{\"savedAt\":\"2026-03-15T13:05:09.123Z\",\"projetId\":\"q1\",\"version\":null,\"societeId\":\"org1\","
+               "\"devis\":{\"schemaVersion\":5,\"devisNumero\":\"1\"}}");
   EXPECT_FALSE(porteCatalogue(*json::parse(t)));
   EXPECT_FALSE(portePrixBase(*json::parse(t)));
   EXPECT_FALSE(porteCatalogue(*json::parse("{\"catalog\":[]}")));
   EXPECT_TRUE(porteCatalogue(*json::parse("{\"catalog\":[{\"titre\":\"A\"}]}")));
   EXPECT_FALSE(portePrixBase(*json::parse("{\"basePrix\":{\"materiel\":[]}}")));
   EXPECT_TRUE(portePrixBase(*json::parse("{\"basePrix\":{\"fournitures\":[]}}")));
+}
+
+
+// The base version of a restored backup: the one it was made from, so that a
+// colleague's save made meanwhile is met as a conflict; records written
+// before backups kept it fall back on the version just opened.
+TEST(Offre, VersionDeBaseDUneRestauration) {
+  const json::Value ouverte("v9");
+  EXPECT_EQ(versionDeBase(*json::parse(R"({"version":"v3","devis":{}})"), ouverte), json::Value("v3"));
+  EXPECT_TRUE(versionDeBase(*json::parse(R"({"version":null,"devis":{}})"), ouverte).isNull());
+  EXPECT_EQ(versionDeBase(*json::parse(R"({"devis":{}})"), ouverte), ouverte);
+}
+
+// Backups of quotes that the company's list does not hold: only a readable
+// record of that quote and of that company is offered; the question tells
+// that Cancel removes it.
+TEST(Offre, SauvegardeHorsListe) {
+  const std::string t = enregistrementSauvegarde("2026-03-15T13:05:09.123Z", "q1", json::Value(), "org1", devis(""));
+  EXPECT_TRUE(sauvegardeHorsListe(t, "q1", "org1").has_value());
+  EXPECT_FALSE(sauvegardeHorsListe(t, "q1", "org2").has_value());  // another company's
+  EXPECT_FALSE(sauvegardeHorsListe(t, "q2", "org1").has_value());  // under another key
+  EXPECT_FALSE(sauvegardeHorsListe(t, "q1", "").has_value());
+  EXPECT_FALSE(sauvegardeHorsListe(std::string(R"({"projetId":"q1","devis":{}})"), "q1", "org1").has_value());
+  EXPECT_FALSE(sauvegardeHorsListe(std::string(R"({"projetId":"q1","societeId":"org1","devis":null})"), "q1", "org1")
+                   .has_value());
+  EXPECT_FALSE(sauvegardeHorsListe(std::string("{pas du json"), "q1", "org1").has_value());
+  const std::string q = questionRestaurationHorsListe(*json::parse(t));
+  EXPECT_EQ(q.rfind("Une version non enregistrée de ce devis a été retrouvée (n° sans numéro, sauvegarde du ", 0), 0u);
+  EXPECT_NE(q.find(").\n\nVoulez-vous la restaurer ?\n\n(Ce devis n'a jamais été enregistré dans la société : "
+                   "Annuler supprime cette sauvegarde.)"),
+            std::string::npos);
+  EXPECT_EQ(q.find("serveur"), std::string::npos);
 }
 
 }  // namespace

@@ -188,8 +188,12 @@ test('changement fait ailleurs puis écriture locale : alerte, valeur du serveur
   await pause(700);
   assert.deepEqual(notes, [['Le réglage « quilvor_conflit_v1 » a été modifié par un autre utilisateur : la valeur du serveur a été conservée.', 'alerte']]);
   assert.deepEqual(a.reglages.lire('quilvor_conflit_v1'), { pays: 'BE' });
-  assert.deepEqual(evenements.map((ev) => ev.type), ['ecrit', 'attente', 'ecrit', 'charge', 'conflit']);
-  assert.equal(evenements.at(-1).cle, 'quilvor_conflit_v1');
+  // The other key's send is tried again each time the service answers (it
+  // is still out of reach for that key here): more 'attente', never lost.
+  const types = evenements.map((ev) => ev.type);
+  assert.deepEqual(types.filter((t, i) => t !== 'attente' || i === 1), ['ecrit', 'attente', 'ecrit', 'charge', 'conflit']);
+  assert.ok(evenements.filter((ev) => ev.type === 'attente').every((ev) => ev.cle === 'quilvor_autre_v1'));
+  assert.equal(evenements.find((ev) => ev.type === 'conflit').cle, 'quilvor_conflit_v1');
   assert.equal(a.reglages.lire('quilvor_autre_v1'), 'reste en attente');
   assert.deepEqual(a.reglages.enAttente(), ['quilvor_autre_v1']);
   // the next write of the key goes through with the server's version
