@@ -49,6 +49,9 @@ struct ReglagesMiseAJour {
   std::string clePublique;            // minisign public key (base64)
   std::string modeInstallation;       // "passive"
   std::string plateforme;             // "linux-x86_64"
+  std::string dossierTemporaire;      // where the installer's private folder goes
+  std::string autoriteTest;           // test build only: a certificate authority file
+                                      // trusted in place of the system's store
 };
 
 struct Contexte {

@@ -1,8 +1,13 @@
 #include "core/pont.h"
 
 #include <cctype>
+#include <mutex>
+#include <variant>
 
 #include "core/fichiers.h"
+#include "core/https.h"
+#include "core/installation.h"
+#include "core/mise_a_jour.h"
 #include "core/permissions.h"
 #include "core/secret.h"
 #include "model/json.h"
@@ -98,7 +103,16 @@ bool decoderPourcent(std::string_view texte, std::string& sortie) {
   return true;
 }
 
-Pont::Pont(std::string cle, const Contexte& contexte) : cle_(std::move(cle)), contexte_(contexte) {}
+struct EtatMiseAJour {
+  std::mutex verrou;
+  std::optional<maj::MiseAJour> offerte;
+  unsigned long long rid = 0;  // identifies the offer given to the page
+};
+
+Pont::Pont(std::string cle, const Contexte& contexte)
+    : cle_(std::move(cle)), contexte_(contexte), maj_(std::make_unique<EtatMiseAJour>()) {}
+
+Pont::~Pont() = default;
 
 ReponsePont Pont::succesJson(std::string texte) {
   ReponsePont r;
@@ -171,6 +185,7 @@ struct Appel {
   const RequetePont& requete;
   const std::string& service;
   const std::string& commande;
+  EtatMiseAJour& maj;
 };
 
 using Gestionnaire = ReponsePont (*)(const Appel&);
@@ -327,15 +342,62 @@ constexpr Commande kPath[] = {{"resolve_directory", cheminDossier}};
 
 // ---- updater ----
 
-ReponsePont majVerifier(const Appel&) {
-  // The release feed is read by a later version of the updater; until
-  // then there is never an update to offer.
-  return Pont::succesJson("null");
+// Largest release feed and installer taken into memory.
+constexpr std::size_t kTailleMaxFlux = 1u << 20;
+constexpr std::size_t kTailleMaxInstallateur = 512u << 20;
+
+// Reads the feed; the offer is kept for the page's install.
+ReponsePont majVerifier(const Appel& a) {
+  const ReglagesMiseAJour& r = a.contexte.miseAJour;
+  const std::string adresse = r.adresses.empty() ? std::string() : r.adresses.front();
+  if (auto e = maj::verifierAdresse(adresse)) throw ErreurPont{502, e->message};
+  ReponseHttps rep = obtenirHttps(adresse, "application/json", kTailleMaxFlux, r.autoriteTest);
+  if (!rep.ok || rep.statut < 200 || rep.statut > 299) throw ErreurPont{502, maj::kErreurFlux};
+  auto lu = maj::lireFlux(rep.corps, a.contexte.identite.version, r.plateforme);
+  if (auto* e = std::get_if<maj::Erreur>(&lu)) throw ErreurPont{502, e->message};
+  std::lock_guard<std::mutex> garde(a.maj.verrou);
+  if (std::holds_alternative<std::nullopt_t>(lu)) {
+    a.maj.offerte.reset();
+    return Pont::succesJson("null");
+  }
+  a.maj.offerte = std::get<maj::MiseAJour>(lu);
+  ++a.maj.rid;
+  return Pont::succesJson(maj::enregistrementPage(*a.maj.offerte, a.contexte.identite.version, a.maj.rid));
+}
+
+// Downloads the offered installer, verifies its signature before anything
+// is written, then starts it detached and ends the program.
+ReponsePont majInstaller(const Appel& a) {
+  maj::MiseAJour m;
+  {
+    std::lock_guard<std::mutex> garde(a.maj.verrou);
+    const double rid = lireArguments(a.requete)["rid"].numberOr(-1);
+    if (!a.maj.offerte || rid != static_cast<double>(a.maj.rid))
+      throw ErreurPont{409, "Aucune mise à jour de QUILVOR n'est disponible."};
+    m = *a.maj.offerte;
+  }
+  const ReglagesMiseAJour& r = a.contexte.miseAJour;
+  if (auto e = maj::verifierAdresse(m.url)) throw ErreurPont{502, e->message};
+  ReponseHttps rep = obtenirHttps(m.url, "application/octet-stream", kTailleMaxInstallateur, r.autoriteTest);
+  if (!rep.ok) throw ErreurPont{502, "Download request failed: " + rep.erreur};
+  if (rep.statut < 200 || rep.statut > 299)
+    throw ErreurPont{502, "Download request failed with status: " + std::to_string(rep.statut)};
+  if (auto e = maj::verifierSignature(rep.corps, m.signature, r.clePublique)) throw ErreurPont{502, e->message};
+  if (!maj::estExecutableElf(rep.corps)) throw ErreurPont{502, maj::kErreurFormat};
+  try {
+    const std::string installateur = ecrireInstallateur(rep.corps, r.dossierTemporaire);
+    lancerDetache(installateur, {"--" + r.modeInstallation, "--update"});
+  } catch (const std::runtime_error& e) {
+    throw ErreurPont{500, e.what()};
+  }
+  ReponsePont fin = Pont::succesJson("null");
+  fin.finProgramme = true;
+  return fin;
 }
 
 ReponsePont majAucune(const Appel&) { return Pont::erreur(409, "Aucune mise à jour de QUILVOR n'est disponible."); }
 
-constexpr Commande kUpdater[] = {{"check", majVerifier}};
+constexpr Commande kUpdater[] = {{"check", majVerifier}, {"download_and_install", majInstaller}};
 
 // ---- services without commands of their own ----
 
@@ -394,7 +456,7 @@ ReponsePont Pont::executerCommande(const std::string& service, const std::string
     if (r.corps.size() > kTailleMaxFichier)
       throw ErreurPont{413, "Requête refusée : le contenu envoyé dépasse la limite de " +
                                 std::to_string(kTailleMaxFichier / (1024 * 1024)) + " Mo de QUILVOR."};
-    return gestionnaireDe(service, commande)(Appel{contexte_, r, service, commande});
+    return gestionnaireDe(service, commande)(Appel{contexte_, r, service, commande, *maj_});
   } catch (const ErreurPont& e) {
     return erreur(e.statut, e.message);
   } catch (const ErreurFichier& e) {

@@ -4,6 +4,7 @@
 // "main", and every path must lie in the file-system scope.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct RequetePont {
 };
 
 struct ReponsePont {
+  // The updater has started a verified installer: the program ends now
+  // with status 0, and the page's call is left unanswered.
+  bool finProgramme = false;
   int statut = 200;
   std::string type = "application/json";
   std::string corps;
@@ -43,9 +47,13 @@ struct Decision {
   ReponsePont reponse;
 };
 
+// The update that the last check offered, which the page may install.
+struct EtatMiseAJour;
+
 class Pont {
  public:
   Pont(std::string cle, const Contexte& contexte);
+  ~Pont();
 
   // Key, origin and permission checks; never runs anything.
   Decision examiner(const RequetePont& r) const;
@@ -62,6 +70,7 @@ class Pont {
  private:
   std::string cle_;
   const Contexte& contexte_;
+  std::unique_ptr<EtatMiseAJour> maj_;
 };
 
 // Decodes "%XX" escapes (UTF-8 bytes). false on a malformed escape.

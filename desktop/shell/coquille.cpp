@@ -206,6 +206,13 @@ void surPont(WebKitURISchemeRequest* requete, gpointer) {
   GTask* tache = g_task_new(nullptr, nullptr,
                             [](GObject*, GAsyncResult* res, gpointer) {
                               auto* t = static_cast<Travail*>(g_task_get_task_data(G_TASK(res)));
+                              if (t->sortie.finProgramme) {
+                                // The installer runs: the program ends, the
+                                // page's call stays unanswered.
+                                g->codeSortie = 0;
+                                quitter();
+                                return;
+                              }
                               terminer(t->requete, t->sortie);
                             },
                             nullptr);
@@ -784,6 +791,8 @@ int lancerCoquille(int argc, char** argv) {
   pthread_join(fil, nullptr);
   pthread_attr_destroy(&attributs);
   c.contexte = std::move(donnees.contexte);
+  c.contexte->miseAJour.dossierTemporaire = g_get_tmp_dir();
+  crochets::reglerMiseAJour(c.contexte->miseAJour);
   c.pont = std::make_unique<Pont>(c.cle, *c.contexte);
 
   // 5. The application: window "main" with its web view and the bridge,

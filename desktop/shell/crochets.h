@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/actifs.h"
+#include "core/contexte.h"
 
 namespace qv::coquille::crochets {
 
@@ -43,6 +44,8 @@ void fenetreAuPremierPlan();
 // The page's process ended ("arret" or "memoire"); `reouvertures`: the
 // automatic reopenings already made in the last minute.
 void pageArretee(const char* raison, std::size_t reouvertures);
+// The updater's settings before the bridge is made (the program leaves them).
+void reglerMiseAJour(ReglagesMiseAJour& reglages);
 // The right-click menu about to be shown: its entries' stock actions.
 void menuContextuel(const std::vector<int>& actions);
 

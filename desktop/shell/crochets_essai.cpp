@@ -3,7 +3,8 @@
 // QUILVOR_ESSAI_PAGE instead of index.html, points the page at another
 // local service (QUILVOR_ESSAI_SERVICE="<origin built in> <origin>": the
 // configuration script and the policy), runs the script file
-// QUILVOR_ESSAI_SCRIPT in the page at document start, prints straight to a
+// QUILVOR_ESSAI_SCRIPT in the page at document start, takes its updater
+// settings from QUILVOR_ESSAI_MAJ_*, prints straight to a
 // PDF in the folder QUILVOR_ESSAI_IMPRESSION, and reports on standard output,
 // one line per event: CLE, TITRE, BOITE, NAVIGATEUR, FENETRE, IMPRESSION.
 #include <glib-unix.h>
@@ -154,6 +155,15 @@ void fenetreAuPremierPlan() { ligne("FENETRE\tpremier-plan"); }
 
 void pageArretee(const char* raison, std::size_t reouvertures) {
   ligne(std::string("ARRET\t") + raison + "\t" + std::to_string(reouvertures));
+}
+
+// QUILVOR_ESSAI_MAJ_FLUX, QUILVOR_ESSAI_MAJ_CLE: another release feed and
+// public key; QUILVOR_ESSAI_MAJ_AUTORITE: a test certificate authority
+// trusted for it (verification stays on).
+void reglerMiseAJour(ReglagesMiseAJour& r) {
+  if (const char* f = std::getenv("QUILVOR_ESSAI_MAJ_FLUX")) r.adresses = {f};
+  if (const char* c = std::getenv("QUILVOR_ESSAI_MAJ_CLE")) r.clePublique = c;
+  if (const char* a = std::getenv("QUILVOR_ESSAI_MAJ_AUTORITE")) r.autoriteTest = a;
 }
 
 void menuContextuel(const std::vector<int>& actions) {

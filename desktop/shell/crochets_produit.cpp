@@ -19,5 +19,6 @@ void fenetrePrete(GtkWindow*) {}
 void fenetreAuPremierPlan() {}
 void pageArretee(const char*, std::size_t) {}
 void menuContextuel(const std::vector<int>&) {}
+void reglerMiseAJour(ReglagesMiseAJour&) {}
 
 }  // namespace qv::coquille::crochets

@@ -183,7 +183,8 @@ test('le pont de la page de test : clé, refus, fichiers, boîtes, fenêtres, t�
     assert.equal(R.inconnueFs.ok, false);
     assert.match(R.store.message, /pas pris en charge/);
     assert.match(R.dialogueFichier.message, /pas prises en charge/);
-    assert.equal(R.miseAJour, null);
+    // The local profile's feed is plain http: the updater refuses it.
+    assert.deepEqual(R.miseAJour, { ok: false, message: 'The configured updater endpoint must use a secure protocol like `https`.' });
     assert.equal(R.version, fs.readFileSync(path.join(racine, 'VERSION'), 'utf8').trim());
 
     // Boxes: modal, titled QUILVOR, over the main window; the script waited.

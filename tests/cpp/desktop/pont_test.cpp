@@ -185,9 +185,14 @@ TEST_F(Pont_, AutresServices) {
     Decision d = pont.examiner(r);
     return pont.executerCommande(d.service, d.commande, r);
   };
-  EXPECT_EQ(executer("updater/check").corps, "null");
-  EXPECT_EQ(executer("updater/check").statut, 200);
-  EXPECT_GE(executer("updater/download_and_install").statut, 400);
+  // The local profile's feed is plain http: refused before any request.
+  EXPECT_EQ(executer("updater/check").corps,
+            "The configured updater endpoint must use a secure protocol like `https`.");
+  EXPECT_EQ(executer("updater/check").statut, 502);
+  // Nothing was offered: nothing to install.
+  auto installer = executer("updater/download_and_install", R"({"rid":1})");
+  EXPECT_EQ(installer.statut, 409);
+  EXPECT_EQ(installer.corps, "Aucune mise à jour de QUILVOR n'est disponible.");
   auto store = executer("store/load", R"({"path":"x.json"})");
   EXPECT_EQ(store.statut, 501);
   EXPECT_NE(store.corps.find("pas pris en charge"), std::string::npos);

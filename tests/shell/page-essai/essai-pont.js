@@ -76,7 +76,7 @@
     R.inconnueFs = await refus(window.__QUILVOR_INTERNE__.invoquer('fs/chmod', { path: 'x', options: B }));
     R.store = await refus(window.__QUILVOR__.store.load('reglages.json'));
     R.dialogueFichier = await refus(window.__QUILVOR__.dialog.open());
-    R.miseAJour = await window.__QUILVOR__.updater.check();
+    R.miseAJour = await refus(window.__QUILVOR__.updater.check());
     R.version = await window.__QUILVOR__.app.getVersion();
 
     // alert and confirm are modal native boxes that hold the script.

@@ -2,6 +2,8 @@
 // runs once the page is loaded, and reports in the document title.
 //   ?action=telecharger  hands a file over as the page does, status line included
 //   ?action=saisie       two prompts, answered by the test
+//   ?action=maj&n=N      N update checks, each followed by an install of
+//                        what it offers; the outcomes in the title "MAJ […]"
 // Without an action the title stays "SIMPLE" (the test then acts with clicks).
 (function () {
   'use strict';
@@ -24,6 +26,26 @@
         document.title = 'STATUT ' + dernier;
       }
     }, 100);
+  } else if (action === 'maj') {
+    (async () => {
+      const issues = [];
+      const n = Number(new URLSearchParams(location.search).get('n') || 1);
+      for (let i = 0; i < n; i++) {
+        try {
+          const u = await window.__QUILVOR__.updater.check();
+          if (!u) { issues.push({ maj: null }); continue; }
+          try {
+            await u.downloadAndInstall();
+            issues.push({ version: u.version, installee: true });
+          } catch (e) {
+            issues.push({ version: u.version, echec: String(e && e.message || e) });
+          }
+        } catch (e) {
+          issues.push({ verification: String(e && e.message || e) });
+        }
+      }
+      document.title = 'MAJ ' + JSON.stringify(issues);
+    })();
   } else if (action === 'saisie') {
     const reponses = [window.prompt('Nom du lot ?', 'Lot 1'), window.prompt('Numéro du devis ?', '42')];
     document.title = 'SAISIE ' + JSON.stringify(reponses);

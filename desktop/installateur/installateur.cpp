@@ -1,0 +1,167 @@
+// The installer of the desktop program for Linux: one executable that
+// carries the program, its desktop entry and its icons after its own code,
+// and installs them for the user under the XDG folders:
+//   $HOME/.local/bin/quilvor
+//   $XDG_DATA_HOME/applications/fr.velmark.quilvor.desktop (Exec= this path)
+//   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/apps/fr.velmark.quilvor.png
+// Every file replaces an older one at once (written beside it, then
+// renamed), so a running older version is not disturbed; the user's data
+// (under $XDG_DATA_HOME/fr.velmark.quilvor) are never touched.
+//
+// usage: quilvor-installation [--passive] [--update]
+//   --passive  no question, a line on standard error per step
+//   --update   started by the program's updater: once the old program has
+//              ended, the new version is started
+//
+// The carried files follow the code as records (name length u32, name,
+// size u64, bytes), then a trailer: the records' offset (u64), their
+// total size (u64) and the mark "QVINST01". tools/installateur.mjs
+// appends them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr char kMarque[] = "QVINST01";
+constexpr std::size_t kRemorque = 8 + 8 + 8;
+// How long an update waits for the old program to end before starting
+// the new version anyway.
+constexpr int kAttenteAncienMs = 15000;
+
+struct Fichier {
+  std::string nom, octets;
+};
+
+[[noreturn]] void echec(const std::string& m) {
+  std::fprintf(stderr, "installation de QUILVOR impossible : %s\n", m.c_str());
+  std::exit(1);
+}
+
+std::uint64_t lire64(const std::string& s, std::size_t i) {
+  std::uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(s[i + k]);
+  return v;
+}
+
+std::vector<Fichier> fichiersPortes() {
+  std::ifstream f("/proc/self/exe", std::ios::binary);
+  std::string tout(std::istreambuf_iterator<char>(f), {});
+  if (tout.size() < kRemorque || tout.compare(tout.size() - 8, 8, kMarque) != 0) echec("installateur incomplet");
+  const std::uint64_t debut = lire64(tout, tout.size() - kRemorque), taille = lire64(tout, tout.size() - 16);
+  if (debut + taille + kRemorque != tout.size()) echec("installateur incomplet");
+  std::vector<Fichier> l;
+  std::size_t i = debut;
+  const std::size_t fin = debut + taille;
+  while (i < fin) {
+    if (i + 4 > fin) echec("installateur altéré");
+    std::uint32_t n = 0;
+    for (int k = 3; k >= 0; --k) n = n << 8 | static_cast<unsigned char>(tout[i + k]);
+    i += 4;
+    if (i + n + 8 > fin) echec("installateur altéré");
+    Fichier x;
+    x.nom = tout.substr(i, n);
+    i += n;
+    const std::uint64_t t = lire64(tout, i);
+    i += 8;
+    if (i + t > fin) echec("installateur altéré");
+    x.octets = tout.substr(i, t);
+    i += t;
+    if (x.nom.empty() || x.nom[0] == '/' || x.nom.find("..") != std::string::npos) echec("nom de fichier refusé");
+    l.push_back(std::move(x));
+  }
+  return l;
+}
+
+void creerDossiers(const std::string& chemin) {
+  for (std::size_t k = 1; (k = chemin.find('/', k)) != std::string::npos; ++k) {
+    std::string d = chemin.substr(0, k);
+    if (::mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) echec("dossier " + d + " : " + std::strerror(errno));
+  }
+}
+
+void installer(const std::string& chemin, const std::string& octets, mode_t mode) {
+  creerDossiers(chemin);
+  const std::string tmp = chemin + ".installation-" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) echec(chemin + " : " + std::strerror(errno));
+  std::size_t e = 0;
+  while (e < octets.size()) {
+    ssize_t n = ::write(fd, octets.data() + e, octets.size() - e);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::unlink(tmp.c_str());
+      echec(chemin + " : " + std::strerror(errno));
+    }
+    e += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), chemin.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    echec(chemin + " : " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool miseAJour = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--update") miseAJour = true;
+    else if (a != "--passive") echec("option inconnue : " + a);
+  }
+  const pid_t ancien = ::getppid();
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) echec("HOME n'est pas défini");
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string donnees = xdg && *xdg == '/' ? xdg : std::string(home) + "/.local/share";
+  const std::string programme = std::string(home) + "/.local/bin/quilvor";
+
+  for (Fichier& f : fichiersPortes()) {
+    if (f.nom == "bin/quilvor") {
+      installer(programme, f.octets, 0755);
+    } else if (f.nom.rfind("applications/", 0) == 0) {
+      // The entry starts the program where it was installed.
+      std::string texte = f.octets;
+      std::size_t k = texte.find("\nExec=");
+      if (k != std::string::npos) {
+        std::size_t fin = texte.find('\n', k + 1);
+        texte.replace(k + 6, fin - (k + 6), "\"" + programme + "\"");
+      }
+      installer(donnees + "/" + f.nom, texte, 0644);
+    } else if (f.nom.rfind("icons/", 0) == 0) {
+      installer(donnees + "/" + f.nom, f.octets, 0644);
+    } else {
+      echec("fichier inattendu : " + f.nom);
+    }
+    std::fprintf(stderr, "installé : %s\n", f.nom.c_str());
+  }
+  if (!miseAJour) return 0;
+
+  // The old program ends right after starting this installer: wait for
+  // it (one instance per user), then start the new version, detached.
+  for (int t = 0; t < kAttenteAncienMs && ::getppid() == ancien && ancien != 1; t += 50) ::usleep(50000);
+  if (::getppid() == ancien && ancien != 1) ::usleep(1000000);
+  char* args[] = {const_cast<char*>(programme.c_str()), nullptr};
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid;
+  int r = posix_spawn(&pid, programme.c_str(), nullptr, &attr, args, environ);
+  posix_spawnattr_destroy(&attr);
+  if (r != 0) echec("lancement de la nouvelle version : " + std::string(std::strerror(r)));
+  return 0;
+}
