@@ -5,16 +5,15 @@
 #include "model/sous_detail.h"
 #include "prices/magasin.h"
 #include "prices/tableau_sous_detail.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 using json::Value;
+namespace b = qv::balise;
 
 namespace {
 
-[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
-[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
 
 // A deep copy of a component list, each copy with a new identifier.
 Value copierListe(const Value& liste) {
@@ -53,30 +52,43 @@ std::string titreFenetreSousDetail(const Value& ligne, std::string_view numeroAr
 std::string fenetreSousDetailHTML(const State& s, Value& ligne, std::string_view numeroArticle) {
   Value& sd = sousDetailDeLigne(ligne);
   const std::string titre = titreFenetreSousDetail(ligne, numeroArticle);
-  std::string h = "<div class=\"modal-overlay\" id=\"sdOverlay\"><div class=\"modal-box\" style=\"width:" +
-                  std::to_string(LARGEUR_FENETRE_SOUS_DETAIL) + "px\"><div class=\"fen-tete\"><b>" + e(titre) +
-                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"sdCloseX\" title=\"Fermer\">×</button></div>"
-                  "<div class=\"sd-avis\">⚠ " + std::string(MENTION_SOUS_DETAIL_INDICATIF) + "</div>";
-  h += "<div class=\"sd-modele\"><label for=\"sdModele\">Charger un modèle prédéfini :</label> <select id=\"sdModele\">"
-       "<option value=\"\">— choisir parmi les " + std::to_string(s.catalog.size()) +
-       " sous-détails du modèle —</option>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "sdOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:" + std::to_string(LARGEUR_FENETRE_SOUS_DETAIL) + "px"}});
+  h += b::teteFenetre(titre, "sd");
+  b::texte(h, "div", {{"class", "sd-avis"}}, "⚠ " + std::string(MENTION_SOUS_DETAIL_INDICATIF));
+  b::ouvrir(h, "div", {{"class", "sd-modele"}});
+  b::texte(h, "label", {{"for", "sdModele"}}, "Charger un modèle prédéfini :");
+  h += ' ';
+  b::ouvrir(h, "select", {{"id", "sdModele"}});
+  b::texte(h, "option", {{"value", ""}},
+           "— choisir parmi les " + std::to_string(s.catalog.size()) + " sous-détails du modèle —");
   const auto& articles = s.catalog.items();
   for (std::size_t i = 0; i < articles.size(); ++i) {
     const Value& a = articles[i];
-    h += "<option value=\"" + std::to_string(i) + "\">" + e(champTexte(a["titre"]) + " (" + champTexte(a["unite"]) + ")") +
-         "</option>";
+    b::texte(h, "option", {{"value", std::to_string(i)}},
+             champTexte(a["titre"]) + " (" + champTexte(a["unite"]) + ")");
   }
-  h += "</select> <button type=\"button\" id=\"sdCharger\">Charger</button></div>";
-  h += "<div id=\"sdTableZone\">" + buildSousDetailTable(sd, LIBELLE_PRIX_LIGNE, titre) + "</div>";
-  h += "<div class=\"box-actions\"><button type=\"button\" data-sd-add=\"fourniture\">+ ligne Fourniture</button>"
-       "<button type=\"button\" data-sd-add=\"materiel\">+ ligne Matériel</button>"
-       "<button type=\"button\" data-sd-add=\"mainOeuvre\">+ ligne Main d'œuvre</button></div>";
-  h += "<div class=\"fen-actions\"><button type=\"button\" id=\"sdDetacher\">Détacher le sous-détail (PU en saisie "
-       "libre)</button><span class=\"fen-espace\"></span>"
-       "<button type=\"button\" id=\"sdEnregistrerCatalogue\">⧉ Enregistrer dans le catalogue</button>"
-       "<button type=\"button\" id=\"sdFermer\">Fermer sans appliquer</button>"
-       "<button type=\"button\" id=\"sdAppliquer\" class=\"fen-principal\">Appliquer au PU de la ligne</button></div>"
-       "</div></div>";
+  b::fermer(h, "select");
+  h += ' ';
+  b::texte(h, "button", {{"type", "button"}, {"id", "sdCharger"}}, "Charger");
+  b::fermer(h, "div");
+  b::element(h, "div", {{"id", "sdTableZone"}}, buildSousDetailTable(sd, LIBELLE_PRIX_LIGNE, titre));
+  b::ouvrir(h, "div", {{"class", "box-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"data-sd-add", "fourniture"}}, "+ ligne Fourniture");
+  b::texte(h, "button", {{"type", "button"}, {"data-sd-add", "materiel"}}, "+ ligne Matériel");
+  b::texte(h, "button", {{"type", "button"}, {"data-sd-add", "mainOeuvre"}}, "+ ligne Main d'œuvre");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "fen-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "sdDetacher"}}, "Détacher le sous-détail (PU en saisie libre)");
+  b::element(h, "span", {{"class", "fen-espace"}}, "");
+  b::texte(h, "button", {{"type", "button"}, {"id", "sdEnregistrerCatalogue"}}, "⧉ Enregistrer dans le catalogue");
+  b::texte(h, "button", {{"type", "button"}, {"id", "sdFermer"}}, "Fermer sans appliquer");
+  b::texte(h, "button", {{"type", "button"}, {"id", "sdAppliquer"}, {"class", "fen-principal"}},
+           "Appliquer au PU de la ligne");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

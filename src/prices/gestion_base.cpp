@@ -10,17 +10,15 @@
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "prices/selecteur_prix.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 using json::Value;
+namespace b = qv::balise;
 
 namespace {
 
-[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
-[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const Value& v) { return esc(champTexte(v)); }
 
 struct Onglet {
   std::string_view cle;
@@ -65,61 +63,96 @@ std::string gestionBaseHTML(const State& s) {
   const bool fournitures = actif.cle == "fournitures";
   const Value& liste = s.basePrix[actif.cle];
   const std::vector<std::size_t> trouves = referencesCorrespondantes(liste, s.fenetres.basePrixManagerSearch);
-  std::string h =
-      "<div class=\"modal-overlay\" id=\"gbOverlay\"><div class=\"modal-box\" style=\"width:" +
-      std::to_string(LARGEUR_GESTION_BASE) +
-      "px\"><div class=\"fen-tete\"><b>💶 Base de prix — fournitures, matériel et main d'œuvre</b>"
-      "<button type=\"button\" class=\"fen-fermer\" id=\"gbCloseX\" title=\"Fermer\">×</button></div>"
-      "<div class=\"box-actions fen-barre\"><button type=\"button\" id=\"gbNouvelle\">+ Nouvelle référence</button>"
-      "<button type=\"button\" id=\"gbReinit\">Réinitialiser aux prix par défaut</button>"
-      "<button type=\"button\" id=\"gbExporter\">Enregistrer cette base sous...</button>"
-      "<button type=\"button\" id=\"gbImporter\">Charger une base...</button>"
-      "<button type=\"button\" id=\"gbReviser\" title=\"Ouvrir les fiches fournisseurs une par une pour contrôler et "
-      "mettre à jour les prix\">🔄 Réviser les prix depuis les fiches</button>"
-      "<span class=\"fen-note\">Ces prix alimentent les sous-détails via le bouton 🔍 de chaque ligne.</span></div>"
-      "<div class=\"lib-tabs\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "gbOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:" + std::to_string(LARGEUR_GESTION_BASE) + "px"}});
+  h += b::teteFenetre("💶 Base de prix — fournitures, matériel et main d'œuvre", "gb");
+  b::ouvrir(h, "div", {{"class", "box-actions fen-barre"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbNouvelle"}}, "+ Nouvelle référence");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbReinit"}}, "Réinitialiser aux prix par défaut");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbExporter"}}, "Enregistrer cette base sous...");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbImporter"}}, "Charger une base...");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbReviser"},
+                         {"title", "Ouvrir les fiches fournisseurs une par une pour contrôler et mettre à jour les prix"}},
+           "🔄 Réviser les prix depuis les fiches");
+  b::texte(h, "span", {{"class", "fen-note"}}, "Ces prix alimentent les sous-détails via le bouton 🔍 de chaque ligne.");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "lib-tabs"}});
   for (const Onglet& o : ONGLETS) {
-    h += "<button type=\"button\" data-gb-onglet=\"" + std::string(o.cle) + "\"" +
-         (o.cle == actif.cle ? " class=\"active\"" : "") + ">" + std::string(o.libelle) + " (" +
-         std::to_string(s.basePrix[o.cle].size()) + ")</button>";
+    b::texte(h, "button", {{"type", "button"}, {"data-gb-onglet", o.cle}, b::si(o.cle == actif.cle, "class", "active")},
+             std::string(o.libelle) + " (" + std::to_string(s.basePrix[o.cle].size()) + ")");
   }
-  h += "</div><input type=\"text\" id=\"gbSearch\" class=\"fen-recherche\" placeholder=\"Rechercher (désignation, "
-       "catégorie, fournisseur, code)...\" value=\"" + e(s.fenetres.basePrixManagerSearch) + "\">";
-  h += "<div class=\"gb-liste\"><table class=\"gb-table\"><thead><tr><th>Code</th><th>Désignation</th>";
-  if (fournitures) h += "<th>Catégorie</th><th>Fournisseur</th>";
-  h += "<th>U</th><th>P.U. (" + e(DEV()) + ")</th><th>Fiche</th><th></th></tr></thead><tbody>";
+  b::fermer(h, "div");
+  b::vide(h, "input", {{"type", "text"}, {"id", "gbSearch"}, {"class", "fen-recherche"},
+                       {"placeholder", "Rechercher (désignation, catégorie, fournisseur, code)..."},
+                       {"value", s.fenetres.basePrixManagerSearch}});
+  b::ouvrir(h, "div", {{"class", "gb-liste"}});
+  b::ouvrir(h, "table", {{"class", "gb-table"}});
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {}, "Code");
+  b::texte(h, "th", {}, "Désignation");
+  if (fournitures) {
+    b::texte(h, "th", {}, "Catégorie");
+    b::texte(h, "th", {}, "Fournisseur");
+  }
+  b::texte(h, "th", {}, "U");
+  b::texte(h, "th", {}, "P.U. (" + DEV() + ")");
+  b::texte(h, "th", {}, "Fiche");
+  b::texte(h, "th", {}, "");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   if (trouves.empty()) {
-    h += "<tr><td colspan=\"" + std::string(fournitures ? "8" : "6") + "\" class=\"fen-vide\">Aucune référence.</td></tr>";
+    b::element(h, "tr", {}, b::texte("td", {{"colspan", fournitures ? 8 : 6}, {"class", "fen-vide"}}, "Aucune référence."));
   }
   const std::size_t n = std::min(trouves.size(), MAX_LIGNES_BASE);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = trouves[k];
     const Value& r = liste[i];
     const std::string pos = std::to_string(i);
-    auto champ = [&](const char* nom, const char* extra) {
-      return "<input type=\"text\" data-gb=\"" + std::string(nom) + "\" data-i=\"" + pos + "\" value=\"" + e(r[nom]) +
-             "\"" + extra + ">";
+    auto champ = [&](const char* nom, const char* classe, bool decimal) {
+      return b::vide("input", {{"type", "text"}, {"data-gb", nom}, {"data-i", pos}, {"value", champTexte(r[nom])},
+                               {"class", classe}, b::si(decimal, "inputmode", "decimal")});
     };
-    h += "<tr data-i=\"" + pos + "\"><td class=\"gb-code\">" + e(r["code"]) + "</td><td>" +
-         champ("designation", " class=\"gb-des\"") + "</td>";
-    if (fournitures) h += "<td class=\"gb-txt\">" + e(r["categorie"]) + "</td><td class=\"gb-txt\">" + e(r["fournisseur"]) + "</td>";
-    h += "<td>" + champ("unite", " class=\"gb-u\"") + "</td><td>" + champ("pu", " class=\"gb-pu\" inputmode=\"decimal\"") +
-         "</td><td class=\"gb-fiche\">";
+    b::ouvrir(h, "tr", {{"data-i", pos}});
+    b::texte(h, "td", {{"class", "gb-code"}}, champTexte(r["code"]));
+    b::element(h, "td", {}, champ("designation", "gb-des", false));
+    if (fournitures) {
+      b::texte(h, "td", {{"class", "gb-txt"}}, champTexte(r["categorie"]));
+      b::texte(h, "td", {{"class", "gb-txt"}}, champTexte(r["fournisseur"]));
+    }
+    b::element(h, "td", {}, champ("unite", "gb-u", false));
+    b::element(h, "td", {}, champ("pu", "gb-pu", true));
+    b::ouvrir(h, "td", {{"class", "gb-fiche"}});
     const std::string lien = safeHttpUrl(r["lien"]);
     if (!lien.empty()) {
-      h += "<a href=\"" + e(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\" title=\"" +
-           e("Ouvrir la fiche produit du fournisseur\n" + lien) + "\">🔗</a>";
+      b::texte(h, "a", {{"href", lien}, {"target", "_blank"}, {"rel", "noopener noreferrer"},
+                        {"title", "Ouvrir la fiche produit du fournisseur\n" + lien}},
+               "🔗");
     } else {
-      h += "<span class=\"gb-sans-fiche\" title=\"Aucune fiche renseignée\">🔗</span>";
+      b::texte(h, "span", {{"class", "gb-sans-fiche"}, {"title", "Aucune fiche renseignée"}}, "🔗");
     }
-    h += "<button type=\"button\" class=\"icon-btn\" data-gb=\"lien\" data-i=\"" + pos +
-         "\" title=\"Modifier le lien vers la fiche produit\">✎</button></td><td><button type=\"button\" "
-         "class=\"icon-btn\" data-gb=\"suppr\" data-i=\"" + pos + "\" title=\"Supprimer\">×</button></td></tr>";
+    b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn"}, {"data-gb", "lien"}, {"data-i", pos},
+                           {"title", "Modifier le lien vers la fiche produit"}},
+             "✎");
+    b::fermer(h, "td");
+    b::element(h, "td", {},
+               b::texte("button", {{"type", "button"}, {"class", "icon-btn"}, {"data-gb", "suppr"}, {"data-i", pos},
+                                   {"title", "Supprimer"}},
+                        "×"));
+    b::fermer(h, "tr");
   }
-  h += "</tbody></table></div><div class=\"fen-pied\">" + std::to_string(trouves.size()) + " référence(s)" +
-       (trouves.size() > MAX_LIGNES_BASE ? " (400 premières affichées)" : "") +
-       ". Les modifications sont immédiates ; « Enregistrer cette base sous... » pour les conserver durablement."
-       "</div></div></div>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+  b::texte(h, "div", {{"class", "fen-pied"}},
+           std::to_string(trouves.size()) + " référence(s)" +
+               (trouves.size() > MAX_LIGNES_BASE ? " (400 premières affichées)" : "") +
+               ". Les modifications sont immédiates ; « Enregistrer cette base sous... » pour les conserver "
+               "durablement.");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

@@ -12,17 +12,15 @@
 #include "prices/magasin.h"
 #include "prices/selecteur_prix.h"
 #include "prices/tableau_sous_detail.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 using json::Value;
+namespace b = qv::balise;
 
 namespace {
 
-[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
-[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const Value& v) { return esc(champTexte(v)); }
 
 std::string lotDe(const Value& a) {
   const std::string lot = champTexte(a["lot"]);
@@ -35,13 +33,10 @@ bool titreCorrespond(const Value& a, std::string_view q) {
 
 std::string optionsSelect(const std::vector<std::string>& valeurs, std::string_view choisie) {
   std::string h;
-  for (const std::string& v : valeurs)
-    h += "<option value=\"" + e(v) + "\"" + (v == choisie ? " selected" : "") + ">" + e(v) + "</option>";
+  for (const std::string& v : valeurs) b::texte(h, "option", {{"value", v}, b::drapeau("selected", v == choisie)}, v);
   return h;
 }
 
-// The lot filter (counts of the articles matching the search, whatever lot
-// is filtered), then the count line and the grouped list.
 }  // namespace
 
 ColonneArticles colonneArticles(const State& s) {
@@ -58,21 +53,27 @@ ColonneArticles colonneArticles(const State& s) {
     ++parLot[champTexte(a["lot"])];
     if (filtre == "tous" || champTexte(a["lot"]) == filtre) listes.push_back(i);
   }
-  std::string h = "<select id=\"cmLotFiltre\" class=\"cm-lots\"><option value=\"tous\"" +
-                  std::string(filtre == "tous" ? " selected" : "") + ">Tous les lots (" +
-                  std::to_string(correspondants) + ")</option>";
+  // The lot filter: counts of the articles matching the search, whatever
+  // lot is filtered.
+  std::string h;
+  b::ouvrir(h, "select", {{"id", "cmLotFiltre"}, {"class", "cm-lots"}});
+  b::texte(h, "option", {{"value", "tous"}, b::drapeau("selected", filtre == "tous")},
+           "Tous les lots (" + std::to_string(correspondants) + ")");
   for (const std::string& lot : LOTS_OFFICIELS()) {
     auto it = parLot.find(lot);
-    h += "<option value=\"" + e(lot) + "\"" + (lot == filtre ? " selected" : "") + ">" + e(lot) + " (" +
-         std::to_string(it == parLot.end() ? 0 : it->second) + ")</option>";
+    b::texte(h, "option", {{"value", lot}, b::drapeau("selected", lot == filtre)},
+             lot + " (" + std::to_string(it == parLot.end() ? 0 : it->second) + ")");
   }
-  h += "</select>";
+  b::fermer(h, "select");
   ColonneArticles c;
   c.lots = std::move(h);
-  h = "<div class=\"cm-compte\">" + std::to_string(listes.size()) + " / " + std::to_string(articles.size()) +
-       " article(s)" + (filtre != "tous" ? " — « " + e(filtre) + " »" : std::string()) + "</div><div class=\"cm-liste\">";
+  h.clear();
+  b::texte(h, "div", {{"class", "cm-compte"}},
+           std::to_string(listes.size()) + " / " + std::to_string(articles.size()) + " article(s)" +
+               (filtre != "tous" ? " — « " + filtre + " »" : std::string()));
+  b::ouvrir(h, "div", {{"class", "cm-liste"}});
   if (listes.empty()) {
-    h += "<div class=\"fen-vide\">Aucun article ne correspond à la recherche.</div>";
+    b::texte(h, "div", {{"class", "fen-vide"}}, "Aucun article ne correspond à la recherche.");
   } else {
     // Groups in the order in which their lots first occur in the catalogue.
     std::vector<std::string> ordre;
@@ -98,18 +99,23 @@ ColonneArticles colonneArticles(const State& s) {
     const long selection = sel.isNumber() ? static_cast<long>(sel.numberOr(-1)) : -1;
     for (const auto& [premier, lot] : premiers) {
       const auto& membres = groupes[lot];
-      h += "<div class=\"cm-groupe\">" + e(lot) + " (" + std::to_string(membres.size()) + ")</div>";
+      b::texte(h, "div", {{"class", "cm-groupe"}}, lot + " (" + std::to_string(membres.size()) + ")");
       for (std::size_t i : membres) {
         const Value& a = articles[i];
         const bool etudie = a["fiabilite"].stringOr("") == "etudie";
-        h += "<div class=\"cm-article" + std::string(static_cast<long>(i) == selection ? " actif" : "") +
-             "\" data-cm=\"" + std::to_string(i) + "\"><span class=\"fiab-badge " +
-             (etudie ? "fiab-etudie\">étudié" : "fiab-estime\">estimé") + "</span> " + e(a["titre"]) +
-             " <span class=\"cm-unite\">(" + e(a["unite"]) + ")</span></div>";
+        b::ouvrir(h, "div", {{"class", static_cast<long>(i) == selection ? "cm-article actif" : "cm-article"},
+                             {"data-cm", std::to_string(i)}});
+        b::texte(h, "span", {{"class", etudie ? "fiab-badge fiab-etudie" : "fiab-badge fiab-estime"}},
+                 etudie ? "étudié" : "estimé");
+        h += ' ';
+        b::ajouterTexte(h, champTexte(a["titre"]));
+        h += ' ';
+        b::texte(h, "span", {{"class", "cm-unite"}}, "(" + champTexte(a["unite"]) + ")");
+        b::fermer(h, "div");
       }
     }
   }
-  h += "</div>";
+  b::fermer(h, "div");
   c.liste = std::move(h);
   return c;
 }
@@ -122,25 +128,40 @@ std::string editeurArticle(Value& a) {
   std::vector<std::string> unites(UNITES_OFFICIELLES.begin(), UNITES_OFFICIELLES.end());
   if (std::find(unites.begin(), unites.end(), unite) == unites.end()) unites.push_back(unite);
   const bool etudie = a["fiabilite"].stringOr("") == "etudie";
-  std::string h = "<div class=\"cm-champs\"><label class=\"cm-champ cm-large\">Désignation de l'article"
-                  "<textarea id=\"cmTitre\" rows=\"" + std::to_string(std::max(2, lignesTexte(titre))) + "\">" +
-                  e(titre) + "</textarea></label>"
-                  "<label class=\"cm-champ\">Unité<select id=\"cmUnite\">" + optionsSelect(unites, unite) +
-                  "</select></label><label class=\"cm-champ\">Lot<select id=\"cmLot\">" +
-                  optionsSelect(LOTS_OFFICIELS(), champTexte(a["lot"])) + "</select></label></div>";
-  h += "<div class=\"box-actions\"><button type=\"button\" id=\"cmFiab\" title=\"Basculer entre prix estimé "
-       "automatiquement et prix vérifié\" class=\"" +
-       std::string(etudie ? "fiab-etudie\">✓ Prix vérifié" : "fiab-estime\">⚠ Prix estimé — marquer vérifié") +
-       "</button>";
-  h += "<button type=\"button\" id=\"cmVariante\" title=\"Créer un nouvel article à partir de celui-ci (variante, "
-       "autre épaisseur, autre gamme...)\">⧉ Enregistrer comme nouvel article</button>"
-       "<button type=\"button\" id=\"cmSuppr\">Supprimer</button></div>";
-  h += "<div id=\"cmTableZone\">" + buildSousDetailTable(a, LIBELLE_PRIX_REFERENCE, titre) + "</div>";
-  h += "<div class=\"box-actions\"><button type=\"button\" data-cm-add=\"fourniture\">+ ligne Fourniture</button>"
-       "<button type=\"button\" data-cm-add=\"materiel\">+ ligne Matériel</button>"
-       "<button type=\"button\" data-cm-add=\"mainOeuvre\">+ ligne Main d'œuvre</button></div>"
-       "<div class=\"fen-note\">Les modifications ici s'appliquent à ce modèle de prix — pensez à « Enregistrer ce "
-       "modèle sous... » pour les conserver durablement.</div>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "cm-champs"}});
+  b::ouvrir(h, "label", {{"class", "cm-champ cm-large"}});
+  b::ajouterTexte(h, "Désignation de l'article");
+  b::texte(h, "textarea", {{"id", "cmTitre"}, {"rows", std::max(2, lignesTexte(titre))}}, titre);
+  b::fermer(h, "label");
+  b::ouvrir(h, "label", {{"class", "cm-champ"}});
+  b::ajouterTexte(h, "Unité");
+  b::element(h, "select", {{"id", "cmUnite"}}, optionsSelect(unites, unite));
+  b::fermer(h, "label");
+  b::ouvrir(h, "label", {{"class", "cm-champ"}});
+  b::ajouterTexte(h, "Lot");
+  b::element(h, "select", {{"id", "cmLot"}}, optionsSelect(LOTS_OFFICIELS(), champTexte(a["lot"])));
+  b::fermer(h, "label");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "box-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmFiab"},
+                         {"title", "Basculer entre prix estimé automatiquement et prix vérifié"},
+                         {"class", etudie ? "fiab-etudie" : "fiab-estime"}},
+           etudie ? "✓ Prix vérifié" : "⚠ Prix estimé — marquer vérifié");
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmVariante"},
+                         {"title", "Créer un nouvel article à partir de celui-ci (variante, autre épaisseur, autre gamme...)"}},
+           "⧉ Enregistrer comme nouvel article");
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmSuppr"}}, "Supprimer");
+  b::fermer(h, "div");
+  b::element(h, "div", {{"id", "cmTableZone"}}, buildSousDetailTable(a, LIBELLE_PRIX_REFERENCE, titre));
+  b::ouvrir(h, "div", {{"class", "box-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"data-cm-add", "fourniture"}}, "+ ligne Fourniture");
+  b::texte(h, "button", {{"type", "button"}, {"data-cm-add", "materiel"}}, "+ ligne Matériel");
+  b::texte(h, "button", {{"type", "button"}, {"data-cm-add", "mainOeuvre"}}, "+ ligne Main d'œuvre");
+  b::fermer(h, "div");
+  b::texte(h, "div", {{"class", "fen-note"}},
+           "Les modifications ici s'appliquent à ce modèle de prix — pensez à « Enregistrer ce modèle sous... » pour "
+           "les conserver durablement.");
   return h;
 }
 
@@ -175,29 +196,37 @@ void ouvrirGestionCatalogue(State& s) {
 
 std::string gestionCatalogueHTML(State& s) {
   const ColonneArticles colonne = colonneArticles(s);
-  std::string h = "<div class=\"modal-overlay\" id=\"cmOverlay\"><div class=\"modal-box\" style=\"width:" +
-                  std::to_string(LARGEUR_GESTION_CATALOGUE) +
-                  "px\"><div class=\"fen-tete\"><b>⚙️ Gestion du catalogue de prix — Modèle actif : " +
-                  e(s.catalogName) +
-                  "</b><button type=\"button\" class=\"fen-fermer\" id=\"cmCloseX\" title=\"Fermer\">×</button></div>"
-                  "<div class=\"box-actions fen-barre\"><button type=\"button\" id=\"cmVierge\">Nouveau modèle "
-                  "vierge</button><button type=\"button\" id=\"cmReinit\">Réinitialiser aux valeurs par défaut</button>"
-                  "<button type=\"button\" id=\"cmExporter\">Enregistrer ce modèle sous...</button>"
-                  "<button type=\"button\" id=\"cmImporter\">Charger un modèle...</button>"
-                  "<span class=\"fen-note\">Un modèle regroupe tous les articles/sous-détails avec leurs prix — utile "
-                  "pour activer un jeu de prix propre à une zone ou un type de chantier.</span></div>"
-                  "<div class=\"cm-corps\"><div class=\"cm-gauche\"><button type=\"button\" id=\"cmNouveau\">+ Nouvel "
-                  "article</button><div id=\"cmLotsZone\">" + colonne.lots +
-                  "</div><input type=\"text\" id=\"cmSearch\" class=\"fen-recherche\" "
-                  "placeholder=\"🔍 Rechercher un article...\" value=\"" +
-                  e(s.fenetres.catalogManagerSearch) + "\"><div id=\"cmListeZone\">" + colonne.liste +
-                  "</div></div><div class=\"cm-droite\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "cmOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:" + std::to_string(LARGEUR_GESTION_CATALOGUE) + "px"}});
+  h += b::teteFenetre("⚙️ Gestion du catalogue de prix — Modèle actif : " + s.catalogName, "cm");
+  b::ouvrir(h, "div", {{"class", "box-actions fen-barre"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmVierge"}}, "Nouveau modèle vierge");
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmReinit"}}, "Réinitialiser aux valeurs par défaut");
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmExporter"}}, "Enregistrer ce modèle sous...");
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmImporter"}}, "Charger un modèle...");
+  b::texte(h, "span", {{"class", "fen-note"}},
+           "Un modèle regroupe tous les articles/sous-détails avec leurs prix — utile pour activer un jeu de prix "
+           "propre à une zone ou un type de chantier.");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "cm-corps"}});
+  b::ouvrir(h, "div", {{"class", "cm-gauche"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmNouveau"}}, "+ Nouvel article");
+  b::element(h, "div", {{"id", "cmLotsZone"}}, colonne.lots);
+  b::vide(h, "input", {{"type", "text"}, {"id", "cmSearch"}, {"class", "fen-recherche"},
+                       {"placeholder", "🔍 Rechercher un article..."}, {"value", s.fenetres.catalogManagerSearch}});
+  b::element(h, "div", {{"id", "cmListeZone"}}, colonne.liste);
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "cm-droite"}});
   if (Value* a = articleSelectionne(s)) {
     h += editeurArticle(*a);
   } else {
-    h += "<div class=\"fen-vide\">Sélectionnez un article à gauche, ou créez-en un nouveau.</div>";
+    b::texte(h, "div", {{"class", "fen-vide"}}, "Sélectionnez un article à gauche, ou créez-en un nouveau.");
   }
-  h += "</div></div></div></div>";
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

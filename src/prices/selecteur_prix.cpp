@@ -5,17 +5,15 @@
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "prices/tableau_sous_detail.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 using json::Value;
+namespace b = qv::balise;
 
 namespace {
 
-[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
-[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const Value& v) { return esc(champTexte(v)); }
 
 // A field as the search reads it: a missing field is the empty text.
 std::string champRecherche(const Value& ref, const char* champ) {
@@ -58,36 +56,46 @@ std::vector<std::size_t> referencesCorrespondantes(const Value& liste, std::stri
 std::string selecteurPrixHTML(const Value& basePrix, std::string_view cat, std::string_view recherche) {
   const Value& liste = basePrix[listeBasePourCategorie(cat)];
   const std::vector<std::size_t> trouves = referencesCorrespondantes(liste, recherche);
-  std::string h =
-      "<div class=\"modal-overlay pp-overlay\" id=\"ppOverlay\"><div class=\"modal-box\" style=\"width:820px\">"
-      "<div class=\"fen-tete\"><b>Choisir un prix — base " +
-      std::string(libelleBasePourCategorie(cat)) +
-      "</b><button type=\"button\" class=\"fen-fermer\" id=\"ppCloseX\" title=\"Fermer\">×</button></div>"
-      "<input type=\"text\" id=\"ppSearch\" class=\"fen-recherche\" placeholder=\"Rechercher (désignation, catégorie, "
-      "fournisseur, code)...\" value=\"" + e(recherche) + "\"><div class=\"pp-liste\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay pp-overlay"}, {"id", "ppOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:820px"}});
+  h += b::teteFenetre("Choisir un prix — base " + std::string(libelleBasePourCategorie(cat)), "pp");
+  b::vide(h, "input", {{"type", "text"}, {"id", "ppSearch"}, {"class", "fen-recherche"},
+                       {"placeholder", "Rechercher (désignation, catégorie, fournisseur, code)..."}, {"value", recherche}});
+  b::ouvrir(h, "div", {{"class", "pp-liste"}});
   if (trouves.empty()) {
-    h += "<div class=\"fen-vide\">Aucun prix ne correspond à cette recherche.</div>";
+    b::texte(h, "div", {{"class", "fen-vide"}}, "Aucun prix ne correspond à cette recherche.");
   } else {
     const std::size_t n = std::min(trouves.size(), MAX_LIGNES_SELECTEUR);
     for (std::size_t k = 0; k < n; ++k) {
       const Value& r = liste[trouves[k]];
-      h += "<div class=\"pp-ligne\" data-pp=\"" + std::to_string(trouves[k]) + "\"><span class=\"pp-code\">" +
-           e(r["code"]) + "</span><span class=\"pp-des\">" + e(r["designation"]);
+      b::ouvrir(h, "div", {{"class", "pp-ligne"}, {"data-pp", std::to_string(trouves[k])}});
+      b::texte(h, "span", {{"class", "pp-code"}}, champTexte(r["code"]));
+      b::ouvrir(h, "span", {{"class", "pp-des"}});
+      b::ajouterTexte(h, champTexte(r["designation"]));
       const std::string fournisseur = champTexte(r["fournisseur"]);
-      if (!fournisseur.empty()) h += " — <span class=\"pp-fourn\">" + e(fournisseur) + "</span>";
-      h += "</span>";
+      if (!fournisseur.empty()) {
+        h += " — ";
+        b::texte(h, "span", {{"class", "pp-fourn"}}, fournisseur);
+      }
+      b::fermer(h, "span");
       const std::string lien = safeHttpUrl(r["lien"]);
       if (!lien.empty()) {
-        h += "<a class=\"pp-lien\" data-pp-lien href=\"" + e(lien) +
-             "\" target=\"_blank\" rel=\"noopener noreferrer\" title=\"Ouvrir la fiche produit du fournisseur\">🔗</a>";
+        b::texte(h, "a", {{"class", "pp-lien"}, b::drapeau("data-pp-lien", true), {"href", lien}, {"target", "_blank"},
+                          {"rel", "noopener noreferrer"}, {"title", "Ouvrir la fiche produit du fournisseur"}},
+                 "🔗");
       }
-      h += "<span class=\"pp-prix\">" + e(money(r["pu"]) + " " + DEV() + " /" + champTexte(r["unite"])) +
-           "</span></div>";
+      b::texte(h, "span", {{"class", "pp-prix"}}, money(r["pu"]) + " " + DEV() + " /" + champTexte(r["unite"]));
+      b::fermer(h, "div");
     }
   }
-  h += "</div><div class=\"fen-pied\">" + std::to_string(trouves.size()) + " référence(s)" +
-       (trouves.size() > MAX_LIGNES_SELECTEUR ? " (300 premières affichées — affinez la recherche)" : "") +
-       ". Cliquez pour reprendre la désignation, l'unité et le prix dans la ligne du sous-détail.</div></div></div>";
+  b::fermer(h, "div");
+  b::texte(h, "div", {{"class", "fen-pied"}},
+           std::to_string(trouves.size()) + " référence(s)" +
+               (trouves.size() > MAX_LIGNES_SELECTEUR ? " (300 premières affichées — affinez la recherche)" : "") +
+               ". Cliquez pour reprendre la désignation, l'unité et le prix dans la ligne du sous-détail.");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

@@ -6,17 +6,15 @@
 #include "model/liens.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 using json::Value;
+namespace b = qv::balise;
 
 namespace {
 
-[[maybe_unused]] std::string e(std::string_view s) { return esc(s); }
-[[maybe_unused]] std::string e(const std::string& s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const char* s) { return esc(std::string_view(s)); }
-[[maybe_unused]] std::string e(const Value& v) { return esc(champTexte(v)); }
 
 double totalBrut(const Value& liste) {
   double total = 0;
@@ -32,53 +30,62 @@ bool estParametre(std::string_view champ) {
   return champ == "perte" || champ == "rendementMateriel" || champ == "rendementMo" || champ == "coef";
 }
 
-std::string attrComposant(std::string_view cat, const std::string& id) {
-  return " data-cat=\"" + std::string(cat) + "\" data-id=\"" + e(id) + "\"";
-}
-
 std::string champComposant(std::string_view cat, const std::string& id, const char* champ, const Value& v,
                            const char* placeholder, bool decimal) {
-  return "<input type=\"text\" data-sd=\"comp\"" + attrComposant(cat, id) + " data-champ=\"" + champ +
-         "\" placeholder=\"" + placeholder + "\" value=\"" + e(v) + "\"" +
-         (decimal ? " inputmode=\"decimal\"" : "") + ">";
+  return b::vide("input", {{"type", "text"}, {"data-sd", "comp"}, {"data-cat", cat}, {"data-id", id},
+                           {"data-champ", champ}, {"placeholder", placeholder}, {"value", champTexte(v)},
+                           b::si(decimal, "inputmode", "decimal")});
+}
+
+std::string boutonComposant(const char* role, std::string_view cat, const std::string& id, const char* titre,
+                            const char* libelle) {
+  return b::texte("button", {{"type", "button"}, {"class", "sd-btn"}, {"data-sd", role}, {"data-cat", cat},
+                             {"data-id", id}, {"title", titre}},
+                  libelle);
 }
 
 // The six cells of one component.
 std::string cellulesComposant(std::string_view cat, const Value& c) {
   const std::string id = champTexte(c["id"]);
-  std::string h = "<td class=\"sd-des\">";
+  std::string h;
+  b::ouvrir(h, "td", {{"class", "sd-des"}});
   const std::string code = champTexte(c["code"]);
   if (!code.empty()) {
     const std::string lien = safeHttpUrl(c["lien"]);
     if (!lien.empty()) {
-      h += "<a class=\"sd-code\" href=\"" + e(lien) +
-           "\" target=\"_blank\" rel=\"noopener noreferrer\" title=\"Fiche produit du fournisseur\">" + e(code) + "</a>";
+      b::texte(h, "a", {{"class", "sd-code"}, {"href", lien}, {"target", "_blank"}, {"rel", "noopener noreferrer"},
+                        {"title", "Fiche produit du fournisseur"}},
+               code);
     } else {
-      h += "<span class=\"sd-code\">" + e(code) + "</span>";
+      b::texte(h, "span", {{"class", "sd-code"}}, code);
     }
   }
   const std::string designation = champTexte(c["designation"]);
-  h += "<textarea data-sd=\"comp\"" + attrComposant(cat, id) + " data-champ=\"designation\" rows=\"" +
-       std::to_string(lignesTexte(designation)) + "\" placeholder=\"Désignation\">" + e(designation) + "</textarea></td>";
-  h += "<td class=\"sd-u\">" + champComposant(cat, id, "unite", c["unite"], "U", false) + "</td>";
-  h += "<td class=\"sd-q\">" + champComposant(cat, id, "quantite", c["quantite"], "Qté", true) + "</td>";
-  h += "<td class=\"sd-pu\">" + champComposant(cat, id, "pu", c["pu"], "PU", true) + "</td>";
-  h += "<td class=\"sd-pt\" data-ptotal=\"" + e(id) + "\">" + totalComposantTexte(c) + "</td>";
-  h += "<td class=\"sd-act\"><button type=\"button\" class=\"sd-btn\" data-sd=\"pick\"" + attrComposant(cat, id) +
-       " title=\"Choisir un prix dans la base (fournitures / matériel / main d'œuvre)\">🔍</button>"
-       "<button type=\"button\" class=\"sd-btn\" data-sd=\"del\"" + attrComposant(cat, id) +
-       " title=\"Supprimer cette ligne\">×</button></td>";
+  b::texte(h, "textarea", {{"data-sd", "comp"}, {"data-cat", cat}, {"data-id", id}, {"data-champ", "designation"},
+                           {"rows", lignesTexte(designation)}, {"placeholder", "Désignation"}},
+           designation);
+  b::fermer(h, "td");
+  b::element(h, "td", {{"class", "sd-u"}}, champComposant(cat, id, "unite", c["unite"], "U", false));
+  b::element(h, "td", {{"class", "sd-q"}}, champComposant(cat, id, "quantite", c["quantite"], "Qté", true));
+  b::element(h, "td", {{"class", "sd-pu"}}, champComposant(cat, id, "pu", c["pu"], "PU", true));
+  b::texte(h, "td", {{"class", "sd-pt"}, {"data-ptotal", id}}, totalComposantTexte(c));
+  b::element(h, "td", {{"class", "sd-act"}},
+             boutonComposant("pick", cat, id, "Choisir un prix dans la base (fournitures / matériel / main d'œuvre)",
+                             "🔍") +
+                 boutonComposant("del", cat, id, "Supprimer cette ligne", "×"));
   return h;
 }
 
 std::string celluleTotal(const char* libelle, const char* cle, const std::string& valeur) {
-  return "<td colspan=\"4\">" + std::string(libelle) + "</td><td colspan=\"2\" class=\"sd-val\" data-sdt=\"" + cle +
-         "\">" + valeur + "</td>";
+  return b::texte("td", {{"colspan", 4}}, libelle) +
+         b::texte("td", {{"colspan", 2}, {"class", "sd-val"}, {"data-sdt", cle}}, valeur);
 }
 
 std::string celluleParametre(const char* libelle, const char* champ, const Value& v) {
-  return "<td colspan=\"4\">" + std::string(libelle) + "</td><td colspan=\"2\"><input type=\"text\" data-sd=\"param\" "
-         "data-champ=\"" + champ + "\" inputmode=\"decimal\" value=\"" + e(v) + "\"></td>";
+  return b::texte("td", {{"colspan", 4}}, libelle) +
+         b::element("td", {{"colspan", 2}},
+                    b::vide("input", {{"type", "text"}, {"data-sd", "param"}, {"data-champ", champ},
+                                      {"inputmode", "decimal"}, {"value", champTexte(v)}}));
 }
 
 }  // namespace
@@ -140,43 +147,59 @@ TotauxTableau totauxTableau(const Value& sd) {
 
 std::string buildSousDetailTable(Value& sd, std::string_view libellePrix, std::string_view titre) {
   assurerIdentifiants(sd);
-  const std::string libelle(libellePrix.empty() ? LIBELLE_PRIX_REFERENCE : libellePrix);
+  const std::string_view libelle = libellePrix.empty() ? LIBELLE_PRIX_REFERENCE : libellePrix;
+  std::string h;
+  b::ouvrir(h, "table", {{"class", "sdtable"}, b::drapeau("data-sdtable", true)});
   // Widths of a group's six columns (a third of the table each).
-  std::string h = "<table class=\"sdtable\" data-sdtable><colgroup>";
+  b::ouvrir(h, "colgroup");
   for (std::size_t i = 0; i < LISTES_SOUS_DETAIL.size(); ++i)
-    h += "<col style=\"width:11%\"><col style=\"width:3.5%\"><col style=\"width:4.5%\"><col style=\"width:5%\">"
-         "<col style=\"width:5.5%\"><col style=\"width:3.8%\">";
-  h += "</colgroup><thead>";
+    for (const char* largeur : {"width:11%", "width:3.5%", "width:4.5%", "width:5%", "width:5.5%", "width:3.8%"})
+      b::vide(h, "col", {{"style", largeur}});
+  b::fermer(h, "colgroup");
+  b::ouvrir(h, "thead");
   if (!titre.empty())
-    h += "<tr class=\"sd-titre\"><th colspan=\"" + std::to_string(COLONNES_SOUS_DETAIL) + "\">" + e(titre) + "</th></tr>";
-  h += "<tr class=\"sd-cat\">";
-  for (const auto& l : LISTES_SOUS_DETAIL) h += "<td colspan=\"6\">" + std::string(l.titre) + "</td>";
-  h += "</tr><tr class=\"sd-heads\">";
+    b::element(h, "tr", {{"class", "sd-titre"}}, b::texte("th", {{"colspan", COLONNES_SOUS_DETAIL}}, titre));
+  b::ouvrir(h, "tr", {{"class", "sd-cat"}});
+  for (const auto& l : LISTES_SOUS_DETAIL) b::texte(h, "td", {{"colspan", 6}}, l.titre);
+  b::fermer(h, "tr");
+  b::ouvrir(h, "tr", {{"class", "sd-heads"}});
   for (std::size_t i = 0; i < LISTES_SOUS_DETAIL.size(); ++i)
-    h += "<th>Désignation</th><th>U</th><th>Q</th><th>P.U.</th><th>P.Total</th><th></th>";
-  h += "</tr></thead><tbody>";
+    for (const char* tete : {"Désignation", "U", "Q", "P.U.", "P.Total", ""}) b::texte(h, "th", {}, tete);
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   std::size_t lignes = 1;
   for (const auto& l : LISTES_SOUS_DETAIL) lignes = std::max(lignes, sd[l.cle].size());
   for (std::size_t i = 0; i < lignes; ++i) {
-    h += "<tr>";
+    b::ouvrir(h, "tr");
     for (const auto& l : LISTES_SOUS_DETAIL) {
       const Value& c = sd[l.cle][i];
       if (c.isObject()) h += cellulesComposant(l.cle, c);
-      else h += "<td></td><td></td><td></td><td></td><td></td><td></td>";
+      else for (int k = 0; k < 6; ++k) b::element(h, "td", {}, "");
     }
-    h += "</tr>";
+    b::fermer(h, "tr");
   }
+  b::fermer(h, "tbody");
   const TotauxTableau t = totauxTableau(sd);
-  h += "</tbody><tfoot><tr class=\"sd-soustotal\">" + celluleTotal("TOTAL FOURNITURE", "fournBrut", t.fournBrut) +
-       celluleTotal("TOTAL MATÉRIEL", "matBrut", t.matBrut) + celluleTotal("TOTAL MAIN D'ŒUVRE", "moBrut", t.moBrut) +
-       "</tr><tr class=\"sd-param\">" + celluleParametre("PERTE (%)", "perte", sd["perte"]) +
-       celluleParametre("RENDEMENT", "rendementMateriel", sd["rendementMateriel"]) +
-       celluleParametre("RENDEMENT", "rendementMo", sd["rendementMo"]) + "</tr><tr class=\"sd-soustotal\">" +
-       celluleTotal("TOTAL FOURNITURE (net)", "fournNet", t.fournNet) +
-       celluleTotal("TOTAL MATÉRIEL (net)", "matNet", t.matNet) + celluleTotal("TOTAL M.O. (net)", "moNet", t.moNet) +
-       "</tr><tr class=\"sd-total\">" + celluleTotal("TOTAL GÉNÉRAL", "general", t.general) +
-       celluleParametre("COEFFICIENT", "coef", sd["coef"]) + "<td colspan=\"4\">" + e(libelle) +
-       "</td><td colspan=\"2\" class=\"sd-val\" data-sdt=\"prix\">" + e(t.prix) + "</td></tr></tfoot></table>";
+  b::ouvrir(h, "tfoot");
+  b::element(h, "tr", {{"class", "sd-soustotal"}},
+             celluleTotal("TOTAL FOURNITURE", "fournBrut", t.fournBrut) +
+                 celluleTotal("TOTAL MATÉRIEL", "matBrut", t.matBrut) +
+                 celluleTotal("TOTAL MAIN D'ŒUVRE", "moBrut", t.moBrut));
+  b::element(h, "tr", {{"class", "sd-param"}},
+             celluleParametre("PERTE (%)", "perte", sd["perte"]) +
+                 celluleParametre("RENDEMENT", "rendementMateriel", sd["rendementMateriel"]) +
+                 celluleParametre("RENDEMENT", "rendementMo", sd["rendementMo"]));
+  b::element(h, "tr", {{"class", "sd-soustotal"}},
+             celluleTotal("TOTAL FOURNITURE (net)", "fournNet", t.fournNet) +
+                 celluleTotal("TOTAL MATÉRIEL (net)", "matNet", t.matNet) +
+                 celluleTotal("TOTAL M.O. (net)", "moNet", t.moNet));
+  b::element(h, "tr", {{"class", "sd-total"}},
+             celluleTotal("TOTAL GÉNÉRAL", "general", t.general) + celluleParametre("COEFFICIENT", "coef", sd["coef"]) +
+                 b::texte("td", {{"colspan", 4}}, libelle) +
+                 b::texte("td", {{"colspan", 2}, {"class", "sd-val"}, {"data-sdt", "prix"}}, t.prix));
+  b::fermer(h, "tfoot");
+  b::fermer(h, "table");
   return h;
 }
 

@@ -148,8 +148,12 @@ bool wireSousDetailTable(const std::string& type, const val& cible, const val& c
       if (!saisirComposant(*sd, cat, id, champ, texte)) return true;
       if (champ == "designation") ajusterHauteur(cible);
       if (champ == "quantite" || champ == "pu") {
-        val pt = d::premier(conteneur, "[data-ptotal=\"" + esc(id) + "\"]");
-        if (d::existe(pt)) d::texte(pt, totalComposantTexte(*trouverComposant(*sd, cat, id)));
+        // The row's P.Total cell of that component (identifiers are compared,
+        // never put into a selector).
+        const std::string total = totalComposantTexte(*trouverComposant(*sd, cat, id));
+        d::pourChaque(plusProche(cible, "tr"), "[data-ptotal]", [&](val pt) {
+          if (d::attribut(pt, "data-ptotal") == id) d::texte(pt, total);
+        });
       }
     }
     refreshSousDetailTotals(conteneur, *sd);

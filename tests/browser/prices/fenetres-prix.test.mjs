@@ -125,7 +125,7 @@ test('sous-détail d\'une ligne : modèle, saisie, sélecteur, appliquer, enregi
   await page.fill(champ('quantite'), '10');
   await page.click(`[data-action="openSousDetail"][data-line="${ligne}"]`);
   await page.waitForSelector('#sdOverlay');
-  assert.match(await page.textContent('#sdOverlay .fen-tete b'), /^Sous-détail de prix — N° 1 — Fouille du bâtiment$/);
+  assert.match(await page.textContent('#sdOverlay .fenetre-titre'), /^Sous-détail de prix — N° 1 — Fouille du bâtiment$/);
   assert.match(await page.textContent('#sdModele option:first-child'), /^— choisir parmi les 572 sous-détails du modèle —$/);
   // Charger without a choice.
   await page.click('#sdCharger');
@@ -157,7 +157,7 @@ test('sous-détail d\'une ligne : modèle, saisie, sélecteur, appliquer, enregi
   // The price picker on the labour row: search, pick (the quantity stays).
   await page.click('#sdTableZone tbody tr:first-child [data-sd="pick"][data-cat="mainOeuvre"]');
   await page.waitForSelector('#ppOverlay');
-  assert.equal(await page.textContent('#ppOverlay .fen-tete b'), 'Choisir un prix — base MAIN D\'ŒUVRE');
+  assert.equal(await page.textContent('#ppOverlay .fenetre-titre'), 'Choisir un prix — base MAIN D\'ŒUVRE');
   await page.click('#ppSearch');
   await page.keyboard.type('p00');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'ppSearch');

@@ -326,7 +326,7 @@ TEST_F(Prix, GestionnaireQuatreCentsLignes) {
   const std::string h = qv::gestionBaseHTML(s);
   EXPECT_EQ(compter(h, "data-gb=\"suppr\""), 400u);
   EXPECT_NE(h.find("450 référence(s) (400 premières affichées)."), std::string::npos);
-  EXPECT_NE(h.find("Main d'œuvre (450)"), std::string::npos);
+  EXPECT_NE(h.find(qv::esc("Main d'œuvre (450)") + "</button>"), std::string::npos);
   EXPECT_EQ(h.find("<th>Catégorie</th>"), std::string::npos);
 }
 
