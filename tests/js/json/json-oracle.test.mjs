@@ -1,14 +1,9 @@
-// The C++ writer against node: String(x) over random doubles (exponents,
+// The C++ writer of both builds against node: String(x) over random doubles (exponents,
 // -0, subnormals) and JSON.stringify (compact and two-space) over random
 // documents.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const oracle = path.join(racine, process.env.QV_BUILD || 'build', 'native/tests/cpp/model/json_oracle');
+import { executerOracle } from '../../support/oracles.mjs';
 
 // Deterministic generator (xorshift) so a failure can be replayed.
 function alea(graine) {
@@ -42,9 +37,8 @@ test('numberToText égale String(x)', () => {
     if (Number.isFinite(bitsEnDouble(b))) entrees.push(b);
   }
   entrees.push(0x8000000000000000n, 0n, 1n, 0x7fefffffffffffffn);
-  const sortie = execFileSync(oracle, ['nombres'], {
-    input: entrees.map((b) => b.toString(16).padStart(16, '0')).join('\n') + '\n', maxBuffer: 1 << 28,
-  }).toString().split('\n');
+  const sortie = executerOracle('json_oracle', ['nombres'],
+    entrees.map((b) => b.toString(16).padStart(16, '0')).join('\n') + '\n').split('\n');
   let erreurs = 0;
   entrees.forEach((b, i) => {
     const attendu = String(bitsEnDouble(b));
@@ -71,9 +65,8 @@ test('stringify égale JSON.stringify', () => {
     return o;
   }
   const docs = Array.from({ length: 20000 }, () => valeur(0));
-  const sortie = execFileSync(oracle, ['json'], {
-    input: docs.map((d) => JSON.stringify(d)).join('\n') + '\n', maxBuffer: 1 << 28,
-  }).toString().split('\n');
+  const sortie = executerOracle('json_oracle', ['json'],
+    docs.map((d) => JSON.stringify(d)).join('\n') + '\n').split('\n');
   docs.forEach((d, i) => {
     const [compact, indente] = sortie[i].split('\t');
     assert.equal(compact, JSON.stringify(d));

@@ -1,19 +1,18 @@
-// The C++ number display and text tools against node: display rounding
+// The C++ number display and text tools of both builds against node: display rounding
 // against toFixed on the absolute value, decomposition and case mappings
 // against normalize('NFD'), toUpperCase() and toLowerCase() over the whole
 // Basic Multilingual Plane, UTF-16 lengths and cuts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { executerOracle } from '../../support/oracles.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const oracle = path.join(racine, process.env.QV_BUILD || 'build', 'native/tests/cpp/model/model_oracle');
 
 function executer(lignes) {
-  const sortie = execFileSync(oracle, { input: lignes.join('\n') + '\n', maxBuffer: 1 << 30 }).toString();
+  const sortie = executerOracle('model_oracle', [], lignes.join('\n') + '\n');
   const r = sortie.split('\n');
   r.pop();
   assert.equal(r.length, lignes.length);
