@@ -44,6 +44,10 @@ class FluxBorne : public httplib::Stream {
   explicit FluxBorne(int sock) : sock_(sock) {}
 
   Horloge::time_point echeance = Horloge::now();
+  // Bytes of the current request's head handed out so far; once the head
+  // is read (enteteLue) the count stops.
+  size_t tete = 0;
+  bool teteLue = false;
 
   // Waits until the socket is ready or the deadline passes.
   bool attendre(short evenement, int maxMs) const {
@@ -63,6 +67,17 @@ class FluxBorne : public httplib::Stream {
   bool is_writable() const override { return attendre(POLLOUT, kAttenteMaxMs); }
 
   ssize_t read(char* ptr, size_t size) override {
+    if (!teteLue) {
+      if (tete >= kTeteMax) return -1;
+      size = std::min(size, kTeteMax - tete);
+      const ssize_t n = lire(ptr, size);
+      if (n > 0) tete += static_cast<size_t>(n);
+      return n;
+    }
+    return lire(ptr, size);
+  }
+
+  ssize_t lire(char* ptr, size_t size) {
     if (debut_ < fin_) {
       const size_t n = std::min(size, fin_ - debut_);
       std::memcpy(ptr, tampon_ + debut_, n);
@@ -75,7 +90,7 @@ class FluxBorne : public httplib::Stream {
     if (n <= 0) return n;
     debut_ = 0;
     fin_ = static_cast<size_t>(n);
-    return read(ptr, size);
+    return lire(ptr, size);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
@@ -127,6 +142,10 @@ thread_local FluxBorne* tFlux = nullptr;
 Serveur::Serveur() {
   set_keep_alive_max_count(kRequetesParConnexion);
   set_keep_alive_timeout(kAttenteKeepAliveS);
+}
+
+void Serveur::enteteLue() {
+  if (tFlux) tFlux->teteLue = true;
 }
 
 void Serveur::reponseCommencee() {
@@ -182,6 +201,8 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     while (!pret && is_running() && Horloge::now() < flux.echeance) pret = flux.attendre(POLLIN, 100);
     if (!pret || !is_running()) break;
     if (reste != keep_alive_max_count_) flux.echeance = Horloge::now() + kDelaiRequete;
+    flux.tete = 0;
+    flux.teteLue = false;
     bool fermee = false;
     ok = process_request(flux, reste == 1, fermee, nullptr);
     if (!ok || fermee) break;

@@ -27,6 +27,9 @@ constexpr auto kDelaiReponse = std::chrono::seconds(60);
 // most this many requests.
 constexpr time_t kAttenteKeepAliveS = 5;
 constexpr size_t kRequetesParConnexion = 100;
+// A request head (request line and headers) is at most this long; httplib
+// itself bounds each line but not their number. Browsers send a few KiB.
+constexpr size_t kTeteMax = 64 * 1024;
 // Connections at once, in all and from one client address. A browser opens
 // at most six per origin; the rest is room for the desktop shell, tests and
 // benchmarks.
@@ -38,6 +41,9 @@ class Serveur : public httplib::Server {
  public:
   Serveur();
 
+  // Called once the request's head has been read (before any route): the
+  // body that follows is not counted in the head's bound.
+  static void enteteLue();
   // Called by the handler once the request's body has been read: from then
   // on the connection has the answer's deadline.
   static void reponseCommencee();

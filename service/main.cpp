@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
   // read a chunked or compressed one whole). Range is taken off every
   // request here: only the page's files answer it, with one range at most.
   srv.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
+    Serveur::enteteLue();
     const_cast<httplib::Request&>(req).ranges.clear();
     const auto refuser = [&](const ErreurHttp& e) {
       cors(req, res);

@@ -181,6 +181,28 @@ test('un objet à 200 000 clés est lu en temps linéaire, la dernière valeur d
   assert.equal(JSON.stringify(lu.json.items.ordre), JSON.stringify(attendu));
 });
 
+test('une tête de requête sans fin est coupée à 64 Kio', async () => {
+  const s = net.connect(port, '127.0.0.1');
+  s.on('error', () => {});
+  const ferme = new Promise((r) => s.on('close', r));
+  let recu = '';
+  s.on('data', (d) => { recu += d; });
+  s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
+  const ligne = Buffer.from('X-Sans-Fin: ' + 'a'.repeat(100) + '\r\n');
+  let envoye = 0;
+  // Writes headers as fast as the socket takes them, up to 64 MiB.
+  while (!s.destroyed && envoye < 64 * MIO) {
+    const morceau = Buffer.concat(Array.from({ length: 1000 }, () => ligne));
+    envoye += morceau.length;
+    if (!s.write(morceau)) await Promise.race([new Promise((r) => s.once('drain', r)), ferme]);
+    if (s.closed || s.readableEnded) break;
+  }
+  await Promise.race([ferme, new Promise((r) => setTimeout(r, 5000))]);
+  assert.ok(envoye < 8 * MIO, `${envoye} octets envoyés avant la coupure`);
+  assert.ok(!recu.startsWith('HTTP/1.1 200'));
+  assert.equal((await brut('GET', '/api/sante')).status, 200);
+});
+
 test('un client qui envoie sa requête au compte-gouttes est coupé à l\'échéance, les autres sont servis', async () => {
   const lents = [];
   for (let i = 0; i < 40; i++) {
