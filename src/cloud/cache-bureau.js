@@ -1,4 +1,830 @@
-// QUILVOR — offline desktop cache. This version keeps no offline copy: the
-// module exports nothing, and the storage factory (stockage.js) then uses the
-// online adapter alone, in the desktop shell as in a browser.
-export {};
+// QUILVOR — offline desktop cache. Inside the desktop shell it wraps the
+// online storage adapter with the same interface (type "bureau"): while the
+// company service answers, everything goes to it and copies are kept in
+// files of the local-data folder; when it is out of reach (ErreurReseau and
+// nothing else), reads are answered from those copies and quote saves wait
+// in an outbox, pushed by the synchronisation pass. A save that meets a newer
+// server version during a push becomes a new quote, so no work is lost.
+//
+// Files, under the root folder (default "cache") of the local-data folder:
+//   session.json                 pointer {orgId, email, date, session}
+//   {org}/session.json           {date, session}
+//   {org}/index.json             {items, version}: the quote list
+//   {org}/projets/{id}.json      {data, version, majLe, horsLigne?}
+//   {org}/etat/{id}.json         {modifieHorsLigne, date, versionBase}
+//   {org}/attente/{id}.json      outbox entry {id, data, versionBase, date}
+//   {org}/reglages/index.json    the settings store's {items, versions}
+//   {org}/reglages/attente.json  the settings not yet sent
+// Every file is written whole (the shell writes a temporary file, then
+// renames it). A company or quote identity that is not a plain identifier
+// is refused before any path is built.
+import { ErreurConflit, ErreurReseau, ErreurVerrou } from './erreurs.js';
+
+export const JOUR_MS = 86400000;
+export const VALIDITE_SESSION_MS = 30 * JOUR_MS;
+export const FENETRE_TELECHARGEMENT_MS = 90 * JOUR_MS;
+export const PERIODE_SYNCHRO_MS = 120000;
+// Bursts of settings writes give one copy on disk.
+export const DELAI_COPIE_REGLAGES_MS = 100;
+// A conflict copy never takes a definitive number: two quotes must never
+// share one.
+export const NUMERO_PROVISOIRE = 'BROUILLON';
+// Identities that may name a file: letters, digits, "_" and "-" (UUIDs and
+// the service's company identities), never a separator or "..".
+const IDENTITE_SURE = /^[A-Za-z0-9_-]{1,64}$/;
+
+export const MESSAGES = Object.freeze({
+  societeInconnue: 'Société inconnue hors ligne : connectez-vous une première fois en ligne.',
+  sessionExpiree: 'Session hors ligne expirée (30 jours) : reconnectez-vous en ligne.',
+  devisIndisponible: 'Ce devis n\'est pas disponible hors ligne.',
+  suppression: 'Suppression impossible hors ligne.',
+  historique: 'Historique indisponible hors ligne.',
+  numero: 'Hors ligne : le numéro définitif sera attribué à la prochaine connexion.',
+  televersement: 'Téléversement impossible hors ligne.',
+  fichier: 'Fichier indisponible hors ligne.',
+});
+
+function estRecord(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+function copie(v) {
+  return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
+}
+
+export function identiteSure(v) {
+  return typeof v === 'string' && IDENTITE_SURE.test(v);
+}
+
+function exigerIdentite(v, genre) {
+  if (!identiteSure(v)) {
+    throw new Error('Identité de ' + genre + ' refusée par le cache local : ' + JSON.stringify(String(v)).slice(0, 80));
+  }
+  return v;
+}
+
+// True inside the desktop shell: its internal bridge is in the page.
+export function dansCoquille() {
+  const w = globalThis.window;
+  return !!w && typeof w.__QUILVOR_INTERNE__ === 'object' && w.__QUILVOR_INTERNE__ !== null;
+}
+
+// The cache's five file operations over the shell's fs service, every path
+// relative to the application's local-data folder.
+export function creerFsCoquille(source) {
+  function acces() {
+    const pont = source || (globalThis.window && globalThis.window.__QUILVOR__);
+    const fs = pont && pont.fs;
+    if (!fs) throw new Error('Interface de fichiers du bureau absente (__QUILVOR__.fs).');
+    const bases = fs.BaseDirectory || (pont.path && pont.path.BaseDirectory);
+    if (!bases || bases.AppLocalData === undefined) {
+      throw new Error('Désignation des dossiers du bureau absente (BaseDirectory).');
+    }
+    return { fs, baseDir: bases.AppLocalData };
+  }
+  return {
+    async lire(chemin) {
+      try {
+        const { fs, baseDir } = acces();
+        if (!(await fs.exists(chemin, { baseDir }))) return null;
+        return await fs.readTextFile(chemin, { baseDir });
+      } catch {
+        return null;
+      }
+    },
+    async ecrire(chemin, texte) {
+      const { fs, baseDir } = acces();
+      const i = chemin.lastIndexOf('/');
+      const parent = i > 0 ? chemin.slice(0, i) : '';
+      if (parent && !(await fs.exists(parent, { baseDir }))) await fs.mkdir(parent, { baseDir, recursive: true });
+      await fs.writeTextFile(chemin, texte, { baseDir });
+    },
+    async supprimer(chemin) {
+      try {
+        const { fs, baseDir } = acces();
+        await fs.remove(chemin, { baseDir });
+      } catch { /* already gone, or out of reach: nothing to undo */ }
+    },
+    async lister(dossier) {
+      try {
+        const { fs, baseDir } = acces();
+        const entrees = await fs.readDir(dossier, { baseDir });
+        return (Array.isArray(entrees) ? entrees : []).filter((e) => e && e.isFile).map((e) => e.name);
+      } catch {
+        return [];
+      }
+    },
+    async existe(chemin) {
+      try {
+        const { fs, baseDir } = acces();
+        return (await fs.exists(chemin, { baseDir })) === true;
+      } catch {
+        return false;
+      }
+    },
+  };
+}
+
+// Shapes of the cache files: a file of another shape is damaged.
+const FORMES = {
+  pointeur: (v) => estRecord(v),
+  index: (v) => estRecord(v) && (v.items === undefined || Array.isArray(v.items)),
+  copie: (v) => estRecord(v) && (v.data === undefined || v.data === null || estRecord(v.data)),
+  attente: (v) => estRecord(v) && (v.data === undefined || estRecord(v.data)),
+  record: (v) => estRecord(v),
+};
+
+function notifierParDefaut(message, type) {
+  const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
+  if (ui && typeof ui.notifier === 'function') return ui.notifier(message, type);
+  console.warn('[QUILVOR] ' + message);
+  return undefined;
+}
+
+function uuidParDefaut() {
+  const c = globalThis.crypto;
+  if (c && typeof c.randomUUID === 'function') return c.randomUUID();
+  const o = new Uint8Array(16);
+  c.getRandomValues(o);
+  o[6] = (o[6] & 0x0f) | 0x40;
+  o[8] = (o[8] & 0x3f) | 0x80;
+  const h = [...o].map((x) => x.toString(16).padStart(2, '0')).join('');
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+// Same JSON content, whatever the order of the members.
+function canonique(v) {
+  if (Array.isArray(v)) return '[' + v.map(canonique).join(',') + ']';
+  if (estRecord(v)) {
+    return '{' + Object.keys(v).sort().filter((k) => v[k] !== undefined)
+      .map((k) => JSON.stringify(k) + ':' + canonique(v[k])).join(',') + '}';
+  }
+  return JSON.stringify(v === undefined ? null : v);
+}
+
+const deux = (n) => String(n).padStart(2, '0');
+
+export function creerCacheBureau(options = {}) {
+  const { cloud, fs, auth } = options;
+  if (!cloud || !fs) throw new Error('creerCacheBureau : adaptateur cloud et système de fichiers requis.');
+  const notifier = options.notifier || notifierParDefaut;
+  const maintenant = options.maintenant || (() => Date.now());
+  const uuid = options.uuid || uuidParDefaut;
+  const fenetre = options.fenetre === undefined ? globalThis.window : options.fenetre;
+  const periode = options.periodeSynchroMs ?? PERIODE_SYNCHRO_MS;
+  const racine = String(options.racine ?? 'cache').replace(/\/+$/, '');
+
+  const etat = { enLigne: true, synchroEnCours: false, attente: 0 };
+  const ecouteursEtat = new Set();
+  const ecouteursEvt = new Set();
+  let orgId = null;
+  let derniereSession = null;
+  let fileIndex = Promise.resolve();
+  let minuterieSynchro = null;
+  let minuterieReglages = null;
+  let demarre = false;
+  const signales = new Set(); // damaged files already reported
+
+  const iso = () => new Date(maintenant()).toISOString();
+  const notif = (m, t) => {
+    try {
+      notifier(m, t);
+    } catch { /* a failing notification never stops the cache */ }
+  };
+
+  function appeler(ecouteurs, valeur) {
+    for (const cb of [...ecouteurs]) {
+      try {
+        const r = cb(valeur);
+        if (r && typeof r.then === 'function') r.then(undefined, () => {});
+      } catch { /* a failing listener never stops the others */ }
+    }
+  }
+
+  function majEtat(champs) {
+    let change = false;
+    for (const [k, v] of Object.entries(champs)) {
+      if (etat[k] !== v) {
+        etat[k] = v;
+        change = true;
+      }
+    }
+    if (change) appeler(ecouteursEtat, { ...etat });
+  }
+  const horsLigne = () => majEtat({ enLigne: false });
+  const emettre = (evt) => appeler(ecouteursEvt, evt);
+
+  // ------------------------------------------------------------ files
+
+  // A file that is not JSON or not of the expected shape is set aside
+  // beside itself (".abime"), reported once, and reads as absent, so that
+  // it never stops the start-up nor overrides the service's copy.
+  async function lireJson(chemin, forme = FORMES.record) {
+    const texte = await fs.lire(chemin);
+    if (texte === null || texte === undefined || texte === '') return null;
+    let v;
+    let bon = false;
+    try {
+      v = JSON.parse(texte);
+      bon = forme(v);
+    } catch { /* damaged */ }
+    if (bon) return v;
+    await mettreDeCote(chemin, texte);
+    return null;
+  }
+
+  async function mettreDeCote(chemin, texte) {
+    try {
+      await fs.ecrire(chemin + '.abime', String(texte));
+      await fs.supprimer(chemin);
+    } catch { /* it stays where it is and keeps reading as absent */ }
+    if (!signales.has(chemin)) {
+      signales.add(chemin);
+      notif('Fichier du cache hors ligne endommagé, mis de côté : ' + chemin, 'alerte');
+    }
+  }
+
+  const ecrireJson = (chemin, v) => fs.ecrire(chemin, JSON.stringify(v));
+
+  async function assurerOrgId() {
+    if (orgId) return orgId;
+    const p = await lireJson(racine + '/session.json', FORMES.pointeur);
+    if (p && identiteSure(p.orgId)) {
+      orgId = p.orgId;
+      return orgId;
+    }
+    let claim = null;
+    try {
+      claim = auth && typeof auth.identifiantOrg === 'function' ? auth.identifiantOrg()
+        : (auth && typeof auth.utilisateurCourant === 'function' ? (auth.utilisateurCourant() || {}).orgId : null);
+    } catch { /* no claim */ }
+    if (identiteSure(claim)) {
+      orgId = claim;
+      return orgId;
+    }
+    throw new ErreurReseau(MESSAGES.societeInconnue);
+  }
+
+  async function chemin(rel) {
+    return racine + '/' + (await assurerOrgId()) + '/' + rel;
+  }
+  const cheminDevis = (dossier, id) => chemin(dossier + '/' + exigerIdentite(id, 'devis') + '.json');
+
+  const lireCopie = async (id) => lireJson(await cheminDevis('projets', id), FORMES.copie);
+  const ecrireCopie = async (id, data, version, extra = {}) =>
+    ecrireJson(await cheminDevis('projets', id), { data, version: version ?? null, majLe: iso(), ...extra });
+  const lireAttente = async (id) => lireJson(await cheminDevis('attente', id), FORMES.attente);
+  async function supprimerAttente(id) {
+    await fs.supprimer(await cheminDevis('attente', id));
+    await fs.supprimer(await cheminDevis('etat', id));
+  }
+
+  function utilisateur() {
+    const u = derniereSession && estRecord(derniereSession.user) ? derniereSession.user : {};
+    return { userId: u.id ?? null, nom: u.nom || u.email || '' };
+  }
+
+  function entreeDepuis(id, data, version, horsLigneDrapeau) {
+    const d = estRecord(data) ? data : {};
+    return {
+      id,
+      numero: d.devisNumero || '',
+      objet: d.objet || '',
+      client: d.clientNom || '',
+      statut: d.statut || 'brouillon',
+      dateDevis: d.dateDevis || '',
+      majLe: iso(),
+      majPar: utilisateur(),
+      version: version ?? null,
+      horsLigne: horsLigneDrapeau === true,
+    };
+  }
+
+  async function lireIndex() {
+    const i = await lireJson(await chemin('index.json'), FORMES.index);
+    return { items: i && Array.isArray(i.items) ? i.items : [], version: i ? i.version ?? null : null };
+  }
+
+  // Every change of index.json goes through one queue: each update reads
+  // and rewrites the whole file, so two interleaved ones would lose one.
+  function majIndex(transformer) {
+    const p = fileIndex.then(async () => {
+      const i = await lireIndex();
+      const n = transformer(i);
+      await ecrireJson(await chemin('index.json'), { items: n.items, version: n.version ?? null });
+    });
+    fileIndex = p.catch(() => {});
+    return p;
+  }
+
+  function majIndexLocal(entree, versionEffacee) {
+    return majIndex((i) => ({
+      items: [entree, ...i.items.filter((x) => !estRecord(x) || x.id !== entree.id)],
+      version: versionEffacee ? null : i.version,
+    }));
+  }
+
+  async function fichiersAttente() {
+    const noms = await fs.lister(await chemin('attente'));
+    return (Array.isArray(noms) ? noms : []).filter((n) => typeof n === 'string' && n.endsWith('.json'));
+  }
+
+  async function compterAttente() {
+    try {
+      const noms = await fs.lister(await chemin('attente'));
+      if (Array.isArray(noms)) majEtat({ attente: noms.filter((n) => typeof n === 'string' && n.endsWith('.json')).length });
+    } catch { /* the previous count stays */ }
+    return etat.attente;
+  }
+
+  async function fusionnerAttente(liste) {
+    const items = Array.isArray(liste.items) ? liste.items.map((x) => (estRecord(x) ? { ...x } : x)) : [];
+    for (const nom of await fichiersAttente()) {
+      if (!identiteSure(nom.slice(0, -5))) continue;
+      const a = await lireJson(await chemin('attente/' + nom), FORMES.attente);
+      if (!a || !identiteSure(a.id)) continue;
+      const local = entreeDepuis(a.id, a.data, a.versionBase, true);
+      if (a.date) local.majLe = a.date;
+      const k = items.findIndex((x) => estRecord(x) && x.id === a.id);
+      if (k >= 0) items[k] = { ...items[k], ...local };
+      else items.unshift(local);
+    }
+    return { items, version: liste.version ?? null, horsLigne: !etat.enLigne };
+  }
+
+  // ------------------------------------------------------------ session
+
+  async function session() {
+    let s;
+    try {
+      s = await cloud.session();
+    } catch (e) {
+      if (!(e instanceof ErreurReseau)) throw e;
+      horsLigne();
+      const p = await lireJson(racine + '/session.json', FORMES.pointeur);
+      if (!p || !estRecord(p.session) || !p.date) throw e;
+      const age = maintenant() - Date.parse(p.date);
+      if (!(age <= VALIDITE_SESSION_MS)) throw new ErreurReseau(MESSAGES.sessionExpiree);
+      let courant = null;
+      try {
+        courant = auth && typeof auth.utilisateurCourant === 'function' ? auth.utilisateurCourant() : null;
+      } catch { /* none */ }
+      const email = courant && courant.email ? String(courant.email).toLowerCase() : '';
+      if (email && p.email && String(p.email).toLowerCase() !== email) throw e;
+      if (!identiteSure(p.orgId)) throw e;
+      orgId = p.orgId;
+      derniereSession = p.session;
+      return { ...copie(p.session), horsLigne: true };
+    }
+    majEtat({ enLigne: true });
+    derniereSession = s;
+    const org = estRecord(s) && estRecord(s.org) ? s.org.id : undefined;
+    if (org !== undefined && org !== null) {
+      // A company identity that cannot name a folder gets no cache files.
+      exigerIdentite(org, 'société');
+      orgId = org;
+      const date = iso();
+      const email = estRecord(s.user) ? s.user.email ?? null : null;
+      await ecrireJson(racine + '/session.json', { orgId: org, email, date, session: s });
+      await ecrireJson(racine + '/' + org + '/session.json', { date, session: s });
+    }
+    return s;
+  }
+
+  // ------------------------------------------------------------ quotes
+
+  const projets = {
+    async lister() {
+      const local = await lireIndex();
+      if (etat.enLigne) {
+        try {
+          const r = await cloud.projets.lister(local.version !== null ? { versionConnue: local.version } : {});
+          if (!r.nonModifie) {
+            const n = { items: Array.isArray(r.items) ? r.items : [], version: r.version ?? null };
+            await majIndex(() => n);
+            return fusionnerAttente(n);
+          }
+          return fusionnerAttente(local);
+        } catch (e) {
+          if (!(e instanceof ErreurReseau)) throw e;
+          horsLigne();
+        }
+      }
+      return fusionnerAttente(local);
+    },
+
+    async lire(id) {
+      exigerIdentite(id, 'devis');
+      let a = await lireAttente(id);
+      if (a && etat.enLigne) {
+        try {
+          await pousserUn(id, a);
+        } catch (e) {
+          if (!(e instanceof ErreurReseau)) throw e;
+        }
+        a = await lireAttente(id);
+      }
+      if (a) return { data: copie(a.data ?? null), version: a.versionBase ?? null, verrou: null, horsLigne: true };
+      const c = await lireCopie(id);
+      if (etat.enLigne) {
+        try {
+          const connue = c && c.version !== undefined && c.version !== null ? c.version : undefined;
+          const r = await cloud.projets.lire(id, connue !== undefined ? { versionConnue: connue } : {});
+          if (r.nonModifie && c) return { data: copie(c.data ?? null), version: c.version ?? null, verrou: r.verrou ?? null };
+          if (!r.nonModifie) {
+            await ecrireCopie(id, r.data, r.version);
+            return { data: r.data, version: r.version, verrou: r.verrou ?? null };
+          }
+          // The service says the known version is current but the copy is
+          // gone: the online adapter's memory still holds the document.
+          if (r.data !== null && r.data !== undefined) {
+            await ecrireCopie(id, r.data, r.version);
+            return { data: r.data, version: r.version, verrou: r.verrou ?? null };
+          }
+        } catch (e) {
+          if (!(e instanceof ErreurReseau)) throw e;
+          horsLigne();
+        }
+      }
+      if (c) return { data: copie(c.data ?? null), version: c.version ?? null, verrou: null, horsLigne: true };
+      throw new ErreurReseau(MESSAGES.devisIndisponible);
+    },
+
+    async ecrire(id, data, version) {
+      exigerIdentite(id, 'devis');
+      const base = version === undefined || version === '' ? null : version;
+      if (etat.enLigne) {
+        try {
+          const r = await cloud.projets.ecrire(id, data, base);
+          // The service has the save: the local copy is a convenience now.
+          try {
+            await ecrireCopie(id, data, r.version);
+            await majIndexLocal(estRecord(r.entree) ? r.entree : entreeDepuis(id, data, r.version, false), true);
+          } catch (e) {
+            console.warn('[QUILVOR] copie locale du devis non écrite :', e && e.message ? e.message : e);
+          }
+          return r;
+        } catch (e) {
+          if (!(e instanceof ErreurReseau)) throw e;
+          horsLigne();
+        }
+      }
+      const date = iso();
+      await ecrireJson(await cheminDevis('attente', id), { id, data, versionBase: base, date });
+      await ecrireJson(await cheminDevis('etat', id), { modifieHorsLigne: true, date, versionBase: base });
+      await ecrireJson(await cheminDevis('projets', id), { data, version: base, majLe: date, horsLigne: true });
+      const entree = entreeDepuis(id, data, base, true);
+      await majIndexLocal(entree, false);
+      await compterAttente();
+      return { version: base, entree, horsLigne: true };
+    },
+
+    async supprimer(id) {
+      exigerIdentite(id, 'devis');
+      if (!etat.enLigne) throw new ErreurReseau(MESSAGES.suppression);
+      await cloud.projets.supprimer(id);
+      await fs.supprimer(await cheminDevis('projets', id));
+      await supprimerAttente(id);
+      await majIndex((i) => ({ items: i.items.filter((x) => !estRecord(x) || x.id !== id), version: null }));
+      await compterAttente();
+    },
+
+    async versions(id) {
+      if (!etat.enLigne) throw new ErreurReseau(MESSAGES.historique);
+      return cloud.projets.versions(id);
+    },
+
+    async lireVersion(id, vid) {
+      if (!etat.enLigne) throw new ErreurReseau(MESSAGES.historique);
+      return cloud.projets.lireVersion(id, vid);
+    },
+
+    async verrouiller(id) {
+      if (etat.enLigne) {
+        try {
+          return await cloud.projets.verrouiller(id);
+        } catch (e) {
+          if (!(e instanceof ErreurReseau)) throw e;
+          horsLigne();
+        }
+      }
+      return { expireLe: null, par: null, horsLigne: true };
+    },
+
+    async liberer(id, o = {}) {
+      if (!etat.enLigne) return;
+      try {
+        await cloud.projets.liberer(id, o);
+      } catch (e) {
+        if (e instanceof ErreurReseau) horsLigne();
+      }
+    },
+
+    oublier(id) {
+      if (typeof cloud.projets.oublier === 'function') cloud.projets.oublier(id);
+    },
+  };
+
+  // ------------------------------------------------------------ pushes
+
+  function prenom() {
+    const u = derniereSession && estRecord(derniereSession.user) ? derniereSession.user : {};
+    const mot = String(u.nom || u.email || '').trim().split(/\s+/)[0];
+    return mot || 'moi';
+  }
+
+  function titreCopie(objet) {
+    const d = new Date(maintenant());
+    const date = deux(d.getDate()) + '/' + deux(d.getMonth() + 1) + '/' + d.getFullYear();
+    return (objet || '') + ' (copie hors ligne de ' + prenom() + ', ' + date + ')';
+  }
+
+  // What the push of an accepted save leaves: the outbox entry goes first,
+  // so that a failing local copy can never send the same save again.
+  async function accepte(id, data, version, entree) {
+    await supprimerAttente(id);
+    try {
+      await ecrireCopie(id, data, version);
+      await majIndexLocal(estRecord(entree) ? entree : entreeDepuis(id, data, version, false), true);
+    } catch (e) {
+      console.warn('[QUILVOR] copie locale du devis non écrite :', e && e.message ? e.message : e);
+    }
+    emettre({ type: 'pousse', id, version });
+    return true;
+  }
+
+  async function pousserUn(id, entree) {
+    const data = entree.data;
+    const nom = estRecord(data) && data.objet ? data.objet : id;
+    let r;
+    try {
+      r = await cloud.projets.ecrire(id, data, entree.versionBase ?? null);
+    } catch (e) {
+      if (e instanceof ErreurReseau) {
+        horsLigne();
+        throw e;
+      }
+      if (e instanceof ErreurConflit) return resoudreConflit(id, entree);
+      if (e instanceof ErreurVerrou) {
+        const par = estRecord(e.par) ? e.par : null;
+        notif('Devis « ' + nom + ' » en cours d\'édition par ' + ((par && par.nom) || 'un autre utilisateur') +
+          ' : envoi reporté.', 'alerte');
+        emettre({ type: 'verrou', id, par });
+        return false;
+      }
+      notif('Envoi du devis « ' + nom + ' » impossible : ' + (e && e.message ? e.message : String(e)), 'erreur');
+      emettre({ type: 'echec', id, erreur: e });
+      return false;
+    }
+    return accepte(id, data, r.version, r.entree);
+  }
+
+  async function resoudreConflit(id, entree) {
+    const data = entree.data;
+    let serveur = null;
+    try {
+      serveur = await cloud.projets.lire(id);
+    } catch (e) {
+      if (e instanceof ErreurReseau) {
+        horsLigne();
+        throw e;
+      }
+    }
+    const aDoc = !!serveur && serveur.data !== null && serveur.data !== undefined;
+    // The service already holds exactly this document: an earlier push of
+    // the same save reached it but its answer was lost. It is accepted.
+    if (aDoc && canonique(serveur.data) === canonique(data)) {
+      return accepte(id, data, serveur.version, null);
+    }
+    if (aDoc) await ecrireCopie(id, serveur.data, serveur.version);
+    // The copy's identity is kept in the outbox entry before it is created,
+    // so that a retry after a lost answer finds it instead of making another.
+    let copieId = identiteSure(entree.copieId) ? entree.copieId : null;
+    if (!copieId) {
+      copieId = exigerIdentite(uuid(), 'devis');
+      await ecrireJson(await cheminDevis('attente', id), { ...entree, copieId });
+    }
+    const doc = copie(data) || {};
+    const titre = titreCopie(doc.objet);
+    doc.objet = titre;
+    doc.devisNumero = NUMERO_PROVISOIRE;
+    let rc;
+    try {
+      rc = await cloud.projets.ecrire(copieId, doc, null);
+    } catch (e) {
+      if (e instanceof ErreurReseau) horsLigne();
+      if (!(e instanceof ErreurConflit)) throw e;
+      // It already exists: the earlier attempt created it.
+      const deja = await cloud.projets.lire(copieId);
+      rc = { version: deja.version, entree: null };
+    }
+    await supprimerAttente(id);
+    try {
+      await ecrireCopie(copieId, doc, rc.version);
+      await majIndexLocal(estRecord(rc.entree) ? rc.entree : entreeDepuis(copieId, doc, rc.version, false), true);
+      if (aDoc) await majIndexLocal(entreeDepuis(id, serveur.data, serveur.version, false), true);
+    } catch (e) {
+      console.warn('[QUILVOR] copie locale du devis non écrite :', e && e.message ? e.message : e);
+    }
+    notif('Conflit sur « ' + ((estRecord(data) && data.objet) || id) + ' » : la version du serveur a été conservée ; ' +
+      'votre version hors ligne est enregistrée comme nouveau devis « ' + titre + ' ».', 'alerte');
+    emettre({ type: 'conflit', id, copieId, copieVersion: rc.version ?? null, objet: titre });
+    return true;
+  }
+
+  async function pousser() {
+    try {
+      for (const nom of await fichiersAttente()) {
+        const c = await chemin('attente/' + nom);
+        const a = await lireJson(c, FORMES.attente);
+        if (!a) continue; // already pushed by a quote read, or set aside
+        if (a.id === undefined || a.id === null || a.id === '') {
+          await fs.supprimer(c);
+          continue;
+        }
+        if (!identiteSure(a.id) || a.id !== nom.slice(0, -5)) {
+          // Not a file this cache wrote: kept aside, never sent.
+          await mettreDeCote(c, JSON.stringify(a));
+          continue;
+        }
+        await pousserUn(a.id, a); // ErreurReseau ends the loop
+      }
+    } finally {
+      await compterAttente();
+    }
+  }
+
+  async function tirerIndex() {
+    const liste = await projets.lister();
+    if (!liste || !Array.isArray(liste.items) || liste.items.length === 0) return;
+    const limite = maintenant() - FENETRE_TELECHARGEMENT_MS;
+    const enAttente = new Set((await fichiersAttente()).map((n) => n.slice(0, -5)));
+    for (const it of liste.items) {
+      if (!estRecord(it) || !identiteSure(it.id) || it.horsLigne === true) continue;
+      if (it.majLe && Date.parse(it.majLe) < limite) continue;
+      if (enAttente.has(it.id)) continue;
+      const c = await lireCopie(it.id);
+      const vLocale = c ? c.version ?? null : null;
+      if (vLocale !== null && it.version !== undefined && it.version !== null && vLocale === it.version) continue;
+      const r = await cloud.projets.lire(it.id, vLocale !== null ? { versionConnue: vLocale } : {});
+      if (!r.nonModifie && r.data !== null && r.data !== undefined) await ecrireCopie(it.id, r.data, r.version);
+    }
+  }
+
+  // ------------------------------------------------------------ settings
+
+  const store = cloud.reglages;
+
+  async function persisterReglages() {
+    try {
+      await ecrireJson(await chemin('reglages/index.json'), store.tout());
+      await ecrireJson(await chemin('reglages/attente.json'),
+        typeof store.valeursEnAttente === 'function' ? store.valeursEnAttente() : {});
+    } catch { /* the memory stays valid */ }
+  }
+
+  function planifierPersistance() {
+    if (minuterieReglages !== null) clearTimeout(minuterieReglages);
+    minuterieReglages = setTimeout(() => {
+      minuterieReglages = null;
+      persisterReglages();
+    }, DELAI_COPIE_REGLAGES_MS);
+  }
+  if (store && typeof store.surChangement === 'function') store.surChangement(() => planifierPersistance());
+
+  async function chargerHorsLigne() {
+    const i = await lireJson(await chemin('reglages/index.json'), FORMES.record);
+    const a = await lireJson(await chemin('reglages/attente.json'), FORMES.record);
+    store.remplir(i && estRecord(i.items) ? i.items : {}, i && estRecord(i.versions) ? i.versions : {}, a || {});
+  }
+
+  const reglages = {
+    async charger() {
+      if (etat.enLigne) {
+        try {
+          await store.charger();
+          await persisterReglages();
+          return;
+        } catch (e) {
+          if (!(e instanceof ErreurReseau)) throw e;
+          horsLigne();
+        }
+      }
+      await chargerHorsLigne();
+    },
+    lire: (cle) => store.lire(cle),
+    ecrire: (cle, valeur) => store.ecrire(cle, valeur),
+    async vider(o) {
+      await store.vider(o);
+      await persisterReglages();
+    },
+    enAttente: () => store.enAttente(),
+    surChangement: (cb) => store.surChangement(cb),
+    tout: () => store.tout(),
+  };
+
+  // ------------------------------------------------------------ pass
+
+  async function synchroniser() {
+    if (etat.synchroEnCours) return;
+    const nav = fenetre && fenetre.navigator;
+    if (nav && nav.onLine === false) {
+      horsLigne();
+      return;
+    }
+    majEtat({ synchroEnCours: true });
+    try {
+      await session();
+      if (!etat.enLigne) return;
+      await pousser();
+      await store.vider({});
+      await persisterReglages();
+      await store.charger();
+      await persisterReglages();
+      await tirerIndex();
+      emettre({ type: 'synchro', date: iso() });
+    } catch (e) {
+      if (e instanceof ErreurReseau) horsLigne();
+      else emettre({ type: 'echecSynchro', erreur: e });
+    } finally {
+      majEtat({ synchroEnCours: false });
+      try {
+        await compterAttente();
+      } catch { /* the count stays */ }
+    }
+  }
+
+  const surEnLigne = () => {
+    majEtat({ enLigne: true });
+    synchroniser();
+  };
+  const surHorsLigne = () => horsLigne();
+
+  function demarrer() {
+    if (demarre) return;
+    demarre = true;
+    minuterieSynchro = setInterval(() => { synchroniser(); }, periode);
+    if (fenetre && typeof fenetre.addEventListener === 'function') {
+      fenetre.addEventListener('online', surEnLigne);
+      fenetre.addEventListener('offline', surHorsLigne);
+    }
+  }
+
+  function arreter() {
+    if (minuterieSynchro !== null) clearInterval(minuterieSynchro);
+    minuterieSynchro = null;
+    if (demarre && fenetre && typeof fenetre.removeEventListener === 'function') {
+      fenetre.removeEventListener('online', surEnLigne);
+      fenetre.removeEventListener('offline', surHorsLigne);
+    }
+    demarre = false;
+  }
+
+  const horsLigneSeulement = (message, f) => async (...args) => {
+    if (!etat.enLigne) throw new ErreurReseau(message);
+    return f(...args);
+  };
+
+  return {
+    type: 'bureau',
+    cloud,
+    fs,
+    etat,
+    session,
+    organisations: cloud.organisations,
+    projets,
+    reglages,
+    numero: {
+      async suivant(annee) {
+        if (!etat.enLigne) throw new ErreurReseau(MESSAGES.numero);
+        try {
+          return await cloud.numero.suivant(annee);
+        } catch (e) {
+          if (e instanceof ErreurReseau) horsLigne();
+          throw e;
+        }
+      },
+    },
+    fichiers: {
+      televerser: horsLigneSeulement(MESSAGES.televersement, (f) => cloud.fichiers.televerser(f)),
+      url: horsLigneSeulement(MESSAGES.fichier, (id) => cloud.fichiers.url(id)),
+    },
+    equipe: cloud.equipe,
+    synchroniser,
+    demarrer,
+    arreter,
+    pousserUn,
+    surChangement(cb) {
+      ecouteursEtat.add(cb);
+      return () => ecouteursEtat.delete(cb);
+    },
+    surEvenement(cb) {
+      ecouteursEvt.add(cb);
+      return () => ecouteursEvt.delete(cb);
+    },
+    forcerEnLigne(v) {
+      majEtat({ enLigne: !!v });
+    },
+    compterAttente,
+  };
+}

@@ -1,0 +1,343 @@
+// The offline desktop cache: its files, the routing of reads and writes
+// between the service and the files, and its refusals, over the real online
+// adapter with an in-memory file system, clock and service.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { ErreurAuth, ErreurConflit, ErreurReseau } from '../../../src/cloud/erreurs.js';
+import { creerFsCoquille, creerCacheBureau, VALIDITE_SESSION_MS } from '../../../src/cloud/cache-bureau.js';
+import { creerStockage } from '../../../src/cloud/stockage.js';
+import { ORG, monter, doc, fsMemoire, authFaux, serviceMemoire, pause } from './bureau-outils.mjs';
+
+const C = `cache/${ORG}`;
+
+// A first program run online (session, list, one quote read), then a
+// second run over the same files, started while the service is away.
+async function relanceHorsLigne(o = {}) {
+  const premier = monter(o);
+  premier.service.ecrireAutre('d1', doc('Villa'));
+  await premier.cache.session();
+  await premier.cache.projets.lister();
+  await premier.cache.projets.lire('d1');
+  premier.service.coupe = true;
+  return monter({ fs: premier.fs, service: premier.service, horloge: premier.horloge, auth: o.authRelance });
+}
+
+test('premier démarrage : le pointeur et le dossier de la société, les autres dossiers avec leur premier fichier', async () => {
+  const { cache, fs, horloge } = monter();
+  const s = await cache.session();
+  assert.equal(s.org.id, ORG);
+  assert.deepEqual([...fs.fichiers.keys()].sort(), [`${C}/session.json`, 'cache/session.json']);
+  const p = fs.json('cache/session.json');
+  assert.deepEqual([p.orgId, p.email, p.date, p.session.user.nom], [ORG, 'marie@bati.fr', new Date(horloge.t).toISOString(), 'Marie Curie']);
+  assert.deepEqual(Object.keys(fs.json(`${C}/session.json`)), ['date', 'session']);
+  assert.equal(fs.fichiers.get('cache/session.json').includes('\n'), false, 'JSON compact');
+});
+
+test('hors ligne avec un pointeur récent : session, liste et devis depuis les copies, enregistrements dans la boîte d’envoi', async () => {
+  const { cache, horloge, fs, service } = await relanceHorsLigne();
+  const s = await cache.session();
+  assert.equal(s.horsLigne, true);
+  assert.equal(s.user.email, 'marie@bati.fr');
+  assert.equal(cache.etat.enLigne, false);
+  const liste = await cache.projets.lister();
+  assert.equal(liste.horsLigne, true);
+  assert.deepEqual(liste.items.map((x) => x.id), ['d1']);
+  const lu = await cache.projets.lire('d1');
+  assert.deepEqual([lu.data.objet, lu.horsLigne, lu.verrou], ['Villa', true, null]);
+  assert.deepEqual(await cache.projets.verrouiller('d1'), { expireLe: null, par: null, horsLigne: true });
+  const avant = service.appels.length;
+  await cache.projets.liberer('d1');
+  assert.equal(service.appels.length, avant, 'libérer hors ligne ne tente rien');
+
+  // Saved twice offline: one outbox file, the second document, its base.
+  const r1 = await cache.projets.ecrire('d1', doc('Villa B'), lu.version);
+  assert.deepEqual([r1.version, r1.horsLigne, r1.entree.horsLigne], [lu.version, true, true]);
+  horloge.t += 60000;
+  await cache.projets.ecrire('d1', doc('Villa C'), r1.version);
+  assert.deepEqual(fs.noms(`${C}/attente`), ['d1.json']);
+  const a = fs.json(`${C}/attente/d1.json`);
+  const date = new Date(horloge.t).toISOString();
+  assert.deepEqual([a.id, a.data.objet, a.versionBase, a.date], ['d1', 'Villa C', lu.version, date]);
+  assert.deepEqual(fs.json(`${C}/etat/d1.json`), { modifieHorsLigne: true, date, versionBase: lu.version });
+  const copieLocale = fs.json(`${C}/projets/d1.json`);
+  assert.deepEqual([copieLocale.version, copieLocale.majLe, copieLocale.horsLigne], [lu.version, date, true]);
+  assert.equal(cache.etat.attente, 1);
+  // The waiting document is what a read gives and what the list shows.
+  assert.equal((await cache.projets.lire('d1')).data.objet, 'Villa C');
+  const l2 = await cache.projets.lister();
+  assert.deepEqual([l2.items[0].objet, l2.items[0].horsLigne, l2.items.length], ['Villa C', true, 1]);
+  // Merged over the service's list, the entry keeps the service's amounts.
+  service.coupe = false;
+  cache.forcerEnLigne(true);
+  service.ecrireAutre('d2', doc('Garage'));
+  const l3 = await cache.projets.lister();
+  const e = l3.items.find((x) => x.id === 'd1');
+  assert.deepEqual([e.objet, e.client, e.statut, e.majLe, e.horsLigne, e.totalHT], ['Villa C', 'DUPONT', 'envoye', date, true, 100]);
+  assert.equal(l3.horsLigne, false);
+});
+
+test('session hors ligne refusée : sans pointeur, autre utilisateur, pointeur de plus de 30 jours', async () => {
+  const cas = [
+    ['sans pointeur', (fs) => fs.fichiers.delete('cache/session.json'), 0, 'Connexion au serveur impossible.'],
+    ['pointeur sans date', (fs) => { const p = fs.json('cache/session.json'); delete p.date; fs.fichiers.set('cache/session.json', JSON.stringify(p)); }, 0, 'Connexion au serveur impossible.'],
+    ['autre adresse', null, 0, 'Connexion au serveur impossible.', authFaux({ email: 'Paul@Bati.fr' })],
+    ['même adresse, casse différente', null, 0, null, authFaux({ email: 'MARIE@bati.fr' })],
+    ['30 jours pile', null, VALIDITE_SESSION_MS, null],
+    ['30 jours et 1 ms', null, VALIDITE_SESSION_MS + 1, 'Session hors ligne expirée (30 jours) : reconnectez-vous en ligne.'],
+  ];
+  for (const [nom, abimer, age, attendu, auth] of cas) {
+    const m = await relanceHorsLigne({ authRelance: auth });
+    if (abimer) abimer(m.fs);
+    m.horloge.t += age;
+    if (attendu === null) {
+      assert.equal((await m.cache.session()).horsLigne, true, nom);
+    } else {
+      await assert.rejects(m.cache.session(), (e) => e instanceof ErreurReseau && e.message === attendu, nom);
+    }
+  }
+});
+
+test('un refus du fournisseur d’identité n’est pas « hors ligne » : il va à l’appelant, les fichiers restent', async () => {
+  const m = await relanceHorsLigne();
+  const auth = authFaux();
+  auth.jetonId = async () => { throw new ErreurAuth('NotAuthorizedException', 'Jeton révoqué.'); };
+  const n = monter({ fs: m.fs, service: m.service, auth });
+  await assert.rejects(n.cache.session(), ErreurAuth);
+  assert.equal(n.cache.etat.enLigne, true);
+  assert.ok(n.fs.fichiers.has('cache/session.json'));
+});
+
+test('hors ligne : les messages des opérations impossibles, toutes en ErreurReseau', async () => {
+  const { cache } = await relanceHorsLigne();
+  await cache.session();
+  const cas = [
+    [() => cache.projets.lire('inconnu'), 'Ce devis n\'est pas disponible hors ligne.'],
+    [() => cache.projets.supprimer('d1'), 'Suppression impossible hors ligne.'],
+    [() => cache.projets.versions('d1'), 'Historique indisponible hors ligne.'],
+    [() => cache.projets.lireVersion('d1', 'v1'), 'Historique indisponible hors ligne.'],
+    [() => cache.numero.suivant(2026), 'Hors ligne : le numéro définitif sera attribué à la prochaine connexion.'],
+    [() => cache.fichiers.televerser({ name: 'a.pdf' }), 'Téléversement impossible hors ligne.'],
+    [() => cache.fichiers.url('f1'), 'Fichier indisponible hors ligne.'],
+  ];
+  for (const [f, message] of cas) {
+    await assert.rejects(f(), (e) => e instanceof ErreurReseau && e.message === message, message);
+  }
+});
+
+test('société inconnue hors ligne : ni mémoire, ni pointeur, ni jeton', async () => {
+  const service = serviceMemoire();
+  service.coupe = true;
+  const { cache } = monter({ service, auth: authFaux({ orgId: null }) });
+  await assert.rejects(cache.projets.lister(),
+    (e) => e instanceof ErreurReseau && e.message === 'Société inconnue hors ligne : connectez-vous une première fois en ligne.');
+});
+
+test('en ligne : seules les pannes de réseau font passer hors ligne ; un conflit va à l’appelant', async () => {
+  const m = monter();
+  await m.cache.session();
+  const v = m.service.ecrireAutre('d1', doc('Villa'));
+  await assert.rejects(m.cache.projets.ecrire('d1', doc('Mienne'), 'v-perimee'), ErreurConflit);
+  assert.equal(m.cache.etat.enLigne, true);
+  assert.equal(m.fs.noms(`${C}/attente`).length, 0);
+  const r = await m.cache.projets.ecrire('d1', doc('Mienne'), v);
+  assert.notEqual(r.version, v);
+  assert.equal(r.horsLigne, undefined);
+  assert.equal(m.fs.json(`${C}/projets/d1.json`).version, r.version);
+  assert.deepEqual(m.fs.json(`${C}/index.json`), { items: [r.entree], version: null });
+  m.service.coupe = true;
+  const r2 = await m.cache.projets.ecrire('d1', doc('Hors ligne'), r.version);
+  assert.equal(r2.horsLigne, true);
+  assert.equal(m.cache.etat.enLigne, false);
+  // Offline, nothing but the session tries the service.
+  const avant = m.service.appels.length;
+  await m.cache.projets.lister();
+  await m.cache.projets.lire('d1');
+  assert.equal(m.service.appels.length, avant);
+  assert.equal((await m.cache.session()).horsLigne, true);
+  assert.equal(m.service.appels.length, avant + 1);
+});
+
+test('une lecture en ligne d’un devis en attente l’envoie d’abord, puis lit la version du serveur', async () => {
+  const m = monter();
+  await m.cache.session();
+  const v = m.service.ecrireAutre('d1', doc('Villa'));
+  m.service.coupe = true;
+  await m.cache.projets.ecrire('d1', doc('Villa hors ligne'), v);
+  m.service.coupe = false;
+  m.cache.forcerEnLigne(true);
+  const lu = await m.cache.projets.lire('d1');
+  assert.equal(lu.horsLigne, undefined);
+  assert.equal(lu.data.objet, 'Villa hors ligne');
+  assert.equal(lu.version, m.service.projets.get('d1').version);
+  assert.deepEqual(m.fs.noms(`${C}/attente`), []);
+  assert.deepEqual(m.evts.map((e) => e.type), ['pousse']);
+});
+
+test('identités dangereuses refusées avant tout chemin : rien n’est écrit ni lu', async () => {
+  const m = monter();
+  await m.cache.session();
+  const avant = new Map(m.fs.fichiers);
+  for (const id of ['../x', 'a/b', '', '.', 'x'.repeat(65), 'devis é', 'a\\b', null]) {
+    await assert.rejects(m.cache.projets.ecrire(id, doc('X'), null), /refusée/, String(id));
+    await assert.rejects(m.cache.projets.lire(id), /refusée/, String(id));
+  }
+  assert.deepEqual(m.fs.fichiers, avant);
+  assert.equal(m.service.appels.filter((a) => a.chemin.startsWith('/projets')).length, 0);
+  // A company identity that could climb out of the cache folder gets no file.
+  const n = monter();
+  n.service.org = { id: '../../etc', nom: 'X' };
+  await assert.rejects(n.cache.session(), /refusée/);
+  assert.equal(n.fs.fichiers.size, 0);
+});
+
+test('fichiers endommagés : mis de côté, signalés une fois, jamais bloquants, jamais à la place du serveur', async () => {
+  const cas = [
+    ['index tronqué', `${C}/index.json`, '{"items":[{"id":"d1"'],
+    ['index d’une autre forme', `${C}/index.json`, '{"items":{"id":"d1"}}'],
+    ['copie non JSON', `${C}/projets/d1.json`, 'pas du JSON'],
+    ['copie d’une autre forme', `${C}/projets/d1.json`, '[1,2]'],
+    ['entrée d’envoi tronquée', `${C}/attente/d1.json`, '{"id":"d1","data":{"obj'],
+    ['pointeur non JSON', 'cache/session.json', '\u0000\u0000'],
+  ];
+  for (const [nom, chemin, texte] of cas) {
+    const m = await relanceHorsLigne();
+    m.fs.fichiers.set(chemin, texte);
+    // Offline start: nothing throws but what the damage means.
+    const essais = [() => m.cache.session(), () => m.cache.projets.lister(), () => m.cache.projets.lister(),
+      () => m.cache.projets.lire('d1'), () => m.cache.projets.lire('d1')];
+    for (const f of essais) {
+      try {
+        await f();
+      } catch (e) {
+        assert.ok(e instanceof ErreurReseau, `${nom} : ${e}`);
+      }
+    }
+    assert.equal(m.fs.fichiers.has(chemin), false, nom);
+    assert.equal(m.fs.fichiers.get(chemin + '.abime'), texte, nom);
+    const alertes = m.notes.filter((x) => x.message.includes('endommagé'));
+    assert.equal(alertes.length, 1, nom);
+    assert.equal(alertes[0].type, 'alerte');
+    // Back online: the service's copy is what the quote reads.
+    m.service.coupe = false;
+    m.cache.forcerEnLigne(true);
+    await m.cache.session();
+    const lu = await m.cache.projets.lire('d1');
+    assert.equal(lu.data.objet, 'Villa', nom);
+    assert.equal(m.service.projets.get('d1').data.objet, 'Villa', nom);
+  }
+});
+
+test('le service a accepté : une copie locale qui échoue n’est qu’un avertissement', async () => {
+  const m = monter();
+  await m.cache.session();
+  m.fs.echecEcriture = (c) => c.includes('/projets/') || c.endsWith('index.json');
+  const avert = [];
+  const orig = console.warn;
+  console.warn = (...a) => avert.push(a.join(' '));
+  try {
+    const r = await m.cache.projets.ecrire('d1', doc('Villa'), null);
+    assert.equal(r.version, m.service.projets.get('d1').version);
+  } finally {
+    console.warn = orig;
+  }
+  assert.match(avert[0], /copie locale du devis non écrite/);
+  // Offline, a failing write fails the save with the disk's message.
+  m.service.coupe = true;
+  await assert.rejects(m.cache.projets.ecrire('d1', doc('Villa 2'), null), /disque plein/);
+});
+
+test('index : les mises à jour simultanées passent l’une après l’autre, aucune ne se perd', async () => {
+  const m = await relanceHorsLigne();
+  await m.cache.session();
+  await Promise.all(['a1', 'a2', 'a3', 'a4'].map((id) => m.cache.projets.ecrire(id, doc('Devis ' + id), null)));
+  const ids = m.fs.json(`${C}/index.json`).items.map((x) => x.id).sort();
+  assert.deepEqual(ids, ['a1', 'a2', 'a3', 'a4', 'd1']);
+  assert.equal(m.cache.etat.attente, 4);
+});
+
+test('réglages hors ligne : la relance retrouve la mémoire et les envois en attente', async () => {
+  const m = monter();
+  await m.cache.session();
+  m.service.reglages.set('quilvor_pays_v1', { valeur: 'BE', version: 'r1' });
+  await m.cache.reglages.charger();
+  assert.deepEqual(m.fs.json(`${C}/reglages/index.json`), { items: { quilvor_pays_v1: 'BE' }, versions: { quilvor_pays_v1: 'r1' } });
+  m.service.coupe = true;
+  m.cache.reglages.ecrire('quilvor_theme', 'sombre');
+  m.cache.reglages.ecrire('quilvor_theme', 'clair');
+  await pause(40);
+  assert.deepEqual(m.fs.json(`${C}/reglages/attente.json`), {}, 'pas avant 100 ms');
+  await pause(100);
+  assert.deepEqual(m.fs.json(`${C}/reglages/attente.json`), { quilvor_theme: 'clair' });
+  await pause(600); // the store's own send fails offline: the write stays pending
+
+  const n = monter({ fs: m.fs, service: m.service, horloge: m.horloge });
+  await n.cache.session();
+  await n.cache.reglages.charger();
+  assert.equal(n.cache.reglages.lire('quilvor_pays_v1'), 'BE');
+  assert.equal(n.cache.reglages.lire('quilvor_theme'), 'clair');
+  assert.deepEqual(n.cache.reglages.enAttente(), ['quilvor_theme']);
+  // Back online, the flush sends it with no version (the key is new).
+  n.service.coupe = false;
+  await n.cache.reglages.vider();
+  assert.equal(n.service.reglages.get('quilvor_theme').valeur, 'clair');
+  assert.deepEqual(n.fs.json(`${C}/reglages/attente.json`), {});
+});
+
+test('fabrique : dans la coquille, creerStockage enveloppe l’adaptateur en ligne ; dans un navigateur, rien ne change', () => {
+  const auth = authFaux();
+  const config = { apiUrl: 'https://api.test' };
+  assert.equal(creerStockage({ config, auth }).type, 'cloud');
+  assert.equal(creerStockage({ config, auth, fs: fsMemoire(), forcerCache: true }).type, 'bureau');
+  const avant = globalThis.window;
+  globalThis.window = { __QUILVOR_INTERNE__: {}, __QUILVOR__: {} };
+  try {
+    const s = creerStockage({ config, auth });
+    assert.equal(s.type, 'bureau');
+    assert.equal(s.cloud.type, 'cloud');
+  } finally {
+    globalThis.window = avant;
+  }
+  assert.throws(() => creerCacheBureau({ cloud: {} }), /creerCacheBureau : adaptateur cloud et système de fichiers requis\./);
+});
+
+test('creerFsCoquille : le dossier de données locales, les dossiers parents créés, les échecs absorbés', async () => {
+  const disque = new Map();
+  const dossiers = new Set();
+  const appels = [];
+  const pont = {
+    fs: {
+      BaseDirectory: { AppLocalData: 14 },
+      async exists(c, o) { appels.push(['exists', c, o.baseDir]); return disque.has(c) || dossiers.has(c); },
+      async mkdir(c, o) { appels.push(['mkdir', c, o.recursive]); dossiers.add(c); return null; },
+      async readTextFile(c) { if (!disque.has(c)) throw new Error('absent'); return disque.get(c); },
+      async writeTextFile(c, t, o) {
+        appels.push(['write', c, o.baseDir]);
+        const parent = c.slice(0, c.lastIndexOf('/'));
+        if (parent && !dossiers.has(parent)) throw new Error('dossier parent absent : ' + parent);
+        disque.set(c, t);
+        return null;
+      },
+      async remove(c) { if (!disque.delete(c)) throw new Error('absent'); return null; },
+      async readDir(d) {
+        if (!dossiers.has(d)) throw new Error('absent');
+        return [{ name: 'a.json', isFile: true, isDirectory: false }, { name: 'sous', isFile: false, isDirectory: true }];
+      },
+    },
+  };
+  const f = creerFsCoquille(pont);
+  await f.ecrire('cache/org/attente/a.json', 'accentué €');
+  assert.deepEqual(appels.find((a) => a[0] === 'mkdir'), ['mkdir', 'cache/org/attente', true]);
+  assert.ok(appels.every((a) => a[0] === 'mkdir' || a[2] === 14), 'toujours le dossier de données locales');
+  assert.equal(await f.lire('cache/org/attente/a.json'), 'accentué €');
+  assert.equal(await f.lire('absent.json'), null);
+  assert.deepEqual(await f.lister('cache/org/attente'), ['a.json']);
+  assert.deepEqual(await f.lister('nulle/part'), []);
+  assert.equal(await f.existe('cache/org/attente/a.json'), true);
+  await f.supprimer('cache/org/attente/a.json');
+  await f.supprimer('cache/org/attente/a.json'); // already gone: no failure
+  const sansPont = creerFsCoquille({});
+  assert.equal(await sansPont.lire('x'), null);
+  assert.deepEqual(await sansPont.lister('x'), []);
+  assert.equal(await sansPont.existe('x'), false);
+  await assert.rejects(sansPont.ecrire('x', 'y'), /__QUILVOR__\.fs/);
+});

@@ -1,0 +1,265 @@
+// Synchronisation of the offline desktop cache: pushes of the outbox and
+// their outcomes (accepted, conflict copy, lock held, refused, answer lost),
+// the settings, the pulls, the pass's own rules and its timer and events.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { ORG, JOUR, monter, doc, serviceMemoire, pause } from './bureau-outils.mjs';
+
+const C = `cache/${ORG}`;
+
+// Online start, then saves made while the service is away.
+async function avecAttente(sauvegardes, o = {}) {
+  const m = monter(o);
+  await m.cache.session();
+  const versions = {};
+  for (const [id, objet] of sauvegardes) versions[id] = m.service.ecrireAutre(id, doc(objet));
+  m.service.coupe = true;
+  for (const [id, objet] of sauvegardes) await m.cache.projets.ecrire(id, doc(objet + ' modifié'), versions[id]);
+  m.service.coupe = false;
+  m.cache.forcerEnLigne(true);
+  return { ...m, versions };
+}
+
+const dateDuJour = (t) => {
+  const d = new Date(t);
+  return `${String(d.getDate()).padStart(2, '0')}/${String(d.getMonth() + 1).padStart(2, '0')}/${d.getFullYear()}`;
+};
+
+test('deux envois : le premier rencontre une version plus récente et devient une copie, le second est accepté', async () => {
+  const m = await avecAttente([['d1', 'Villa'], ['d2', 'Garage']]);
+  const vAutre = m.service.ecrireAutre('d1', doc('Villa (collègue)'));
+  await m.cache.synchroniser();
+
+  const titre = `Villa modifié (copie hors ligne de Marie, ${dateDuJour(m.horloge.t)})`;
+  const copie = m.service.projets.get('copie-1');
+  assert.deepEqual([copie.data.objet, copie.data.devisNumero, copie.data.clientNom], [titre, 'BROUILLON', 'DUPONT']);
+  assert.equal(m.service.projets.get('d1').data.objet, 'Villa (collègue)', 'la version du serveur reste');
+  assert.equal(m.service.projets.get('d1').version, vAutre);
+  assert.equal(m.service.projets.get('d2').data.objet, 'Garage modifié');
+  assert.deepEqual(m.fs.noms(`${C}/attente`), []);
+  assert.deepEqual(m.fs.noms(`${C}/etat`), []);
+  assert.equal(m.cache.etat.attente, 0);
+  // The local copy of d1 is the service's; the copy has its own.
+  assert.equal(m.fs.json(`${C}/projets/d1.json`).data.objet, 'Villa (collègue)');
+  assert.equal(m.fs.json(`${C}/projets/copie-1.json`).version, copie.version);
+  const types = m.evts.map((e) => e.type);
+  assert.deepEqual(types, ['conflit', 'pousse', 'synchro']);
+  assert.deepEqual(m.evts[0], { type: 'conflit', id: 'd1', copieId: 'copie-1', copieVersion: copie.version, objet: titre });
+  assert.deepEqual(m.evts[1], { type: 'pousse', id: 'd2', version: m.service.projets.get('d2').version });
+  assert.deepEqual(m.notes, [{
+    type: 'alerte',
+    message: `Conflit sur « Villa modifié » : la version du serveur a été conservée ; votre version hors ligne est enregistrée comme nouveau devis « ${titre} ».`,
+  }]);
+  const ids = (await m.cache.projets.lister()).items.map((x) => x.id).sort();
+  assert.deepEqual(ids, ['copie-1', 'd1', 'd2']);
+});
+
+test('le prénom du titre de la copie : premier mot du nom, sinon l’adresse entière, sinon « moi »', async () => {
+  const cas = [
+    [{ id: 'u1', email: 'jp@bati.fr', nom: '  Jean-Pierre   Martin ' }, 'Jean-Pierre'],
+    [{ id: 'u1', email: 'marie.curie@bati.fr', nom: '' }, 'marie.curie@bati.fr'],
+    [{ id: 'u1', email: 'marie.curie@bati.fr' }, 'marie.curie@bati.fr'],
+    [{ id: 'u1', email: '', nom: '' }, 'moi'],
+  ];
+  for (const [utilisateur, prenom] of cas) {
+    const m = await avecAttente([['d1', 'Villa']], { service: serviceMemoire({ utilisateur }) });
+    m.service.ecrireAutre('d1', doc('Autre'));
+    await m.cache.synchroniser();
+    assert.equal(m.service.projets.get('copie-1').data.objet, `Villa modifié (copie hors ligne de ${prenom}, ${dateDuJour(m.horloge.t)})`);
+  }
+});
+
+test('devis verrouillé par un autre utilisateur : avis qui le nomme, l’entrée reste et repart au passage suivant', async () => {
+  for (const [par, nom] of [[{ userId: 'u2', nom: 'Paul Durand' }, 'Paul Durand'], [{ userId: 'u2' }, 'un autre utilisateur']]) {
+    const m = await avecAttente([['d1', 'Villa']]);
+    m.service.projets.get('d1').verrou = { par };
+    await m.cache.synchroniser();
+    assert.deepEqual(m.notes, [{ type: 'alerte', message: `Devis « Villa modifié » en cours d'édition par ${nom} : envoi reporté.` }]);
+    assert.deepEqual(m.evts.slice(0, 1), [{ type: 'verrou', id: 'd1', par }]);
+    assert.deepEqual(m.fs.noms(`${C}/attente`), ['d1.json']);
+    assert.equal(m.cache.etat.attente, 1);
+    m.service.projets.get('d1').verrou = null;
+    await m.cache.synchroniser();
+    assert.equal(m.service.projets.get('d1').data.objet, 'Villa modifié');
+    assert.equal(m.cache.etat.attente, 0);
+  }
+});
+
+test('envoi refusé pour une autre raison : avis « erreur », événement « echec », l’entrée reste', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  const traiter = m.service.traiter;
+  m.service.traiter = (methode, chemin, ...r) => (methode === 'PUT' && chemin === '/projets/d1'
+    ? { status: 400, headers: { get: () => null }, text: async () => '{"message":"Document invalide."}' }
+    : traiter(methode, chemin, ...r));
+  await m.cache.synchroniser();
+  assert.deepEqual(m.notes, [{ type: 'erreur', message: 'Envoi du devis « Villa modifié » impossible : Document invalide.' }]);
+  assert.deepEqual(m.evts.map((e) => e.type), ['echec', 'synchro']);
+  assert.equal(m.cache.etat.attente, 1);
+});
+
+test('réponse perdue après un envoi accepté : le passage suivant le reconnaît, sans copie', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  let perdues = 0;
+  m.service.perdreReponse = (methode, chemin) => methode === 'PUT' && chemin === '/projets/d1' && perdues++ === 0;
+  await m.cache.synchroniser();
+  assert.equal(m.cache.etat.enLigne, false);
+  assert.equal(m.cache.etat.attente, 1);
+  assert.equal(m.service.projets.get('d1').data.objet, 'Villa modifié');
+  m.cache.forcerEnLigne(true);
+  await m.cache.synchroniser();
+  assert.equal(m.cache.etat.attente, 0);
+  assert.equal(m.service.projets.size, 1, 'aucune copie');
+  assert.deepEqual(m.evts.map((e) => e.type), ['pousse', 'synchro']);
+});
+
+test('réponse perdue à la création de la copie : le passage suivant retrouve la même copie, sans doublon', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  m.service.ecrireAutre('d1', doc('Autre'));
+  let perdues = 0;
+  m.service.perdreReponse = (methode, chemin) => methode === 'PUT' && chemin === '/projets/copie-1' && perdues++ === 0;
+  await m.cache.synchroniser();
+  assert.equal(m.cache.etat.attente, 1);
+  assert.equal(m.fs.json(`${C}/attente/d1.json`).copieId, 'copie-1');
+  m.cache.forcerEnLigne(true);
+  await m.cache.synchroniser();
+  assert.equal(m.cache.etat.attente, 0);
+  assert.deepEqual([...m.service.projets.keys()].sort(), ['copie-1', 'd1']);
+  assert.deepEqual(m.evts.filter((e) => e.type === 'conflit').length, 1);
+});
+
+test('échec (hors réseau) de la création de la copie : l’entrée reste, « echecSynchro », la copie locale est celle du serveur', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  m.service.ecrireAutre('d1', doc('Autre'));
+  const traiter = m.service.traiter;
+  m.service.traiter = (methode, chemin, ...r) => (chemin === '/projets/copie-1'
+    ? { status: 500, headers: { get: () => null }, text: async () => '' }
+    : traiter(methode, chemin, ...r));
+  await m.cache.synchroniser();
+  assert.deepEqual(m.evts.map((e) => e.type), ['echecSynchro']);
+  assert.equal(m.cache.etat.attente, 1);
+  assert.equal(m.fs.json(`${C}/projets/d1.json`).data.objet, 'Autre');
+  assert.equal(m.cache.etat.synchroEnCours, false);
+});
+
+test('envoi accepté dont la copie locale échoue : l’entrée d’envoi part d’abord, simple avertissement', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  m.fs.echecEcriture = (c) => c.includes('/projets/');
+  const avert = [];
+  const orig = console.warn;
+  console.warn = (...a) => avert.push(a.join(' '));
+  try {
+    await m.cache.synchroniser();
+  } finally {
+    console.warn = orig;
+  }
+  m.fs.echecEcriture = null;
+  assert.equal(m.cache.etat.attente, 0);
+  assert.match(avert.join('\n'), /copie locale du devis non écrite/);
+  m.service.ecrireAutre('x', doc('rien')); // a later pass sends nothing again
+  await m.cache.synchroniser();
+  assert.equal(m.service.projets.size, 2);
+  assert.equal(m.evts.filter((e) => e.type === 'conflit').length, 0);
+});
+
+test('tirage : 90 jours, lectures conditionnelles, rien pour une copie à jour', async () => {
+  const m = monter();
+  await m.cache.session();
+  const t = m.horloge.t;
+  const cas = [['sans', undefined, true], ['j89', t - 89 * JOUR, true], ['j91', t - 91 * JOUR, false]];
+  for (const [id, majLe] of cas) {
+    m.service.ecrireAutre(id, doc(id));
+    m.service.projets.get(id).majLe = majLe === undefined ? undefined : new Date(majLe).toISOString();
+  }
+  await m.cache.synchroniser();
+  for (const [id, , tire] of cas) assert.equal(m.fs.fichiers.has(`${C}/projets/${id}.json`), tire, id);
+  // A second pass reads nothing: every local copy has the listed version.
+  m.service.appels.length = 0;
+  await m.cache.synchroniser();
+  assert.deepEqual(m.service.appels.filter((a) => a.chemin.startsWith('/projets/')), []);
+  // A stale local copy is read with its version.
+  const v = m.fs.json(`${C}/projets/j89.json`).version;
+  m.service.ecrireAutre('j89', doc('j89 bis'));
+  m.service.appels.length = 0;
+  await m.cache.synchroniser();
+  const lectures = m.service.appels.filter((a) => a.chemin === '/projets/j89');
+  assert.deepEqual(lectures.map((a) => a.h['If-None-Match']), [v]);
+  assert.equal(m.fs.json(`${C}/projets/j89.json`).data.objet, 'j89 bis');
+});
+
+test('la passe envoie les réglages en attente puis les recharge, et écrit leur copie', async () => {
+  const m = monter();
+  await m.cache.session();
+  await m.cache.reglages.charger();
+  m.service.coupe = true;
+  m.cache.reglages.ecrire('quilvor_theme', 'clair');
+  await pause(600);
+  m.service.coupe = false;
+  m.service.reglages.set('quilvor_pays_v1', { valeur: 'CH', version: 'r9' });
+  await m.cache.synchroniser();
+  assert.equal(m.service.reglages.get('quilvor_theme').valeur, 'clair');
+  assert.equal(m.cache.reglages.lire('quilvor_pays_v1'), 'CH');
+  assert.deepEqual(m.fs.json(`${C}/reglages/index.json`).items, { quilvor_theme: 'clair', quilvor_pays_v1: 'CH' });
+  assert.deepEqual(m.fs.json(`${C}/reglages/attente.json`), {});
+});
+
+test('règles de la passe : jamais deux à la fois, fenêtre sans réseau, service injoignable, écouteur qui échoue', async () => {
+  // A second call while a pass runs returns at once and changes nothing.
+  const m = await avecAttente([['d1', 'Villa']]);
+  m.service.appels.length = 0;
+  let premiereFinie = false;
+  const p1 = m.cache.synchroniser().then(() => { premiereFinie = true; });
+  await m.cache.synchroniser();
+  assert.equal(premiereFinie, false, 'la seconde n’attend pas la première');
+  await p1;
+  assert.equal(m.evts.filter((e) => e.type === 'synchro').length, 1);
+  assert.equal(m.service.appels.filter((a) => a.chemin === '/session').length, 1);
+
+  // The window reports no network: only offline, no request.
+  const fenetre = Object.assign(new EventTarget(), { navigator: { onLine: false } });
+  const n = monter({ fenetre });
+  await n.cache.synchroniser();
+  assert.deepEqual([n.cache.etat.enLigne, n.service.appels.length, n.evts.length], [false, 0, 0]);
+
+  // Out of reach: offline, silently; the entries wait.
+  const o = await avecAttente([['d1', 'Villa']]);
+  o.service.coupe = true;
+  await o.cache.synchroniser();
+  assert.deepEqual([o.cache.etat.enLigne, o.cache.etat.attente, o.evts.length, o.notes.length], [false, 1, 0, 0]);
+
+  // A listener that throws stops neither the others nor the pass.
+  const q = await avecAttente([['d1', 'Villa']]);
+  const recus = [];
+  q.cache.surEvenement(() => { throw new Error('écouteur cassé'); });
+  q.cache.surEvenement((e) => recus.push(e.type));
+  q.cache.surChangement(() => { throw new Error('écouteur d’état cassé'); });
+  await q.cache.synchroniser();
+  assert.deepEqual(recus, ['pousse', 'synchro']);
+  assert.equal(q.cache.etat.attente, 0);
+});
+
+test('démarrer : une passe à chaque période, à l’événement « online » ; « offline » met hors ligne ; arrêter', async () => {
+  const fenetre = Object.assign(new EventTarget(), { navigator: { onLine: true } });
+  const m = monter({ fenetre, periodeSynchroMs: 30 });
+  await m.cache.session();
+  const etats = [];
+  m.cache.surChangement((e) => etats.push(e));
+  m.cache.demarrer();
+  m.cache.demarrer(); // a second call does nothing
+  assert.equal(m.evts.length, 0, 'aucune passe tout de suite');
+  await pause(100);
+  const passes = m.evts.filter((e) => e.type === 'synchro').length;
+  assert.ok(passes >= 2 && passes <= 4, `${passes} passes en 100 ms`);
+  fenetre.dispatchEvent(new Event('offline'));
+  assert.equal(m.cache.etat.enLigne, false);
+  m.cache.arreter();
+  const avant = m.evts.length;
+  await pause(80);
+  assert.equal(m.evts.length, avant, 'plus de passe après arrêter');
+  m.cache.demarrer();
+  fenetre.dispatchEvent(new Event('online'));
+  assert.equal(m.cache.etat.enLigne, true);
+  assert.equal(m.cache.etat.synchroEnCours, true, 'la passe part à l’événement');
+  m.cache.arreter();
+  await pause(20);
+  assert.ok(etats.every((e) => 'enLigne' in e && 'synchroEnCours' in e && 'attente' in e), 'chaque écouteur reçoit tout l’état');
+});
