@@ -143,6 +143,7 @@ async function principal() {
   const duree = (Date.now() - t0) / 1000;
   await tuer(proc);
   await service.arreter();
+  await pause(300); // the settings copy written 100 ms after the last change
   await fsp.rm(dossier, { recursive: true, force: true });
   console.log(`passages                         ${f.runs} (${SAVES} enregistrements chacun, service tué au hasard)`);
   console.log(`enregistrements réussis          ${f.enregistrements} (dont ${f.horsLigne} hors ligne), ${f.echecs} signalés en échec`);

@@ -162,6 +162,25 @@ function canonique(v) {
   return JSON.stringify(v === undefined ? null : v);
 }
 
+// Fingerprint of a document: its canonical text's length and a 53-bit hash
+// of it, kept in the outbox instead of whole documents.
+export function empreinte(v) {
+  const t = canonique(v);
+  let h1 = 0xdeadbeef;
+  let h2 = 0x41c6ce57;
+  for (let i = 0; i < t.length; i++) {
+    const c = t.charCodeAt(i);
+    h1 = Math.imul(h1 ^ c, 2654435761);
+    h2 = Math.imul(h2 ^ c, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return t.length.toString(36) + '-' + (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+}
+
+// Documents sent whose answer never came, remembered per outbox entry.
+const MAX_INCERTAINS = 20;
+
 const deux = (n) => String(n).padStart(2, '0');
 
 export function creerCacheBureau(options = {}) {
@@ -279,6 +298,20 @@ export function creerCacheBureau(options = {}) {
     await fs.supprimer(await cheminDevis('etat', id));
   }
 
+  // The same outbox entry: a save made while a push was under way replaces
+  // the file, and that newer save must neither be removed nor overwritten.
+  const memeEntree = (a, b) => !!a && !!b && a.date === b.date && canonique(a.data) === canonique(b.data);
+
+  async function retirerAttenteSi(id, entree) {
+    if (memeEntree(await lireAttente(id), entree)) await supprimerAttente(id);
+  }
+
+  async function remplacerAttenteSi(id, entree, nouvelle) {
+    if (!memeEntree(await lireAttente(id), entree)) return false;
+    await ecrireJson(await cheminDevis('attente', id), nouvelle);
+    return true;
+  }
+
   function utilisateur() {
     const u = derniereSession && estRecord(derniereSession.user) ? derniereSession.user : {};
     return { userId: u.id ?? null, nom: u.nom || u.email || '' };
@@ -374,6 +407,7 @@ export function creerCacheBureau(options = {}) {
       if (!identiteSure(p.orgId)) throw e;
       orgId = p.orgId;
       derniereSession = p.session;
+      await compterAttente();
       return { ...copie(p.session), horsLigne: true };
     }
     majEtat({ enLigne: true });
@@ -387,6 +421,8 @@ export function creerCacheBureau(options = {}) {
       const email = estRecord(s.user) ? s.user.email ?? null : null;
       await ecrireJson(racine + '/session.json', { orgId: org, email, date, session: s });
       await ecrireJson(racine + '/' + org + '/session.json', { date, session: s });
+      // Saves left waiting by an earlier run of the program show at once.
+      await compterAttente();
     }
     return s;
   }
@@ -453,6 +489,7 @@ export function creerCacheBureau(options = {}) {
     async ecrire(id, data, version) {
       exigerIdentite(id, 'devis');
       const base = version === undefined || version === '' ? null : version;
+      let sansReponse = false;
       if (etat.enLigne) {
         try {
           const r = await cloud.projets.ecrire(id, data, base);
@@ -466,11 +503,19 @@ export function creerCacheBureau(options = {}) {
           return r;
         } catch (e) {
           if (!(e instanceof ErreurReseau)) throw e;
+          // The request may have reached the service before the answer was lost.
+          sansReponse = true;
           horsLigne();
         }
       }
       const date = iso();
-      await ecrireJson(await cheminDevis('attente', id), { id, data, versionBase: base, date });
+      const precedente = await lireAttente(id);
+      const incertains = precedente && (precedente.versionBase ?? null) === base && Array.isArray(precedente.incertains)
+        ? precedente.incertains.slice() : [];
+      if (sansReponse) incertains.push(empreinte(data));
+      const entreeAttente = { id, data, versionBase: base, date };
+      if (incertains.length) entreeAttente.incertains = incertains.slice(-MAX_INCERTAINS);
+      await ecrireJson(await cheminDevis('attente', id), entreeAttente);
       await ecrireJson(await cheminDevis('etat', id), { modifieHorsLigne: true, date, versionBase: base });
       await ecrireJson(await cheminDevis('projets', id), { data, version: base, majLe: date, horsLigne: true });
       const entree = entreeDepuis(id, data, base, true);
@@ -541,8 +586,8 @@ export function creerCacheBureau(options = {}) {
 
   // What the push of an accepted save leaves: the outbox entry goes first,
   // so that a failing local copy can never send the same save again.
-  async function accepte(id, data, version, entree) {
-    await supprimerAttente(id);
+  async function accepte(id, data, version, entree, attente) {
+    await retirerAttenteSi(id, attente);
     try {
       await ecrireCopie(id, data, version);
       await majIndexLocal(estRecord(entree) ? entree : entreeDepuis(id, data, version, false), true);
@@ -553,7 +598,21 @@ export function creerCacheBureau(options = {}) {
     return true;
   }
 
-  async function pousserUn(id, entree) {
+  // The push's request may have reached the service: the entry remembers it,
+  // unless a newer save has replaced the entry meanwhile.
+  async function noterSansReponse(id, entree) {
+    try {
+      const actuelle = await lireAttente(id);
+      if (!actuelle || actuelle.date !== entree.date) return;
+      const e = empreinte(entree.data);
+      const incertains = Array.isArray(actuelle.incertains) ? actuelle.incertains.slice() : [];
+      if (incertains.includes(e)) return;
+      incertains.push(e);
+      await ecrireJson(await cheminDevis('attente', id), { ...actuelle, incertains: incertains.slice(-MAX_INCERTAINS) });
+    } catch { /* the entry stays as it was */ }
+  }
+
+  async function pousserUn(id, entree, reprises = 0) {
     const data = entree.data;
     const nom = estRecord(data) && data.objet ? data.objet : id;
     let r;
@@ -562,9 +621,10 @@ export function creerCacheBureau(options = {}) {
     } catch (e) {
       if (e instanceof ErreurReseau) {
         horsLigne();
+        await noterSansReponse(id, entree);
         throw e;
       }
-      if (e instanceof ErreurConflit) return resoudreConflit(id, entree);
+      if (e instanceof ErreurConflit) return resoudreConflit(id, entree, reprises);
       if (e instanceof ErreurVerrou) {
         const par = estRecord(e.par) ? e.par : null;
         notif('Devis « ' + nom + ' » en cours d\'édition par ' + ((par && par.nom) || 'un autre utilisateur') +
@@ -576,10 +636,10 @@ export function creerCacheBureau(options = {}) {
       emettre({ type: 'echec', id, erreur: e });
       return false;
     }
-    return accepte(id, data, r.version, r.entree);
+    return accepte(id, data, r.version, r.entree, entree);
   }
 
-  async function resoudreConflit(id, entree) {
+  async function resoudreConflit(id, entree, reprises) {
     const data = entree.data;
     let serveur = null;
     try {
@@ -594,7 +654,14 @@ export function creerCacheBureau(options = {}) {
     // The service already holds exactly this document: an earlier push of
     // the same save reached it but its answer was lost. It is accepted.
     if (aDoc && canonique(serveur.data) === canonique(data)) {
-      return accepte(id, data, serveur.version, null);
+      return accepte(id, data, serveur.version, null, entree);
+    }
+    // The service holds one of this computer's own earlier saves whose answer
+    // was lost: nobody else changed the quote, the newer save follows it.
+    if (aDoc && reprises < 2 && Array.isArray(entree.incertains) && entree.incertains.includes(empreinte(serveur.data))) {
+      const suite = { ...entree, versionBase: serveur.version ?? null };
+      if (!(await remplacerAttenteSi(id, entree, suite))) return false;
+      return pousserUn(id, suite, reprises + 1);
     }
     if (aDoc) await ecrireCopie(id, serveur.data, serveur.version);
     // The copy's identity is kept in the outbox entry before it is created,
@@ -602,7 +669,7 @@ export function creerCacheBureau(options = {}) {
     let copieId = identiteSure(entree.copieId) ? entree.copieId : null;
     if (!copieId) {
       copieId = exigerIdentite(uuid(), 'devis');
-      await ecrireJson(await cheminDevis('attente', id), { ...entree, copieId });
+      if (!(await remplacerAttenteSi(id, entree, { ...entree, copieId }))) return false;
     }
     const doc = copie(data) || {};
     const titre = titreCopie(doc.objet);
@@ -614,11 +681,14 @@ export function creerCacheBureau(options = {}) {
     } catch (e) {
       if (e instanceof ErreurReseau) horsLigne();
       if (!(e instanceof ErreurConflit)) throw e;
-      // It already exists: the earlier attempt created it.
+      // It already exists: an earlier attempt created it (the identity is
+      // this entry's own); it must hold this document.
       const deja = await cloud.projets.lire(copieId);
-      rc = { version: deja.version, entree: null };
+      rc = canonique(deja.data) === canonique(doc)
+        ? { version: deja.version, entree: null }
+        : await cloud.projets.ecrire(copieId, doc, deja.version);
     }
-    await supprimerAttente(id);
+    await retirerAttenteSi(id, entree);
     try {
       await ecrireCopie(copieId, doc, rc.version);
       await majIndexLocal(estRecord(rc.entree) ? rc.entree : entreeDepuis(copieId, doc, rc.version, false), true);

@@ -68,83 +68,149 @@ async function collegue(service, admin, email, nom) {
   return { email, jetons: { idToken: fin.AuthenticationResult.IdToken } };
 }
 
-// The page's side: opens the quote, then follows the orders the test writes
-// into essai-ordre.txt of the local-data folder, and reports on the console.
+// The page's side: reopens the quote given (if any), then carries out the
+// orders the test writes into essai-ordre.txt of the local-data folder
+// ({n, action, ...}), each once, and answers "ESSAI <n>\t<json>" on the console.
 function scriptEssai(jetons, id) {
   return `(() => {
   if (!sessionStorage.getItem('__essai')) {
     sessionStorage.setItem('__essai', '1');
     localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(jetons))});
-    sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(id)});
+    if (${JSON.stringify(id)}) sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(id)});
   }
-  const dire = (genre, v) => console.log('ESSAI ' + genre + '\\t' + (typeof v === 'string' ? v : JSON.stringify(v)));
+  const dire = (genre, v) => console.log('ESSAI ' + genre + '\\t' + JSON.stringify(v));
+  const ecrans = () => document.getElementById('quilvor-ecrans');
+  const lignes = () => [...document.querySelectorAll('#quilvor-ecrans tr[data-id]')].map((tr) => ({ id: tr.dataset.id, texte: tr.textContent }));
+  const quand = (cond, ms) => new Promise((resolve) => {
+    const t0 = Date.now();
+    const m = setInterval(() => {
+      const v = cond();
+      if (v || Date.now() - t0 > ms) { clearInterval(m); resolve(v); }
+    }, 100);
+  });
   const ordre = async () => {
     try {
       const f = window.__QUILVOR__.fs;
-      return (await f.readTextFile('essai-ordre.txt', { baseDir: f.BaseDirectory.AppLocalData })).trim();
-    } catch { return ''; }
+      return JSON.parse(await f.readTextFile('essai-ordre.txt', { baseDir: f.BaseDirectory.AppLocalData }));
+    } catch { return null; }
   };
-  let fait = '';
-  let abonne = false;
+  const evenements = [];
+  const actions = {
+    async editer(o) {
+      const objet = document.getElementById('objet');
+      objet.value = o.objet;
+      objet.dispatchEvent(new Event('input', { bubbles: true }));
+      objet.dispatchEvent(new Event('change', { bubbles: true }));
+      const msg = document.getElementById('saveMsg');
+      msg.textContent = '';
+      document.getElementById('btnFichier').click();
+      document.querySelector('#menuFichier [data-mf="save"]').click();
+      await quand(() => msg.textContent, 20000);
+      return { statut: msg.textContent, etat: { ...QUILVOR.stockage.etat } };
+    },
+    async liste() {
+      document.getElementById('btnListe').click();
+      await quand(() => !ecrans().hidden && document.querySelector('#quilvor-ecrans [data-action="synchroniser"]'), 20000);
+      await new Promise((r) => setTimeout(r, 500));
+      return { lignes: lignes(), etat: { ...QUILVOR.stockage.etat } };
+    },
+    async lignes() {
+      await quand(() => lignes().length > 0, 10000);
+      return { lignes: lignes(), etat: { ...QUILVOR.stockage.etat } };
+    },
+    async ouvrir(o) {
+      document.querySelector('#quilvor-ecrans tr[data-id="' + o.id + '"]').click();
+      await quand(() => QUILVOR.courant && QUILVOR.courant.id === o.id && ecrans().hidden, 20000);
+      return { courant: QUILVOR.courant && QUILVOR.courant.id, objet: document.getElementById('objet').value };
+    },
+    async synchroniser() {
+      const avant = evenements.length;
+      document.querySelector('#quilvor-ecrans [data-action="synchroniser"]').click();
+      await quand(() => evenements.slice(avant).some((e) => e.type === 'synchro'), 30000);
+      await new Promise((r) => setTimeout(r, 1500)); // the list redraws after the pass
+      return { evenements: evenements.slice(avant), lignes: lignes(), etat: { ...QUILVOR.stockage.etat } };
+    },
+  };
+  let fait = 0;
+  let pret = false;
+  let occupe = false;
   setInterval(async () => {
-    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.stockage) return;
-    if (!abonne) {
-      abonne = true;
-      QUILVOR.stockage.surEvenement((e) => dire('evenement', { type: e.type, id: e.id, copieId: e.copieId, objet: e.objet }));
-    }
-    const ecrans = document.getElementById('quilvor-ecrans');
-    if (fait === '' && QUILVOR.courant && ecrans && ecrans.hidden) {
-      fait = 'ouvert';
-      dire('ouvert', QUILVOR.courant.id);
+    if (occupe || document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.stockage) return;
+    if (!pret) {
+      const e = ecrans();
+      const devisOuvert = QUILVOR.courant && e && e.hidden;
+      const listeVisible = e && !e.hidden && document.querySelector('#quilvor-ecrans [data-action="synchroniser"]');
+      if (!devisOuvert && !listeVisible) return;
+      pret = true;
+      QUILVOR.stockage.surEvenement((ev) => evenements.push({ type: ev.type, id: ev.id, copieId: ev.copieId, objet: ev.objet }));
+      dire('pret', { courant: devisOuvert ? QUILVOR.courant.id : null, lignes: lignes(), etat: { ...QUILVOR.stockage.etat } });
       return;
     }
     const o = await ordre();
-    if (o === 'enregistrer' && fait === 'ouvert') {
-      fait = o;
-      const objet = document.getElementById('objet');
-      objet.value = 'Cuisine refaite hors ligne';
-      objet.dispatchEvent(new Event('input', { bubbles: true }));
-      objet.dispatchEvent(new Event('change', { bubbles: true }));
-      document.getElementById('btnFichier').click();
-      document.querySelector('#menuFichier [data-mf="save"]').click();
-      const t0 = Date.now();
-      const attente = setInterval(() => {
-        const m = document.getElementById('saveMsg').textContent;
-        if (/enregistré|impossible|erreur/i.test(m) || Date.now() - t0 > 20000) {
-          clearInterval(attente);
-          dire('statut', m);
-          dire('etat', QUILVOR.stockage.etat);
-        }
-      }, 100);
-    } else if (o === 'synchroniser' && fait === 'enregistrer') {
-      fait = o;
-      document.getElementById('btnListe').click();
-      const t0 = Date.now();
-      const attente = setInterval(() => {
-        const b = document.querySelector('#quilvor-ecrans [data-action="synchroniser"]');
-        if (b && !ecrans.hidden) {
-          clearInterval(attente);
-          b.click();
-        } else if (Date.now() - t0 > 20000) {
-          clearInterval(attente);
-          dire('liste', 'absente');
-        }
-      }, 100);
-    } else if (o === 'bilan' && fait === 'synchroniser') {
-      fait = o;
-      dire('bilan', { etat: QUILVOR.stockage.etat, lignes: [...document.querySelectorAll('#quilvor-ecrans tr[data-id]')].map((tr) => tr.textContent) });
+    if (!o || o.n <= fait) return;
+    fait = o.n;
+    occupe = true;
+    try {
+      dire(o.n, await actions[o.action](o));
+    } catch (e) {
+      dire(o.n, { exception: String(e) });
+    } finally {
+      occupe = false;
     }
   }, 250);
 })();`;
 }
 
 const lignesEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')]
-  .map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
+  .map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === String(genre)).map((m) => JSON.parse(m[2]));
+
+// One program run of the test build over the home folder `m`.
+function programme(m, service, jetons, id) {
+  fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(jetons, id));
+  const s = lancer(ESSAI, {
+    ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
+    QUILVOR_ESSAI_SCRIPT: path.join(m, 'essai.js'),
+    QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
+  });
+  let n = 0;
+  s.pret = () => attendreQue(() => lignesEssai(s, 'pret')[0], 60000, 'page prête', s);
+  s.commander = async (action, args = {}) => {
+    n += 1;
+    fs.writeFileSync(path.join(m, 'data', APP_ID, 'essai-ordre.txt'), JSON.stringify({ n, action, ...args }));
+    const r = await attendreQue(() => lignesEssai(s, n)[0], 60000, `ordre ${action}`, s);
+    assert.equal(r.exception, undefined, `${action} : ${r.exception}`);
+    return r;
+  };
+  s.fermer = async () => {
+    s.p.kill('SIGUSR1');
+    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    if (!fin) s.p.kill('SIGKILL');
+  };
+  return s;
+}
+
+function maison() {
+  const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-hors-ligne-'));
+  for (const d of ['data', 'config', 'cache']) fs.mkdirSync(path.join(m, d));
+  fs.mkdirSync(path.join(m, 'data', APP_ID));
+  return m;
+}
+
+function capture(s, nom) {
+  const fenetre = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(s.p.pid), '--name', '^QUILVOR'], { encoding: 'utf8' }).trim().split('\n')[0];
+  fs.mkdirSync(SORTIES, { recursive: true });
+  execFileSync('import', ['-window', fenetre, path.join(SORTIES, nom)]);
+}
+
+const aujourdhui = () => {
+  const d = new Date();
+  return `${String(d.getDate()).padStart(2, '0')}/${String(d.getMonth() + 1).padStart(2, '0')}/${d.getFullYear()}`;
+};
 
 test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie de conflit à la synchronisation, rien de perdu', { skip: !disponible, timeout: 240000 }, async () => {
   const service = await demarrerService({ dist });
   let relance = null;
-  const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-hors-ligne-'));
+  const m = maison();
   let s = null;
   try {
     const alice = await creerCompte(service, { email: 'alice@bati-sud.fr', nom: 'Alice Martin', societe: 'Bâti Sud' });
@@ -152,28 +218,19 @@ test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie 
     const id = crypto.randomUUID();
     await ecrireDevis(service, alice.jetons, id, documentDevis({ numero: '2026-7', client: 'Client A', objet: 'Cuisine' }));
     const orgId = (await api(service, alice.jetons, 'GET', '/session')).corps.org.id;
-
-    for (const d of ['data', 'config', 'cache']) fs.mkdirSync(path.join(m, d));
-    fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(alice.jetons, id));
     const donnees = path.join(m, 'data', APP_ID);
-    const ordre = (o) => fs.writeFileSync(path.join(donnees, 'essai-ordre.txt'), o);
-    const env = {
-      ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
-      QUILVOR_ESSAI_SCRIPT: path.join(m, 'essai.js'),
-      QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
-    };
-    s = lancer(ESSAI, env);
-    await attendreQue(() => lignesEssai(s, 'ouvert')[0], 60000, 'devis ouvert dans la page', s);
     const cache = path.join(donnees, 'cache', orgId);
+
+    s = programme(m, service, alice.jetons, id);
+    assert.equal((await s.pret()).courant, id);
     assert.ok(fs.existsSync(path.join(donnees, 'cache/session.json')), 'pointeur de session écrit');
     assert.equal(JSON.parse(fs.readFileSync(path.join(cache, 'projets', id + '.json'), 'utf8')).data.objet, 'Cuisine');
 
     // The network goes away; the user edits and saves.
     await arreterProcessus(service.processus);
-    ordre('enregistrer');
-    const statut = await attendreQue(() => lignesEssai(s, 'statut')[0], 40000, 'enregistrement hors ligne', s);
-    assert.equal(statut, HORS_LIGNE);
-    assert.deepEqual(JSON.parse(lignesEssai(s, 'etat')[0]), { enLigne: false, synchroEnCours: false, attente: 1 });
+    const ed = await s.commander('editer', { objet: 'Cuisine refaite hors ligne' });
+    assert.equal(ed.statut, HORS_LIGNE);
+    assert.deepEqual(ed.etat, { enLigne: false, synchroEnCours: false, attente: 1 });
     const entree = JSON.parse(fs.readFileSync(path.join(cache, 'attente', id + '.json'), 'utf8'));
     assert.equal(entree.data.objet, 'Cuisine refaite hors ligne');
 
@@ -184,40 +241,81 @@ test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie 
       { 'If-Match': lu.corps.version });
     assert.equal(change.status, 200, JSON.stringify(change.corps));
 
-    ordre('synchroniser');
-    await attendreQue(() => lignesEssai(s, 'evenement').some((l) => JSON.parse(l).type === 'synchro'), 40000, 'synchronisation', s);
-    const evts = lignesEssai(s, 'evenement').map((l) => JSON.parse(l));
-    const conflit = evts.find((e) => e.type === 'conflit');
-    assert.ok(conflit, JSON.stringify(evts));
-    await attendre(1500); // the list redraws after the pass
-    ordre('bilan');
-    const bilan = JSON.parse(await attendreQue(() => lignesEssai(s, 'bilan')[0], 20000, 'bilan', s));
-    assert.equal(bilan.etat.attente, 0);
-    assert.equal(bilan.etat.enLigne, true);
+    await s.commander('liste');
+    const sync = await s.commander('synchroniser');
+    const conflit = sync.evenements.find((e) => e.type === 'conflit');
+    assert.ok(conflit, JSON.stringify(sync.evenements));
+    assert.deepEqual(sync.etat, { enLigne: true, synchroEnCours: false, attente: 0 });
 
     // The service keeps the colleague's version; the offline one is a new quote.
     const serveur = (await api(service, alice.jetons, 'GET', '/projets/' + id)).corps;
     assert.equal(serveur.data.objet, 'Cuisine (version de Bruno)');
     const copie = (await api(service, alice.jetons, 'GET', '/projets/' + conflit.copieId)).corps;
-    const d = new Date();
-    const jour = `${String(d.getDate()).padStart(2, '0')}/${String(d.getMonth() + 1).padStart(2, '0')}/${d.getFullYear()}`;
-    assert.equal(copie.data.objet, `Cuisine refaite hors ligne (copie hors ligne de Alice, ${jour})`);
+    assert.equal(copie.data.objet, `Cuisine refaite hors ligne (copie hors ligne de Alice, ${aujourdhui()})`);
     assert.equal(copie.data.devisNumero, 'BROUILLON');
     assert.equal(copie.data.clientNom, 'Client A');
     const liste = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;
     assert.equal(liste.length, 2, 'le collègue voit les deux devis');
     assert.deepEqual(fs.readdirSync(path.join(cache, 'attente')).filter((n) => n.endsWith('.json')), [], 'boîte d’envoi vide');
-    assert.ok(bilan.lignes.some((l) => l.includes('copie hors ligne de Alice')), bilan.lignes.join('\n'));
-
-    const fenetre = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(s.p.pid), '--name', '^QUILVOR'], { encoding: 'utf8' }).trim().split('\n')[0];
-    fs.mkdirSync(SORTIES, { recursive: true });
-    execFileSync('import', ['-window', fenetre, path.join(SORTIES, 'hors-ligne-liste.png')]);
+    assert.ok(sync.lignes.some((l) => l.texte.includes('copie hors ligne de Alice')), JSON.stringify(sync.lignes));
+    capture(s, 'hors-ligne-conflit.png');
   } finally {
-    if (s) {
-      s.p.kill('SIGUSR1');
-      const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
-      if (!fin) s.p.kill('SIGKILL');
-    }
+    if (s) await s.fermer();
+    if (relance) await arreterProcessus(relance);
+    await service.arreter();
+    fs.rmSync(m, { recursive: true, force: true });
+  }
+});
+
+test('deux devis modifiés hors ligne, programme fermé et rouvert sans service : la session tient, les deux arrivent au service', { skip: !disponible, timeout: 300000 }, async () => {
+  const service = await demarrerService({ dist });
+  let relance = null;
+  const m = maison();
+  let s = null;
+  try {
+    const alice = await creerCompte(service, { email: 'alice@bati-sud.fr', nom: 'Alice Martin', societe: 'Bâti Sud' });
+    const bruno = await collegue(service, alice, 'bruno@bati-sud.fr', 'Bruno Petit');
+    const q1 = crypto.randomUUID();
+    const q2 = crypto.randomUUID();
+    await ecrireDevis(service, alice.jetons, q1, documentDevis({ numero: '2026-1', client: 'Client A', objet: 'Cuisine' }));
+    await ecrireDevis(service, alice.jetons, q2, documentDevis({ numero: '2026-2', client: 'Client B', objet: 'Toiture' }));
+    const orgId = (await api(service, alice.jetons, 'GET', '/session')).corps.org.id;
+    const cache = path.join(m, 'data', APP_ID, 'cache', orgId);
+
+    s = programme(m, service, alice.jetons, null);
+    assert.equal((await s.pret()).courant, null);
+    await s.commander('synchroniser'); // copies of both quotes on this computer
+    for (const q of [q1, q2]) assert.ok(fs.existsSync(path.join(cache, 'projets', q + '.json')), q);
+
+    await s.commander('ouvrir', { id: q1 });
+    await arreterProcessus(service.processus);
+    assert.equal((await s.commander('editer', { objet: 'Cuisine (hors ligne)' })).statut, HORS_LIGNE);
+    await s.commander('liste');
+    assert.equal((await s.commander('ouvrir', { id: q2 })).objet, 'Toiture');
+    const ed = await s.commander('editer', { objet: 'Toiture (hors ligne)' });
+    assert.deepEqual([ed.statut, ed.etat.attente], [HORS_LIGNE, 2]);
+    await s.fermer();
+
+    // Started again, still without the service: the stored session holds.
+    s = programme(m, service, alice.jetons, null);
+    const pret = await s.pret();
+    assert.equal(pret.etat.enLigne, false);
+    assert.equal(pret.etat.attente, 2);
+    const textes = (await s.commander('lignes')).lignes.map((l) => l.texte).join('\n');
+    assert.match(textes, /Cuisine \(hors ligne\)/);
+    assert.match(textes, /Toiture \(hors ligne\)/);
+    capture(s, 'hors-ligne-relance.png');
+
+    relance = await relancerService(service);
+    const sync = await s.commander('synchroniser');
+    assert.deepEqual(sync.evenements.filter((e) => e.type === 'pousse').map((e) => e.id).sort(), [q1, q2].sort());
+    assert.deepEqual(sync.etat, { enLigne: true, synchroEnCours: false, attente: 0 });
+    // A colleague sees both.
+    const vus = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;
+    assert.deepEqual(vus.map((e) => e.objet).sort(), ['Cuisine (hors ligne)', 'Toiture (hors ligne)']);
+    capture(s, 'hors-ligne-synchronise.png');
+  } finally {
+    if (s) await s.fermer();
     if (relance) await arreterProcessus(relance);
     await service.arreter();
     fs.rmSync(m, { recursive: true, force: true });

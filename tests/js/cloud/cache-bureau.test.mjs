@@ -155,6 +155,11 @@ test('en ligne : seules les pannes de réseau font passer hors ligne ; un confli
   assert.equal(m.service.appels.length, avant);
   assert.equal((await m.cache.session()).horsLigne, true);
   assert.equal(m.service.appels.length, avant + 1);
+  // The next run of the program counts what the outbox holds from the start.
+  const n = monter({ fs: m.fs, service: m.service, horloge: m.horloge });
+  assert.equal(n.cache.etat.attente, 0);
+  await n.cache.session();
+  assert.deepEqual([n.cache.etat.enLigne, n.cache.etat.attente], [false, 1]);
 });
 
 test('une lecture en ligne d’un devis en attente l’envoie d’abord, puis lit la version du serveur', async () => {

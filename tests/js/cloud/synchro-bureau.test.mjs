@@ -112,6 +112,54 @@ test('réponse perdue après un envoi accepté : le passage suivant le reconnaî
   assert.deepEqual(m.evts.map((e) => e.type), ['pousse', 'synchro']);
 });
 
+test('réponse perdue d’un enregistrement en ligne, puis d’autres hors ligne : le dernier arrive, sans copie', async () => {
+  const m = monter();
+  await m.cache.session();
+  const r0 = await m.cache.projets.ecrire('d1', doc('v0'), null);
+  let perdues = 0;
+  m.service.perdreReponse = (methode, chemin) => methode === 'PUT' && chemin === '/projets/d1' && perdues++ === 0;
+  const r1 = await m.cache.projets.ecrire('d1', doc('v1'), r0.version); // reaches the service, answer lost
+  assert.equal(r1.horsLigne, true);
+  m.service.coupe = true;
+  await m.cache.projets.ecrire('d1', doc('v2'), r1.version);
+  await m.cache.projets.ecrire('d1', doc('v3'), r1.version);
+  assert.equal(m.fs.json(`${C}/attente/d1.json`).incertains.length, 1);
+  m.service.coupe = false;
+  m.cache.forcerEnLigne(true);
+  await m.cache.synchroniser();
+  assert.equal(m.service.projets.get('d1').data.objet, 'v3');
+  assert.equal(m.service.projets.size, 1, 'aucune copie');
+  assert.equal(m.cache.etat.attente, 0);
+  // Another user's version is never taken for one's own.
+  const n = monter();
+  await n.cache.session();
+  const v = (await n.cache.projets.ecrire('d1', doc('v0'), null)).version;
+  n.service.coupe = true;
+  await n.cache.projets.ecrire('d1', doc('mien'), v);
+  n.service.coupe = false;
+  n.service.ecrireAutre('d1', doc('collègue'));
+  n.cache.forcerEnLigne(true);
+  await n.cache.synchroniser();
+  assert.equal(n.service.projets.get('d1').data.objet, 'collègue');
+  assert.equal(n.service.projets.size, 2);
+});
+
+test('un enregistrement hors ligne fait pendant l’envoi de la même entrée n’est ni effacé ni écrasé', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  const base = m.fs.json(`${C}/attente/d1.json`).versionBase;
+  const traiter = m.service.traiter;
+  m.service.traiter = (methode, chemin, ...r) => {
+    const rep = traiter(methode, chemin, ...r);
+    if (methode === 'PUT' && chemin === '/projets/d1') {
+      // Meanwhile the user saved again, offline, on the same base.
+      m.fs.fichiers.set(`${C}/attente/d1.json`, JSON.stringify({ id: 'd1', data: doc('Villa encore'), versionBase: base, date: '2026-03-10T09:30:00.000Z' }));
+    }
+    return rep;
+  };
+  await m.cache.synchroniser();
+  assert.equal(m.fs.json(`${C}/attente/d1.json`).data.objet, 'Villa encore');
+});
+
 test('réponse perdue à la création de la copie : le passage suivant retrouve la même copie, sans doublon', async () => {
   const m = await avecAttente([['d1', 'Villa']]);
   m.service.ecrireAutre('d1', doc('Autre'));
