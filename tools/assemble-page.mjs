@@ -10,6 +10,7 @@ import path from 'node:path';
 import crypto from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import { ecrireFavicon } from './favicon.mjs';
+import { assemblerModule } from './assembler-module.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const wasmDir = path.resolve(process.argv[2] || path.join(racine, 'build/wasm'));
@@ -89,7 +90,21 @@ const copier = (src, nom) => {
 copier('src/page/index.html', 'index.html');
 copier('src/loader/quilvor.css', 'quilvor.css');
 fs.writeFileSync(path.join(dist, 'config.js'), configScript());
-for (const [nom, src] of SCRIPTS) if (src) copier(src, nom);
+// The screens layer is written as one module per screen (src/loader/ecrans/)
+// and shipped as the one script ecrans.js.
+const ASSEMBLES = { 'ecrans.js': 'src/loader/ecrans' };
+for (const [nom, src] of SCRIPTS) {
+  if (!src) continue;
+  if (!ASSEMBLES[nom]) {
+    copier(src, nom);
+    continue;
+  }
+  try {
+    fs.writeFileSync(path.join(dist, nom), assemblerModule(path.join(racine, src), path.join(racine, ASSEMBLES[nom])));
+  } catch (e) {
+    echec(e.message);
+  }
+}
 for (const f of ['app.js', 'app.wasm']) {
   const p = path.join(wasmDir, 'src/page', f);
   if (!fs.existsSync(p)) echec(`module WebAssembly absent (${p}) : lancez d'abord la construction WebAssembly`);
