@@ -4,16 +4,22 @@
 #include "model/nombres.h"
 #include "needs/commandes.h"
 #include "needs/fournisseurs.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 namespace {
 
+namespace b = balise;
+
 std::string texte(const json::Value& v) { return v.isNull() ? std::string() : champTexte(v); }
 
-std::string champ(const char* libelle, const std::string& controle) {
-  return std::string("<label style=\"display:flex;flex-direction:column;gap:2px;font-size:11px;font-weight:bold;color:var(--navy)\">") +
-         libelle + controle + "</label>";
+// A labelled field: the label's text above the control's markup.
+void champ(std::string& h, std::string_view libelle, const std::string& controle) {
+  b::ouvrir(h, "label", {{"style", "display:flex;flex-direction:column;gap:2px;font-size:11px;font-weight:bold;color:var(--navy)"}});
+  b::ajouterTexte(h, libelle);
+  h += controle;
+  b::fermer(h, "label");
 }
 
 }  // namespace
@@ -21,101 +27,133 @@ std::string champ(const char* libelle, const std::string& controle) {
 std::string commandesHTML(const State& s, const json::Value& c) {
   const std::string idCourant = texte(c["id"]);
   const bool enregistree = commandeEnregistree(s, idCourant) != nullptr;
-  const std::string numero = esc(texte(c["numero"]));
-  std::string h = "<div class=\"modal-overlay\" id=\"cmdOverlay\"><div class=\"modal-box\" style=\"width:920px;max-width:96vw\">";
-  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:6px\">"
-       "<b style=\"color:var(--navy);font-size:17px\">🛒 Commandes de matériaux — consultation de prix fournisseur</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"cmdCloseX\" style=\"font-size:20px\">×</button></div>";
-  h += "<p class=\"hint\" style=\"font-size:12px\">Cochez les matériaux à commander (quantité reprise du total chantier calculé dans "
-       "« Besoins du chantier », modifiable), choisissez un fournisseur, puis générez la consultation : le document liste les "
-       "matériaux avec une colonne prix laissée vide, à faire compléter par le fournisseur.</p>";
+  const std::string numero = texte(c["numero"]);
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "cmdOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:920px;max-width:96vw"}});
+  h += b::teteFenetre("🛒 Commandes de matériaux — consultation de prix fournisseur", "cmd");
+  b::texte(h, "p", {{"class", "hint"}, {"style", "font-size:12px"}},
+           "Cochez les matériaux à commander (quantité reprise du total chantier calculé dans « Besoins du chantier », "
+           "modifiable), choisissez un fournisseur, puis générez la consultation : le document liste les matériaux avec une "
+           "colonne prix laissée vide, à faire compléter par le fournisseur.");
 
-  // Tabs.
-  h += "<div style=\"display:flex;flex-wrap:wrap;gap:6px;margin:8px 0\">";
+  // Tabs: the saved requests by number, then a new one.
+  b::ouvrir(h, "div", {{"style", "display:flex;flex-wrap:wrap;gap:6px;margin:8px 0"}});
   for (const json::Value& saved : s.commandes.items()) {
     const bool actif = texte(saved["id"]) == idCourant;
-    h += "<button type=\"button\" data-cmd-onglet=\"" + esc(texte(saved["id"])) + "\" style=\"" +
-         (actif ? "background:var(--navy);color:#fff;font-weight:bold" : "background:#f0f0f0;color:#555") +
-         "\">Consultation n°" + esc(texte(saved["numero"])) + "<span style=\"color:" + (actif ? "#ddd" : "#999") + "\"> — " +
-         esc(dateFr(saved["date"])) + "</span></button>";
+    b::ouvrir(h, "button", {{"type", "button"}, {"data-cmd-onglet", texte(saved["id"])},
+                            {"style", actif ? "background:var(--navy);color:#fff;font-weight:bold" : "background:#f0f0f0;color:#555"}});
+    b::ajouterTexte(h, "Consultation n°" + texte(saved["numero"]));
+    b::texte(h, "span", {{"style", actif ? "color:#ddd" : "color:#999"}}, " — " + dateFr(saved["date"]));
+    b::fermer(h, "button");
   }
-  h += "<button type=\"button\" id=\"cmdNouvelle\">＋ Nouvelle consultation n°" + std::to_string(prochainNumeroCommande(s)) +
-       "</button></div>";
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmdNouvelle"}},
+           "＋ Nouvelle consultation n°" + std::to_string(prochainNumeroCommande(s)));
+  b::fermer(h, "div");
 
   // Fields.
   const std::string fid = texte(c["fournisseurId"]);
-  std::string liste = "<select id=\"cmdFournisseur\"><option value=\"\">— Choisir —</option>";
+  std::string liste;
+  b::ouvrir(liste, "select", {{"id", "cmdFournisseur"}});
+  b::texte(liste, "option", {{"value", ""}}, "— Choisir —");
   if (!s.fournisseurs.items().empty()) {
-    liste += "<optgroup label=\"Répertoire\">";
+    b::ouvrir(liste, "optgroup", {{"label", "Répertoire"}});
     for (const json::Value& f : s.fournisseurs.items()) {
       const std::string id = texte(f["id"]);
-      const std::string nom = trimJs(texte(f["nom"]));
-      liste += "<option value=\"" + esc(id) + "\"" + (id == fid && !fid.empty() ? " selected" : "") + ">" +
-               esc(nom.empty() ? std::string("(sans nom)") : texte(f["nom"])) + "</option>";
+      const std::string nom = texte(f["nom"]);
+      b::texte(liste, "option", {{"value", id}, b::drapeau("selected", !fid.empty() && id == fid)},
+               trimJs(nom).empty() ? std::string("(sans nom)") : nom);
     }
-    liste += "</optgroup>";
+    b::fermer(liste, "optgroup");
   }
   const std::vector<std::string> suggestions = fournisseursConnusBasePrix(s);
   if (!suggestions.empty()) {
-    liste += "<optgroup label=\"Connus de la base de prix\">";
-    for (const std::string& n : suggestions) liste += "<option value=\"" + esc("bp:" + n) + "\">" + esc(n) + "</option>";
-    liste += "</optgroup>";
+    b::ouvrir(liste, "optgroup", {{"label", "Connus de la base de prix"}});
+    for (const std::string& n : suggestions) b::texte(liste, "option", {{"value", "bp:" + n}}, n);
+    b::fermer(liste, "optgroup");
   }
-  liste += "</select>";
-  h += "<div style=\"display:flex;flex-wrap:wrap;gap:10px;align-items:flex-end;margin-bottom:8px\">";
-  h += champ("Fournisseur destinataire", liste);
-  h += "<button type=\"button\" id=\"cmdGererFournisseurs\">🏭 Gérer les fournisseurs</button>";
+  b::fermer(liste, "select");
+  b::ouvrir(h, "div", {{"style", "display:flex;flex-wrap:wrap;gap:10px;align-items:flex-end;margin-bottom:8px"}});
+  champ(h, "Fournisseur destinataire", liste);
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmdGererFournisseurs"}}, "🏭 Gérer les fournisseurs");
   const std::string blocId = texte(c["blocId"]);
   if (multiBlocsActifs(s)) {
-    std::string blocs = "<select id=\"cmdBloc\"><option value=\"\">Tous les bâtiments</option>";
-    for (const json::Value& b : s.blocs.items()) {
-      const std::string id = texte(b["id"]);
-      blocs += "<option value=\"" + esc(id) + "\"" + (id == blocId && !blocId.empty() ? " selected" : "") + ">" +
-               esc(texte(b["nom"])) + "</option>";
+    std::string blocs;
+    b::ouvrir(blocs, "select", {{"id", "cmdBloc"}});
+    b::texte(blocs, "option", {{"value", ""}}, "Tous les bâtiments");
+    for (const json::Value& bloc : s.blocs.items()) {
+      const std::string id = texte(bloc["id"]);
+      b::texte(blocs, "option", {{"value", id}, b::drapeau("selected", !blocId.empty() && id == blocId)}, texte(bloc["nom"]));
     }
-    h += champ("Bâtiment", blocs + "</select>");
+    b::fermer(blocs, "select");
+    champ(h, "Bâtiment", blocs);
   }
-  h += champ("Date", "<input type=\"date\" id=\"cmdDate\" value=\"" + esc(texte(c["date"])) + "\">");
-  h += champ("Réponse attendue avant le", "<input type=\"date\" id=\"cmdDateLimite\" value=\"" + esc(texte(c["dateLimite"])) + "\">");
-  h += "</div>";
+  champ(h, "Date", b::vide("input", {{"type", "date"}, {"id", "cmdDate"}, {"value", texte(c["date"])}}));
+  champ(h, "Réponse attendue avant le", b::vide("input", {{"type", "date"}, {"id", "cmdDateLimite"}, {"value", texte(c["dateLimite"])}}));
+  b::fermer(h, "div");
   const std::string blocNom = texte(c["blocNom"]);
   if (!blocId.empty() && !blocNom.empty()) {
-    h += "<div style=\"color:var(--red);font-size:12px;font-weight:bold;margin-bottom:6px\">🏢 Consultation limitée au bâtiment « " +
-         esc(blocNom) + " » — les matériaux des autres bâtiments n'y figurent pas.</div>";
+    b::texte(h, "div", {{"style", "color:var(--red);font-size:12px;font-weight:bold;margin-bottom:6px"}},
+             "🏢 Consultation limitée au bâtiment « " + blocNom + " » — les matériaux des autres bâtiments n'y figurent pas.");
   }
-  h += champ("Message d'accompagnement", "<textarea id=\"cmdNotes\" style=\"height:50px;resize:vertical\">" + esc(texte(c["notes"])) +
-                                             "</textarea>");
+  champ(h, "Message d'accompagnement",
+        b::texte("textarea", {{"id", "cmdNotes"}, {"style", "height:50px;resize:vertical"}}, texte(c["notes"])));
 
   // Materials.
-  h += "<div id=\"cmdTableWrap\" style=\"max-height:340px;overflow:auto;border:1px solid #e3e7ef;margin-top:8px\">"
-       "<table style=\"width:100%;border-collapse:collapse;font-size:12px\"><thead style=\"position:sticky;top:0\"><tr>"
-       "<th style=\"width:36px\">☑</th><th style=\"text-align:left\">Désignation</th><th style=\"width:60px\">Unité</th>"
-       "<th style=\"width:110px\">Quantité à commander</th></tr></thead><tbody>";
+  b::ouvrir(h, "div", {{"id", "cmdTableWrap"}, {"style", "max-height:340px;overflow:auto;border:1px solid #e3e7ef;margin-top:8px"}});
+  b::ouvrir(h, "table", {{"style", "width:100%;border-collapse:collapse;font-size:12px"}});
+  b::ouvrir(h, "thead", {{"style", "position:sticky;top:0"}});
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {{"style", "width:36px"}}, "☑");
+  b::texte(h, "th", {{"style", "text-align:left"}}, "Désignation");
+  b::texte(h, "th", {{"style", "width:60px"}}, "Unité");
+  b::texte(h, "th", {{"style", "width:110px"}}, "Quantité à commander");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   const auto& lignes = c["lignes"].items();
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     const json::Value& l = lignes[i];
     const std::string pos = std::to_string(i);
-    h += "<tr><td style=\"text-align:center\"><input type=\"checkbox\" data-cmd-inclus=\"" + pos + "\"" +
-         (l["inclus"].truthy() ? " checked" : "") + "></td><td>" + esc(texte(l["designation"])) +
-         "</td><td style=\"text-align:center\">" + esc(texte(l["unite"])) + "</td><td><input type=\"text\" inputmode=\"decimal\" "
-         "data-cmd-qte=\"" + pos + "\" style=\"width:90px;text-align:right\" value=\"" + esc(texte(l["quantite"])) + "\"></td></tr>";
+    b::ouvrir(h, "tr");
+    b::element(h, "td", {{"style", "text-align:center"}},
+               b::vide("input", {{"type", "checkbox"}, {"data-cmd-inclus", pos}, b::drapeau("checked", l["inclus"].truthy())}));
+    b::texte(h, "td", {}, texte(l["designation"]));
+    b::texte(h, "td", {{"style", "text-align:center"}}, texte(l["unite"]));
+    b::element(h, "td", {}, b::vide("input", {{"type", "text"}, {"inputmode", "decimal"}, {"data-cmd-qte", pos},
+                                             {"style", "width:90px;text-align:right"}, {"value", texte(l["quantite"])}}));
+    b::fermer(h, "tr");
   }
   if (lignes.empty()) {
-    h += "<tr><td colspan=\"4\" style=\"color:#888;padding:10px;text-align:center\">Aucun matériau dans les besoins du chantier — "
-         "renseignez d'abord les sous-détails de prix des lignes du devis.</td></tr>";
+    b::ouvrir(h, "tr");
+    b::texte(h, "td", {{"colspan", 4}, {"style", "color:#888;padding:10px;text-align:center"}},
+             "Aucun matériau dans les besoins du chantier — renseignez d'abord les sous-détails de prix des lignes du devis.");
+    b::fermer(h, "tr");
   }
-  h += "</tbody></table></div>";
-  h += "<div id=\"cmdCompte\" style=\"font-size:12px;margin:6px 0\">" + std::to_string(lignesCocheesCommande(c)) +
-       " matériau(x) sélectionné(s) sur " + std::to_string(lignes.size()) + ".</div>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+  b::texte(h, "div", {{"id", "cmdCompte"}, {"style", "font-size:12px;margin:6px 0"}},
+           std::to_string(lignesCocheesCommande(c)) + " matériau(x) sélectionné(s) sur " + std::to_string(lignes.size()) + ".");
 
   // Buttons.
-  h += "<div style=\"display:flex;justify-content:space-between;gap:8px;flex-wrap:wrap\"><div style=\"display:flex;gap:8px\">";
-  if (enregistree) h += "<button type=\"button\" id=\"cmdSupprimer\" style=\"color:#B3261E\">Supprimer cette consultation</button>";
-  h += "<button type=\"button\" class=\"tb-principal\" id=\"cmdEnregistrer\" style=\"background:var(--navy);color:#fff;font-weight:bold\">" +
-       std::string(enregistree ? "Mettre à jour" : "Enregistrer") + " la consultation n°" + numero + "</button></div>";
-  h += "<div style=\"display:flex;gap:8px\"><button type=\"button\" id=\"cmdPdf\">📄 PDF</button>"
-       "<button type=\"button\" id=\"cmdWord\">📝 Word</button></div></div>";
-  return h + "</div></div>";
+  b::ouvrir(h, "div", {{"style", "display:flex;justify-content:space-between;gap:8px;flex-wrap:wrap"}});
+  b::ouvrir(h, "div", {{"style", "display:flex;gap:8px"}});
+  if (enregistree) {
+    b::texte(h, "button", {{"type", "button"}, {"id", "cmdSupprimer"}, {"style", "color:#B3261E"}}, "Supprimer cette consultation");
+  }
+  b::texte(h, "button", {{"type", "button"}, {"class", "tb-principal"}, {"id", "cmdEnregistrer"},
+                         {"style", "background:var(--navy);color:#fff;font-weight:bold"}},
+           std::string(enregistree ? "Mettre à jour" : "Enregistrer") + " la consultation n°" + numero);
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"style", "display:flex;gap:8px"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmdPdf"}}, "📄 PDF");
+  b::texte(h, "button", {{"type", "button"}, {"id", "cmdWord"}}, "📝 Word");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "model/liens.h"
 #include "model/nombres.h"
 #include "needs/fournisseurs.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -32,55 +33,81 @@ std::string questionSuppressionFournisseur(const json::Value& f) {
 }
 
 std::string fournisseursManagerHTML(const State& s) {
+  namespace b = balise;
   const PackPays& pack = PACK();
-  std::string h = "<div class=\"modal-overlay\" id=\"fourOverlay\"><div class=\"modal-box\" style=\"width:1150px;max-width:96vw\">";
-  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:6px\">"
-       "<b style=\"color:var(--navy);font-size:17px\">🏭 Fournisseurs — " + esc(pack.drapeau + " " + pack.nom) + "</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"fourCloseX\" style=\"font-size:20px\">×</button></div>";
-  h += "<p class=\"hint\" style=\"font-size:12px\">Répertoire réutilisable, indépendant des devis : sert à désigner le destinataire "
-       "d'une consultation de prix (menu « Commandes »).</p>";
-  h += "<input type=\"text\" id=\"fourSearch\" style=\"width:100%;margin:6px 0\" placeholder=\"Rechercher un fournisseur (nom, "
-       "activité, ville, contact)...\" value=\"" + esc(s.fenetres.fournisseursManagerSearch) + "\">";
-  h += "<div id=\"fourTableWrap\" style=\"max-height:420px;overflow:auto;border:1px solid #e3e7ef\"><table style=\"border-collapse:collapse;"
-       "font-size:12px\"><thead style=\"position:sticky;top:0\"><tr>";
-  for (const Colonne& c : kColonnes) h += std::string("<th>") + c.entete + "</th>";
-  h += "<th></th></tr></thead><tbody>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "fourOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:1150px;max-width:96vw"}});
+  h += b::teteFenetre("🏭 Fournisseurs — " + pack.drapeau + " " + pack.nom, "four");
+  b::texte(h, "p", {{"class", "hint"}, {"style", "font-size:12px"}},
+           "Répertoire réutilisable, indépendant des devis : sert à désigner le destinataire d'une consultation de prix "
+           "(menu « Commandes »).");
+  b::vide(h, "input", {{"type", "text"}, {"id", "fourSearch"}, {"style", "width:100%;margin:6px 0"},
+                       {"placeholder", "Rechercher un fournisseur (nom, activité, ville, contact)..."},
+                       {"value", s.fenetres.fournisseursManagerSearch}});
+  b::ouvrir(h, "div", {{"id", "fourTableWrap"}, {"style", "max-height:420px;overflow:auto;border:1px solid #e3e7ef"}});
+  b::ouvrir(h, "table", {{"style", "border-collapse:collapse;font-size:12px"}});
+  b::ouvrir(h, "thead", {{"style", "position:sticky;top:0"}});
+  b::ouvrir(h, "tr");
+  for (const Colonne& c : kColonnes) b::texte(h, "th", {}, c.entete);
+  b::element(h, "th", {}, "");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   const std::vector<std::size_t> listes = fournisseursListes(s, s.fenetres.fournisseursManagerSearch);
   const auto& entrees = s.fournisseurs.items();
   for (std::size_t i : listes) {
     const json::Value& f = entrees[i];
-    const std::string id = esc(champTexte(f["id"]));
-    h += "<tr data-ligne-fid=\"" + id + "\">";
+    const std::string id = champTexte(f["id"]);
+    b::ouvrir(h, "tr", {{"data-ligne-fid", id}});
     for (const Colonne& c : kColonnes) {
-      h += std::string("<td style=\"white-space:nowrap\"><input type=\"text\" data-fid=\"") + id + "\" data-champ=\"" + c.champ +
-           "\" placeholder=\"" + esc(c.placeholder) + "\" style=\"width:" + std::to_string(c.largeur) + "px\" value=\"" +
-           esc(champTexte(f[c.champ])) + "\">";
+      b::ouvrir(h, "td", {{"style", "white-space:nowrap"}});
+      b::vide(h, "input", {{"type", "text"}, {"data-fid", id}, {"data-champ", c.champ}, {"placeholder", c.placeholder},
+                           {"style", "width:" + std::to_string(c.largeur) + "px"}, {"value", champTexte(f[c.champ])}});
       if (std::string_view(c.champ) == "site") {
+        // Only an http or https address becomes a link, opened without
+        // access to the page.
         const std::string lien = safeHttpUrl(f["site"]);
         if (!lien.empty()) {
-          h += " <a href=\"" + esc(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\" title=\"Ouvrir le site\">↗</a>";
+          h += " ";
+          b::texte(h, "a", {{"href", lien}, {"target", "_blank"}, {"rel", "noopener noreferrer"}, {"title", "Ouvrir le site"}},
+                   "↗");
         }
       }
-      h += "</td>";
+      b::fermer(h, "td");
     }
-    h += "<td><button type=\"button\" class=\"icon-btn\" data-suppr=\"" + id + "\" title=\"Supprimer ce fournisseur\">🗑</button></td></tr>";
+    b::ouvrir(h, "td");
+    b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn"}, {"data-suppr", id}, {"title", "Supprimer ce fournisseur"}},
+             "🗑");
+    b::fermer(h, "td");
+    b::fermer(h, "tr");
   }
   if (listes.empty()) {
-    h += "<tr><td colspan=\"8\" style=\"color:#888;padding:10px;text-align:center\">Aucun fournisseur enregistré.</td></tr>";
+    b::ouvrir(h, "tr");
+    b::texte(h, "td", {{"colspan", 8}, {"style", "color:#888;padding:10px;text-align:center"}}, "Aucun fournisseur enregistré.");
+    b::fermer(h, "tr");
   }
-  h += "</tbody></table></div>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
   const std::vector<std::string> suggestions = fournisseursConnusBasePrix(s);
-  h += "<div style=\"display:flex;gap:8px;align-items:center;flex-wrap:wrap;margin-top:10px\"><select id=\"fourChoiceSelect\">"
-       "<option value=\"\">— Choisir un fournisseur —</option>";
-  for (const std::string& n : suggestions) h += "<option value=\"" + esc(n) + "\">" + esc(n) + "</option>";
-  h += "<option value=\"__custom__\">Autre (nouveau fournisseur)…</option></select>"
-       "<button type=\"button\" id=\"fourAjouter\">＋ Ajouter</button>";
+  b::ouvrir(h, "div", {{"style", "display:flex;gap:8px;align-items:center;flex-wrap:wrap;margin-top:10px"}});
+  b::ouvrir(h, "select", {{"id", "fourChoiceSelect"}});
+  b::texte(h, "option", {{"value", ""}}, "— Choisir un fournisseur —");
+  for (const std::string& n : suggestions) b::texte(h, "option", {{"value", n}}, n);
+  b::texte(h, "option", {{"value", "__custom__"}}, "Autre (nouveau fournisseur)…");
+  b::fermer(h, "select");
+  b::texte(h, "button", {{"type", "button"}, {"id", "fourAjouter"}}, "＋ Ajouter");
   if (!suggestions.empty()) {
-    h += "<span class=\"hint\">" + std::to_string(suggestions.size()) + " " +
-         (pack.fournisseurs ? "fournisseur(s) de la base " + esc(pack.nom) : std::string("fournisseur(s) déjà connu(s) de la base de prix")) +
-         ", pas encore dans ce répertoire.</span>";
+    b::texte(h, "span", {{"class", "hint"}},
+             std::to_string(suggestions.size()) + " " +
+                 (pack.fournisseurs ? "fournisseur(s) de la base " + pack.nom : std::string("fournisseur(s) déjà connu(s) de la base de prix")) +
+                 ", pas encore dans ce répertoire.");
   }
-  return h + "</div></div></div>";
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 }  // namespace qv
