@@ -109,7 +109,8 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
   h += "</div>";
 
   const auto numeros = numerosLignesDevis(s);
-  h += "<table class=\"rd-table\"><thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
+  h += "<table class=\"rd-table\"><colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
+       "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup><thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
        "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead><tbody>";
   for (const PositionLigne& p : pos) {
     const json::Value& lot = s.sections[p.lot];

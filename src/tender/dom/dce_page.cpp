@@ -45,12 +45,15 @@ void dessinerRapport() {
   const State& s = etat();
   const IndexCatalogue index = indexerCatalogue(s.catalog);
   val h = hote();
-  // The table's scroll survives the redraw.
+  // A redraw replaces the content alone: the window's box keeps its scroll,
+  // and nothing reads the layout (which, after the quote's redraw, would
+  // lay out the whole page twice).
   val corps = d::premier(h, "#pdCorps");
-  const val defilement = d::absent(corps) ? val(0) : corps["scrollTop"];
+  if (!d::absent(corps)) {
+    d::html(corps, rapportDCEHTML(s, index));
+    return;
+  }
   d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, rapportDCEHTML(s, index), piedRapportDCEHTML()));
-  val nouveau = d::premier(h, "#pdCorps");
-  if (!d::absent(nouveau)) nouveau.set("scrollTop", defilement);
 }
 
 void dceFichierLu(const std::string& texte, bool lu) {
