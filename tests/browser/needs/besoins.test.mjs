@@ -248,6 +248,29 @@ test('export de la page des besoins : ouverte sans script, mêmes chiffres que l
   assert.ok(pdf.largeur > pdf.hauteur, `${pdf.largeur} x ${pdf.hauteur}`);
   assert.match(pdf.pages[0], /BESOINS DU CHANTIER/);
   await hors.close();
+
+  // The printed breakdowns: landscape, no warning band, each line titled
+  // with its article number, building, lot and designation.
+  await page.evaluate(() => {
+    window.__impressions = [];
+    window.print = () => { window.__impressions.push({ titre: document.title, pages: document.querySelectorAll('#printView .pv-page').length }); };
+  });
+  await page.click('#btnSorties');
+  await page.click('#menuSorties [data-ms="interne"]');
+  await page.click('[data-di="sd-pdf"]');
+  await page.waitForFunction(() => window.__impressions.length === 1);
+  assert.equal((await page.evaluate(() => window.__impressions[0])).titre, 'INTERNE_SOUS-DETAILS_25-092026');
+  const sdPdf = path.join(dossier, 'sous-details.pdf');
+  await page.pdf({ path: sdPdf, preferCSSPageSize: true, printBackground: true });
+  const sd = lirePdf(sdPdf);
+  assert.ok(sd.largeur > sd.hauteur, `${sd.largeur} x ${sd.hauteur}`);
+  const sdTexte = sd.pages.join('\n').replace(/\u202f/g, ' ');
+  assert.match(sdTexte, /SOUS-DÉTAILS DE PRIX/);
+  assert.doesNotMatch(sdTexte, /DOCUMENT INTERNE — NE PAS COMMUNIQUER/);
+  assert.match(sdTexte, /N° 1 — Bâtiment A — Lot 1 — Gros œuvre — Mur en parpaings \(m²\)/);
+  assert.match(sdTexte, /PRIX DE VENTE HT \/ m²\s+93,42 €/);
+  assert.equal(lignesNonVides(sd.pages[sd.nb - 1]).at(-1), `Page ${sd.nb} / ${sd.nb}`);
+  execPng(sdPdf, 1, path.join(process.env.QV_CAPTURES || dossier, 'sous-details-p1'));
   assert.deepEqual(page.erreurs, []);
   await page.context().close();
 });
