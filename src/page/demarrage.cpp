@@ -81,9 +81,15 @@ void relierEcrans() {
     g::oublierNomCopie();
     g::majTitreFichier();
     planning::renderPlanning();
+    redessinerRapportDCE();
   };
-  // The schedule window, which a loaded or new quote leaves open, follows it.
-  editeur.devisCharge = [] { planning::devisCharge(); };
+  // The schedule window, which a loaded or new quote leaves open, follows it,
+  // and so do the take-off window and the tender report.
+  editeur.devisCharge = [] {
+    planning::devisCharge();
+    renderMetre();
+    redessinerRapportDCE();
+  };
   editeur.importerDCE = [](const json::Value& doc) { return importerDCEPage(doc); };
   editeur::definirCrochets(std::move(editeur));
 

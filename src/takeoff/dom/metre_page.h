@@ -26,6 +26,9 @@ void definirCrochetsMetre(CrochetsMetre c);
 
 void ouvrirMetre();
 void fermerMetre();
+// Rebuilds the open window from state.metre (nothing when closed); also
+// after the quote was replaced, so that the window never edits the take-off
+// of a quote no longer open.
 void renderMetre();
 
 // Events inside the window's host.

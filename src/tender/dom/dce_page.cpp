@@ -106,6 +106,10 @@ void ouvrirRapportDCE() {
   dessinerRapport();
 }
 
+void redessinerRapportDCE() {
+  if (rapportOuvert) dessinerRapport();
+}
+
 void fermerRapportDCE() {
   rapportOuvert = false;
   val h = d::el(HOTE);

@@ -31,6 +31,9 @@ ImportDce importerDCEPage(const json::Value& doc);
 
 void ouvrirRapportDCE();
 void fermerRapportDCE();
+// After the quote was replaced (loaded, new): an open report is drawn again
+// from the quote now open, whose lines its choices then address.
+void redessinerRapportDCE();
 bool evenementRapportDCE(const std::string& type, const emscripten::val& ev);
 
 }  // namespace qv

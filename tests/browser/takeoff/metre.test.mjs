@@ -128,12 +128,22 @@ test('métré : les murs tapés au clavier, le focus gardé, reportés dans le l
   assert.match(page.boites[0], /^alert:La quantité de ce poste est nulle/);
   assert.doesNotMatch(await page.textContent('#sectionsContainer'), /Infinity|NaN/);
 
+  // A quote loaded while the window is open: the window follows it.
+  await page.evaluate(() => {
+    const doc = window.QUILVOR_APP.serializeState();
+    doc.metre = { postes: [{ id: 'id5000', nom: 'Dalle garage', type: 'surface',
+      lignes: [{ id: 'id5001', designation: '', L: '5', l: '4', h: '', nb: '1', deduction: '' }] }] };
+    window.QUILVOR_APP.loadFromData(doc);
+  });
+  assert.equal(await page.inputValue('#meOverlay [data-ch="nom"]'), 'Dalle garage');
+  assert.equal(await page.textContent('#meOverlay .me-total'), '20,00 m²');
+
   // The assistant is not available; the backdrop closes the window.
   await page.click('#meIA');
   await page.waitForSelector('text=Assistant IA indisponible dans cette version');
   await page.mouse.click(10, 600);
   assert.equal(await page.locator('#meOverlay').count(), 0);
-  assert.equal((await etat(page)).metre.postes.length, 2);
+  assert.equal((await etat(page)).metre.postes.length, 1);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });

@@ -25,6 +25,10 @@ window.QUILVOR = {
   },
 };
 window.__reglages = reglages;
+// The loader's first screen, which the page paints before anything runs:
+// the loader hides it when it shows the editor.
+const ecrans = document.getElementById('quilvor-ecrans');
+if (ecrans) ecrans.hidden = true;
 
 const s = document.createElement('script');
 s.src = './app.js';
