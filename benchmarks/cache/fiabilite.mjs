@@ -129,13 +129,14 @@ async function principal() {
         copies.some(([, d]) => d.objet.startsWith(dernier.objet + ' (copie hors ligne de '));
       if (!garde) f.perdus++;
     }
-    const vus = new Set(principalDoc ? [canon({ ...principalDoc, devisNumero: null, objet: principalDoc.objet })] : []);
+    // A copy is a duplicate when its document (title and number aside) is
+    // the service's quote or another copy of the run.
+    const cle = (d, objet) => canon({ ...d, devisNumero: null, objet });
+    const vus = new Set(principalDoc ? [cle(principalDoc, principalDoc.objet)] : []);
     for (const [, d] of copies) {
-      const objetOrigine = d.objet.replace(/ \(copie hors ligne de .*\)$/, '');
-      const cle = canon({ ...d, devisNumero: null, objet: objetOrigine });
-      const cleServeur = principalDoc ? canon({ ...principalDoc, devisNumero: null }) : null;
-      if (vus.has(cle) || cle === cleServeur) f.doublons++;
-      vus.add(cle);
+      const k = cle(d, d.objet.replace(/ \(copie hors ligne de .*\)$/, ''));
+      if (vus.has(k)) f.doublons++;
+      vus.add(k);
     }
     f.runs++;
     if ((run + 1) % 20 === 0) process.stderr.write(`${run + 1} passages…\n`);
