@@ -16,6 +16,7 @@ namespace qvs {
 struct Options {
   int port = 8741;
   std::string dist;
+  std::string publications;  // the desktop releases served under /releases/ (empty: none)
   std::string donnees;
   bool horlogeTest = false;
   std::optional<int64_t> horlogeDebutS;

@@ -46,10 +46,11 @@ constexpr size_t kCorpsMax = 16 * 1024 * 1024;
 
 void usage(std::ostream& o) {
   o << "usage : quilvor-service [--port N] [--dist DOSSIER] [--donnees DOSSIER]\n"
-       "                        [--horloge-test] [--horloge-debut SECONDES]\n"
+       "                        [--publications DOSSIER] [--horloge-test] [--horloge-debut SECONDES]\n"
        "  --port N        port d'écoute sur 127.0.0.1 (8741 ; 0 : un port libre)\n"
        "  --dist D        dossier de la page construite à servir\n"
        "  --donnees D     dossier des données (base SQLite, courrier)\n"
+       "  --publications D  dossier des versions du programme de bureau, servi sous /releases/\n"
        "  --horloge-test  horloge de test réglable par POST /_test/horloge (tests seulement)\n"
        "  --horloge-debut S  avec l'horloge de test : heure de départ (secondes depuis 1970)\n";
 }
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
     try {
       if (a == "--port") opt.port = std::stoi(suivant());
       else if (a == "--dist") opt.dist = suivant();
+      else if (a == "--publications") opt.publications = suivant();
       else if (a == "--donnees") opt.donnees = suivant();
       else if (a == "--horloge-test") opt.horlogeTest = true;
       else if (a == "--horloge-debut") {
@@ -205,6 +207,14 @@ int main(int argc, char** argv) {
   if (!creerDossiers(opt.donnees)) {
     std::cerr << "quilvor-service : dossier de données impossible à créer : " << opt.donnees << "\n";
     return 1;
+  }
+  if (!opt.publications.empty()) {
+    char reel[PATH_MAX];
+    if (::realpath(opt.publications.c_str(), reel)) opt.publications = reel;
+    else {
+      std::cerr << "quilvor-service : dossier des publications absent (" << opt.publications << ")\n";
+      return 2;
+    }
   }
   if (!opt.dist.empty()) {
     char reel[PATH_MAX];

@@ -92,7 +92,26 @@ std::optional<Plage> plageUnique(const std::string& entete, size_t taille) {
 
 }  // namespace
 
+// The desktop releases (installers and latest.json) under /releases/, from
+// the folder given by --publications: the files as they are, no fallback.
+bool traiterPublication(Contexte& ctx, const httplib::Request& req, httplib::Response& res) {
+  constexpr std::string_view prefixe = "/releases/";
+  if (ctx.options.publications.empty() || req.path.rfind(prefixe, 0) != 0) return false;
+  const auto fichier = resoudre(ctx.options.publications, req.path.substr(prefixe.size() - 1));
+  const auto contenu = fichier ? lireFichier(*fichier) : std::nullopt;
+  if (!contenu) {
+    repondreErreur(res, ErreurHttp{404, "publication_absente", "Aucune publication à cette adresse."});
+    return true;
+  }
+  res.set_header("Cache-Control", "no-cache");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.status = 200;
+  res.set_content(*contenu, typeDe(*fichier));
+  return true;
+}
+
 void traiterStatique(Contexte& ctx, const httplib::Request& req, httplib::Response& res) {
+  if (traiterPublication(ctx, req, res)) return;
   const std::string& racine = ctx.options.dist;
   auto fichier = racine.empty() ? std::nullopt : resoudre(racine, req.path);
   if (!fichier && !racine.empty()) fichier = resoudre(racine, "/index.html");

@@ -313,15 +313,71 @@ function abonnerBureau() {
 // ------------------------------------------------------------ update seam
 
 // Updates are offered only inside the desktop shell, whose updater the page
-// reaches through the shell's bridge. The shell's updater has no release feed
-// yet and always answers that there is no update, so no check is made and no
-// prompt is shown until it has one.
+// reaches through the shell's bridge: a question at start-up, then a card
+// after each hourly check. Installing closes the open quote first.
+const VERIFICATION_MAJ_MS = 3600000;
 let verificationFaite = false;
-function verifierMiseAJourBureau() {
-  if (verificationFaite) return;
-  verificationFaite = true;
+let installationEnCours = false;
+let minuterieMaj = null;
+
+function updaterBureau() {
+  const b = window.__QUILVOR__;
+  return typeof window.__QUILVOR_INTERNE__ === 'object' && b && b.updater && typeof b.updater.check === 'function'
+    ? b.updater : null;
 }
-async function verifierMiseAJourPeriodique() {}
+
+// The offered update, or null (no shell, nothing newer, or a failed check).
+async function demanderMiseAJour() {
+  const u = updaterBureau();
+  if (!u) return null;
+  try {
+    return (await u.check()) || null;
+  } catch (e) {
+    console.warn('[QUILVOR] vérification de mise à jour impossible :', e && e.message ? e.message : e);
+    return null;
+  }
+}
+
+async function verifierMiseAJourBureau() {
+  if (verificationFaite || !updaterBureau()) return;
+  verificationFaite = true;
+  if (minuterieMaj === null) minuterieMaj = setInterval(verifierMiseAJourPeriodique, VERIFICATION_MAJ_MS);
+  const maj = await demanderMiseAJour();
+  if (!maj) return;
+  const question = 'Une mise à jour de QUILVOR' + (maj.version ? ' (' + maj.version + ')' : '') +
+    ' est disponible.\n\nL\'installer maintenant ? L\'application redémarrera.\n' +
+    '(Annuler : elle vous sera reproposée dans une heure.)';
+  if (window.confirm(question)) await installerMiseAJour(maj);
+}
+
+async function verifierMiseAJourPeriodique() {
+  if (installationEnCours) return;
+  const maj = await demanderMiseAJour();
+  if (maj && !installationEnCours) ecrans.carteMiseAJour({ version: maj.version, installer: () => installerMiseAJour(maj) });
+}
+
+async function installerMiseAJour(maj) {
+  if (installationEnCours) return;
+  installationEnCours = true;
+  const carte = { version: maj.version, installer: () => installerMiseAJour(maj) };
+  try {
+    ecrans.carteMiseAJour(null);
+    if (Q.courant && !(await quitterDevisCourant())) {
+      ecrans.carteMiseAJour(carte);
+      return;
+    }
+    notifier('Téléchargement de la mise à jour…', 'info');
+    try {
+      await maj.downloadAndInstall();
+    } catch (e) {
+      notifier('Mise à jour impossible : ' + (e && e.message ? e.message : String(e)), 'erreur');
+      if (!Q.courant && !ecrans.visible()) await afficherListe();
+      ecrans.carteMiseAJour(carte);
+    }
+  } finally {
+    installationEnCours = false;
+  }
+}
 
 // ------------------------------------------------------- account actions
 

@@ -74,6 +74,7 @@ export async function demarrerService(options = {}) {
   }
   const dossierDonnees = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-service-'));
   const args = ['--port', String(port), '--dist', dist, '--donnees', dossierDonnees];
+  if (options.publications) args.push('--publications', options.publications);
   if (horloge !== undefined && horloge !== false) {
     args.push('--horloge-test');
     if (horloge !== true) {

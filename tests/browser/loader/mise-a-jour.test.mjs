@@ -1,0 +1,84 @@
+// Update prompts inside the desktop shell, its updater played by a double
+// of the shell's bridge: the start-up question, the hourly card, and a
+// failed install that brings back the list, the card and the message.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { demarrerService } from '../../support/service-local.mjs';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { nouveauContexte, creerCompte } from './outils.mjs';
+
+let service, navigateur;
+before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await service?.arreter(); });
+
+// The shell's bridge objects with an updater offering `version`, whose
+// install fails with the updater's message; calls counted on window.
+function pontAvecMiseAJour(version) {
+  window.__appels = { verifications: 0, installations: 0 };
+  window.__QUILVOR_INTERNE__ = Object.freeze({ os: 'linux' });
+  window.__QUILVOR__ = Object.freeze({
+    updater: Object.freeze({
+      check: async () => {
+        window.__appels.verifications++;
+        return {
+          version, currentVersion: '1.1.9', available: true,
+          downloadAndInstall: async () => {
+            window.__appels.installations++;
+            throw new Error('The signature was created with a different key than the one provided');
+          },
+        };
+      },
+    }),
+  });
+}
+
+test('question au démarrage, carte à la vérification horaire, échec d’installation dit et reproposé', async () => {
+  const chef = await creerCompte(service, { email: 'chef@maj.fr', nom: 'Chef', societe: 'Mises à jour' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons });
+  const page = await contexte.newPage();
+  await page.addInitScript(pontAvecMiseAJour, '1.1.10');
+  const questions = [];
+  page.on('dialog', (d) => { questions.push([d.type(), d.message()]); d.dismiss(); });
+  await page.goto(service.url);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await page.waitForFunction(() => window.__appels.verifications === 1);
+  await page.waitForTimeout(300);
+  assert.deepEqual(questions, [['confirm', 'Une mise à jour de QUILVOR (1.1.10) est disponible.\n\nL\'installer maintenant ? ' +
+    'L\'application redémarrera.\n(Annuler : elle vous sera reproposée dans une heure.)']]);
+  // Cancel: nothing more until the next check.
+  assert.equal(await page.locator('#quilvor-maj').count(), 0);
+  assert.equal(await page.evaluate(() => window.__appels.installations), 0);
+
+  // The hourly check shows the card.
+  await page.evaluate(() => window.QUILVOR.ui.verifierMiseAJour());
+  const carte = page.locator('#quilvor-maj');
+  await carte.waitFor({ state: 'visible' });
+  assert.match(await carte.innerText(), /Nouvelle version de QUILVOR \(1\.1\.10\) disponible/);
+
+  // Installing fails: the message, the list, the card again.
+  await carte.locator('[data-maj="installer"]').click();
+  await page.waitForSelector('.qe-toast-erreur:has-text("Mise à jour impossible : The signature was created with a different key than the one provided")');
+  assert.ok(await page.locator('.qe-toast:has-text("Téléchargement de la mise à jour…")').count() >= 1);
+  await carte.waitFor({ state: 'visible' });
+  assert.equal(await page.evaluate(() => window.__appels.installations), 1);
+  assert.ok(await page.locator('.qe-liste').isVisible());
+  // "Plus tard" hides the card.
+  await carte.locator('[data-maj="plus-tard"]').click();
+  await carte.waitFor({ state: 'hidden' });
+  await contexte.close();
+});
+
+test('hors de la coquille, aucune question ni carte', async () => {
+  const chef = await creerCompte(service, { email: 'chef@navigateur-maj.fr', nom: 'Chef', societe: 'Navigateur' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons });
+  const page = await contexte.newPage();
+  const questions = [];
+  page.on('dialog', (d) => { questions.push(d.message()); d.dismiss(); });
+  await page.goto(service.url);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await page.evaluate(() => window.QUILVOR.ui.verifierMiseAJour());
+  await page.waitForTimeout(300);
+  assert.deepEqual(questions, []);
+  assert.equal(await page.locator('#quilvor-maj:visible').count(), 0);
+  await contexte.close();
+});
