@@ -11,12 +11,26 @@ let service, navigateur;
 before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
 after(async () => { await navigateur?.close(); await service?.arreter(); });
 
-// The shell's bridge objects with an updater offering `version`, whose
-// install fails with the updater's message; calls counted on window.
+// The shell's bridge objects: files kept in memory for the offline cache,
+// and an updater offering `version` whose install fails with the updater's
+// message; calls counted on window.
 function pontAvecMiseAJour(version) {
   window.__appels = { verifications: 0, installations: 0 };
   window.__QUILVOR_INTERNE__ = Object.freeze({ os: 'linux' });
+  const fichiers = new Map();
+  const dossiers = new Set(['']);
+  const absent = (p) => Promise.reject(new Error(`« ${p} » introuvable`));
   window.__QUILVOR__ = Object.freeze({
+    fs: Object.freeze({
+      BaseDirectory: { AppLocalData: 'AppLocalData' },
+      exists: async (p) => fichiers.has(p) || dossiers.has(p),
+      mkdir: async (p) => { const s = p.split('/'); for (let i = 1; i <= s.length; i++) dossiers.add(s.slice(0, i).join('/')); return null; },
+      readTextFile: async (p) => (fichiers.has(p) ? fichiers.get(p) : absent(p)),
+      writeTextFile: async (p, t) => { fichiers.set(p, t); return null; },
+      remove: async (p) => (fichiers.delete(p) ? null : absent(p)),
+      readDir: async (d) => [...fichiers.keys()].filter((p) => p.startsWith(d + '/') && !p.slice(d.length + 1).includes('/'))
+        .map((p) => ({ name: p.slice(d.length + 1), isFile: true, isDirectory: false, isSymlink: false })),
+    }),
     updater: Object.freeze({
       check: async () => {
         window.__appels.verifications++;
