@@ -169,3 +169,40 @@ export function enteteSociete(session, avecEquipe) {
     (avecEquipe ? '<button type="button" class="qe-btn qe-btn-petit" data-action="equipe">Équipe</button>' : '') +
     '<button type="button" class="qe-btn-discret" data-action="deconnecter">Se déconnecter</button>';
 }
+
+// The desktop program's download link in a web browser on Linux, put
+// before "Se déconnecter" of the list and team screens once they are drawn:
+// the published version and its installer are read from
+// /releases/latest.json once per page load.
+let publication = null;
+function publicationBureau() {
+  if (!publication) {
+    publication = fetch('/releases/latest.json', { cache: 'no-cache' })
+      .then((r) => (r.ok ? r.json() : null))
+      .then((f) => {
+        const e = f && f.platforms && f.platforms['linux-x86_64'];
+        return f && typeof f.version === 'string' && e && typeof e.url === 'string' ? { version: f.version, url: e.url } : null;
+      })
+      .catch(() => null);
+  }
+  return publication;
+}
+
+export async function lienApplicationBureau() {
+  if (typeof window.__QUILVOR_INTERNE__ === 'object' || typeof window.__QUILVOR__ === 'object') return;
+  const ua = String(navigator.userAgent || '');
+  if (!/linux/i.test(ua) || /android/i.test(ua)) return;
+  const p = await publicationBureau();
+  const overlay = document.getElementById('quilvor-ecrans');
+  const zone = overlay && !overlay.hidden ? overlay.querySelector('.qe-entete-droite') : null;
+  const deconnecter = zone && zone.querySelector('[data-action="deconnecter"]');
+  if (!p || !deconnecter || zone.querySelector('#qe-bureau')) return;
+  const a = document.createElement('a');
+  a.id = 'qe-bureau';
+  a.className = 'qe-btn qe-btn-petit';
+  a.href = p.url;
+  a.setAttribute('download', '');
+  a.textContent = '⬇ Application Linux';
+  a.title = 'Télécharger QUILVOR pour Linux (version ' + p.version + ') : vos devis aussi hors connexion, synchronisés avec votre compte';
+  zone.insertBefore(a, deconnecter);
+}

@@ -1,6 +1,6 @@
 // QUILVOR — screens layer: the company's team screen (members, removal,
 // invitation of a colleague).
-import { esc, messageErreur, emailValide, champTexte, formulaire, enteteSociete } from './commun.js';
+import { esc, messageErreur, emailValide, champTexte, formulaire, enteteSociete, lienApplicationBureau } from './commun.js';
 
 export function ecranEquipe(couche) {
   const { act, montrer, visible, overlayActuel, surSoumission, valeur, echec, notifier } = couche;
@@ -49,6 +49,7 @@ export function ecranEquipe(couche) {
       email: ancien.elements.email.value, nom: ancien.elements.nom.value, role: ancien.elements.role.value,
       focus: ancien.contains(document.activeElement) ? document.activeElement.name : null,
     } : null;
+    setTimeout(lienApplicationBureau, 0);
     const c = montrer(h, enteteSociete(s, false), {
       retour: () => act.ouvrirProjets && act.ouvrirProjets(),
       deconnecter: () => act.deconnecter && act.deconnecter(),

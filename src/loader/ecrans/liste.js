@@ -1,6 +1,6 @@
 // QUILVOR — screens layer: the company's quote list (search, status tabs,
 // sorting, totals, import, synchronisation state of the desktop shell).
-import { STATUTS_DEFAUT, esc, dateHeureFr, dateFr, montantAffiche, COLLATEUR_NUM, COLLATEUR, enteteSociete } from './commun.js';
+import { STATUTS_DEFAUT, esc, dateHeureFr, dateFr, montantAffiche, COLLATEUR_NUM, COLLATEUR, enteteSociete, lienApplicationBureau } from './commun.js';
 
 export function ecranListe(couche) {
   const { act, montrer, visible, overlayActuel } = couche;
@@ -147,6 +147,7 @@ export function ecranListe(couche) {
     }
     h += '</div>';
 
+    setTimeout(lienApplicationBureau, 0);
     const c = montrer(h, enteteSociete(session, true), {
       equipe: () => act.ouvrirSociete && act.ouvrirSociete(),
       deconnecter: () => act.deconnecter && act.deconnecter(),

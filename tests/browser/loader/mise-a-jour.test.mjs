@@ -1,8 +1,12 @@
 // Update prompts inside the desktop shell, its updater played by a double
 // of the shell's bridge: the start-up question, the hourly card, and a
-// failed install that brings back the list, the card and the message.
+// failed install that brings back the list, the card and the message; in a
+// browser, the desktop program's download link.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { nouveauContexte, creerCompte } from './outils.mjs';
@@ -95,4 +99,42 @@ test('hors de la coquille, aucune question ni carte', async () => {
   assert.deepEqual(questions, []);
   assert.equal(await page.locator('#quilvor-maj:visible').count(), 0);
   await contexte.close();
+});
+
+test('dans un navigateur sous Linux, le lien de téléchargement du programme de bureau, lu une fois par chargement', async () => {
+  const publications = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-publications-'));
+  const avec = await demarrerService({ publications });
+  try {
+    for (const [srv, publie] of [[service, false], [avec, true]]) {
+      if (publie) {
+        fs.writeFileSync(path.join(publications, 'latest.json'), JSON.stringify({ version: '1.1.10',
+          platforms: { 'linux-x86_64': { url: `${avec.url}releases/quilvor-1.1.10-linux-x86_64`, signature: 'x' } } }));
+      }
+      const chef = await creerCompte(srv, { email: `chef-${publie}@lien.fr`, nom: 'Chef', societe: 'Lien' });
+      const contexte = await nouveauContexte(navigateur, srv, { jetons: chef.jetons });
+      const page = await contexte.newPage();
+      let lectures = 0;
+      page.on('request', (r) => { if (r.url().endsWith('/releases/latest.json')) lectures++; });
+      await page.goto(srv.url);
+      await page.waitForSelector('.qe-liste', { timeout: 60000 });
+      await page.click('[data-action="equipe"]');
+      await page.waitForSelector('text=Équipe');
+      await page.waitForTimeout(500);
+      assert.equal(lectures, 1, 'le flux est lu une fois par chargement de la page');
+      const lien = page.locator('#qe-bureau');
+      if (!publie) {
+        assert.equal(await lien.count(), 0);
+      } else {
+        assert.equal(await lien.textContent(), '⬇ Application Linux');
+        assert.equal(await lien.getAttribute('href'), `${avec.url}releases/quilvor-1.1.10-linux-x86_64`);
+        assert.equal(await lien.getAttribute('title'), 'Télécharger QUILVOR pour Linux (version 1.1.10) : vos devis aussi hors connexion, synchronisés avec votre compte');
+        // Placed just before "Se déconnecter".
+        assert.equal(await page.evaluate(() => document.getElementById('qe-bureau').nextElementSibling.dataset.action), 'deconnecter');
+      }
+      await contexte.close();
+    }
+  } finally {
+    await avec.arreter();
+    fs.rmSync(publications, { recursive: true, force: true });
+  }
 });
