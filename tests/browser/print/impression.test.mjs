@@ -30,6 +30,9 @@ before(async () => {
     fs.readFileSync(path.join(racine, 'src/ui/glue-ui.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/company/glue-societe.js'), 'utf8') + '\n' +
     fs.readFileSync(path.join(racine, 'src/print/glue-impression.js'), 'utf8') +
+    // As the loader does when the editor opens: its screen goes.
+    "\ndocument.getElementById('quilvor-ecrans').hidden = true;" +
+    "\ndocument.documentElement.classList.remove('qe-ecrans-ouverts');" +
     '\nEssaiModule().then((M) => { window.QUILVOR_MODULE = M; M.demarrer(); window.pret = true; })' +
     '.catch((e) => { window.pret = String(e); });\n');
   fs.writeFileSync(path.join(dossier, 'reglages.js'), `(() => {

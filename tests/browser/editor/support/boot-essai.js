@@ -34,6 +34,11 @@ const s = document.createElement('script');
 s.src = './app.js';
 s.async = false;
 s.onload = async () => {
+  // The loader's screen, shown from the first paint, goes when the editor
+  // opens (the loader hides it the same way).
+  const ecran = document.getElementById('quilvor-ecrans');
+  if (ecran) ecran.hidden = true;
+  document.documentElement.classList.remove('qe-ecrans-ouverts');
   try {
     await window.QUILVOR_APP_PRET;
     document.documentElement.dataset.quilvor = window.QUILVOR_APP ? 'pret' : 'sans-passerelle';
