@@ -86,6 +86,32 @@ test('question au démarrage, carte à la vérification horaire, échec d’inst
   await contexte.close();
 });
 
+test('« Installer maintenant » avec des modifications non enregistrées : Annuler garde le devis ouvert, ne télécharge rien et rend la carte', async () => {
+  const chef = await creerCompte(service, { email: 'chef@maj-devis.fr', nom: 'Chef', societe: 'Devis ouvert' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons });
+  const page = await contexte.newPage();
+  await page.addInitScript(pontAvecMiseAJour, '1.1.10');
+  const questions = [];
+  page.on('dialog', (d) => { questions.push(d.message()); d.dismiss(); });
+  await page.goto(service.url);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await page.waitForFunction(() => window.__appels.verifications === 1);
+  await page.click('text=+ Nouveau devis');
+  await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden);
+  await page.evaluate(() => __editeur.modifier('objet', 'Façade modifiée'));
+  await page.evaluate(() => window.QUILVOR.ui.verifierMiseAJour());
+  const carte = page.locator('#quilvor-maj');
+  await carte.waitFor({ state: 'visible' });
+  const ouvert = await page.evaluate(() => window.QUILVOR.courant.id);
+  await carte.locator('[data-maj="installer"]').click();
+  await carte.waitFor({ state: 'visible' });
+  await page.waitForTimeout(300);
+  assert.match(questions.at(-1), /^Des modifications de ce devis ne sont pas enregistrées\./);
+  assert.equal(await page.evaluate(() => window.__appels.installations), 0, 'rien n’est téléchargé');
+  assert.equal(await page.evaluate(() => window.QUILVOR.courant && window.QUILVOR.courant.id), ouvert, 'le devis reste ouvert');
+  await contexte.close();
+});
+
 test('hors de la coquille, aucune question ni carte', async () => {
   const chef = await creerCompte(service, { email: 'chef@navigateur-maj.fr', nom: 'Chef', societe: 'Navigateur' });
   const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons });
