@@ -6,6 +6,7 @@
 
 #include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
+#include "internal-docs/dom/documents_internes_page.h"
 #include "needs/dom/commandes_page.h"
 #include "needs/dom/fournisseurs_page.h"
 #include "office/dom/exports_page.h"
@@ -47,6 +48,11 @@ const ui::Fenetre FENETRES[] = {
     {"imprimerBesoins", nullptr,                 &imprimerBesoinsInterne,    nullptr},
     {"exporterBesoins", nullptr,                 &exporterBesoins,           nullptr},
     {"exporterClasseur", nullptr,                &exporterClasseurXlsx,      nullptr},
+    {"exporterSousDetailsWord", nullptr,         &interne::exporterSousDetailsWord, nullptr},
+    {"exporterBesoinsWord", nullptr,             &interne::exporterBesoinsWord, nullptr},
+    // The price-request window's documents, made from its request.
+    {"exporterConsultationWord", nullptr,        &interne::exporterCommandeWord, nullptr},
+    {"imprimerConsultation", nullptr,            &interne::imprimerConsultation, nullptr},
 };
 
 }  // namespace
@@ -56,6 +62,7 @@ void enregistrerFenetres() {
   // The situations window prints through the print driver.
   definirImpression(&imprimerDocument, &activerMesurePage);
   planning::definirPiloteImpression(&imprimerDocument, &activerMesurePage);
+  interne::definirPage(&imprimerDocument, &activerMesurePage, &commandeCourante);
 }
 
 }  // namespace qv::page

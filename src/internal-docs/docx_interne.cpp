@@ -1,0 +1,388 @@
+#include "internal-docs/docx_interne.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "company/produit.h"
+#include "company/societe.h"
+#include "model/blocs.h"
+#include "model/nombres.h"
+#include "model/sous_detail.h"
+#include "needs/besoins.h"
+#include "office/docx.h"
+#include "print/mise_en_page.h"
+#include "saving/enregistrement.h"
+
+namespace qv {
+
+using json::Value;
+
+namespace {
+
+std::string texteSaisi(const Value& v) { return trimJs(champTexte(v)); }
+std::string montant(double v) { return money(v) + " " + DEV(); }
+
+OptionsRun run(double taille) { return OptionsRun().taille(taille); }
+
+// A cell of a header row: bold white on the main colour.
+struct Cellule {
+  std::string texte{};
+  double taille = 8;
+  bool gras = false;
+  bool italique = false;
+  std::string couleur{};
+  std::string fond{};
+  std::string align{};
+  int fusion = 1;
+  int apres = 20;
+};
+
+std::string cellule(const Cellule& c) {
+  OptionsRun r = run(c.taille).gras(c.gras).italique(c.italique);
+  if (!c.couleur.empty()) r.couleur(c.couleur);
+  OptionsCellule oc;
+  if (c.fusion > 1) oc.fusion(c.fusion);
+  if (!c.fond.empty()) oc.fond(c.fond);
+  return _docxCellule(_docxPara(c.texte.empty() ? "" : _docxRun(c.texte, r), OptionsPara().apres(c.apres).align(c.align)), oc);
+}
+
+std::string celluleEntete(const std::string& texte, int fusion = 1, double taille = 8, const char* align = "center") {
+  return cellule({.texte = texte, .taille = taille, .gras = true, .couleur = "FFFFFF", .fond = DOCX_NAVY(), .align = align,
+                  .fusion = fusion});
+}
+
+std::string celluleTexte(const std::string& texte, const char* align = "", bool gras = false, const std::string& couleur = "",
+                         const std::string& fond = "") {
+  return cellule({.texte = texte, .gras = gras, .couleur = couleur, .fond = fond, .align = align});
+}
+
+std::string avecCode(std::string_view code, std::string_view designation) {
+  return (code.empty() ? std::string() : "[" + std::string(code) + "] ") + std::string(designation);
+}
+
+const char* const kCategories[] = {"fourniture", "materiel", "mainOeuvre"};
+
+std::string nomFichierInterne(const char* prefixe, const State& s, const std::string& marque) {
+  return prefixe + marque + enregistrement::numeroPourFichier(s.devisNumero) + ".docx";
+}
+
+std::string titreSection(const std::string& titre, int avant) {
+  return _docxPara(_docxRun(titre, run(11).gras().couleur(DOCX_NAVY())),
+                   OptionsPara().avant(avant).apres(60).bordureBas(DOCX_NAVY(), 4));
+}
+
+std::string separateur() { return _docxPara("", OptionsPara().apres(160)); }
+
+// ---- Site needs ---------------------------------------------------------------
+
+std::string cartes(const TotauxBesoins& t, const AnalysePrix& a, int Wl) {
+  const int w = static_cast<int>(std::lround(Wl / 5.0));
+  std::vector<int> largeurs(5, w);
+  largeurs[4] = Wl - 4 * w;
+  auto carte = [](const std::string& titre, const std::string& valeur, const std::string& detail, const std::string& couleur) {
+    std::string c = _docxPara(_docxRun(titre, run(7).majuscules().couleur("888888")), OptionsPara().apres(20));
+    c += _docxPara(_docxRun(valeur, run(12).gras().couleur(couleur)), OptionsPara().apres(20));
+    c += _docxPara(_docxRun(detail, run(7).couleur("888888")), OptionsPara().apres(0));
+    return c;
+  };
+  const std::string contenus[5] = {
+      carte("Total fournitures", montant(t.totalFourniture), std::to_string(t.fourniture.size()) + " référence(s)", "2E7D32"),
+      carte("Total matériel", montant(t.totalMateriel), std::to_string(t.materiel.size()) + " poste(s)", "C55A11"),
+      carte("Total main d'œuvre", montant(t.totalMainOeuvre), money(t.heures) + " h", DOCX_NAVY()),
+      carte("Déboursé sec", montant(t.deboursSec), "hors frais généraux et marge", "666666"),
+      carte("Marge prévisionnelle", montant(a.margeGlobale),
+            "taux " + money(a.margePctGlobale) + " % sur " + montant(a.venteGlobale) + " vendus",
+            a.margeGlobale < 0 ? "C0272D" : "0E7C5A"),
+  };
+  std::string ligne;
+  for (int i = 0; i < 5; ++i) ligne += _docxCellule(contenus[i], OptionsCellule().largeur(largeurs[i]).fond("F7F7F7"));
+  return _docxTable(_docxLigne(ligne), largeurs);
+}
+
+std::optional<std::string> tableCroisement(const CroisementBesoins& x, const char* titre, int Wl) {
+  if (x.lignes.empty()) return std::nullopt;
+  const int n = static_cast<int>(x.lotsTitres.size());
+  const int wLot = std::max(500, n > 0 ? (Wl - 8770) / n : Wl - 8770);
+  std::vector<int> largeurs{3600, 600};
+  for (int i = 0; i < n; ++i) largeurs.push_back(wLot);
+  largeurs.insert(largeurs.end(), {1300, 1300, 1970});
+  const int nbCol = static_cast<int>(largeurs.size());
+  std::string lignes = _docxLigne(cellule({.texte = std::string(titre) + " — QUANTITÉS PAR LOT ET TOTAL CHANTIER",
+                                           .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(),
+                                           .fusion = nbCol, .apres = 40}),
+                                  OptionsLigne().entete());
+  std::string tete = celluleEntete("Désignation") + celluleEntete("U");
+  for (const std::string& t : x.lotsTitres) tete += celluleEntete(t);
+  tete += celluleEntete("Total") + celluleEntete("P.U.") + celluleEntete("Montant");
+  lignes += _docxLigne(tete, OptionsLigne().entete());
+  for (const LigneCroisement& l : x.lignes) {
+    std::string r = celluleTexte(avecCode(l.code, l.designation)) + celluleTexte(l.unite, "center");
+    for (double q : l.parLot) r += celluleTexte(q == 0 ? "—" : qty(q), "right");
+    r += celluleTexte(qty(l.total), "right", true) + celluleTexte(montant(l.pu), "right") +
+         celluleTexte(montant(l.montantTotal), "right");
+    lignes += _docxLigne(r);
+  }
+  return _docxTable(lignes, largeurs);
+}
+
+std::string celluleBesoin(const LigneBesoin* b) {
+  if (!b) return celluleTexte("") + celluleTexte("") + celluleTexte("");
+  return celluleTexte(avecCode(b->code, b->designation)) + celluleTexte(qty(b->quantite) + " " + b->unite, "right") +
+         celluleTexte(montant(b->montant), "right");
+}
+
+std::string tableLot(const State& s, const LotBesoins& lot, const std::optional<std::string>& blocPrecedent, bool premier,
+                     int Wl) {
+  const int wDes = (Wl - 9000) / 3;
+  std::vector<int> largeurs;
+  for (int g = 0; g < 3; ++g) largeurs.insert(largeurs.end(), {wDes, 1400, 1600});
+  largeurs[0] = Wl - 9000 - 2 * wDes;
+  std::string lignes;
+  if (multiBlocsActifs(s) && lot.blocId && (premier || lot.blocId != blocPrecedent)) {
+    if (const Value* b = trouverBloc(s, *lot.blocId)) {
+      lignes += _docxLigne(cellule({.texte = champTexte((*b)["nom"]), .taille = 10, .gras = true, .couleur = "FFFFFF",
+                                    .fond = std::string(DOCX_ROUGE), .fusion = 9}));
+    }
+  }
+  lignes += _docxLigne(cellule({.texte = lot.titre, .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(),
+                                .fusion = 9, .apres = 40}),
+                       OptionsLigne().entete());
+  lignes += _docxLigne(celluleEntete("FOURNITURES", 3) + celluleEntete("MATÉRIEL", 3) + celluleEntete("MAIN D'ŒUVRE", 3),
+                       OptionsLigne().entete());
+  std::string tete;
+  for (int g = 0; g < 3; ++g) tete += celluleEntete("Désignation", 1, 8, "left") + celluleEntete("Qté") + celluleEntete("Montant");
+  lignes += _docxLigne(tete, OptionsLigne().entete());
+  const std::size_t n = std::max<std::size_t>({1, lot.fourniture.size(), lot.materiel.size(), lot.mainOeuvre.size()});
+  auto ieme = [](const std::vector<LigneBesoin>& v, std::size_t i) { return i < v.size() ? &v[i] : nullptr; };
+  for (std::size_t i = 0; i < n; ++i) {
+    lignes += _docxLigne(celluleBesoin(ieme(lot.fourniture, i)) + celluleBesoin(ieme(lot.materiel, i)) +
+                         celluleBesoin(ieme(lot.mainOeuvre, i)));
+  }
+  double totaux[3] = {0, 0, 0};
+  double heures = 0;
+  for (const LigneBesoin& b : lot.fourniture) totaux[0] += b.montant;
+  for (const LigneBesoin& b : lot.materiel) totaux[1] += b.montant;
+  for (const LigneBesoin& b : lot.mainOeuvre) {
+    totaux[2] += b.montant;
+    heures += b.quantite;
+  }
+  const std::string gris(DOCX_GRIS);
+  auto total = [&](const std::string& label, double v) {
+    return cellule({.texte = label, .gras = true, .fond = gris, .align = "right", .fusion = 2}) +
+           celluleTexte(montant(v), "right", true, "", gris);
+  };
+  lignes += _docxLigne(total("TOTAL", totaux[0]) + total("TOTAL", totaux[1]) +
+                       total("TOTAL (" + money(heures) + " h)", totaux[2]));
+  return _docxTable(lignes, largeurs);
+}
+
+std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
+  const std::vector<int> largeurs =
+      _docxAdapterColonnes({3900, 750, 550, 1000, 1000, 1000, 1100, 600, 1000, 1200, 1100, 700, 670}, Wl);
+  std::string titre = "ANALYSE DES PRIX — ARTICLE PAR ARTICLE — Déboursé " + montant(a.deboursGlobal) + " · Vente " +
+                      montant(a.venteGlobale) + " · Marge " + montant(a.margeGlobale) + " (" + money(a.margePctGlobale) + " %)";
+  const double remise = num(s.remise);
+  if (remise > 0) titre += " · remise commerciale de " + money(remise) + " % déjà déduite";
+  std::string lignes = _docxLigne(
+      cellule({.texte = titre, .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(), .fusion = 13}),
+      OptionsLigne().entete());
+  std::string tete;
+  for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef", "PU vente",
+                        "Total vente", "Marge", "%", "Part"})
+    tete += celluleEntete(t);
+  lignes += _docxLigne(tete, OptionsLigne().entete());
+  for (const LigneAnalyse& l : a.lignes) {
+    std::string r = celluleTexte(l.designation + " — " + l.lot) + celluleTexte(qty(l.quantite), "right") +
+                    celluleTexte(l.unite, "center");
+    for (double v : {l.fournU, l.matU, l.moU, l.deboursU}) r += celluleTexte(montant(v), "right");
+    r += celluleTexte(json::numberToText(num(l.coefTexte)), "center");
+    r += celluleTexte(montant(l.puVente), "right") + celluleTexte(montant(l.venteTotal), "right", true);
+    r += celluleTexte(montant(l.marge), "right", false, l.marge >= 0 ? "2E7D32" : "C0272D");
+    r += celluleTexte(money(l.margePct) + "%", "right") + celluleTexte(money(l.part) + "%", "right");
+    lignes += _docxLigne(r);
+  }
+  const std::string lot = DOCX_LOT();
+  auto valeur = [&](const std::string& t) { return celluleTexte(t, "right", true, "", lot); };
+  lignes += _docxLigne(cellule({.texte = "TOTAL CHANTIER", .gras = true, .fond = lot, .fusion = 6}) +
+                       valeur(montant(a.deboursGlobal)) + celluleTexte("", "", false, "", lot) +
+                       celluleTexte("", "", false, "", lot) + valeur(montant(a.venteGlobale)) +
+                       valeur(montant(a.margeGlobale)) + valeur(money(a.margePctGlobale) + "%") + valeur("100%"));
+  return _docxTable(lignes, largeurs);
+}
+
+}  // namespace
+
+std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, const State& s, std::string_view titre,
+                                            bool sansBandeau) {
+  const Value& soc = s.societe;
+  std::optional<ImageDocx> logo = _docxImage(logoSociete(soc));
+  if (logo) {
+    corps.push_back(_docxParaImage(*logo, tailleLogoDoc(s.miseEnPage) / 10 * 1.2 / 1.4));
+  } else {
+    std::string nom = texteSaisi(soc["nom"]);
+    if (nom.empty()) nom = texteSaisi(soc["raisonSociale"]);
+    corps.push_back(_docxPara(_docxRun(nom, run(18).gras().couleur(DOCX_NAVY()))));
+  }
+  if (!sansBandeau) {
+    corps.push_back(_docxPara(_docxRun(BANDEAU_DOCX_INTERNE, run(9).gras().couleur("FFFFFF")),
+                              OptionsPara().fond(DOCX_ROUGE).align("center").avant(80).apres(40)));
+  }
+  corps.push_back(_docxPara(_docxRun(titre, run(16).gras().couleur(DOCX_NAVY())),
+                            OptionsPara().align("center").avant(80).apres(20)));
+  const std::string numero = texteSaisi(s.devisNumero);
+  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero);
+  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteSaisi(s.clientNom);
+  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteSaisi(s.adresseChantier);
+  corps.push_back(_docxPara(_docxRun(sous, run(9).couleur("666666")), OptionsPara().align("center").apres(160)));
+  return logo;
+}
+
+std::vector<int> largeursSousDetail3col(int Wl) {
+  const int wDes = (Wl - SD3_FIXE_TOTAL) / 3;
+  std::vector<int> l;
+  for (int g = 0; g < 3; ++g) {
+    l.push_back(wDes);
+    l.insert(l.end(), std::begin(SD3_LARGEURS_FIXES), std::end(SD3_LARGEURS_FIXES));
+  }
+  l[0] = Wl - SD3_FIXE_TOTAL - 2 * wDes;
+  return l;
+}
+
+std::string construireDocxLignesSousDetail3col(const Value& sd, std::string_view unite) {
+  std::string lignes;
+  lignes += _docxLigne(celluleEntete("FOURNITURE", 5, 9) + celluleEntete("MATÉRIEL", 5, 9) +
+                           celluleEntete("MAIN D'ŒUVRE", 5, 9),
+                       OptionsLigne().entete());
+  std::string tete;
+  for (int g = 0; g < 3; ++g)
+    tete += celluleEntete("Désignation", 1, 8, "left") + celluleEntete("U") + celluleEntete("Q") + celluleEntete("P.U.") +
+            celluleEntete("Total");
+  lignes += _docxLigne(tete, OptionsLigne().entete());
+  std::size_t n = 1;
+  for (const char* c : kCategories) n = std::max(n, sd[c].items().size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string r;
+    for (const char* cat : kCategories) {
+      const auto& liste = sd[cat].items();
+      if (i >= liste.size()) {
+        for (int k = 0; k < 5; ++k) r += celluleTexte("");
+        continue;
+      }
+      const Value& c = liste[i];
+      r += celluleTexte(avecCode(champTexte(c["code"]), champTexte(c["designation"]))) +
+           celluleTexte(champTexte(c["unite"]), "center") + celluleTexte(qty(num(c["quantite"])), "right") +
+           celluleTexte(montant(num(c["pu"])), "right") + celluleTexte(montant(num(c["quantite"]) * num(c["pu"])), "right");
+    }
+    lignes += _docxLigne(r);
+  }
+  double bruts[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k)
+    for (const Value& c : sd[kCategories[k]].items()) bruts[k] += num(c["quantite"]) * num(c["pu"]);
+  const PrixSousDetail p = computeSousDetail(sd);
+  auto ligne = [](const std::string& fond, const std::string& couleur, const std::string (&l)[3], const std::string (&v)[3]) {
+    std::string r;
+    for (int g = 0; g < 3; ++g) {
+      r += cellule({.texte = l[g], .taille = 9, .fond = fond, .align = "right", .fusion = 4});
+      r += celluleTexte(v[g], "right", true, couleur, fond);
+    }
+    return _docxLigne(r);
+  };
+  const std::string gris(DOCX_GRIS);
+  lignes += ligne(gris, "", {"TOTAL FOURNITURE", "TOTAL MATÉRIEL", "TOTAL MAIN D'ŒUVRE"},
+                  {montant(bruts[0]), montant(bruts[1]), montant(bruts[2])});
+  lignes += ligne("", "", {"PERTE (%)", "RENDEMENT", "RENDEMENT"},
+                  {champTexte(sd["perte"]), champTexte(sd["rendementMateriel"]), champTexte(sd["rendementMo"])});
+  lignes += ligne(gris, "", {"TOTAL FOURNITURE (net)", "TOTAL MATÉRIEL (net)", "TOTAL M.O. (net)"},
+                  {montant(p.totFournNet), montant(p.totMatNet), montant(p.totMoNet)});
+  lignes += ligne(DOCX_LOT(), DOCX_NAVY(), {"TOTAL GÉNÉRAL", "COEFFICIENT", "PRIX DE VENTE HT / " + std::string(unite)},
+                  {montant(p.totalGeneral), champTexte(sd["coef"]), montant(p.totalHT)});
+  return lignes;
+}
+
+std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& s, const PackPays& pack) {
+  _docxSyncReglages(s.miseEnPage);
+  struct Entree {
+    const Value* sec;
+    const Value* ligne;
+  };
+  std::vector<Entree> entrees;
+  for (const Value& sec : s.sections.items())
+    for (const Value* l : lignesRetenues(sec))
+      if (aSousDetail(*l)) entrees.push_back({&sec, l});
+  if (entrees.empty()) return std::nullopt;
+  const int Wl = DOCX_LARGEUR_UTILE_PAYSAGE();
+  std::vector<std::string> corps;
+  const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, s, "SOUS-DÉTAILS DE PRIX", true);
+  const std::vector<int> largeurs = largeursSousDetail3col(Wl);
+  const auto numeros = numerosLignesDevis(s);
+  bool premier = true;
+  for (const Entree& e : entrees) {
+    const Value& l = *e.ligne;
+    const std::string unite = champTexte(l["unite"]);
+    std::string titre;
+    auto it = numeros.find(champTexte(l["id"]));
+    if (it != numeros.end() && !it->second.empty()) titre = "N° " + it->second + " — ";
+    titre += lotLabelAvecBloc(s, *e.sec) + " — " + champTexte(l["designation"]) + " (" + unite + ")";
+    corps.push_back(_docxPara(_docxRun(titre, run(11).gras().couleur(DOCX_NAVY())),
+                              OptionsPara().avant(premier ? 0 : 220).apres(60).bordureBas(DOCX_NAVY(), 4)));
+    corps.push_back(_docxTable(construireDocxLignesSousDetail3col(l["sousDetail"], unite), largeurs));
+    premier = false;
+  }
+  const std::string pied = _docxPiedInterneXml(piedSocieteTexte(s.societe, pack), piedReglages(s.miseEnPage));
+  return _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().paysage().piedXml(pied));
+}
+
+std::optional<std::vector<std::uint8_t>> construireDocxBesoinsAnalyse(const State& s, const PackPays& pack) {
+  _docxSyncReglages(s.miseEnPage);
+  const std::vector<LotBesoins> lots = calculerBesoins(s);
+  if (lots.empty()) return std::nullopt;
+  const TotauxBesoins t = totauxBesoins(lots);
+  const AnalysePrix a = analyseParArticle(s);
+  const int Wl = DOCX_LARGEUR_UTILE_PAYSAGE();
+  std::vector<std::string> corps;
+  const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, s, "BESOINS DU CHANTIER");
+  corps.push_back(titreSection("RÉCAPITULATIF GÉNÉRAL — TOUS LOTS", 200));
+  corps.push_back(cartes(t, a, Wl));
+  corps.push_back(separateur());
+  if (auto x = tableCroisement(croisementBesoinsParLot(s, lots, Categorie::fourniture), "MATÉRIAUX", Wl)) {
+    corps.push_back(*x);
+    corps.push_back(separateur());
+  }
+  if (auto x = tableCroisement(croisementBesoinsParLot(s, lots, Categorie::materiel), "MATÉRIEL", Wl)) {
+    corps.push_back(*x);
+    corps.push_back(separateur());
+  }
+  std::optional<std::string> blocPrecedent;
+  bool premier = true;
+  for (const LotBesoins& lot : lots) {
+    corps.push_back(tableLot(s, lot, blocPrecedent, premier, Wl));
+    blocPrecedent = lot.blocId;
+    premier = false;
+    if (lot.lignesSansSD > 0) {
+      corps.push_back(_docxPara(_docxRun("⚠ " + std::to_string(lot.lignesSansSD) +
+                                             " ligne(s) de ce lot sans sous-détail ne sont pas comptées ci-dessus.",
+                                         run(8).italique().couleur("C55A11")),
+                                OptionsPara().apres(100)));
+    }
+    corps.push_back(separateur());
+  }
+  corps.push_back(tableAnalyse(s, a, Wl));
+  std::string note = "Marge = prix de vente − déboursé sec ; elle couvre les frais généraux, l'encadrement et le bénéfice.";
+  const double remise = num(s.remise);
+  if (remise > 0) {
+    note += " Le prix de vente retenu ici tient compte de la remise commerciale du devis (" + money(remise) +
+            " %) : la marge affichée est donc la marge réellement encaissée.";
+  }
+  corps.push_back(_docxPara(_docxRun(note, run(8).italique().couleur("666666")), OptionsPara().avant(60)));
+  const std::string pied = _docxPiedInterneXml(piedSocieteTexte(s.societe, pack), piedReglages(s.miseEnPage));
+  return _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().paysage().piedXml(pied));
+}
+
+std::string nomFichierSousDetailsWord(const State& s, const std::string& marque) {
+  return nomFichierInterne("INTERNE_SOUS-DETAILS_", s, marque);
+}
+std::string nomFichierBesoinsWord(const State& s, const std::string& marque) {
+  return nomFichierInterne("INTERNE_BESOINS_", s, marque);
+}
+
+}  // namespace qv
