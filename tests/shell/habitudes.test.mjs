@@ -77,6 +77,28 @@ test('un téléchargement impossible est dit dans une boîte et la ligne d’ét
   }
 });
 
+test('un téléchargement qui remplit le disque : boîte, fichier partiel retiré', { skip: !disponible || process.getuid() !== 0, timeout: 60000 }, async () => {
+  // A download folder on a 64 KiB file system, and a 2 MB file.
+  const disque = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-disque-'));
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', disque]);
+  const m = maisonTemporaire({ telechargements: disque });
+  const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html?action=telecharger&taille=2000000', QUILVOR_ESSAI_BOITES: 'ok' });
+  try {
+    await attendreQue(() => boites(s).length >= 1, 30000, 'boîte d’échec', s);
+    const b = boites(s)[0];
+    assert.deepEqual(b.slice(1, 3), ['alert', 'QUILVOR']);
+    assert.match(b[5], /^Téléchargement impossible : « devis-42\.json » — /);
+    await attendreQue(() => titre(s).startsWith('STATUT Téléchargement impossible'), 10000, 'ligne d’état corrigée', s);
+    await attendre(500);
+    assert.deepEqual(fs.readdirSync(disque), [], 'aucun fichier partiel');
+  } finally {
+    await finir(s);
+    spawnSync('umount', [disque]);
+    fs.rmSync(disque, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true });
+  }
+});
+
 test('la page qui s’arrête est rouverte après une boîte, trois fois par minute au plus, puis une page d’erreur propose « Réessayer »', { skip: !disponible, timeout: 120000 }, async () => {
   const m = maisonTemporaire();
   const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html', QUILVOR_ESSAI_BOITES: 'ok,ok,ok' });

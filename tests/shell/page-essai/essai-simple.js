@@ -12,7 +12,9 @@
   if (action === 'telecharger') {
     const nom = 'devis-42.json';
     const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob(['{"devis":42}'], { type: 'application/json' }));
+    // &taille=N: a file of N bytes.
+    const taille = Number(new URLSearchParams(location.search).get('taille') || 0);
+    a.href = URL.createObjectURL(new Blob([taille ? ' '.repeat(taille) : '{"devis":42}'], { type: 'application/json' }));
     a.download = nom;
     document.body.appendChild(a);
     a.click();
