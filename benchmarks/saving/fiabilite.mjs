@@ -11,8 +11,10 @@
 // typed marker must be somewhere: on the service (the quote or a named copy
 // of a conflict) or in a backup of that user's browser that the page offers.
 // Conflicts are resolved by keeping one's version as a copy or by deciding
-// later, never by dropping one's work. Prints the figures; "travail perdu"
-// must be 0.
+// later, never by dropping one's work. Prints the figures ("basesPerimees":
+// saves sent from a version older than the service's, after a lost answer,
+// an offline save or a restored backup; each must end as this page's own
+// save or in the conflict choices); "travail perdu" must be 0.
 import { performance } from 'node:perf_hooks';
 import crypto from 'node:crypto';
 import { demarrerService } from '../../tests/support/service-local.mjs';
