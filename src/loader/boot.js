@@ -50,6 +50,10 @@ const laissesIci = new Set();
 let offreEnCours = false;
 
 const app = () => window.QUILVOR_APP || null;
+// The editor's helpers of the quote list (backups of quotes the list does
+// not hold, checks of an import, money writer), beside its bridge.
+const outilsListe = () => window.QUILVOR_APP_LISTE || null;
+const listeA = (nom) => { const o = outilsListe(); return !!o && typeof o[nom] === 'function'; };
 
 // The adapter's state record (a getter on the desktop cache).
 function etatStockage() {
@@ -695,8 +699,8 @@ async function importerFichiers(fichiers, options = {}) {
       }
       // The checks of opening a quote: a file that could not be opened is
       // refused with the opening's message, and nothing is sent.
-      if (appA('verifierDevis')) {
-        const refus = app().verifierDevis(doc);
+      if (listeA('verifierDevis')) {
+        const refus = outilsListe().verifierDevis(doc);
         if (refus) throw new Error(refus);
       }
       if (appA('resumeDevis')) {
@@ -744,7 +748,7 @@ function deviseApp() {
   const d = appSur('devise');
   if (!(d && typeof d.sym === 'string' && Number.isInteger(d.dec))) return null;
   // Amounts written by the editor's own money writer.
-  if (appA('montant')) return { ...d, montant: (x) => app().montant(x) };
+  if (listeA('montant')) return { ...d, montant: (x) => outilsListe().montant(x) };
   return d;
 }
 
@@ -784,12 +788,12 @@ async function afficherListe() {
 // question; accepted, it opens as a new quote with its content, declined, it
 // is removed.
 async function offrirSauvegardesHorsListe() {
-  if (offreEnCours || Q.courant || vue !== 'projets' || !liste || !appA('sauvegardesHorsListe')) return;
+  if (offreEnCours || Q.courant || vue !== 'projets' || !liste || !listeA('sauvegardesHorsListe')) return;
   offreEnCours = true;
   try {
     let ids = [];
     try {
-      ids = app().sauvegardesHorsListe(liste.map((e) => e && e.id).filter((x) => typeof x === 'string'));
+      ids = outilsListe().sauvegardesHorsListe(liste.map((e) => e && e.id).filter((x) => typeof x === 'string'));
     } catch {
       ids = [];
     }
@@ -797,12 +801,12 @@ async function offrirSauvegardesHorsListe() {
       if (laissesIci.has(id)) continue;
       if (Q.courant || vue !== 'projets') return;
       let choix = '';
-      try { choix = app().proposerSauvegardeHorsListe(id); } catch { choix = ''; }
+      try { choix = outilsListe().proposerSauvegardeHorsListe(id); } catch { choix = ''; }
       if (choix !== 'restaurer') continue;
       await nouveauDevis(id);
       if (!Q.courant || Q.courant.id !== id) return;
       try {
-        app().restaurerSauvegarde();
+        outilsListe().restaurerSauvegarde();
       } catch (e) {
         console.error('Sauvegarde automatique :', e);
       }

@@ -293,14 +293,6 @@
       resumeDevis: (doc) => JSON.parse(M.resumeDevisTexte(versTexte(doc))),
       statuts: () => JSON.parse(M.statutsTexte()),
       devise: () => ({ sym: M.deviseSymbole(), dec: M.deviseDecimales() }),
-      sauvegardesHorsListe: (ids) => M.sauvegardesHorsListe(Array.isArray(ids) ? ids.map(String) : []),
-      proposerSauvegardeHorsListe: (id) => M.proposerSauvegardeHorsListe(String(id)),
-      restaurerSauvegarde: () => {
-        const erreur = M.restaurerSauvegarde();
-        if (erreur) throw new Error(erreur);
-      },
-      verifierDevis: (doc) => M.verifierDevisTexte(versTexte(doc)),
-      montant: (x) => M.montantTexte(Number(x)),
       snapshot: () => M.snapshot(),
       snapshotEnregistre: (texte) => { M.snapshotEnregistre(texte === undefined || texte === null ? null : String(texte)); },
     };
@@ -332,6 +324,19 @@
         e.returnValue = '';
       }
     });
+    // What the quote list needs from the editor beside its bridge: the
+    // backups of quotes the list does not hold, the checks of opening a
+    // quote for an import, and the editor's money writer.
+    window.QUILVOR_APP_LISTE = {
+      sauvegardesHorsListe: (ids) => M.sauvegardesHorsListe(Array.isArray(ids) ? ids.map(String) : []),
+      proposerSauvegardeHorsListe: (id) => M.proposerSauvegardeHorsListe(String(id)),
+      restaurerSauvegarde: () => {
+        const erreur = M.restaurerSauvegarde();
+        if (erreur) throw new Error(erreur);
+      },
+      verifierDevis: (doc) => M.verifierDevisTexte(versTexte(doc)),
+      montant: (x) => M.montantTexte(Number(x)),
+    };
     // The bridge, last, so that its presence means the editor is up.
     app = passerelle(M, enregistrement);
     window.QUILVOR_APP = app;

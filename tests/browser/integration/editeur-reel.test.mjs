@@ -57,7 +57,14 @@ test('éditeur réel : entreprise, bibliothèque, mise en page, passage en Belgi
   });
   const page = await ouvrirPage(contexte, service);
   const boites = [];
-  page.on('dialog', (d) => { boites.push(d.type() + ':' + d.message()); d.accept(); });
+  page.on('dialog', (d) => {
+    boites.push(d.type() + ':' + d.message());
+    // The new quote typed before a reload was never saved: the list offers
+    // its backup at the next start; declined here, so that a blank quote is
+    // started as before.
+    if (/^Une version non enregistrée de ce devis a été retrouvée/.test(d.message())) d.dismiss();
+    else d.accept();
+  });
   await editeurPret(page);
   await nouveauDevis(page);
 

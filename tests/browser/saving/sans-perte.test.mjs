@@ -380,7 +380,7 @@ test('montants de la liste écrits comme dans l’éditeur, même très grands',
   await pa.click('text=⟳ Actualiser');
   const ligne = await pa.textContent(`tr[data-id="${id}"]`);
   assert.doesNotMatch(await pa.textContent('.qe-liste'), /e\+/);
-  const attendu = await pa.evaluate(() => QUILVOR_APP.montant(1e42));
+  const attendu = await pa.evaluate(() => QUILVOR_APP_LISTE.montant(1e42));
   // The exact binary value, grouped by three, as every amount of the editor.
   assert.equal(attendu, BigInt(1e42).toString().replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F') + ',00');
   assert.ok(ligne.includes(attendu + ' €'));
