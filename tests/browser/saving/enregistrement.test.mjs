@@ -33,6 +33,11 @@ async function pageDe(utilisateur, contexte = null) {
   const page = await ouvrirPage(c, service);
   page.reponses = [];
   page.boites = [];
+  // Refused writes of quotes, by address: two pages starting together may
+  // both write a one-time setting, and the later one is refused (412) on
+  // /reglages, which says nothing of the quotes.
+  page.refusProjets = [];
+  page.on('response', (r) => { if (r.status() === 412 && /\/projets\//.test(r.url())) page.refusProjets.push(r.url()); });
   page.on('dialog', (d) => {
     if (d.type() === 'beforeunload') return d.accept();
     page.boites.push(d.message());
@@ -93,7 +98,8 @@ test('deux utilisateurs : verrou, lecture seule refusée, puis enregistrement ap
   const serveur = await lireServeur(id);
   assert.equal(serveur.data.clientNom, 'Client B');
   assert.equal(serveur.data.objet, 'Cuisine équipée');
-  assert.deepEqual([...pa.erreurs, ...pb.erreurs].filter((e) => !/423/.test(e)), []);
+  assert.deepEqual([...pa.erreurs, ...pb.erreurs].filter((e) => !/423|412/.test(e)), []);
+  assert.deepEqual([...pa.refusProjets, ...pb.refusProjets], [], 'aucun conflit sur le devis');
   await pa.context().close();
   await pb.context().close();
 });
