@@ -186,3 +186,27 @@ TEST_F(Documents, ConsultationImprimable) {
   EXPECT_NE(cfg.construirePied(2, 2).find("Page 2 / 2"), std::string::npos);
   EXPECT_NE(cfg.construirePied(1, 2).find("L1 &lt;x&gt;"), std::string::npos);
 }
+
+TEST_F(Documents, MargesDe25mm) {
+  // Usable widths 14004 (landscape) and 9072 (portrait): the analysis and
+  // the request's table are scaled to them, the breakdowns' designations
+  // become 2068 each.
+  State s = etatDeuxBatiments();
+  s.miseEnPage = J(R"({"margeGauche":25,"margeDroite":25})");
+  auto grille = [](const std::string& x, std::size_t depuis) {
+    const std::size_t a = x.find("<w:tblGrid>", depuis), b = x.find("</w:tblGrid>", a);
+    int somme = 0;
+    for (std::size_t p = x.find("w:w=\"", a); p < b; p = x.find("w:w=\"", p + 1)) somme += std::stoi(x.substr(p + 5));
+    return std::pair<int, std::size_t>{somme, a};
+  };
+  const std::string c = documentXml(construireDocxConsultation(s, PACK(), commande(), kFournisseur, lignesIncluses(commande())));
+  // The parties table first, then the materials.
+  const auto parties = grille(c, 0);
+  EXPECT_EQ(grille(c, parties.second + 1).first, 9072);
+  const std::string b = documentXml(*construireDocxBesoinsAnalyse(s, PACK()));
+  std::size_t p = 0, derniere = 0;
+  while ((p = b.find("<w:tblGrid>", p + 1)) != std::string::npos) derniere = p;
+  EXPECT_EQ(grille(b, derniere).first, 14004);
+  const std::string sd = documentXml(*construireDocxSousDetails(s, PACK()));
+  EXPECT_NE(sd.find("<w:gridCol w:w=\"2068\"/>"), std::string::npos);
+}
