@@ -9,6 +9,9 @@
 
 namespace qv::json {
 
+Value::Value(const Value& autre) = default;
+Value& Value::operator=(const Value& autre) = default;
+
 namespace {
 
 const Value kNull;

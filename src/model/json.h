@@ -27,6 +27,14 @@ class Value {
   using Object = std::vector<Member>;
 
   Value() = default;
+  // Copies are defined once, in json.cpp: a copy walks the whole tree, and an
+  // inline copy in every file that copies a value would repeat that code
+  // across the module.
+  Value(const Value& autre);
+  Value& operator=(const Value& autre);
+  Value(Value&&) noexcept = default;
+  Value& operator=(Value&&) noexcept = default;
+  ~Value() = default;
   Value(std::nullptr_t) {}
   Value(bool b) : type_(Type::Bool), bool_(b) {}
   Value(double d) : type_(Type::Number), number_(d) {}
