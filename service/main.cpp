@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
   ctx.cles = &cles;
   ctx.horloge = &horloge;
   ctx.courrier = &courrier;
+  preparerPage(opt.dist);
 
   Serveur srv;
   srv.new_task_queue = [] { return new FilParConnexion(); };

@@ -1,12 +1,21 @@
 // The built page, served on the same loopback origin: the page folder's
 // files, index.html for addresses that name none, the security policy of
-// csp.txt on HTML answers only.
+// csp.txt on HTML answers only. Text files leave compressed (brotli or
+// gzip, as the client accepts) from forms made once per file version.
+#include <brotli/encode.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <unordered_map>
 
 #include "contexte.h"
 
@@ -90,7 +99,164 @@ std::optional<Plage> plageUnique(const std::string& entete, size_t taille) {
   return Plage{*a, b ? std::min(*b + 1, taille) : taille};
 }
 
+// Compressed forms of the page's text files. Brotli at its best quality
+// takes tens of milliseconds for the page's largest script, which httplib
+// paid on every request; here each file version (path, size, modification
+// time) is compressed once, off the requests' path, and kept for the life of
+// the service: the page folder's text files at start, a file rebuilt since
+// at its first request. Until its forms are ready a file leaves as it is.
+using Texte = std::shared_ptr<const std::string>;
+struct Version {
+  off_t taille;
+  int64_t modifieNs;
+  bool operator==(const Version&) const = default;
+};
+struct Formes {
+  Version version;
+  bool lancees = false;  // under gardeFormes
+  std::atomic<bool> pretes{false};
+  Texte brotli, gzip;  // set before pretes; null where compressing does not make the text smaller
+};
+
+std::optional<Version> versionDe(const std::string& chemin) {
+  struct stat st{};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  return Version{st.st_size, int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+Texte enBrotli(const std::string& t) {
+  std::string sortie(BrotliEncoderMaxCompressedSize(t.size()), '\0');
+  size_t taille = sortie.size();
+  if (sortie.empty() ||
+      !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, t.size(),
+                             reinterpret_cast<const uint8_t*>(t.data()), &taille,
+                             reinterpret_cast<uint8_t*>(sortie.data())) ||
+      taille >= t.size())
+    return nullptr;
+  sortie.resize(taille);
+  return std::make_shared<const std::string>(std::move(sortie));
+}
+
+Texte enGzip(const std::string& t) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+  std::string sortie(deflateBound(&z, t.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(t.data()));
+  z.avail_in = static_cast<uInt>(t.size());
+  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  z.avail_out = static_cast<uInt>(sortie.size());
+  const bool fini = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  const size_t taille = z.total_out;
+  deflateEnd(&z);
+  if (!fini || taille >= t.size()) return nullptr;
+  sortie.resize(taille);
+  return std::make_shared<const std::string>(std::move(sortie));
+}
+
+// Never destroyed: a thread compressing may still run when the service ends.
+auto& formesParChemin = *new std::unordered_map<std::string, std::shared_ptr<Formes>>;
+std::mutex& gardeFormes = *new std::mutex;
+
+void compresser(const std::shared_ptr<Formes>& f, const std::string& chemin) {
+  const auto texte = lireFichier(chemin);
+  if (!texte || versionDe(chemin) != f->version) return;  // changed meanwhile: its next version is made
+  f->brotli = enBrotli(*texte);
+  f->gzip = enGzip(*texte);
+  f->pretes.store(true, std::memory_order_release);
+}
+
+// The compressed forms of a file as it is now when they are ready; otherwise
+// nothing, and they are made (once per version) on a thread of their own.
+std::shared_ptr<Formes> formesDe(const std::string& chemin) {
+  const auto v = versionDe(chemin);
+  if (!v) return nullptr;
+  std::shared_ptr<Formes> f;
+  {
+    std::lock_guard verrou(gardeFormes);
+    auto& place = formesParChemin[chemin];
+    if (!place || !(place->version == *v)) {
+      place = std::make_shared<Formes>();
+      place->version = *v;
+    }
+    f = place;
+    if (f->pretes.load(std::memory_order_acquire)) return f;
+    if (f->lancees) return nullptr;
+    f->lancees = true;
+  }
+  std::thread([f, chemin] { compresser(f, chemin); }).detach();
+  return nullptr;
+}
+
+// The types httplib would compress on each request.
+bool compressible(const std::string& type) {
+  return type.rfind("text/", 0) == 0 || type == "image/svg+xml";
+}
+
+// Whether an Accept-Encoding header accepts a coding ("br", "gzip"), its
+// weight not zero.
+bool accepte(const std::string& entete, std::string_view codage) {
+  std::string_view reste = entete;
+  while (!reste.empty()) {
+    const auto virgule = reste.find(',');
+    std::string_view element = reste.substr(0, virgule);
+    reste = virgule == std::string_view::npos ? std::string_view{} : reste.substr(virgule + 1);
+    const auto pointVirgule = element.find(';');
+    const std::string nom = rogner(element.substr(0, pointVirgule));
+    if (nom.size() != codage.size() ||
+        !std::equal(nom.begin(), nom.end(), codage.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+      continue;
+    if (pointVirgule == std::string_view::npos) return true;
+    std::string parametre;
+    for (char c : element.substr(pointVirgule + 1))
+      if (c != ' ' && c != '\t') parametre += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (parametre.rfind("q=", 0) != 0) return true;
+    return parametre.find_first_not_of("0.", 2) != std::string::npos;  // q=0, q=0.0 ... refuse it
+  }
+  return false;
+}
+
+// The answer's body handed to httplib as a provider of known length, which
+// it sends as it is (a body set whole would be compressed again).
+void envoyer(httplib::Response& res, Texte corps, const std::string& type) {
+  if (corps->empty()) {
+    res.set_content(std::string{}, type);
+    return;
+  }
+  const size_t taille = corps->size();
+  res.set_content_provider(taille, type, [corps = std::move(corps)](size_t debut, size_t longueur,
+                                                                   httplib::DataSink& puits) {
+    return puits.write(corps->data() + debut, std::min(longueur, corps->size() - debut));
+  });
+}
+
+void parcourir(const std::string& dossier, int profondeur) {
+  if (profondeur > 8) return;
+  DIR* d = ::opendir(dossier.c_str());
+  if (!d) return;
+  std::vector<std::string> fichiers, dossiers;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string nom = e->d_name;
+    if (nom.empty() || nom[0] == '.') continue;
+    const std::string chemin = dossier + "/" + nom;
+    struct stat st{};
+    if (::lstat(chemin.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) dossiers.push_back(chemin);
+    else if (S_ISREG(st.st_mode) && compressible(typeDe(chemin))) fichiers.push_back(chemin);
+  }
+  ::closedir(d);
+  for (const auto& f : fichiers) formesDe(f);
+  for (const auto& s : dossiers) parcourir(s, profondeur + 1);
+}
+
 }  // namespace
+
+// The compressed forms of the page folder's text files, started at start
+// (one thread a file: the largest takes about 90 ms).
+void preparerPage(const std::string& dist) {
+  if (dist.empty()) return;
+  parcourir(dist, 0);
+}
 
 // The desktop releases (installers and latest.json) under /releases/, from
 // the folder given by --publications: the files as they are, no fallback.
@@ -135,11 +301,26 @@ void traiterStatique(Contexte& ctx, const httplib::Request& req, httplib::Respon
     res.status = 206;
     res.set_header("Content-Range", "bytes " + std::to_string(p->debut) + "-" + std::to_string(p->fin - 1) + "/" +
                                         std::to_string(contenu->size()));
-    res.set_content(contenu->substr(p->debut, p->fin - p->debut), type);
+    envoyer(res, std::make_shared<const std::string>(contenu->substr(p->debut, p->fin - p->debut)), type);
     return;
   }
   res.status = 200;
-  res.set_content(std::move(*contenu), type);
+  if (compressible(type)) {
+    res.set_header("Vary", "Accept-Encoding");
+    const std::string codages = req.get_header_value("Accept-Encoding");
+    const bool br = accepte(codages, "br"), gz = accepte(codages, "gzip");
+    if (const auto formes = br || gz ? formesDe(*fichier) : nullptr) {
+      if (br && formes->brotli) {
+        res.set_header("Content-Encoding", "br");
+        return envoyer(res, formes->brotli, type);
+      }
+      if (gz && formes->gzip) {
+        res.set_header("Content-Encoding", "gzip");
+        return envoyer(res, formes->gzip, type);
+      }
+    }
+  }
+  envoyer(res, std::make_shared<const std::string>(std::move(*contenu)), type);
 }
 
 }  // namespace qvs

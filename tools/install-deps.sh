@@ -17,6 +17,7 @@ PAQUETS=(
   poppler-utils python3 python3-openpyxl python3-docx python3-numpy
   libreoffice-calc libreoffice-writer unzip libxlsxwriter-dev
   imagemagick
+  fonts-noto-color-emoji
 )
 
 etape() { echo "== installation : $*"; }
