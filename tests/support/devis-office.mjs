@@ -7,9 +7,16 @@ import { execFileSync } from 'node:child_process';
 import { SOCIETE, devis120 } from './devis-imprime.mjs';
 
 // A 620 × 180 PNG drawn by ImageMagick.
+// Drawn once per process: convert stamps the time of drawing into the PNG,
+// so two drawings a second apart differ and would make two exports of the
+// "same" quote differ.
+let logo = null;
 export function logoPng() {
-  const png = execFileSync('convert', ['-size', '620x180', 'gradient:#1F3864-#C0272D', 'png:-']);
-  return 'data:image/png;base64,' + png.toString('base64');
+  if (!logo) {
+    const png = execFileSync('convert', ['-size', '620x180', 'gradient:#1F3864-#C0272D', 'png:-']);
+    logo = 'data:image/png;base64,' + png.toString('base64');
+  }
+  return logo;
 }
 
 export function societeAvecLogo(logo) {
