@@ -304,8 +304,19 @@ function abonnerBureau() {
       } else if (ev.type === 'conflit' && c && ev.id === c.id) {
         Q.courant = { id: ev.copieId, version: ev.copieVersion ?? null, verrouPris: false };
         appSur('majTitreFichier');
-      } else if (ev.type === 'synchro' && !Q.courant && ecrans.visible()) {
-        rafraichirProjets();
+      } else if (ev.type === 'synchro') {
+        // Back online: the session read from the local copy gives way to the
+        // service's, so the offline banner goes with it.
+        const redessiner = () => { if (!Q.courant && ecrans.visible()) rafraichirProjets(); };
+        if (Q.session && Q.session.horsLigne) {
+          stockage.session().then((s) => {
+            if (s && !s.horsLigne && !s.orgManquante && s.org) Q.session = s;
+            if (Q.courant) ecrans.barreDevis(Q.session);
+            redessiner();
+          }, redessiner);
+        } else {
+          redessiner();
+        }
       }
     });
   }

@@ -116,7 +116,10 @@ function scriptEssai(jetons, id) {
     },
     async lignes() {
       await quand(() => lignes().length > 0, 10000);
-      return { lignes: lignes(), etat: { ...QUILVOR.stockage.etat } };
+      return {
+        lignes: lignes(), etat: { ...QUILVOR.stockage.etat },
+        bandeau: !!document.querySelector('#quilvor-ecrans .qe-bandeau-liste'),
+      };
     },
     async ouvrir(o) {
       document.querySelector('#quilvor-ecrans tr[data-id="' + o.id + '"]').click();
@@ -128,7 +131,10 @@ function scriptEssai(jetons, id) {
       document.querySelector('#quilvor-ecrans [data-action="synchroniser"]').click();
       await quand(() => evenements.slice(avant).some((e) => e.type === 'synchro'), 30000);
       await new Promise((r) => setTimeout(r, 1500)); // the list redraws after the pass
-      return { evenements: evenements.slice(avant), lignes: lignes(), etat: { ...QUILVOR.stockage.etat } };
+      return {
+        evenements: evenements.slice(avant), lignes: lignes(), etat: { ...QUILVOR.stockage.etat },
+        bandeau: !!document.querySelector('#quilvor-ecrans .qe-bandeau-liste'),
+      };
     },
   };
   let fait = 0;
@@ -301,7 +307,9 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
     const pret = await s.pret();
     assert.equal(pret.etat.enLigne, false);
     assert.equal(pret.etat.attente, 2);
-    const textes = (await s.commander('lignes')).lignes.map((l) => l.texte).join('\n');
+    const horsLigne = await s.commander('lignes');
+    assert.equal(horsLigne.bandeau, true, 'la liste dit qu\'elle travaille sur la copie locale');
+    const textes = horsLigne.lignes.map((l) => l.texte).join('\n');
     assert.match(textes, /Cuisine \(hors ligne\)/);
     assert.match(textes, /Toiture \(hors ligne\)/);
     capture(s, 'hors-ligne-relance.png');
@@ -310,6 +318,7 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
     const sync = await s.commander('synchroniser');
     assert.deepEqual(sync.evenements.filter((e) => e.type === 'pousse').map((e) => e.id).sort(), [q1, q2].sort());
     assert.deepEqual(sync.etat, { enLigne: true, synchroEnCours: false, attente: 0 });
+    assert.equal(sync.bandeau, false, 'le bandeau « Hors ligne » disparaît une fois synchronisé');
     // A colleague sees both.
     const vus = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;
     assert.deepEqual(vus.map((e) => e.objet).sort(), ['Cuisine (hors ligne)', 'Toiture (hors ligne)']);
