@@ -50,7 +50,6 @@ bool menuOuvert(const std::string& menu);  // "fichier", "sorties", "reglages"
 void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, emscripten::val fichier);
 
 // The notice of an entry whose window is not in this version yet.
-using ui::disponibleProchainement;
 
 EtatMenuFichier etatMenuFichier();
 EtatMenuReglages etatMenuReglages();

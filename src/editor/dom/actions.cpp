@@ -307,7 +307,7 @@ EtatMenuReglages etatMenuReglages() {
 bool boutonPage(const std::string& id) {
   State& s = etat();
   if (id == "btnListe") {
-    if (!d::appelerUi("ouvrirProjets")) disponibleProchainement();
+    d::appelerUi("ouvrirProjets");
     return true;
   }
   if (id == "btnAddSection") {
@@ -325,11 +325,11 @@ bool boutonPage(const std::string& id) {
     return true;
   }
   if (id == "btnSituations") {
-    ui::ouvrirOuAnnoncer("situations");
+    ui::ouvrir("situations");
     return true;
   }
   if (id == "btnPlanning") {
-    ui::ouvrirOuAnnoncer("planning");
+    ui::ouvrir("planning");
     return true;
   }
   if (id == "btnCommandes") {
@@ -537,7 +537,7 @@ void actionFichier(const std::string& action, const val& item) {
     return;
   }
   if (action == "liste") {
-    if (!d::appelerUi("ouvrirProjets")) disponibleProchainement();
+    d::appelerUi("ouvrirProjets");
     return;
   }
   if (action == "open") {
@@ -562,14 +562,13 @@ void actionFichier(const std::string& action, const val& item) {
     return;
   }
   if (action == "dceimport") {
-    ui::ouvrirOuAnnoncer("choisirDCE");
+    ui::ouvrir("choisirDCE");
     return;
   }
   if (action == "dcerapport") {
-    ui::ouvrirOuAnnoncer("rapportDCE");
+    ui::ouvrir("rapportDCE");
     return;
   }
-  disponibleProchainement();
 }
 
 void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, val fichier) {
@@ -591,7 +590,7 @@ void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool l
   liste.call<void>("push", fichier);
   val options = val::object();
   options.set("ouvrir", true);
-  if (!d::appelerUi("importerFichiers", liste, options)) disponibleProchainement();
+  d::appelerUi("importerFichiers", liste, options);
 }
 
 // ---- Bridge -----------------------------------------------------------------------
@@ -637,10 +636,7 @@ std::string chargerDocument(const std::string& texte) {
   ctx.dialogues = &dialogues;
   // Tender documents open through the tender import.
   ctx.importerDCE = [](const json::Value& doc) {
-    if (!crochets.importerDCE) {
-      disponibleProchainement();
-      return ImportDce::Decline;
-    }
+    if (!crochets.importerDCE) return ImportDce::Decline;
     return crochets.importerDCE(doc);
   };
   const ResultatChargement r = loadFromText(etat(), texte, ctx);

@@ -131,7 +131,6 @@ void actionSorties(const std::string& action) {
     ui::ouvrir("exporterClasseur");
     return;
   }
-  disponibleProchainement();
 }
 
 void actionReglages(const std::string& action) {
@@ -142,7 +141,6 @@ void actionReglages(const std::string& action) {
   else if (action == "catalogue") ui::ouvrir("catalogue");
   else if (action == "base") ui::ouvrir("basePrix");
   else if (action == "fournisseurs") ui::ouvrir("fournisseurs");
-  else disponibleProchainement();
 }
 
 bool clicMenus(const val& cible) {
@@ -190,7 +188,7 @@ bool clicChoixInterne(const val& cible) {
     const std::string di = d::attribut(item, "data-di");
     if (di == "sd-pdf") ui::ouvrir("imprimerSousDetails");
     else if (di == "bs-pdf") ui::ouvrir("imprimerBesoins");
-    else ui::ouvrirOuAnnoncer(di == "sd-word" ? "exporterSousDetailsWord" : "exporterBesoinsWord");
+    else ui::ouvrir(di == "sd-word" ? "exporterSousDetailsWord" : "exporterBesoinsWord");
   }
   return true;
 }

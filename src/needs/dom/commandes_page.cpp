@@ -121,7 +121,7 @@ bool evenementCommandes(const std::string& type, const val& ev) {
       supprimer();
     } else if (b == "cmdPdf" || b == "cmdWord") {
       // The request's printed and word-processor documents.
-      ui::ouvrirOuAnnoncer(b == "cmdPdf" ? "imprimerConsultation" : "exporterConsultationWord");
+      ui::ouvrir(b == "cmdPdf" ? "imprimerConsultation" : "exporterConsultationWord");
     } else {
       return false;
     }

@@ -14,7 +14,7 @@ bool donneesEconomiquesValides(bool bloquant) {
 bool devisPretAEtreRemis(const std::string& action) {
   // The editor's own "Mon entreprise" dialog, over the open quote (never the
   // loader's team screen, which would leave the quote).
-  return devisPretAEtreRemis(etat(), action, dom::dialoguesPage(), [] { ouvrirOuAnnoncer("societe"); });
+  return devisPretAEtreRemis(etat(), action, dom::dialoguesPage(), [] { ouvrir("societe"); });
 }
 
 std::string marqueEntreprise() { return marqueEntreprise(etat().societe["nom"].stringOr("")); }

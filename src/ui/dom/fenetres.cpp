@@ -24,10 +24,6 @@ bool ouvrir(std::string_view nom) {
   return false;
 }
 
-void ouvrirOuAnnoncer(std::string_view nom) {
-  if (!ouvrir(nom)) disponibleProchainement();
-}
-
 bool router(const std::string& type, const val& ev) {
   val cible = ev["target"];
   if (d::absent(cible) || cible["closest"].isUndefined()) return false;
@@ -43,13 +39,6 @@ bool router(const std::string& type, const val& ev) {
 bool clicFermeture(const val& cible, std::string_view prefixe) {
   const std::string p(prefixe);
   return d::attribut(cible, "id") == p + "Overlay" || !d::absent(d::plusProche(cible, ("#" + p + "CloseX").c_str()));
-}
-
-void disponibleProchainement() {
-  const std::string message = "Disponible prochainement";
-  if (!d::appelerUi("notifier", val(message), val(std::string("info")))) {
-    d::texte("saveMsg", message);
-  }
 }
 
 }  // namespace qv::ui

@@ -9,8 +9,7 @@
 //    ...) to open or redraw, and dom::html("xyzContainer", "") to close.
 // 2. Row. {"xyz", "xyzContainer", &ouvrirXyz, &evenementXyz} in the table
 //    FENETRES of src/page/fenetres.cpp. The name is what every menu entry,
-//    button or other screen opens it by: ui::ouvrir("xyz") (or
-//    ui::ouvrirOuAnnoncer). No screen includes another screen's dom/ header.
+//    button or other screen opens it by: ui::ouvrir("xyz"). No screen includes another screen's dom/ header.
 // 3. Events. The page's glue (src/ui/glue-ui.js) sends every click, input,
 //    change and keydown of the document to the module's one entry point
 //    (src/page/demarrage.cpp), which calls ui::router first: an event whose
@@ -60,8 +59,6 @@ void definirFenetres(std::span<const Fenetre> table);
 // Opens the window (or runs the command) of that name; false when no row
 // has that name or the row opens nothing.
 bool ouvrir(std::string_view nom);
-// ouvrir, or the "Disponible prochainement" notice when it opens nothing.
-void ouvrirOuAnnoncer(std::string_view nom);
 
 // Routes one event of the page: true when its target lies inside a row's
 // host (the event then belongs to that window, handled or not).
@@ -70,8 +67,5 @@ bool router(const std::string& type, const emscripten::val& ev);
 // Whether a click on `cible` closes the window of that prefix: the target is
 // its overlay <prefixe>Overlay, or inside its button <prefixe>CloseX.
 bool clicFermeture(const emscripten::val& cible, std::string_view prefixe);
-
-// The notice of an entry whose window is not in this version yet.
-void disponibleProchainement();
 
 }  // namespace qv::ui

@@ -93,7 +93,6 @@ test('Sorties ▸ Excel et Word, copie au format Word : fichiers du devis, total
   assert.equal(totalTtc[0], 'Total TTC');
   assert.equal(totalTtc[5].replace(/\s/g, ' '), ttcEcran.replace(/\s/g, ' '));
   assert.deepEqual(page.boites, ['Format de la copie à télécharger :\n\n1 — Devis (.json) : format de travail, importable depuis l\'écran Projets\n2 — Document Word (.docx) : devis client, modifiable avant envoi\n\nSaisissez 1 ou 2 :']);
-  assert.ok(!(await page.evaluate(() => window.__appels)).some((a) => a[1] === 'Disponible prochainement'));
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
