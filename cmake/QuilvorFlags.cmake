@@ -5,8 +5,11 @@ set(QV_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
 set(QV_FP -ffp-contract=off)
 
 if(QV_WASM)
-  set(QV_EM_COMPILE -fexceptions)
-  set(QV_EM_LINK -fexceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
+  # C++ exceptions as WebAssembly's own (Chromium, WebKitGTK 2.50, node):
+  # a smaller module and faster calls than exceptions emulated through
+  # JavaScript wrappers. Every library and the link must agree.
+  set(QV_EM_COMPILE -fwasm-exceptions)
+  set(QV_EM_LINK -fwasm-exceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
       -sALLOW_MEMORY_GROWTH=1 --bind)
 endif()
 

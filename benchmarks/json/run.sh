@@ -16,7 +16,7 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/json/lecture_bench.cpp "$B/native/src/mod
 if [ -d "$B/wasm" ]; then
   export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
   cmake --build "$B/wasm" --target qv_model >/dev/null
-  em++ "${DRAPEAUX[@]}" -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 \
+  em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 \
     benchmarks/json/lecture_bench.cpp "$B/wasm/src/model/libqv_model.a" -o "$SORTIE/lecture_bench.cjs"
 fi
 QV_BUILD=$B node benchmarks/json/run.mjs "$SORTIE"

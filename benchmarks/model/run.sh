@@ -20,6 +20,6 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/model/devis_bench.cpp "$B/native/src/mode
 echo "== WebAssembly"
 export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
 cmake --build "$B/wasm" --target qv_model >/dev/null
-em++ "${DRAPEAUX[@]}" -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
+em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
   benchmarks/model/devis_bench.cpp "$B/wasm/src/model/libqv_model.a" -o "$SORTIE/devis_bench.cjs"
 node --no-experimental-fetch "$SORTIE/devis_bench.cjs"

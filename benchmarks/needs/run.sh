@@ -22,7 +22,7 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/needs/besoins_bench.cpp \
 echo "== WebAssembly"
 export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
 cmake --build "$B/wasm" --target qv_needs >/dev/null
-em++ "${DRAPEAUX[@]}" -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/needs/besoins_bench.cpp \
+em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/needs/besoins_bench.cpp \
   $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/besoins_bench.cjs"
 node --no-experimental-fetch "$SORTIE/besoins_bench.cjs"
 

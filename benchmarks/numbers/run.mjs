@@ -19,8 +19,8 @@ const inc = `-I${path.join(racine, 'src')}`;
 const flags = ['-std=c++20', '-O2', '-ffp-contract=off', inc, source];
 
 execFileSync('g++', [...flags, path.join(build, 'native/src/model/libqv_model.a'), '-o', path.join(tmp, 'bench')]);
-execFileSync('em++', [...flags, '-fexceptions', path.join(build, 'wasm/src/model/libqv_model.a'),
-  '-sENVIRONMENT=node', '-sALLOW_MEMORY_GROWTH=1', '-fexceptions', '-o', path.join(tmp, 'bench.js')],
+execFileSync('em++', [...flags, '-fwasm-exceptions', path.join(build, 'wasm/src/model/libqv_model.a'),
+  '-sENVIRONMENT=node', '-sALLOW_MEMORY_GROWTH=1', '-fwasm-exceptions', '-o', path.join(tmp, 'bench.js')],
 { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
 
 const lancer = (cmd, args) => {

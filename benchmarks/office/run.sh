@@ -21,7 +21,7 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/office/classeur_bench.cpp \
   $(for l in "${LIBS[@]}"; do echo "$B/native/src/$l/libqv_$l.a"; done) -o "$SORTIE/classeur_bench"
 export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
 cmake --build "$B/wasm" --target qv_office >/dev/null
-em++ "${DRAPEAUX[@]}" -O3 -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/office/classeur_bench.cpp \
+em++ "${DRAPEAUX[@]}" -O3 -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/office/classeur_bench.cpp \
   $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/classeur_bench.cjs"
 gcc -O2 benchmarks/office/xlsxwriter_bench.c -lxlsxwriter -o "$SORTIE/xlsxwriter_bench"
 

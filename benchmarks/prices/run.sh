@@ -21,7 +21,7 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/prices/demarrage_bench.cpp "${LIBS[@]/#/$
 echo "== WebAssembly (node)"
 export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
 cmake --build "$B/wasm" --target qv_prices >/dev/null
-em++ "${DRAPEAUX[@]}" -O3 -fexceptions --bind -sENVIRONMENT=node,web -sALLOW_MEMORY_GROWTH=1 \
+em++ "${DRAPEAUX[@]}" -O3 -fwasm-exceptions --bind -sENVIRONMENT=node,web -sALLOW_MEMORY_GROWTH=1 \
   benchmarks/prices/demarrage_bench.cpp "${LIBS[@]/#/$B/wasm/src/}" -o "$SORTIE/demarrage_bench.cjs"
 node --no-experimental-fetch "$SORTIE/demarrage_bench.cjs"
 

@@ -21,6 +21,6 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/schedule/planning_bench.cpp \
 echo "== WebAssembly"
 export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
 cmake --build "$B/wasm" --target qv_schedule >/dev/null
-em++ "${DRAPEAUX[@]}" -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/schedule/planning_bench.cpp \
+em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/schedule/planning_bench.cpp \
   $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/planning_bench.cjs"
 node --no-experimental-fetch "$SORTIE/planning_bench.cjs"

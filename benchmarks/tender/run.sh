@@ -22,7 +22,7 @@ ccache g++ "${DRAPEAUX[@]}" benchmarks/tender/correspondance_bench.cpp "${LIBS[@
 echo "== WebAssembly"
 export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
 cmake --build "$B/wasm" --target qv_tender qv_prices >/dev/null
-em++ "${DRAPEAUX[@]}" -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
+em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
   benchmarks/tender/correspondance_bench.cpp "${LIBS[@]/#/$B/wasm/src/}" -o "$SORTIE/correspondance_bench.cjs"
 node --no-experimental-fetch "$SORTIE/correspondance_bench.cjs"
 

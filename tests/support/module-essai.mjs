@@ -13,8 +13,8 @@ const wasm = path.join(racine, process.env.QV_BUILD || 'build', 'wasm');
 // into `sortie` (a .js file, its .wasm beside it).
 export function compilerModuleEssai(source, zones, sortie) {
   const libs = zones.map((d) => path.join(wasm, 'src', d, `libqv_${d}.a`));
-  execFileSync('em++', ['-std=c++20', '-O1', '-fexceptions', `-I${path.join(racine, 'src')}`, source,
-    ...libs, '--bind', '-fexceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
+  execFileSync('em++', ['-std=c++20', '-O1', '-fwasm-exceptions', `-I${path.join(racine, 'src')}`, source,
+    ...libs, '--bind', '-fwasm-exceptions', '-sMODULARIZE=1', '-sEXPORT_NAME=EssaiModule', '-sENVIRONMENT=web',
     '-sDYNAMIC_EXECUTION=0', '-sALLOW_MEMORY_GROWTH=1', '-o', sortie],
   { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' }, stdio: 'pipe' });
 }

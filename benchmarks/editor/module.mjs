@@ -1,0 +1,95 @@
+#!/usr/bin/env node
+// The page's module in headless Chromium, several builds alternating in one
+// run (each round opens every build in turn, the order reversed every other
+// round): start-up (page opened → editor ready), a keystroke in a quantity
+// cell of a 2,000-line quote until the totals are updated, loading and
+// serialising a 5,000-line quote. Prints min and median of the rounds.
+//   node benchmarks/editor/module.mjs [--tours N] DIST_A [DIST_B ...]
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ici = fileURLToPath(import.meta.url);
+
+if (process.argv[2] === '--mesurer') {
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+    await page.addInitScript(() => {
+      window.__ESSAI = { reglages: {}, recents: [], courant: null };
+      new MutationObserver(() => {
+        if (document.documentElement.dataset.quilvor === 'pret') window.__pret ??= performance.now();
+      }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-quilvor'] });
+    });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    const m = await page.evaluate(() => {
+      const app = window.QUILVOR_APP;
+      const base = app.serializeState();
+      const devis = (lots, lignes) => {
+        const doc = structuredClone(base);
+        let id = 1000;
+        doc.sections = [];
+        for (let s = 0; s < lots; s++) {
+          const ls = [];
+          for (let l = 0; l < lignes; l++) {
+            ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+              quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+          }
+          doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+            tvaMotif: '', blocId: null, lignes: ls });
+        }
+        return doc;
+      };
+      const mediane = (t) => t.sort((a, b) => a - b)[Math.floor(t.length / 2)];
+      const temps = (f) => { const t0 = performance.now(); f(); return performance.now() - t0; };
+      const grand = devis(250, 20);
+      const chargements = [], ecritures = [];
+      for (let i = 0; i < 5; i++) {
+        chargements.push(temps(() => app.loadFromData(grand)));
+        ecritures.push(temps(() => app.serializeState()));
+      }
+      app.loadFromData(devis(100, 20));
+      const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');
+      const frappes = [];
+      for (let i = 0; i < 100; i++) {
+        const c = champs[(i * 37) % champs.length];
+        c.value = String(i % 9 + 1);
+        frappes.push(temps(() => c.dispatchEvent(new Event('input', { bubbles: true }))));
+      }
+      return { demarrage: window.__pret, frappe: mediane(frappes), chargement: mediane(chargements), ecriture: mediane(ecritures) };
+    });
+    console.log(JSON.stringify(m));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+} else {
+  const args = process.argv.slice(2);
+  const i = args.indexOf('--tours');
+  const tours = i >= 0 ? Number(args.splice(i, 2)[1]) : 5;
+  const dists = args.map((d) => path.resolve(d));
+  const mesures = dists.map(() => ({}));
+  for (let t = 0; t < tours; t++) {
+    const ordre = dists.map((d, k) => k);
+    if (t % 2) ordre.reverse();
+    for (const k of ordre) {
+      const sortie = execFileSync(process.execPath, [ici, '--mesurer'], { env: { ...process.env, QV_DIST: dists[k] } });
+      const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+      for (const [cle, v] of Object.entries(m)) (mesures[k][cle] ??= []).push(v);
+    }
+  }
+  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes',
+    chargement: 'loadFromData, 5 000 lignes', ecriture: 'serializeState, 5 000 lignes' };
+  console.log(`module de la page dans Chromium, ${tours} tours alternés`);
+  dists.forEach((d, k) => {
+    console.log(d);
+    for (const [cle, v] of Object.entries(mesures[k])) {
+      console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(1)} ms  médiane ${mediane(v).toFixed(1)} ms`);
+    }
+  });
+}
