@@ -76,9 +76,9 @@ struct Plage {
 };
 std::optional<Plage> plageUnique(const std::string& entete, size_t taille) {
   if (!entete.rfind("bytes=", 0) == 0 || taille == 0) return std::nullopt;
-  const std::string spec = entete.substr(6);
-  const auto tiret = spec.find('-');
-  if (spec.find(',') != std::string::npos || tiret == std::string::npos) return std::nullopt;
+  const std::string plage = entete.substr(6);
+  const auto tiret = plage.find('-');
+  if (plage.find(',') != std::string::npos || tiret == std::string::npos) return std::nullopt;
   const auto nombre = [](const std::string& t) -> std::optional<size_t> {
     if (t.empty() || t.size() > 18) return std::nullopt;
     size_t v = 0;
@@ -88,7 +88,7 @@ std::optional<Plage> plageUnique(const std::string& entete, size_t taille) {
     }
     return v;
   };
-  const std::string gauche = spec.substr(0, tiret), droite = spec.substr(tiret + 1);
+  const std::string gauche = plage.substr(0, tiret), droite = plage.substr(tiret + 1);
   const auto a = nombre(gauche);
   const auto b = nombre(droite);
   if (gauche.empty()) {
