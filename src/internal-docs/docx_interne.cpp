@@ -66,9 +66,10 @@ std::string nomFichierInterne(const char* prefixe, const State& s, const std::st
   return prefixe + marque + enregistrement::numeroPourFichier(s.devisNumero) + ".docx";
 }
 
+// A section's title, on the page of the table it heads.
 std::string titreSection(const std::string& titre, int avant) {
   return _docxPara(_docxRun(titre, run(11).gras().couleur(DOCX_NAVY())),
-                   OptionsPara().avant(avant).apres(60).bordureBas(DOCX_NAVY(), 4));
+                   OptionsPara().avant(avant).apres(60).bordureBas(DOCX_NAVY(), 4).avecSuivant());
 }
 
 std::string separateur() { return _docxPara("", OptionsPara().apres(160)); }
@@ -323,8 +324,7 @@ std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& 
     auto it = numeros.find(champTexte(l["id"]));
     if (it != numeros.end() && !it->second.empty()) titre = "N° " + it->second + " — ";
     titre += lotLabelAvecBloc(s, *e.sec) + " — " + champTexte(l["designation"]) + " (" + unite + ")";
-    corps.push_back(_docxPara(_docxRun(titre, run(11).gras().couleur(DOCX_NAVY())),
-                              OptionsPara().avant(premier ? 0 : 220).apres(60).bordureBas(DOCX_NAVY(), 4)));
+    corps.push_back(titreSection(titre, premier ? 0 : 220));
     corps.push_back(_docxTable(construireDocxLignesSousDetail3col(l["sousDetail"], unite), largeurs));
     premier = false;
   }

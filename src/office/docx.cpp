@@ -125,6 +125,7 @@ std::string _docxPara(std::string_view runs, const OptionsPara& o) {
   s.reserve(runs.size() + 200);
   xml::ouvrir(s, "w:p");
   xml::ouvrir(s, "w:pPr");
+  if (o.avecSuivant_) xml::vide(s, "w:keepNext");
   if (o.bordureBas_) {
     const std::string& couleur = o.bordureBas_->couleur.empty() ? DOCX_NAVY() : o.bordureBas_->couleur;
     xml::element(s, "w:pBdr", {},

@@ -115,6 +115,8 @@ struct OptionsPara {
   int avant_ = 0;                         // space before, twips
   int apres_ = 60;                        // space after, twips
   std::string align_;                     // "left", "center", "right", "both"; "" = none
+  bool avecSuivant_ = false;              // kept on the page of what follows (a heading and its table)
+  OptionsPara& avecSuivant(bool v = true) { avecSuivant_ = v; return *this; }
   OptionsPara& bordureBas(std::string_view couleur = "", int epaisseur = 6) {
     bordureBas_ = BordureBas{std::string(couleur), epaisseur};
     return *this;

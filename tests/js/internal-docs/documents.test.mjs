@@ -115,3 +115,29 @@ test('deux exports identiques octet pour octet', () => {
     assert.ok(fs.readFileSync(path.join(a.d, f)).equals(fs.readFileSync(path.join(b.d, f))), f);
   }
 });
+
+test('sous-détails : un titre ne finit jamais une page sans son tableau', () => {
+  // Every line of the 120-line quote carries a breakdown, so that page ends
+  // fall on titles as often as on tables.
+  const d = devisReel();
+  const sd = d.sections[0].lignes[0].sousDetail;
+  for (const s of d.sections) for (const l of s.lignes) l.sousDetail = sd;
+  const dir = path.join(dossier, 'titres');
+  fs.mkdirSync(dir);
+  const fichiers = { 'doc.json': d, 'societe.json': societeAvecLogo(''), 'commande.json': COMMANDE, 'fournisseur.json': FOURNISSEUR };
+  for (const [f, v] of Object.entries(fichiers)) fs.writeFileSync(path.join(dir, f), JSON.stringify(v));
+  execFileSync(exemples, [...Object.keys(fichiers).map((f) => path.join(dir, f)), dir], { encoding: 'utf8' });
+  const pages = pdf(dir, 'sous-details.docx').texte.split('\f').filter((p) => p.trim());
+  assert.ok(pages.length > 10, `${pages.length} pages`);
+  let titres = 0;
+  pages.forEach((p, i) => {
+    const lignes = p.split('\n');
+    lignes.forEach((l, k) => {
+      if (!/^\s*N° \d/.test(l)) return;
+      titres += 1;
+      // The title's table starts on the same page: its head follows.
+      assert.ok(lignes.slice(k + 1).some((x) => x.includes('FOURNITURE')), `page ${i + 1} finit sur « ${l.trim()} »`);
+    });
+  });
+  assert.equal(titres, 120);
+});
