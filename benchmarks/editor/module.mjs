@@ -1,10 +1,12 @@
 #!/usr/bin/env node
-// The page's module in headless Chromium, several builds alternating in one
-// run (each round opens every build in turn, the order reversed every other
-// round): start-up (page opened → editor ready), a keystroke in a quantity
-// cell of a 2,000-line quote until the totals are updated, loading and
-// serialising a 5,000-line quote. Prints min and median of the rounds.
-//   node benchmarks/editor/module.mjs [--tours N] DIST_A [DIST_B ...]
+// The page's module in headless Chromium and in WebKitGTK (the desktop's
+// engine, through benchmarks/support/webkit.mjs), several builds alternating
+// in one run (each round opens every build in turn in each engine, the order
+// reversed every other round): start-up (page opened → editor ready), a
+// keystroke in a quantity cell of a 2,000-line quote until the totals are
+// updated, loading and serialising a 5,000-line quote. Prints min and median
+// of the rounds.
+//   node benchmarks/editor/module.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,9 +15,10 @@ const ici = fileURLToPath(import.meta.url);
 
 if (process.argv[2] === '--mesurer') {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
   const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
-  const navigateur = await lancerNavigateur();
+  const navigateur = process.argv[3] === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   try {
     const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
     await page.addInitScript(() => {
@@ -69,27 +72,32 @@ if (process.argv[2] === '--mesurer') {
   }
 } else {
   const args = process.argv.slice(2);
-  const i = args.indexOf('--tours');
-  const tours = i >= 0 ? Number(args.splice(i, 2)[1]) : 5;
+  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
+  const tours = Number(option('--tours', 5));
+  const moteurs = option('--moteurs', 'chromium,webkit').split(',');
   const dists = args.map((d) => path.resolve(d));
-  const mesures = dists.map(() => ({}));
+  const mesures = moteurs.map(() => dists.map(() => ({})));
   for (let t = 0; t < tours; t++) {
     const ordre = dists.map((d, k) => k);
     if (t % 2) ordre.reverse();
     for (const k of ordre) {
-      const sortie = execFileSync(process.execPath, [ici, '--mesurer'], { env: { ...process.env, QV_DIST: dists[k] } });
-      const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-      for (const [cle, v] of Object.entries(m)) (mesures[k][cle] ??= []).push(v);
+      moteurs.forEach((moteur, e) => {
+        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
+        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+        for (const [cle, v] of Object.entries(m)) (mesures[e][k][cle] ??= []).push(v);
+      });
     }
   }
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
   const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes',
     chargement: 'loadFromData, 5 000 lignes', ecriture: 'serializeState, 5 000 lignes' };
-  console.log(`module de la page dans Chromium, ${tours} tours alternés`);
-  dists.forEach((d, k) => {
-    console.log(d);
-    for (const [cle, v] of Object.entries(mesures[k])) {
-      console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(1)} ms  médiane ${mediane(v).toFixed(1)} ms`);
-    }
+  moteurs.forEach((moteur, e) => {
+    console.log(`module de la page dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      for (const [cle, v] of Object.entries(mesures[e][k])) {
+        console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(1)} ms  médiane ${mediane(v).toFixed(1)} ms`);
+      }
+    });
   });
 }

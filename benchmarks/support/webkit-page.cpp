@@ -1,0 +1,272 @@
+// The WebKitGTK side of benchmarks/support/webkit.mjs (read that file's
+// header for the node API): a GTK 3 + WebKitGTK 4.1 program that opens
+// pages in windows of its own and obeys commands read on standard input,
+// one per line, answering each on standard output.
+//
+// Command:  <id> <verb> <page> <argument, base64>
+//   page     open window <page>; argument "width height"
+//   script   add a user script run at document start in <page>'s top frame
+//            (before the next load)
+//   aller    load the URL; answered when the load finishes (or fails)
+//   appel    run the body of an async JavaScript function in <page>, awaiting
+//            its promise; the body returns a string (the node side sends a
+//            body that returns JSON.stringify of its result)
+//   capture  write a PNG of the visible part of <page> to the path
+//   fermer   close <page>'s window
+// Answer:   <id> ok <text>   or   <id> err <message, base64>
+// At start: 0 pret <process id>. Ends when standard input closes.
+//
+// Pages share one ephemeral web context (no data left on disk between runs).
+// With a folder as first argument, the custom scheme quilvor:// serves its
+// files the way the desktop shell does (registered secure and CORS-enabled,
+// HTML answered with the policy of <folder>/csp.txt, index.html for any path
+// that names no file).
+// usage: webkit-page [page folder]
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string dossier;
+std::string politique;
+WebKitWebContext* contexte = nullptr;
+
+struct Page {
+  GtkWidget* fenetre = nullptr;
+  WebKitWebView* vue = nullptr;
+  WebKitUserContentManager* contenu = nullptr;
+  long chargement = -1;  // id of the command waiting for the load, or -1
+  std::string echec;     // why the pending load failed, if it did
+};
+std::map<long, Page> pages;
+
+void repondre(long id, bool ok, const std::string& texte) {
+  if (ok) {
+    std::printf("%ld ok %s\n", id, texte.c_str());
+  } else {
+    gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(texte.data()), texte.size());
+    std::printf("%ld err %s\n", id, b);
+    g_free(b);
+  }
+  std::fflush(stdout);
+}
+
+const char* typeDe(const std::string& p) {
+  auto fin = [&](const std::string& e) { return p.size() >= e.size() && p.compare(p.size() - e.size(), e.size(), e) == 0; };
+  if (fin(".html")) return "text/html";
+  if (fin(".js") || fin(".mjs")) return "text/javascript";
+  if (fin(".css")) return "text/css";
+  if (fin(".wasm")) return "application/wasm";
+  if (fin(".json")) return "application/json";
+  if (fin(".ico")) return "image/vnd.microsoft.icon";
+  if (fin(".png")) return "image/png";
+  if (fin(".svg")) return "image/svg+xml";
+  return "application/octet-stream";
+}
+
+void surRequete(WebKitURISchemeRequest* requete, gpointer) {
+  std::string chemin = webkit_uri_scheme_request_get_path(requete);
+  if (chemin.empty() || chemin == "/") chemin = "/index.html";
+  gchar* octets = nullptr;
+  gsize taille = 0;
+  if (chemin.find("..") != std::string::npos ||
+      !g_file_get_contents((dossier + chemin).c_str(), &octets, &taille, nullptr)) {
+    chemin = "/index.html";
+    if (!g_file_get_contents((dossier + chemin).c_str(), &octets, &taille, nullptr)) {
+      GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "index.html absent");
+      webkit_uri_scheme_request_finish_error(requete, e);
+      g_error_free(e);
+      return;
+    }
+  }
+  GInputStream* flux = g_memory_input_stream_new_from_data(octets, static_cast<gssize>(taille), g_free);
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flux, static_cast<gint64>(taille));
+  g_object_unref(flux);
+  webkit_uri_scheme_response_set_content_type(r, typeDe(chemin));
+  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(h, "Content-Type", typeDe(chemin));
+  if (std::string(typeDe(chemin)) == "text/html" && !politique.empty())
+    soup_message_headers_append(h, "Content-Security-Policy", politique.c_str());
+  webkit_uri_scheme_response_set_http_headers(r, h);
+  webkit_uri_scheme_request_finish_with_response(requete, r);
+  g_object_unref(r);
+}
+
+void surChargement(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer donnee) {
+  Page& p = pages[GPOINTER_TO_INT(donnee)];
+  if (evenement != WEBKIT_LOAD_FINISHED || p.chargement < 0 || p.vue != vue) return;
+  long id = p.chargement;
+  p.chargement = -1;
+  if (p.echec.empty()) repondre(id, true, "");
+  else repondre(id, false, p.echec);
+  p.echec.clear();
+}
+
+gboolean surEchec(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* e, gpointer donnee) {
+  Page& p = pages[GPOINTER_TO_INT(donnee)];
+  if (p.chargement >= 0) p.echec = std::string("chargement de ") + uri + " : " + e->message;
+  return FALSE;
+}
+
+void surFinProcessus(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer donnee) {
+  Page& p = pages[GPOINTER_TO_INT(donnee)];
+  if (p.chargement >= 0) {
+    repondre(p.chargement, false, "processus web terminé");
+    p.chargement = -1;
+  }
+}
+
+void ouvrir(long id, long n, const std::string& arg) {
+  int largeur = 1280, hauteur = 900;
+  std::sscanf(arg.c_str(), "%d %d", &largeur, &hauteur);
+  Page& p = pages[n];
+  p.contenu = webkit_user_content_manager_new();
+  p.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
+                                       "user-content-manager", p.contenu, nullptr));
+  g_signal_connect(p.vue, "load-changed", G_CALLBACK(surChargement), GINT_TO_POINTER(n));
+  g_signal_connect(p.vue, "load-failed", G_CALLBACK(surEchec), GINT_TO_POINTER(n));
+  g_signal_connect(p.vue, "web-process-terminated", G_CALLBACK(surFinProcessus), GINT_TO_POINTER(n));
+  p.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(p.fenetre), largeur, hauteur);
+  gtk_container_add(GTK_CONTAINER(p.fenetre), GTK_WIDGET(p.vue));
+  gtk_widget_show_all(p.fenetre);
+  repondre(id, true, "");
+}
+
+struct Appel {
+  long id;
+};
+
+void finAppel(GObject* source, GAsyncResult* resultat, gpointer donnee) {
+  Appel* a = static_cast<Appel*>(donnee);
+  GError* e = nullptr;
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), resultat, &e);
+  if (!v) {
+    repondre(a->id, false, e ? e->message : "échec de l'appel");
+    if (e) g_error_free(e);
+  } else {
+    if (jsc_value_is_string(v)) {
+      gchar* s = jsc_value_to_string(v);
+      repondre(a->id, true, s);
+      g_free(s);
+    } else {
+      repondre(a->id, true, "{}");
+    }
+    g_object_unref(v);
+  }
+  delete a;
+}
+
+void finCapture(GObject* source, GAsyncResult* resultat, gpointer donnee) {
+  auto* a = static_cast<std::pair<long, std::string>*>(donnee);
+  GError* e = nullptr;
+  cairo_surface_t* s = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), resultat, &e);
+  if (!s) {
+    repondre(a->first, false, e ? e->message : "échec de la capture");
+    if (e) g_error_free(e);
+  } else {
+    cairo_status_t st = cairo_surface_write_to_png(s, a->second.c_str());
+    cairo_surface_destroy(s);
+    if (st == CAIRO_STATUS_SUCCESS) repondre(a->first, true, "");
+    else repondre(a->first, false, cairo_status_to_string(st));
+  }
+  delete a;
+}
+
+void executer(const std::string& ligne) {
+  std::istringstream in(ligne);
+  long id = 0, n = 0;
+  std::string verbe, b64;
+  in >> id >> verbe >> n >> b64;
+  gsize taille = 0;
+  guchar* octets = b64.empty() ? nullptr : g_base64_decode(b64.c_str(), &taille);
+  std::string arg(reinterpret_cast<const char*>(octets ? octets : reinterpret_cast<const guchar*>("")), taille);
+  g_free(octets);
+  if (verbe == "page") return ouvrir(id, n, arg);
+  auto it = pages.find(n);
+  if (it == pages.end() || !it->second.vue) return repondre(id, false, "page inconnue");
+  Page& p = it->second;
+  if (verbe == "script") {
+    WebKitUserScript* s = webkit_user_script_new(arg.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(p.contenu, s);
+    webkit_user_script_unref(s);
+    repondre(id, true, "");
+  } else if (verbe == "aller") {
+    if (p.chargement >= 0) repondre(p.chargement, false, "chargement remplacé");
+    p.chargement = id;
+    p.echec.clear();
+    webkit_web_view_load_uri(p.vue, arg.c_str());
+  } else if (verbe == "appel") {
+    webkit_web_view_call_async_javascript_function(p.vue, arg.c_str(), static_cast<gssize>(arg.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, finAppel, new Appel{id});
+  } else if (verbe == "capture") {
+    webkit_web_view_get_snapshot(p.vue, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 finCapture, new std::pair<long, std::string>(id, arg));
+  } else if (verbe == "fermer") {
+    if (p.chargement >= 0) repondre(p.chargement, false, "page fermée");
+    gtk_widget_destroy(p.fenetre);
+    g_object_unref(p.contenu);
+    pages.erase(it);
+    repondre(id, true, "");
+  } else {
+    repondre(id, false, "commande inconnue : " + verbe);
+  }
+}
+
+std::string tampon;
+
+gboolean surEntree(GIOChannel* canal, GIOCondition condition, gpointer) {
+  if (condition & G_IO_IN) {
+    char bloc[65536];
+    gsize lus = 0;
+    GIOStatus st = g_io_channel_read_chars(canal, bloc, sizeof bloc, &lus, nullptr);
+    tampon.append(bloc, lus);
+    for (std::size_t fin; (fin = tampon.find('\n')) != std::string::npos;) {
+      std::string ligne = tampon.substr(0, fin);
+      tampon.erase(0, fin + 1);
+      if (!ligne.empty()) executer(ligne);
+    }
+    if (st == G_IO_STATUS_EOF) {
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  contexte = webkit_web_context_new_ephemeral();
+  if (argc > 1) {
+    dossier = argv[1];
+    gchar* csp = nullptr;
+    if (g_file_get_contents((dossier + "/csp.txt").c_str(), &csp, nullptr, nullptr)) {
+      politique = g_strstrip(csp);
+      g_free(csp);
+    }
+    WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
+    webkit_security_manager_register_uri_scheme_as_secure(securite, "quilvor");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, "quilvor");
+    webkit_web_context_register_uri_scheme(contexte, "quilvor", surRequete, nullptr, nullptr);
+  }
+  GIOChannel* canal = g_io_channel_unix_new(0);
+  g_io_channel_set_encoding(canal, nullptr, nullptr);
+  g_io_channel_set_buffered(canal, FALSE);
+  g_io_add_watch(canal, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), surEntree, nullptr);
+  std::printf("0 pret %ld\n", static_cast<long>(getpid()));
+  std::fflush(stdout);
+  gtk_main();
+  return 0;
+}
