@@ -1,52 +1,141 @@
 #!/usr/bin/env node
-// Tender import in headless Chromium: a 2,000-line tender built from the
-// page's own catalogue titles is opened through QUILVOR_APP.loadFromData
-// (the loader's path), up to the matching report drawn; then one
-// "↻ Relancer l'association automatique" up to the report drawn again.
-// Prints the figures.
-//   QV_DIST=build/<name>/dist node benchmarks/tender/page.mjs
-import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../../tests/browser/editor/support/page-editeur.mjs';
+// Tender import in headless Chromium, several builds alternating in one run
+// (each round opens every build in a fresh page, the order reversed every
+// other round). A 2,000-line tender built from the page's own catalogue
+// titles is opened through QUILVOR_APP.loadFromData (the loader's path);
+// measured from the call:
+//   - until the matching report is on screen (the frame after it is drawn),
+//   - until the editor shows all 2,000 lines (the frame after they are drawn),
+//   - the longest task of the page once the report is on screen (what a
+//     click on the report waits for at most),
+// then one "↻ Relancer l'association automatique" until the report is on
+// screen again. Prints min and median of the rounds.
+//   node benchmarks/tender/page.mjs [--tours N] [DIST_A DIST_B ...]   (default: dist)
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
+const ici = fileURLToPath(import.meta.url);
 const LOTS = 20;
 const LIGNES = 100;
-const serveur = await demarrerPageEditeur();
-const navigateur = await lancerNavigateur();
-try {
-  const page = await ouvrirEditeur(navigateur, serveur.url);
-  page.on('dialog', (d) => d.accept());
-  const mesures = await page.evaluate(({ LOTS, LIGNES }) => {
-    const app = window.QUILVOR_APP;
-    const catalogue = app.etat().catalog;
-    const ajouts = ['', ' y compris sujétions', ' selon plans', ' en façade nord', ' (variante)'];
-    const unites = ['m²', 'ml', 'U', 'm3', 'forfait', ''];
-    let n = 0;
-    const lots = [];
-    for (let i = 0; i < LOTS; i++) {
-      const articles = [];
-      for (let j = 0; j < LIGNES; j++, n++) {
-        const a = catalogue[(n * 7) % catalogue.length];
-        articles.push({ ref: `${i + 1}.${j + 1}`, designation: a.titre + ajouts[n % 5],
-          unite: n % 3 ? a.unite : unites[n % 6], quantite: 1 + (n % 40) });
+
+async function mesurer() {
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { demarrerPageEditeur, ouvrirEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = await ouvrirEditeur(navigateur, serveur.url);
+    const m = await page.evaluate(({ LOTS, LIGNES }) => {
+      const app = window.QUILVOR_APP;
+      const catalogue = app.etat().catalog;
+      const ajouts = ['', ' y compris sujétions', ' selon plans', ' en façade nord', ' (variante)'];
+      const unites = ['m²', 'ml', 'U', 'm3', 'forfait', ''];
+      let n = 0;
+      const lots = [];
+      for (let i = 0; i < LOTS; i++) {
+        const articles = [];
+        for (let j = 0; j < LIGNES; j++, n++) {
+          const a = catalogue[(n * 7) % catalogue.length];
+          articles.push({ ref: `${i + 1}.${j + 1}`, designation: a.titre + ajouts[n % 5],
+            unite: n % 3 ? a.unite : unites[n % 6], quantite: 1 + (n % 40) });
+        }
+        lots.push({ numero: String(i + 1), titre: catalogue[(i * 29) % catalogue.length].lot, articles });
       }
-      lots.push({ numero: String(i + 1), titre: catalogue[(i * 29) % catalogue.length].lot, articles });
+      const doc = { format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Banc d\'essai' }, concepteur: { nom: 'Atelier' }, lots };
+      // The questions are answered at once (a round trip to the driver
+      // would count in the figures).
+      window.confirm = () => true;
+      const total = LOTS * LIGNES;
+      const lignesRapport = () => document.querySelectorAll('#pdOverlay select.rd-choix').length;
+      const lignesEditeur = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
+      // The frame that shows what the current task drew: a timer started
+      // from the animation frame callback runs once that frame is painted.
+      const apresImage = (f) => requestAnimationFrame(() => setTimeout(f, 0));
+
+      return new Promise((fin) => {
+        const r = {};
+        const longues = [];
+        new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
+        let t0 = 0;
+        const suivre = () => {
+          if (r.rapportPose === undefined && lignesRapport() === total) {
+            r.rapportPose = performance.now();
+            apresImage(() => { r.rapport = performance.now() - t0; r.rapportVu = performance.now(); terminer(); });
+          }
+          if (r.editeurPose === undefined && lignesEditeur() === total) {
+            r.editeurPose = performance.now();
+            apresImage(() => { r.editeur = performance.now() - t0; terminer(); });
+          }
+        };
+        const observateur = new MutationObserver(suivre);
+        observateur.observe(document.body, { childList: true, subtree: true });
+        const terminer = () => {
+          if (r.rapport === undefined || r.editeur === undefined || r.fini) return;
+          r.fini = true;
+          observateur.disconnect();
+          // Long tasks reported after the report was on screen.
+          setTimeout(() => {
+            r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= r.rapportVu).map((e) => e.duration));
+            // "↻ Relancer": until the report is drawn again and painted.
+            const corps = document.getElementById('pdCorps');
+            const t1 = performance.now();
+            let vu = false;
+            new MutationObserver((_, o) => {
+              if (vu || lignesRapport() !== total) return;
+              vu = true;
+              o.disconnect();
+              apresImage(() => { r.relance = performance.now() - t1; fin(r); });
+            }).observe(corps, { childList: true, subtree: true });
+            document.getElementById('rdRelancer').click();
+          }, 200);
+        };
+        setTimeout(() => {
+          t0 = performance.now();
+          try { app.loadFromData(doc); } catch (e) { if (!e.dceImporte) throw e; }
+          r.appel = performance.now() - t0;
+        }, 0);
+      });
+    }, { LOTS, LIGNES });
+    if (page.erreurs.length) throw new Error('erreurs de la page : ' + page.erreurs.join('\n'));
+    const { appel, rapport, editeur, tacheMax, relance } = m;
+    console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, relance }));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+}
+
+if (process.argv[2] === '--mesurer') {
+  await mesurer();
+} else {
+  const args = process.argv.slice(2);
+  const i = args.indexOf('--tours');
+  const tours = i >= 0 ? Number(args.splice(i, 2)[1]) : 5;
+  const dists = (args.length ? args : ['dist']).map((d) => path.resolve(d));
+  const mesures = dists.map(() => ({}));
+  for (let t = 0; t < tours; t++) {
+    const ordre = dists.map((d, k) => k);
+    if (t % 2) ordre.reverse();
+    for (const k of ordre) {
+      const sortie = execFileSync(process.execPath, [ici, '--mesurer'], { env: { ...process.env, QV_DIST: dists[k] } });
+      const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+      for (const [cle, v] of Object.entries(m)) (mesures[k][cle] ??= []).push(v);
     }
-    const doc = { format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Banc d\'essai' }, concepteur: { nom: 'Atelier' }, lots };
-    const t0 = performance.now();
-    try { app.loadFromData(doc); } catch (e) { if (!e.dceImporte) throw e; }
-    const importe = performance.now() - t0;
-    const lignes = document.querySelectorAll('#pdOverlay select.rd-choix').length;
-    const t1 = performance.now();
-    document.getElementById('rdRelancer').click();
-    const relance = performance.now() - t1;
-    return { catalogue: catalogue.length, lignes, importe, relance };
-  }, { LOTS, LIGNES });
-  const ms = (x) => x.toFixed(0) + ' ms';
-  console.log(`catalogue : ${mesures.catalogue} articles, DCE : ${LOTS * LIGNES} lignes, rapport : ${mesures.lignes} lignes`);
-  console.log(`import (association, éditeur redessiné, rapport affiché) : ${ms(mesures.importe)}`);
-  console.log(`↻ Relancer (association, lots et totaux, rapport redessiné) : ${ms(mesures.relance)}`);
-  if (page.erreurs.length) console.log('erreurs de la page :', page.erreurs.join('\n'));
-} finally {
-  await navigateur.close();
-  await serveur.fermer();
+  }
+  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const libelles = {
+    appel: 'loadFromData (appel synchrone)',
+    rapport: 'import → rapport affiché',
+    editeur: 'import → éditeur dessiné (2 000 lignes)',
+    tacheMax: 'tâche la plus longue, rapport affiché',
+    relance: '↻ Relancer → rapport affiché',
+  };
+  console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans Chromium, ${tours} tours alternés`);
+  dists.forEach((d, k) => {
+    console.log(d);
+    for (const [cle, v] of Object.entries(mesures[k])) {
+      console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
+    }
+  });
 }

@@ -210,71 +210,93 @@ int chercher(const std::unordered_map<std::string, int>& dico, const std::string
   return it == dico.end() ? -1 : it->second;
 }
 
-bool dans(const std::vector<int>& trie, int v) { return v >= 0 && std::binary_search(trie.begin(), trie.end(), v); }
-
-// A line's keywords as the index numbers them (-1: a word no article has).
-struct MotsLigne {
-  std::vector<int> mots;
-  std::vector<int> prefixes;  // -1 for words shorter than five characters
-};
-
-// The same value as _similarite on the words themselves.
-double similariteIndexee(const MotsLigne& a, const ArticleIndexe& b) {
-  if (a.mots.empty() || b.nbMots == 0) return 0;
-  double commun = 0;
-  for (std::size_t i = 0; i < a.mots.size(); ++i) {
-    if (dans(b.mots, a.mots[i])) commun += 1;
-    else if (dans(b.prefixes, a.prefixes[i])) commun += 0.7;
-  }
-  return 2 * commun / static_cast<double>(a.mots.size() + b.nbMots);
+void ajouterA(std::vector<std::vector<int>>& listes, int numero, int article) {
+  if (static_cast<std::size_t>(numero) >= listes.size()) listes.resize(numero + 1);
+  std::vector<int>& l = listes[numero];
+  // Articles are indexed in order: a repeat is at the end.
+  if (l.empty() || l.back() != article) l.push_back(article);
 }
+
+constexpr int UNITE_ABSENTE = -1;
+// A unit that no article of the catalogue has.
+constexpr int UNITE_INCONNUE = -2;
 
 }  // namespace
 
 IndexCatalogue indexerCatalogue(const json::Value& catalogue) {
   IndexCatalogue index;
   if (!catalogue.isArray()) return index;
-  index.articles.reserve(catalogue.size());
   for (const json::Value& a : catalogue.items()) {
     if (!a.isObject()) continue;
-    ArticleIndexe x{&a, {}, {}, 0, _uniteNorm(champTexte(a["unite"])), familleLot(champTexte(a["lot"]))};
+    const int n = static_cast<int>(index.entrees.size());
+    index.entrees.push_back(&a);
+    const std::string u = _uniteNorm(champTexte(a["unite"]));
+    index.unites.push_back(u.empty() ? UNITE_ABSENTE : numeroDe(index.dictionnaireUnites, u));
+    index.familles.push_back(familleLot(champTexte(a["lot"])));
     const std::vector<std::string> mots = _motsCles(champTexte(a["titre"]));
-    x.nbMots = mots.size();
+    index.nbMots.push_back(static_cast<int>(mots.size()));
     for (const std::string& m : mots) {
-      x.mots.push_back(numeroDe(index.dictionnaire, m));
-      if (m.size() >= 5) x.prefixes.push_back(numeroDe(index.dictionnairePrefixes, m.substr(0, 5)));
+      ajouterA(index.articlesDuMot, numeroDe(index.dictionnaire, m), n);
+      if (m.size() >= 5) ajouterA(index.articlesDuPrefixe, numeroDe(index.dictionnairePrefixes, m.substr(0, 5)), n);
     }
-    std::sort(x.mots.begin(), x.mots.end());
-    std::sort(x.prefixes.begin(), x.prefixes.end());
-    index.articles.push_back(std::move(x));
   }
   return index;
 }
 
 std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
-                                                    std::string_view unite, std::string_view titreLot) {
-  MotsLigne mots;
-  for (const std::string& m : _motsCles(designation)) {
-    mots.mots.push_back(chercher(index.dictionnaire, m));
-    mots.prefixes.push_back(m.size() >= 5 ? chercher(index.dictionnairePrefixes, m.substr(0, 5)) : -1);
+                                                    std::string_view unite, int famille) {
+  const std::size_t n = index.entrees.size();
+  // Words in common, added in the line's word order as _similarite adds
+  // them (so that the sums are the same to the last bit): 1 for the same
+  // word, else 0.7 for the same 5 leading characters.
+  std::vector<double> commun(n, 0.0);
+  std::vector<int> vu(n, 0);
+  const std::vector<std::string> mots = _motsCles(designation);
+  for (std::size_t i = 0; i < mots.size(); ++i) {
+    const int tour = static_cast<int>(i) + 1;
+    const int mot = chercher(index.dictionnaire, mots[i]);
+    if (mot >= 0) {
+      for (int a : index.articlesDuMot[mot]) {
+        commun[a] += 1;
+        vu[a] = tour;
+      }
+    }
+    if (mots[i].size() < 5) continue;
+    const int prefixe = chercher(index.dictionnairePrefixes, mots[i].substr(0, 5));
+    if (prefixe < 0) continue;
+    for (int a : index.articlesDuPrefixe[prefixe]) {
+      if (vu[a] != tour) commun[a] += 0.7;
+    }
   }
-  const std::string u = _uniteNorm(unite);
-  const int famille = familleLot(titreLot);
-  std::vector<CandidatSousDetail> tous;
-  tous.reserve(index.articles.size());
-  for (const ArticleIndexe& a : index.articles) {
-    double score = similariteIndexee(mots, a);
-    if (!u.empty() && !a.unite.empty()) score += u == a.unite ? BONUS_MEME_UNITE : -MALUS_AUTRE_UNITE;
-    if (famille != 0 && famille == a.famille) score += BONUS_MEME_FAMILLE;
+  const std::string uNorm = _uniteNorm(unite);
+  const int u = uNorm.empty() ? UNITE_ABSENTE : [&] {
+    const int x = chercher(index.dictionnaireUnites, uNorm);
+    return x < 0 ? UNITE_INCONNUE : x;
+  }();
+  const double tailleLigne = static_cast<double>(mots.size());
+
+  // The six best in one pass: a newcomer goes after every kept article of
+  // an equal or higher score, as a stable sort would place it.
+  std::vector<CandidatSousDetail> meilleurs;
+  meilleurs.reserve(NB_CANDIDATS + 1);
+  for (std::size_t a = 0; a < n; ++a) {
+    double score = commun[a] == 0 ? 0.0 : 2 * commun[a] / (tailleLigne + index.nbMots[a]);
+    const int ua = index.unites[a];
+    if (u != UNITE_ABSENTE && ua != UNITE_ABSENTE) score += u == ua ? BONUS_MEME_UNITE : -MALUS_AUTRE_UNITE;
+    if (famille != 0 && famille == index.familles[a]) score += BONUS_MEME_FAMILLE;
     score = std::clamp(score, 0.0, 1.0);
-    tous.push_back({a.entree, score, u.empty() || a.unite.empty() || u == a.unite});
+    if (meilleurs.size() == NB_CANDIDATS && score <= meilleurs.back().score) continue;
+    auto place = std::find_if(meilleurs.begin(), meilleurs.end(),
+                              [score](const CandidatSousDetail& c) { return c.score < score; });
+    meilleurs.insert(place, {index.entrees[a], score, u == UNITE_ABSENTE || ua == UNITE_ABSENTE || u == ua});
+    if (meilleurs.size() > NB_CANDIDATS) meilleurs.pop_back();
   }
-  const std::size_t n = std::min(NB_CANDIDATS, tous.size());
-  // Stable: equal scores keep the catalogue order.
-  std::stable_sort(tous.begin(), tous.end(),
-                   [](const CandidatSousDetail& x, const CandidatSousDetail& y) { return x.score > y.score; });
-  tous.resize(n);
-  return tous;
+  return meilleurs;
+}
+
+std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
+                                                    std::string_view unite, std::string_view titreLot) {
+  return candidatsSousDetail(index, designation, unite, familleLot(titreLot));
 }
 
 std::vector<CandidatSousDetail> candidatsSousDetail(const json::Value& catalogue, std::string_view designation,
@@ -321,11 +343,11 @@ ComptesAssociation associerSousDetailsDCE(State& s) {
     if (!lot.isObject()) continue;
     json::Value* lignes = lot.find("lignes");
     if (!lignes || !lignes->isArray()) continue;
-    const std::string titreLot = champTexte(lot["titre"]);
+    const int famille = familleLot(champTexte(lot["titre"]));
     for (json::Value& l : lignes->items()) {
       if (!ligneAEstimer(l)) continue;
       const std::vector<CandidatSousDetail> cands =
-          candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), titreLot);
+          candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), famille);
       if (!cands.empty() && cands[0].memeUnite && cands[0].score >= SEUIL_AUTO) {
         appliquerSousDetail(l, cands[0].entree, "auto", cands[0].score);
         ++c.autoAssocies;

@@ -42,22 +42,23 @@ double _similarite(const std::vector<std::string>& a, const std::vector<std::str
 // when none.
 int familleLot(std::string_view titre);
 
-// What the matching reads of one catalogue article, computed once for the
-// whole catalogue as it is at that moment: its title's keywords (as numbers
-// of the index's dictionary, sorted, with the numbers of their first five
-// characters for words of five or more), its unit and its lot's family.
-struct ArticleIndexe {
-  const json::Value* entree;
-  std::vector<int> mots;       // sorted word numbers
-  std::vector<int> prefixes;   // sorted numbers of 5-character prefixes
-  std::size_t nbMots = 0;
-  std::string unite;
-  int famille = 0;
-};
+// What the matching reads of the catalogue, computed once for the whole
+// catalogue as it is at that moment, then shared by every line: each
+// article's unit and lot family (as numbers), its keyword count, and for
+// each keyword and each 5-character prefix of a keyword of five or more
+// characters, the articles that have it (in catalogue order). A line's
+// score then only visits the articles that share a word or a prefix with
+// it; every other article scores by its unit and family alone.
 struct IndexCatalogue {
-  std::vector<ArticleIndexe> articles;
+  std::vector<const json::Value*> entrees;
+  std::vector<int> unites;     // -1: no unit
+  std::vector<int> familles;   // 0: none
+  std::vector<int> nbMots;
+  std::unordered_map<std::string, int> dictionnaireUnites;
   std::unordered_map<std::string, int> dictionnaire;
   std::unordered_map<std::string, int> dictionnairePrefixes;
+  std::vector<std::vector<int>> articlesDuMot;      // by word number
+  std::vector<std::vector<int>> articlesDuPrefixe;  // by prefix number, each article once
 };
 IndexCatalogue indexerCatalogue(const json::Value& catalogue);
 
@@ -69,6 +70,9 @@ struct CandidatSousDetail {
 // The six highest-scored articles, highest first (ties in catalogue order).
 std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
                                                     std::string_view unite, std::string_view titreLot);
+// The same with the lot's family already computed (familleLot of its title).
+std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
+                                                    std::string_view unite, int familleDuLot);
 std::vector<CandidatSousDetail> candidatsSousDetail(const json::Value& catalogue, std::string_view designation,
                                                     std::string_view unite, std::string_view titreLot);
 

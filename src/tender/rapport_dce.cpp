@@ -112,16 +112,19 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
   h += "<table class=\"rd-table\"><colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
        "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup><thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
        "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead><tbody>";
+  // The lot families, once per lot.
+  std::vector<int> familles(s.sections.size(), -1);
   for (const PositionLigne& p : pos) {
     const json::Value& lot = s.sections[p.lot];
     const json::Value& l = lot["lignes"][p.ligne];
+    if (familles[p.lot] < 0) familles[p.lot] = familleLot(champTexte(lot["titre"]));
     std::string numero = champTexte(l["refDCE"]);
     if (numero.empty()) {
       auto it = numeros.find(champTexte(l["id"]));
       if (it != numeros.end()) numero = it->second;
     }
     const std::vector<CandidatSousDetail> cands =
-        candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), champTexte(lot["titre"]));
+        candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), familles[p.lot]);
     const std::string pu = champTexte(l["pu"]);
     h += "<tr><td>" + esc(numero) + "</td><td class=\"rd-des\">" + esc(champTexte(l["designation"])) + "</td><td>" +
          esc(champTexte(l["unite"])) + "</td><td class=\"rd-n\">" + esc(champTexte(l["quantite"])) + "</td><td>" +

@@ -156,5 +156,58 @@ TEST(Correspondance, CatalogueParDefaut) {
   EXPECT_EQ(champTexte(s.sections[0]["lignes"][3]["dce"]["mode"]), "aucun");
 }
 
+// The indexed search gives, for any line, exactly the six articles (same
+// order, same scores to the last bit) that scoring every article with the
+// plain formula and a stable sort gives: lines made of catalogue titles cut,
+// completed and misspelt, in known, unknown and empty units, under lots of
+// every family and none.
+TEST(Correspondance, RechercheIndexeeEgaleAuCalculComplet) {
+  json::Value base = basePrixLivree(), cat = catalogueLivre();
+  appliquerAjoutsDefauts(base, cat);
+  const IndexCatalogue index = indexerCatalogue(cat);
+  const auto& articles = cat.items();
+  const char* unites[] = {"", "m²", "ml", "U", "forfait", "m3", "kg", "M2"};
+  const char* lots[] = {"", "4. FONDATIONS", "Lot 8 revêtements", "PEINTURE", "Divers", "12 - VRD"};
+  auto reference = [&](const std::string& designation, const std::string& unite, const std::string& lot) {
+    const Mots mots = _motsCles(designation);
+    const std::string u = _uniteNorm(unite);
+    const int famille = familleLot(lot);
+    std::vector<CandidatSousDetail> tous;
+    for (const json::Value& a : articles) {
+      double score = _similarite(mots, _motsCles(champTexte(a["titre"])));
+      const std::string ua = _uniteNorm(champTexte(a["unite"]));
+      if (!u.empty() && !ua.empty()) score += u == ua ? BONUS_MEME_UNITE : -MALUS_AUTRE_UNITE;
+      if (famille != 0 && famille == familleLot(champTexte(a["lot"]))) score += BONUS_MEME_FAMILLE;
+      tous.push_back({&a, std::clamp(score, 0.0, 1.0), u.empty() || ua.empty() || u == ua});
+    }
+    std::stable_sort(tous.begin(), tous.end(), [](const auto& x, const auto& y) { return x.score > y.score; });
+    tous.resize(std::min(tous.size(), NB_CANDIDATS));
+    return tous;
+  };
+  int essais = 0;
+  for (std::size_t i = 0; i < articles.size(); i += 3) {
+    const std::string titre = champTexte(articles[i]["titre"]);
+    const std::string voisin = champTexte(articles[(i * 7 + 1) % articles.size()]["titre"]);
+    const std::string designations[] = {titre, titre + " y compris sujétions", titre.substr(0, titre.size() / 2),
+                                        voisin + " " + titre.substr(titre.size() / 3), titre + "s" + "x", ""};
+    for (std::size_t k = 0; k < std::size(designations); ++k) {
+      const std::string unite = unites[(i + k) % std::size(unites)];
+      const std::string lot = lots[(i / 3 + k) % std::size(lots)];
+      const auto attendu = reference(designations[k], unite, lot);
+      const auto obtenu = candidatsSousDetail(index, designations[k], unite, lot);
+      ASSERT_EQ(obtenu.size(), attendu.size());
+      for (std::size_t j = 0; j < attendu.size(); ++j) {
+        EXPECT_EQ(obtenu[j].entree, attendu[j].entree) << designations[k] << " / " << unite << " / " << lot << " #" << j;
+        EXPECT_EQ(obtenu[j].score, attendu[j].score) << designations[k] << " #" << j;
+        EXPECT_EQ(obtenu[j].memeUnite, attendu[j].memeUnite) << designations[k] << " #" << j;
+      }
+      ++essais;
+    }
+  }
+  EXPECT_GT(essais, 1000);
+  // An empty catalogue proposes nothing.
+  EXPECT_TRUE(candidatsSousDetail(json::Value::array(), "Béton", "m3", "").empty());
+}
+
 }  // namespace
 }  // namespace qv
