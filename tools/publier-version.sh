@@ -49,9 +49,20 @@ node -e '
 cp "$TMP/profil.json" "$SORTIE/profil-$VERSION_P.json"
 
 B=${QV_BUILD:-build}/publication-$VERSION_P
+# The program carries a copy of the page whose configuration names the
+# release's version (the screens' footer shows it), not the tree's VERSION.
+rm -rf "$B/page" && mkdir -p "$B" && cp -r "${QV_DIST:-dist}" "$B/page"
+node -e '
+  const fs = require("fs");
+  const f = process.argv[1] + "/config.js";
+  const t = fs.readFileSync(f, "utf8");
+  const n = t.replace(/^(  "version": )"[^"]*",$/m, (_, d) => d + JSON.stringify(process.argv[2]) + ",");
+  if (n === t && !t.includes(`"version": ${JSON.stringify(process.argv[2])},`)) { console.error("version absente de config.js"); process.exit(1); }
+  fs.writeFileSync(f, n);
+' "$B/page" "$VERSION_P" || echec "version de la page"
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/quilvor-ccache}
 cmake -S . -B "$B" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-  -DQV_DIST_DIR="$(realpath "${QV_DIST:-dist}")" -DQV_DEPLOY_PROFILE="$SORTIE/profil-$VERSION_P.json" \
+  -DQV_DIST_DIR="$(realpath "$B/page")" -DQV_DEPLOY_PROFILE="$SORTIE/profil-$VERSION_P.json" \
   -DQV_VERSION_PUBLIEE="$VERSION_P" >"$TMP/cmake.log" 2>&1 || { cat "$TMP/cmake.log"; echec "configuration"; }
 cmake --build "$B" -j "${QV_JOBS:-$(nproc)}" --target quilvor quilvor-installateur qv_desktop_icones_png >/dev/null \
   || echec "compilation"
