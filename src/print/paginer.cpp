@@ -86,15 +86,44 @@ std::vector<double> _mesurerHauteursBlocs(const std::vector<std::string>& fragme
   return h;
 }
 
+namespace {
+
+void borner(MesureTableau& m, std::size_t nbGroupes) {
+  m.hauteurs.resize(nbGroupes, 0);
+  for (double& v : m.hauteurs) v = auMoins0(v);
+  m.hauteurEnTeteColonnes = auMoins0(m.hauteurEnTeteColonnes);
+}
+
+}  // namespace
+
 MesureTableau _mesurerLignesTableau(const std::string& classeTable, const std::string& theadHTML,
                                     const std::vector<std::string>& groupesHTML, bool paysage) {
   MesureTableau m;
   if (mesureurCourant) {
     m = mesureurCourant->lignesTableau(classeTable, theadHTML, groupesHTML, _dimensionsPage(paysage).largeurMm);
   }
-  m.hauteurs.resize(groupesHTML.size(), 0);
-  for (double& v : m.hauteurs) v = auMoins0(v);
-  m.hauteurEnTeteColonnes = auMoins0(m.hauteurEnTeteColonnes);
+  borner(m, groupesHTML.size());
+  return m;
+}
+
+Mesures Mesureur::tout(const DemandeMesure& demande, double largeurMm) {
+  Mesures m;
+  if (!demande.blocs.empty()) m.blocs = blocs(demande.blocs, largeurMm);
+  for (const DemandeTableau& t : demande.tableaux) {
+    m.tableaux.push_back(lignesTableau(t.classeTable, t.theadHTML, t.groupesHTML, largeurMm));
+  }
+  return m;
+}
+
+Mesures _mesurerTout(const DemandeMesure& demande, bool paysage) {
+  Mesures m;
+  if (mesureurCourant && (!demande.blocs.empty() || !demande.tableaux.empty())) {
+    m = mesureurCourant->tout(demande, _dimensionsPage(paysage).largeurMm);
+  }
+  m.blocs.resize(demande.blocs.size(), 0);
+  for (double& v : m.blocs) v = auMoins0(v);
+  m.tableaux.resize(demande.tableaux.size());
+  for (std::size_t t = 0; t < demande.tableaux.size(); ++t) borner(m.tableaux[t], demande.tableaux[t].groupesHTML.size());
   return m;
 }
 
@@ -121,18 +150,22 @@ ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg) {
   const bool avecQueue = !cfg.queueHTML.empty();
   const bool avecApres = !cfg.apresTableauHTML.empty();
 
-  std::vector<std::string> groupes;
-  groupes.reserve(n + 1);
-  for (const GroupeLignes& g : cfg.lignes) groupes.push_back(g.html);
-  if (avecQueue) groupes.push_back(cfg.queueHTML);
-  MesureTableau mt = _mesurerLignesTableau(cfg.classeTable, cfg.theadHTML, groupes, cfg.paysage);
+  DemandeMesure demande;
+  DemandeTableau& t = demande.tableaux.emplace_back();
+  t.classeTable = cfg.classeTable;
+  t.theadHTML = cfg.theadHTML;
+  t.groupesHTML.reserve(n + 1);
+  for (const GroupeLignes& g : cfg.lignes) t.groupesHTML.push_back(g.html);
+  if (avecQueue) t.groupesHTML.push_back(cfg.queueHTML);
+  demande.blocs = {appeler(cfg.construireEnTete, 1, 1), appeler(cfg.construirePied, 1, 1),
+                   appeler(cfg.construireEnTete, 2, 2), appeler(cfg.construirePied, 2, 2)};
+  if (avecApres) demande.blocs.push_back(cfg.apresTableauHTML);
+  Mesures mesures = _mesurerTout(demande, cfg.paysage);
+
+  MesureTableau& mt = mesures.tableaux[0];
   const double hQueue = avecQueue ? mt.hauteurs[n] : 0;
   mt.hauteurs.resize(n);
-
-  std::vector<std::string> fixes = {appeler(cfg.construireEnTete, 1, 1), appeler(cfg.construirePied, 1, 1),
-                                    appeler(cfg.construireEnTete, 2, 2), appeler(cfg.construirePied, 2, 2)};
-  if (avecApres) fixes.push_back(cfg.apresTableauHTML);
-  const std::vector<double> hf = _mesurerHauteursBlocs(fixes, cfg.paysage);
+  const std::vector<double>& hf = mesures.blocs;
   const double hApres = avecApres ? hf[4] : 0;
   const double budget1 = budgetPx(dims, hf[0] + hf[1] + mt.hauteurEnTeteColonnes, MARGE_SECURITE_MM);
   const double budgetN = budgetPx(dims, hf[2] + hf[3] + mt.hauteurEnTeteColonnes, MARGE_SECURITE_MM);
@@ -232,25 +265,57 @@ struct Unite {
 
 ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
   const DimensionsPage dims = _dimensionsPage(cfg.paysage);
+
+  // Everything measured at once: where each section's parts are in the request.
+  struct Places {
+    std::size_t bloc = 0, titre = 0, pied = 0, tableau = 0;
+  };
+  std::vector<Places> places(cfg.sections.size());
+  DemandeMesure demande;
+  for (std::size_t s = 0; s < cfg.sections.size(); ++s) {
+    const SectionImprimable& sec = cfg.sections[s];
+    Places& p = places[s];
+    if (!sec.estTableau) {
+      p.bloc = demande.blocs.size();
+      demande.blocs.push_back(sec.html);
+      continue;
+    }
+    p.tableau = demande.tableaux.size();
+    DemandeTableau& t = demande.tableaux.emplace_back();
+    t.classeTable = sec.classeTable;
+    t.theadHTML = sec.theadHTML;
+    for (const GroupeLignes& g : sec.groupes) t.groupesHTML.push_back(g.html);
+    if (!sec.queueHTML.empty()) t.groupesHTML.push_back(sec.queueHTML);
+    if (!sec.titreHTML.empty()) {
+      p.titre = demande.blocs.size();
+      demande.blocs.push_back(sec.titreHTML);
+    }
+    if (!sec.piedHTML.empty()) {
+      p.pied = demande.blocs.size();
+      demande.blocs.push_back(sec.piedHTML);
+    }
+  }
+  const std::size_t placeEnTete = demande.blocs.size();
+  demande.blocs.push_back(appeler(cfg.construireEnTete, 1, 1));
+  demande.blocs.push_back(appeler(cfg.construirePied, 1, 1));
+  const Mesures mesures = _mesurerTout(demande, cfg.paysage);
+
   std::vector<Unite> unites;
   double maxTheadPx = 0, maxTitrePx = 0;
 
   for (std::size_t s = 0; s < cfg.sections.size(); ++s) {
     const SectionImprimable& sec = cfg.sections[s];
     if (!sec.estTableau) {
-      const double h = _mesurerHauteursBlocs({sec.html}, cfg.paysage)[0];
+      const double h = mesures.blocs[places[s].bloc];
       unites.push_back({Role::Simple, s, 0, h + MARGE_BLOC_SIMPLE_PX, false});
       continue;
     }
-    std::vector<std::string> groupes;
-    for (const GroupeLignes& g : sec.groupes) groupes.push_back(g.html);
     const bool avecQueue = !sec.queueHTML.empty();
-    if (avecQueue) groupes.push_back(sec.queueHTML);
-    const MesureTableau mt = _mesurerLignesTableau(sec.classeTable, sec.theadHTML, groupes, cfg.paysage);
+    const MesureTableau& mt = mesures.tableaux[places[s].tableau];
     maxTheadPx = std::max(maxTheadPx, mt.hauteurEnTeteColonnes);
     const std::size_t premiere = unites.size();
     if (!sec.titreHTML.empty()) {
-      const double ht = _mesurerHauteursBlocs({sec.titreHTML}, cfg.paysage)[0];
+      const double ht = mesures.blocs[places[s].titre];
       maxTitrePx = std::max(maxTitrePx, ht);
       // A table that starts on a page pays for its own header there.
       unites.push_back({Role::Titre, s, 0, ht + mt.hauteurEnTeteColonnes, true});
@@ -260,16 +325,12 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
     }
     if (avecQueue) unites.push_back({Role::Queue, s, 0, mt.hauteurs[sec.groupes.size()], false});
     if (unites.size() > premiere) unites.back().hauteur += MARGE_TABLE_PX;
-    if (!sec.piedHTML.empty()) {
-      const double hp = _mesurerHauteursBlocs({sec.piedHTML}, cfg.paysage)[0];
-      unites.push_back({Role::Pied, s, 0, hp, false});
-    }
+    if (!sec.piedHTML.empty()) unites.push_back({Role::Pied, s, 0, mesures.blocs[places[s].pied], false});
   }
 
-  const std::vector<double> hf = _mesurerHauteursBlocs(
-      {appeler(cfg.construireEnTete, 1, 1), appeler(cfg.construirePied, 1, 1)}, cfg.paysage);
   // Any page may continue a table with its header and its repeated title.
-  const double budget = budgetPx(dims, hf[0] + hf[1] + maxTheadPx + maxTitrePx, MARGE_SECURITE_MULTI_MM);
+  const double hEnTete = mesures.blocs[placeEnTete], hPied = mesures.blocs[placeEnTete + 1];
+  const double budget = budgetPx(dims, hEnTete + hPied + maxTheadPx + maxTitrePx, MARGE_SECURITE_MULTI_MM);
 
   std::vector<double> hauteurs;
   for (const Unite& u : unites) hauteurs.push_back(u.hauteur);

@@ -69,6 +69,24 @@ struct MesureTableau {
   double hauteurEnTeteColonnes = 0;   // the first header row group, pixels
 };
 
+// The groups of one table, each to be measured alone in its body.
+struct DemandeTableau {
+  std::string classeTable;
+  std::string theadHTML;
+  std::vector<std::string> groupesHTML;
+};
+// Everything one document measures, handed over at once so that the page
+// lays it out once: with one layout per group, a 2,000-line quote took
+// 0.5 s to prepare in Chromium and 1.4 s in WebKitGTK.
+struct DemandeMesure {
+  std::vector<std::string> blocs;
+  std::vector<DemandeTableau> tableaux;
+};
+struct Mesures {
+  std::vector<double> blocs;              // one per fragment
+  std::vector<MesureTableau> tableaux;    // one per table
+};
+
 // The layout engine that measures fragments exactly as they print. Heights
 // are border-box heights in fractional pixels; what cannot be measured is 0.
 class Mesureur {
@@ -81,6 +99,10 @@ class Mesureur {
   // with that column header.
   virtual MesureTableau lignesTableau(const std::string& classeTable, const std::string& theadHTML,
                                       const std::vector<std::string>& groupesHTML, double largeurMm) = 0;
+  // All of it, each part as the two calls above measure it. The page's
+  // engine writes everything, then lays it out once and reads every height;
+  // by default, one call per part.
+  virtual Mesures tout(const DemandeMesure& demande, double largeurMm);
 };
 
 // The measuring engine the pagination uses (the page's, in the page).
@@ -90,6 +112,8 @@ Mesureur* mesureurActif();
 std::vector<double> _mesurerHauteursBlocs(const std::vector<std::string>& fragments, bool paysage);
 MesureTableau _mesurerLignesTableau(const std::string& classeTable, const std::string& theadHTML,
                                     const std::vector<std::string>& groupesHTML, bool paysage);
+// Every list of the answer has the size of its request (0 where not measured).
+Mesures _mesurerTout(const DemandeMesure& demande, bool paysage);
 
 // ---- Requests -----------------------------------------------------------------
 

@@ -55,48 +55,84 @@ class BoiteMesure {
   val boite_;
 };
 
+// Everything is written into one box before the first height is read, so
+// that the page lays it out once: each fragment in an envelope of its own,
+// each group in a copy of its table (so that it is laid out alone, with the
+// column header), plus the table with an empty body for the column header.
 class MesureurPage : public Mesureur {
  public:
   std::vector<double> blocs(const std::vector<std::string>& fragments, double largeurMm) override {
-    BoiteMesure boite(largeurMm);
-    std::vector<val> enveloppes;
-    for (const std::string& f : fragments) {
-      val env = d::document().call<val>("createElement", std::string("div"));
-      env.set("innerHTML", f);
-      // At print the footer sits absolutely at the bottom of its page box and
-      // would measure 0 here.
-      d::pourChaque(env, ".pv-pied", [](val p) { d::style(p, "position", "static"); });
-      boite.element().call<void>("appendChild", env);
-      enveloppes.push_back(env);
-    }
-    boite.attacher();
-    std::vector<double> h;
-    for (const val& env : enveloppes) h.push_back(hauteur(env));
-    return h;
+    DemandeMesure demande;
+    demande.blocs = fragments;
+    return tout(demande, largeurMm).blocs;
   }
 
   MesureTableau lignesTableau(const std::string& classeTable, const std::string& theadHTML,
                               const std::vector<std::string>& groupesHTML, double largeurMm) override {
-    MesureTableau m;
+    DemandeMesure demande;
+    demande.tableaux.push_back({classeTable, theadHTML, groupesHTML});
+    return tout(demande, largeurMm).tableaux[0];
+  }
+
+  Mesures tout(const DemandeMesure& demande, double largeurMm) override {
     BoiteMesure boite(largeurMm);
-    boite.element().set("innerHTML", "<table class=\"" + esc(classeTable) + "\" style=\"width:100%\">" + theadHTML +
-                                         "<tbody></tbody></table>");
-    boite.attacher();
-    val table = d::premier(boite.element(), "table");
-    if (absent(table)) {
-      m.hauteurs.assign(groupesHTML.size(), 0);
-      return m;
+    val b = boite.element();
+    val doc = d::document();
+
+    // Writing.
+    std::vector<val> enveloppes;
+    enveloppes.reserve(demande.blocs.size());
+    for (const std::string& f : demande.blocs) {
+      val env = doc.call<val>("createElement", std::string("div"));
+      env.set("innerHTML", f);
+      // At print the footer sits absolutely at the bottom of its page box and
+      // would measure 0 here.
+      d::pourChaque(env, ".pv-pied", [](val p) { d::style(p, "position", "static"); });
+      b.call<void>("appendChild", env);
+      enveloppes.push_back(env);
     }
-    // Only the first header group counts when there are two.
-    m.hauteurEnTeteColonnes = hauteur(d::premier(table, "thead"));
-    val corps = d::premier(table, "tbody");
-    for (const std::string& g : groupesHTML) {
-      if (absent(corps)) {
-        m.hauteurs.push_back(0);
+    struct Tableau {
+      val thead = val::null();
+      std::vector<val> corps;
+    };
+    std::vector<Tableau> tableaux(demande.tableaux.size());
+    for (std::size_t t = 0; t < demande.tableaux.size(); ++t) {
+      const DemandeTableau& dt = demande.tableaux[t];
+      val env = doc.call<val>("createElement", std::string("div"));
+      env.set("innerHTML", "<table class=\"" + esc(dt.classeTable) + "\" style=\"width:100%\">" + dt.theadHTML +
+                               "<tbody></tbody></table>");
+      b.call<void>("appendChild", env);
+      val table = d::premier(env, "table");
+      if (absent(table)) continue;
+      // Only the first header group counts when there are two.
+      tableaux[t].thead = d::premier(table, "thead");
+      tableaux[t].corps.reserve(dt.groupesHTML.size());
+      for (const std::string& g : dt.groupesHTML) {
+        val copie = table.call<val>("cloneNode", true);
+        val corps = d::premier(copie, "tbody");
+        if (!absent(corps)) {
+          corps.set("innerHTML", g);
+          b.call<void>("appendChild", copie);
+        }
+        tableaux[t].corps.push_back(corps);
+      }
+    }
+    boite.attacher();
+
+    // Reading: the first height lays the box out, the others find it done.
+    Mesures m;
+    m.blocs.reserve(enveloppes.size());
+    for (const val& env : enveloppes) m.blocs.push_back(hauteur(env));
+    m.tableaux.resize(tableaux.size());
+    for (std::size_t t = 0; t < tableaux.size(); ++t) {
+      MesureTableau& mt = m.tableaux[t];
+      if (tableaux[t].corps.empty() && !demande.tableaux[t].groupesHTML.empty()) {
+        mt.hauteurs.assign(demande.tableaux[t].groupesHTML.size(), 0);
         continue;
       }
-      corps.set("innerHTML", g);
-      m.hauteurs.push_back(hauteur(corps));
+      mt.hauteurEnTeteColonnes = hauteur(tableaux[t].thead);
+      mt.hauteurs.reserve(tableaux[t].corps.size());
+      for (const val& corps : tableaux[t].corps) mt.hauteurs.push_back(hauteur(corps));
     }
     return m;
   }

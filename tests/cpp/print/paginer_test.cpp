@@ -32,6 +32,7 @@ class MesureurFactice : public qv::Mesureur {
     largeurs.push_back(largeurMm);
     std::vector<double> h;
     for (const auto& s : f) h.push_back(hauteurDe(s));
+    if (!dansTout) ++appelsSepares;
     return h;
   }
   qv::MesureTableau lignesTableau(const std::string&, const std::string& thead, const std::vector<std::string>& g,
@@ -40,9 +41,19 @@ class MesureurFactice : public qv::Mesureur {
     qv::MesureTableau m;
     m.hauteurEnTeteColonnes = hauteurDe(thead);
     for (const auto& s : g) m.hauteurs.push_back(hauteurDe(s));
+    if (!dansTout) ++appelsSepares;
+    return m;
+  }
+  qv::Mesures tout(const qv::DemandeMesure& d, double largeurMm) override {
+    ++appelsTout;
+    dansTout = true;
+    qv::Mesures m = qv::Mesureur::tout(d, largeurMm);
+    dansTout = false;
     return m;
   }
   std::vector<double> largeurs;
+  int appelsTout = 0, appelsSepares = 0;
+  bool dansTout = false;
 };
 
 int compter(const std::string& s, const std::string& motif) {
@@ -281,6 +292,42 @@ TEST_F(Pagination, SuiteAvecNoteSeuleSansTableauVide) {
   EXPECT_NE(pages[1].find("(suite)"), std::string::npos);
   EXPECT_NE(pages[1].find("NOTE"), std::string::npos);
   EXPECT_EQ(pages[1].find("<table"), std::string::npos);
+}
+
+// The page lays out what it measures once per call: each document hands
+// over all of its fragments and tables at once.
+TEST_F(Pagination, UnSeulAppelDeMesureParDocument) {
+  qv::CfgTableauImprimable tab = cfgBase();
+  for (int i = 0; i < 5; ++i) tab.lignes.push_back({groupe(40, "l" + std::to_string(i))});
+  tab.queueHTML = "<tr data-h=\"25\"><td>TOTAUX</td></tr>";
+  tab.apresTableauHTML = "<div data-h=\"100\">CLOTURE</div>";
+  qv::paginerTableauImprimable(tab);
+  EXPECT_EQ(m.appelsTout, 1);
+  EXPECT_EQ(m.appelsSepares, 0);
+
+  qv::CfgDocumentMultiTable multi;
+  multi.construireEnTete = [](int, int) { return std::string("<div data-h=\"100\"></div>"); };
+  multi.construirePied = [](int, int) { return std::string("<div class=\"pv-pied\" data-h=\"20\"></div>"); };
+  for (int s = 0; s < 3; ++s) {
+    qv::SectionImprimable bloc;
+    bloc.html = "<div data-h=\"50\">BLOC</div>";
+    qv::SectionImprimable t;
+    t.estTableau = true;
+    if (s != 1) t.titreHTML = "<div data-h=\"30\">Titre</div>";
+    t.classeTable = "pv-table";
+    t.theadHTML = "<thead data-h=\"20\"></thead>";
+    for (int i = 0; i < 4; ++i) t.groupes.push_back({groupe(60, "r")});
+    if (s != 2) t.piedHTML = "<div data-h=\"30\">NOTE</div>";
+    multi.sections.push_back(bloc);
+    multi.sections.push_back(t);
+  }
+  m.appelsTout = 0;
+  const auto r = qv::paginerDocumentMultiTable(multi);
+  EXPECT_EQ(m.appelsTout, 1);
+  EXPECT_EQ(m.appelsSepares, 0);
+  EXPECT_EQ(compter(r.html, "BLOC"), 3);
+  EXPECT_EQ(compter(r.html, "NOTE"), 2);
+  EXPECT_EQ(compter(r.html, "<tr data-h"), 12);
 }
 
 TEST(PiedPagine, SelonLesReglages) {

@@ -1,0 +1,102 @@
+#!/usr/bin/env node
+// Preparing the print of a 2,000-line client quote (100 lots of 20 lines,
+// one designation in seven wrapping over several lines): the time of
+// renderPrintView (the document drawn, measured, paginated and put into the
+// print container) in headless Chromium and in WebKitGTK (the desktop's
+// engine, through benchmarks/support/webkit.mjs), several builds alternating
+// in one run (each round opens every build in turn in each engine, the
+// order reversed every other round). Each opening prints the quote six
+// times and keeps the median of the last five. Prints min and median of the
+// rounds, the number of sheets, and whether every build drew the same
+// sheets (a digest of the print container's markup) in each engine.
+//   node benchmarks/print/impression.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ici = fileURLToPath(import.meta.url);
+
+if (process.argv[2] === '--mesurer') {
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = process.argv[3] === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
+  try {
+    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+    await page.addInitScript(() => { window.__ESSAI = { reglages: {}, recents: [], courant: null }; });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    const m = await page.evaluate(() => {
+      const app = window.QUILVOR_APP;
+      const M = window.QUILVOR_MODULE;
+      const doc = JSON.parse(JSON.stringify(app.serializeState()));
+      let id = 1000;
+      doc.clientNom = 'M. et Mme Client';
+      doc.objet = 'Rénovation complète';
+      doc.sections = [];
+      for (let s = 0; s < 100; s++) {
+        const ls = [];
+        for (let l = 0; l < 20; l++) {
+          ls.push({ id: 'id' + (++id), unite: 'm²', quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l),
+            sousDetail: null, designation: l % 7 === 3
+              ? `Ouvrage ${s + 1}.${l + 1} : fourniture et pose selon les règles de l'art, y compris toutes sujétions de mise en œuvre, nettoyage et évacuation des gravats en décharge agréée`
+              : `Ouvrage ${s + 1}.${l + 1} — maçonnerie` });
+        }
+        doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+          tvaMotif: '', blocId: null, lignes: ls });
+      }
+      app.loadFromData(doc);
+      const temps = [];
+      for (let i = 0; i < 6; i++) {
+        const t0 = performance.now();
+        M.renderPrintView();
+        temps.push(performance.now() - t0);
+      }
+      const pv = document.getElementById('printView');
+      const html = pv.innerHTML;
+      let h = 0x811c9dc5;
+      for (let i = 0; i < html.length; i++) h = Math.imul(h ^ html.charCodeAt(i), 0x01000193) >>> 0;
+      const derniers = temps.slice(1).sort((a, b) => a - b);
+      return { preparation: derniers[2], feuilles: pv.querySelectorAll('.pv-page').length, empreinte: h.toString(16) + ':' + html.length };
+    });
+    console.log(JSON.stringify(m));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+} else {
+  const args = process.argv.slice(2);
+  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
+  const tours = Number(option('--tours', 5));
+  const moteurs = option('--moteurs', 'chromium,webkit').split(',');
+  const dists = args.map((d) => path.resolve(d));
+  const mesures = moteurs.map(() => dists.map(() => ({ preparation: [], feuilles: new Set(), empreinte: new Set() })));
+  for (let t = 0; t < tours; t++) {
+    const ordre = dists.map((d, k) => k);
+    if (t % 2) ordre.reverse();
+    for (const k of ordre) {
+      moteurs.forEach((moteur, e) => {
+        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
+        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+        const r = mesures[e][k];
+        r.preparation.push(m.preparation);
+        r.feuilles.add(m.feuilles);
+        r.empreinte.add(m.empreinte);
+      });
+    }
+  }
+  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  moteurs.forEach((moteur, e) => {
+    console.log(`impression d'un devis de 2 000 lignes dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    dists.forEach((d, k) => {
+      const r = mesures[e][k];
+      console.log(d);
+      console.log(`  ${'renderPrintView'.padEnd(18)} min ${Math.min(...r.preparation).toFixed(1)} ms  médiane ${mediane(r.preparation).toFixed(1)} ms` +
+        `  (${[...r.feuilles].join(', ')} feuilles)`);
+    });
+    const empreintes = new Set(mesures[e].flatMap((r) => [...r.empreinte]));
+    console.log(empreintes.size === 1 ? '  mêmes feuilles pour toutes les versions (empreinte ' + [...empreintes][0] + ')'
+      : '  FEUILLES DIFFÉRENTES : ' + mesures[e].map((r) => [...r.empreinte].join('/')).join(' ≠ '));
+  });
+}
