@@ -98,13 +98,27 @@ class MesureurPage : public Mesureur {
     std::vector<Tableau> tableaux(demande.tableaux.size());
     for (std::size_t t = 0; t < demande.tableaux.size(); ++t) {
       const DemandeTableau& dt = demande.tableaux[t];
+      // The table with an empty body, then a copy per group, in one text.
+      const std::string tete = "<table class=\"" + esc(dt.classeTable) + "\" style=\"width:100%\">" + dt.theadHTML;
+      std::string html = tete + "<tbody></tbody></table>";
+      for (const std::string& g : dt.groupesHTML) html += tete + "<tbody>" + g + "</tbody></table>";
       val env = doc.call<val>("createElement", std::string("div"));
-      env.set("innerHTML", "<table class=\"" + esc(dt.classeTable) + "\" style=\"width:100%\">" + dt.theadHTML +
-                               "<tbody></tbody></table>");
+      env.set("innerHTML", html);
       b.call<void>("appendChild", env);
+      val copies = env.call<val>("querySelectorAll", std::string(":scope > table"));
+      const std::size_t attendu = dt.groupesHTML.size() + 1;
+      if (copies["length"].as<std::size_t>() == attendu && env["childElementCount"].as<std::size_t>() == attendu) {
+        // Only the first header group counts when there are two.
+        tableaux[t].thead = d::premier(copies[0], "thead");
+        tableaux[t].corps.reserve(dt.groupesHTML.size());
+        for (std::size_t i = 1; i < attendu; ++i) tableaux[t].corps.push_back(d::premier(copies[i], "tbody"));
+        continue;
+      }
+      // A group whose markup does not stay inside its body: each one is
+      // written into the body of its copy, as a body's content.
+      env.set("innerHTML", tete + "<tbody></tbody></table>");
       val table = d::premier(env, "table");
       if (absent(table)) continue;
-      // Only the first header group counts when there are two.
       tableaux[t].thead = d::premier(table, "thead");
       tableaux[t].corps.reserve(dt.groupesHTML.size());
       for (const std::string& g : dt.groupesHTML) {
@@ -112,7 +126,7 @@ class MesureurPage : public Mesureur {
         val corps = d::premier(copie, "tbody");
         if (!absent(corps)) {
           corps.set("innerHTML", g);
-          b.call<void>("appendChild", copie);
+          env.call<void>("appendChild", copie);
         }
         tableaux[t].corps.push_back(corps);
       }

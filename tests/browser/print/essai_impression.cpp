@@ -14,6 +14,7 @@
 #include "model/totaux.h"
 #include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"
+#include "print/paginer.h"
 
 namespace {
 
@@ -51,10 +52,25 @@ std::string totaux() {
   return qv::json::stringify(o);
 }
 
+// The heights the page's measuring gives to these groups of a portrait
+// table, as a JSON array: the column header's, then one per group.
+std::string mesurerGroupes(const std::string& classe, const std::string& thead, const std::string& groupes) {
+  qv::activerMesurePage();
+  std::vector<std::string> g;
+  const auto v = qv::json::parse(groupes);
+  for (std::size_t i = 0; v && i < v->size(); ++i) g.push_back((*v)[i].str());
+  const qv::MesureTableau m = qv::_mesurerLignesTableau(classe, thead, g, false);
+  qv::json::Value r = qv::json::Value::array();
+  r.push(m.hauteurEnTeteColonnes);
+  for (double h : m.hauteurs) r.push(h);
+  return qv::json::stringify(r);
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(essai_impression) {
   emscripten::function("demarrer", &demarrer);
   emscripten::function("charger", &charger);
   emscripten::function("totaux", &totaux);
+  emscripten::function("mesurerGroupes", &mesurerGroupes);
 }

@@ -241,3 +241,43 @@ test('vue web, données économiques refusées : la liste des problèmes, puis l
   assert.equal(await page.title(), 'QUILVOR ENTREPRISE');
   await page.close();
 });
+
+// Each group measures what it measures alone in the body of its table, one
+// layout per group (the page's measuring lays them all out at once), also
+// when a group's markup leaves its body.
+test('mesure des groupes : la hauteur de chacun seul dans le corps de son tableau', async () => {
+  const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
+  const thead = '<thead><tr><th style="width:30px">N°</th><th>Désignation</th><th style="width:40px">U</th><th style="width:70px">Total HT</th></tr></thead>';
+  const ligne = (n, des) => `<tr><td class="pv-num">${n}</td><td class="pv-des">${des}</td><td class="pv-c">m²</td><td class="pv-n">1 234,56 €</td></tr>`;
+  const groupes = [
+    ligne(1, 'Court'),
+    ligne(2, 'Fourniture et pose selon les règles de l\'art, y compris toutes sujétions de mise en œuvre, nettoyage et évacuation des gravats en décharge agréée. '.repeat(3)),
+    '<tr class="pv-lot"><td colspan="4">LOT 2 — MENUISERIES</td></tr>' + ligne(3, 'Avec son bandeau'),
+    '',
+    '<tr class="pv-tot"><td colspan="3">Total HT</td><td class="pv-n">9 999,99 €</td></tr><tr class="pv-ttc"><td colspan="3">Total TTC</td><td class="pv-n">11 999,99 €</td></tr>',
+  ];
+  const evade = ligne(4, 'a') + '</tbody></table><p>hors du tableau</p><table><tbody>' + ligne(5, 'b');
+  for (const liste of [groupes, [...groupes, evade]]) {
+    const r = await page.evaluate(({ thead, liste }) => {
+      const mesure = JSON.parse(window.QUILVOR_MODULE.mesurerGroupes('pv-table pv-presta', thead, JSON.stringify(liste)));
+      const boite = document.createElement('div');
+      boite.className = 'pv-page';
+      boite.style.cssText = 'position:absolute;left:-99999px;top:0;width:170mm;min-height:0;padding:0;margin:0;visibility:hidden;break-after:auto;';
+      boite.innerHTML = `<table class="pv-table pv-presta" style="width:100%">${thead}<tbody></tbody></table>`;
+      document.body.appendChild(boite);
+      const seul = [boite.querySelector('thead').getBoundingClientRect().height];
+      const corps = boite.querySelector('tbody');
+      for (const g of liste) {
+        corps.innerHTML = g;
+        seul.push(corps.getBoundingClientRect().height);
+      }
+      boite.remove();
+      return { mesure, seul, boites: document.querySelectorAll('body > .pv-page').length };
+    }, { thead, liste });
+    assert.deepEqual(r.mesure, r.seul);
+    assert.ok(r.seul[2] > 2 * r.seul[1] && r.seul[4] === 0, r.seul.join(' '));
+    assert.equal(r.boites, 0, 'la boîte de mesure est retirée');
+  }
+  assert.deepEqual(page.journal.erreurs, []);
+  await page.close();
+});
