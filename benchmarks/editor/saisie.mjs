@@ -1,79 +1,129 @@
 #!/usr/bin/env node
-// Editor benchmark in headless Chromium: a generated quote of 2,000 lines
-// (100 lots of 20 lines), then
-//   - a keystroke in a quantity cell until the totals are updated,
-//   - a full renderAll,
-//   - the floor: setting the same final markup with innerHTML alone.
-// Prints the figures and the ratios to the floor.
-//   QV_DIST=build/<name>/dist node benchmarks/editor/saisie.mjs
-import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../../tests/browser/editor/support/page-editeur.mjs';
+// Typing in the editor, headless Chromium, several builds alternating in one
+// run (each round opens every build in turn, the order reversed every other
+// round). A generated quote of 2,000 lines (100 lots of 20 lines), then of
+// 20,000 lines (1,000 lots of 20 lines); in quantity fields spread over the
+// quote, real keys typed through the page (a digit, then Backspace), each
+// timed in the page from its keydown:
+//   - to the totals shown: the input handled, the total inclusive of tax read
+//     back from the page and the layout brought up to date (forced by reading
+//     a geometry), i.e. all the work of the keystroke but painting;
+//   - to the next frame (requestAnimationFrame after the keystroke).
+// A keystroke after which the displayed total did not change is counted as a
+// fault. Prints min and median over all keystrokes of all rounds.
+//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] DIST_A [DIST_B ...]
+//   (default: /work/plancher/dist and dist/)
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const LOTS = 100;
-const LIGNES = 20;
-const serveur = await demarrerPageEditeur();
-const navigateur = await lancerNavigateur();
-try {
-  const page = await ouvrirEditeur(navigateur, serveur.url);
-  const mesures = await page.evaluate(({ LOTS, LIGNES }) => {
-    const app = window.QUILVOR_APP;
-    const doc = app.serializeState();
-    let id = 1000;
-    doc.sections = [];
-    for (let s = 0; s < LOTS; s++) {
-      const lignes = [];
-      for (let l = 0; l < LIGNES; l++) {
-        lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
-          quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+const ici = fileURLToPath(import.meta.url);
+const TAILLES = [[100, 20], [1000, 20]];
+
+if (process.argv[2] === '--mesurer') {
+  const champsTapes = Number(process.argv[3] || 20);
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { demarrerPageEditeur, ouvrirEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = await ouvrirEditeur(navigateur, serveur.url);
+    await page.evaluate(() => {
+      const m = { t0: 0, avant: '', resultats: [] };
+      window.__frappes = m;
+      const total = () => document.getElementById('totalTTC').textContent;
+      // Capture on the window: the first listener of the keystroke.
+      window.addEventListener('keydown', () => {
+        m.avant = total();
+        m.t0 = performance.now();
+      }, true);
+      // Bubbling on the window: after the page's delegated listener.
+      window.addEventListener('input', () => {
+        const affiche = total();
+        document.getElementById('totalTTC').getBoundingClientRect();
+        const t1 = performance.now();
+        requestAnimationFrame(() => {
+          m.resultats.push({ affiche: t1 - m.t0, image: performance.now() - m.t0, change: affiche !== m.avant });
+        });
+      });
+    });
+    const sortie = {};
+    for (const [lots, lignes] of TAILLES) {
+      const n = await page.evaluate(({ lots, lignes }) => {
+        const app = window.QUILVOR_APP;
+        const doc = app.serializeState();
+        let id = 1000;
+        doc.sections = [];
+        for (let s = 0; s < lots; s++) {
+          const ls = [];
+          for (let l = 0; l < lignes; l++) {
+            ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+              quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+          }
+          doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+            tvaMotif: '', blocId: null, lignes: ls });
+        }
+        app.loadFromData(doc);
+        window.__frappes.resultats = [];
+        return document.querySelectorAll('[data-role="ligne"][data-field="quantite"]').length;
+      }, { lots, lignes });
+      for (let k = 0; k < champsTapes; k++) {
+        // A field somewhere in the quote, focused with the caret at its end,
+        // then a frame for the scroll to settle.
+        await page.evaluate((i) => {
+          const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');
+          const c = champs[(i * 7919) % champs.length];
+          c.focus();
+          c.setSelectionRange(c.value.length, c.value.length);
+          return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        }, k);
+        for (const touche of ['7', 'Backspace']) {
+          const avant = await page.evaluate(() => window.__frappes.resultats.length);
+          await page.keyboard.press(touche);
+          await page.waitForFunction((a) => window.__frappes.resultats.length > a, avant, { polling: 'raf' });
+        }
       }
-      doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
-        tvaMotif: '', blocId: null, lignes });
+      sortie[n] = await page.evaluate(() => window.__frappes.resultats);
     }
-    app.loadFromData(doc);
-    const mediane = (t) => t.sort((a, b) => a - b)[Math.floor(t.length / 2)];
-
-    // Keystrokes: the value changes, the input event goes through the glue
-    // to C++, which updates the line, the lot, the totals and the schedule.
-    const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');
-    const frappes = [];
-    for (let i = 0; i < 200; i++) {
-      const c = champs[(i * 37) % champs.length];
-      c.value = String(i % 9 + 1);
-      const t0 = performance.now();
-      c.dispatchEvent(new Event('input', { bubbles: true }));
-      frappes.push(performance.now() - t0);
+    if (page.erreurs.length) console.error(page.erreurs.join('\n'));
+    console.log(JSON.stringify(sortie));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+} else {
+  const args = process.argv.slice(2);
+  const option = (nom, defaut) => {
+    const i = args.indexOf(nom);
+    return i >= 0 ? Number(args.splice(i, 2)[1]) : defaut;
+  };
+  const tours = option('--tours', 5);
+  const frappes = option('--frappes', 20);
+  const racine = path.resolve(path.dirname(ici), '../..');
+  const dists = (args.length ? args : ['/work/plancher/dist', path.join(racine, 'dist')]).map((d) => path.resolve(d));
+  const mesures = dists.map(() => ({}));
+  for (let t = 0; t < tours; t++) {
+    const ordre = dists.map((d, k) => k);
+    if (t % 2) ordre.reverse();
+    for (const k of ordre) {
+      const brut = execFileSync(process.execPath, [ici, '--mesurer', String(frappes)],
+        { env: { ...process.env, QV_DIST: dists[k] }, maxBuffer: 1 << 26 });
+      const m = JSON.parse(String(brut).trim().split('\n').at(-1));
+      for (const [n, r] of Object.entries(m)) (mesures[k][n] ??= []).push(...r);
     }
-    const rendus = [];
-    for (let i = 0; i < 20; i++) {
-      const t0 = performance.now();
-      app.renderAll();
-      rendus.push(performance.now() - t0);
+  }
+  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const ms = (x) => x.toFixed(1).padStart(6) + ' ms';
+  console.log(`frappe réelle dans une quantité, Chromium, ${tours} tours alternés, ${frappes * 2} frappes par devis et par tour`);
+  dists.forEach((d, k) => {
+    console.log(d);
+    for (const [n, r] of Object.entries(mesures[k])) {
+      const affiche = r.map((x) => x.affiche);
+      const image = r.map((x) => x.image);
+      const fautes = r.filter((x) => !x.change).length;
+      console.log(`  ${String(n).padStart(6)} lignes  → totaux affichés (mise en page comprise) min ${ms(Math.min(...affiche))}` +
+        `  médiane ${ms(mediane(affiche))}   → image suivante min ${ms(Math.min(...image))}  médiane ${ms(mediane(image))}` +
+        (fautes ? `   ${fautes} frappe(s) sans changement du total !` : ''));
     }
-    // Floor: the same markup of the redrawn zones, set with innerHTML alone.
-    const zones = ['sectionsContainer', 'recapSections', 'echeancesContainer'].map((z) => document.getElementById(z));
-    const textes = zones.map((z) => z.innerHTML);
-    const planchers = [];
-    for (let i = 0; i < 20; i++) {
-      const t0 = performance.now();
-      zones.forEach((z, k) => { z.innerHTML = textes[k]; });
-      planchers.push(performance.now() - t0);
-    }
-    return {
-      lignes: document.querySelectorAll('tr[data-line]').length,
-      octets: textes.reduce((n, t) => n + t.length, 0),
-      frappe: mediane(frappes), frappeMax: Math.max(...frappes),
-      rendu: mediane(rendus), plancher: mediane(planchers),
-    };
-  }, { LOTS, LIGNES });
-  const ms = (x) => x.toFixed(2) + ' ms';
-  console.log(`devis généré : ${mesures.lignes} lignes en ${LOTS} lots, ${(mesures.octets / 1024).toFixed(0)} Kio de balisage`);
-  console.log(`frappe dans une quantité → totaux à jour : médiane ${ms(mesures.frappe)}, max ${ms(mesures.frappeMax)}`);
-  console.log(`renderAll complet : médiane ${ms(mesures.rendu)}`);
-  console.log(`plancher (même balisage posé par innerHTML seul) : médiane ${ms(mesures.plancher)}`);
-  console.log(`rapport renderAll / plancher : ${(mesures.rendu / mesures.plancher).toFixed(2)}`);
-  console.log(`rapport frappe / plancher du rendu complet : ${(mesures.frappe / mesures.plancher).toFixed(3)}`);
-  if (page.erreurs.length) console.log('erreurs de la page :', page.erreurs.join('\n'));
-} finally {
-  await navigateur.close();
-  await serveur.fermer();
+  });
 }

@@ -260,39 +260,105 @@ std::string sectionsHTML(const State& s) {
   return h;
 }
 
-std::string recapHTML(const State& s) {
+namespace {
+
+std::string montantRecap(double v) { return money(v) + " " + DEV(); }
+
+// A building's subtotal: its lots' totals added in order, unrounded (the
+// amount shown is rounded).
+double cumulBloc(const SuiviTotaux& totaux, std::size_t premier, std::size_t dernier) {
+  double cumul = 0;
+  for (std::size_t i = premier; i <= dernier; ++i) cumul += totaux.totalLot(i);
+  return cumul;
+}
+
+}  // namespace
+
+std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
+  using G = RangRecap::Genre;
   const bool groupes = multiBlocsActifs(s);
-  std::string h;
+  std::vector<RangRecap> rangs;
+  std::size_t teteOuverte = 0;
   bool ouvert = false;
   bool premier = true;
   std::string blocCourant;
-  double cumul = 0;
-  auto fermer = [&]() {
+  auto fermer = [&](std::size_t dernier) {
     if (!ouvert) return;
     const json::Value* b = trouverBloc(s, blocCourant);
-    h += "<div class=\"recap-row recap-bloc-total\"><span>Sous-total " + (b ? e((*b)["nom"]) : std::string()) +
-         "</span><span>" + e(money(cumul)) + " " + e(DEV()) + "</span></div>";
+    RangRecap r;
+    r.genre = G::TotalBloc;
+    r.libelle = "Sous-total " + (b ? e((*b)["nom"]) : std::string());
+    r.premier = rangs[teteOuverte].premier;
+    r.dernier = dernier;
+    r.montant = montantRecap(cumulBloc(totaux, r.premier, r.dernier));
+    rangs.push_back(std::move(r));
   };
-  for (const json::Value& sec : s.sections.items()) {
+  const auto& secs = s.sections.items();
+  std::size_t dernierLot = 0;
+  for (std::size_t i = 0; i < secs.size(); ++i) {
+    const json::Value& sec = secs[i];
     if (!sec.isObject()) continue;
     const std::string bloc = champTexte(sec["blocId"]);
     if (groupes && (premier || bloc != blocCourant)) {
-      fermer();
+      fermer(dernierLot);
       const json::Value* b = trouverBloc(s, bloc);
-      h += "<div class=\"recap-bloc-head\">" + (b ? e((*b)["nom"]) : std::string()) + "</div>";
+      RangRecap t;
+      t.genre = G::TeteBloc;
+      t.libelle = b ? e((*b)["nom"]) : std::string();
+      t.premier = i;
+      teteOuverte = rangs.size();
+      rangs.push_back(std::move(t));
       blocCourant = bloc;
-      cumul = 0;
       ouvert = true;
     }
     premier = false;
-    const double total = sectionTotal(sec);
-    cumul += total;
-    h += "<div class=\"recap-row\"><span>" + e(lotLabel(s, sec)) + " <span class=\"tva-faible\">(TVA " +
-         e(pctFr(tauxTvaEffectif(sec, s.tvaRate))) + " %)</span></span><span>" + e(money(total)) + " " + e(DEV()) +
-         "</span></div>";
+    dernierLot = i;
+    RangRecap r;
+    r.genre = G::Lot;
+    r.libelle = e(lotLabel(s, sec)) + " <span class=\"tva-faible\">(TVA " + e(pctFr(tauxTvaEffectif(sec, s.tvaRate))) +
+                " %)</span>";
+    r.montant = montantRecap(totaux.totalLot(i));
+    r.premier = r.dernier = i;
+    rangs.push_back(std::move(r));
   }
-  fermer();
+  fermer(dernierLot);
+  return rangs;
+}
+
+std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviTotaux& totaux, std::size_t indexSection) {
+  using G = RangRecap::Genre;
+  std::vector<std::size_t> changes;
+  auto maj = [&](std::size_t k, std::string montant) {
+    if (rangs[k].montant == montant) return;
+    rangs[k].montant = std::move(montant);
+    changes.push_back(k);
+  };
+  for (std::size_t k = 0; k < rangs.size(); ++k) {
+    const RangRecap& r = rangs[k];
+    if (r.genre == G::Lot && r.premier == indexSection) maj(k, montantRecap(totaux.totalLot(indexSection)));
+    if (r.genre == G::TotalBloc && r.premier <= indexSection && indexSection <= r.dernier)
+      maj(k, montantRecap(cumulBloc(totaux, r.premier, r.dernier)));
+  }
+  return changes;
+}
+
+std::string recapHTML(const std::vector<RangRecap>& rangs) {
+  std::string h;
+  for (const RangRecap& r : rangs) {
+    if (r.genre == RangRecap::Genre::TeteBloc) {
+      h += "<div class=\"recap-bloc-head\">" + r.libelle + "</div>";
+    } else {
+      h += r.genre == RangRecap::Genre::TotalBloc ? "<div class=\"recap-row recap-bloc-total\">" : "<div class=\"recap-row\">";
+      h += "<span>" + r.libelle + "</span><span>" + e(r.montant) + "</span></div>";
+    }
+  }
   return h;
+}
+
+std::string recapHTML(const State& s) {
+  SuiviTotaux totaux;
+  totaux.recalculer(s);
+  return recapHTML(rangsRecap(s, totaux));
 }
 
 std::string tvaParTauxHTML(const Totaux& t) {

@@ -11,6 +11,7 @@
 
 #include "model/etat.h"
 #include "model/json.h"
+#include "model/suivi_totaux.h"
 #include "model/totaux.h"
 
 namespace qv::editeur {
@@ -27,7 +28,24 @@ std::string libraryPanelHTML(const State& s, const json::Value& sec);
 // The official lot a library opens on.
 std::string lotCourantBibliotheque(const State& s, const json::Value& sec);
 
-// Totals box.
+// Totals box. The recap lists a row per lot (label, total) and, when the
+// lots are grouped by building, a head and a subtotal row per building.
+struct RangRecap {
+  enum class Genre { TeteBloc, Lot, TotalBloc };
+  Genre genre = Genre::Lot;
+  std::string libelle;     // markup: the building's name, the lot's label
+  std::string montant;     // text, symbol included (none for a head)
+  // Lot: its index in the sections; subtotal: its building's lots, first
+  // and last index in the sections.
+  std::size_t premier = 0, dernier = 0;
+};
+std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux);
+// After the total of the lot at this index changed: its row's amount and its
+// building's subtotal; the indexes of the rows that changed.
+std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviTotaux& totaux,
+                                     std::size_t indexSection);
+// Markup of the rows, and of one row's two parts as placed in it.
+std::string recapHTML(const std::vector<RangRecap>& rangs);
 std::string recapHTML(const State& s);
 std::string tvaParTauxHTML(const Totaux& t);
 std::string tvaExtraHTML(const State& s, const std::string& mention0);

@@ -20,26 +20,51 @@ OptionsNombre minimumZero() {
 
 }  // namespace
 
-double totalLigneRetenu(const Value& l) {
-  const OptionsNombre o = minimumZero();
-  std::optional<double> q = parseBusinessNumber(l["quantite"], o);
-  std::optional<double> pu = parseBusinessNumber(l["pu"], o);
-  if (!q || !pu) return 0;
-  return roundMoney(*q * *pu);
+namespace {
+
+// A typed value's reading: nullopt when refused; blank values are refused
+// without being marked.
+struct Lecture {
+  std::optional<double> v;
+  bool invalide = false;
+};
+Lecture lire(const Value& v) {
+  Lecture r;
+  r.v = parseBusinessNumber(v, minimumZero());
+  r.invalide = !r.v && !v.isNull() && !(v.isString() && trimJs(v.str()).empty());
+  return r;
 }
 
-double sectionTotal(const Value& sec) {
+}  // namespace
+
+LectureLigne lireLigne(const Value& l) {
+  const Lecture q = lire(l["quantite"]);
+  const Lecture pu = lire(l["pu"]);
+  LectureLigne r;
+  r.total = q.v && pu.v ? roundMoney(*q.v * *pu.v) : 0;
+  r.dansLot = ligneRetenue(l) ? r.total : 0;
+  r.quantiteInvalide = q.invalide;
+  r.puInvalide = pu.invalide;
+  return r;
+}
+
+double totalLigneRetenu(const Value& l) { return lireLigne(l).total; }
+
+// Adding the 0 of a line left out changes no sum.
+double sommeLot(const double* dansLot, std::size_t n) {
   double somme = 0;
-  for (const Value& l : sec["lignes"].items())
-    if (ligneRetenue(l)) somme += totalLigneRetenu(l);
+  for (std::size_t i = 0; i < n; ++i) somme += dansLot[i];
   return roundMoney(somme);
 }
 
-bool valeurSaisieInvalide(const Value& v) {
-  if (v.isNull()) return false;
-  if (v.isString() && trimJs(v.str()).empty()) return false;
-  return !parseBusinessNumber(v, minimumZero());
+double sectionTotal(const Value& sec) {
+  std::vector<double> m;
+  m.reserve(sec["lignes"].items().size());
+  for (const Value& l : sec["lignes"].items()) m.push_back(lireLigne(l).dansLot);
+  return sommeLot(m.data(), m.size());
 }
+
+bool valeurSaisieInvalide(const Value& v) { return lire(v).invalide; }
 
 double tauxTvaEffectif(const Value& sec, const Value& tvaRateDevis) {
   const Value& propre = sec["tvaRate"];
@@ -96,8 +121,15 @@ std::vector<GroupeTaux> groupTVAParTaux(const std::vector<EntreeTaux>& entrees,
   return r;
 }
 
-Totaux totauxDesLots(const Value& sections, double remisePct, const Value& tvaRate,
-                     const Value& tvaMotif, const std::string& mention0) {
+ChiffresLot chiffresLot(const Value& sec, double brut, const Value& tvaRate, const Value& tvaMotif) {
+  ChiffresLot c;
+  c.brut = brut;
+  c.taux = tauxTvaEffectif(sec, tvaRate);
+  c.motif = motifTvaEffectif(sec, tvaMotif);
+  return c;
+}
+
+Totaux combinerLots(const std::vector<ChiffresLot>& lots, double remisePct, const std::string& mention0) {
   Totaux t;
   // The discount applied is the one the field keeps: a percentage between 0
   // and 100. A value typed outside (a "-5" on its way, an imported 150) never
@@ -105,17 +137,15 @@ Totaux totauxDesLots(const Value& sections, double remisePct, const Value& tvaRa
   remisePct = std::isfinite(remisePct) ? std::clamp(remisePct, 0.0, 100.0) : 0.0;
   t.remisePct = remisePct;
   std::vector<EntreeTaux> entrees;
-  entrees.reserve(sections.items().size());
+  entrees.reserve(lots.size());
   double sommeBrut = 0, sommeNet = 0;
-  for (const Value& sec : sections.items()) {
-    if (!sec.isObject()) continue;
+  for (const ChiffresLot& lot : lots) {
     EntreeTaux e;
-    double brut = sectionTotal(sec);
-    e.net = roundMoney(brut * (1 - remisePct / 100));
-    e.taux = tauxTvaEffectif(sec, tvaRate);
+    e.net = roundMoney(lot.brut * (1 - remisePct / 100));
+    e.taux = lot.taux;
     e.tva = roundMoney(e.net * e.taux / 100);
-    e.motif = motifTvaEffectif(sec, tvaMotif);
-    sommeBrut += brut;
+    e.motif = lot.motif;
+    sommeBrut += lot.brut;
     sommeNet += e.net;
     entrees.push_back(std::move(e));
   }
@@ -128,6 +158,15 @@ Totaux totauxDesLots(const Value& sections, double remisePct, const Value& tvaRa
   t.totalTTC = roundMoney(t.totalHT + t.montantTVA);
   t.remiseMontant = roundMoney(t.totalHTBrut - t.totalHT);
   return t;
+}
+
+Totaux totauxDesLots(const Value& sections, double remisePct, const Value& tvaRate,
+                     const Value& tvaMotif, const std::string& mention0) {
+  std::vector<ChiffresLot> lots;
+  lots.reserve(sections.items().size());
+  for (const Value& sec : sections.items())
+    if (sec.isObject()) lots.push_back(chiffresLot(sec, sectionTotal(sec), tvaRate, tvaMotif));
+  return combinerLots(lots, remisePct, mention0);
 }
 
 Totaux computeTotals(const ChampsDevis& devis, const PaysDevis& pays) {

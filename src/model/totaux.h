@@ -43,6 +43,19 @@ double totalLigneRetenu(const json::Value& ligne);
 double sectionTotal(const json::Value& sec);
 // A typed quantity or price that is not blank and is refused.
 bool valeurSaisieInvalide(const json::Value& v);
+
+// What a line's numbers give, each read once: its total as its row shows it
+// (totalLigneRetenu), what it adds to its lot (that total when the line is
+// retained, else 0), and which typed value is refused.
+struct LectureLigne {
+  double total = 0;
+  double dansLot = 0;
+  bool quantiteInvalide = false;
+  bool puInvalide = false;
+};
+LectureLigne lireLigne(const json::Value& ligne);
+// A lot's total from what its lines add, in the lots' order (sectionTotal).
+double sommeLot(const double* dansLot, std::size_t n);
 inline constexpr const char* kInfoSaisieInvalide =
     "Valeur non reconnue : cette ligne n'est pas comptee dans le total du lot.";
 
@@ -56,6 +69,20 @@ std::string mentionTva0(const PaysDevis& pays);
 
 std::vector<GroupeTaux> groupTVAParTaux(const std::vector<EntreeTaux>& entrees,
                                         const std::string& mention0);
+
+// What a lot brings to the quote's totals: its total before discount, its
+// effective rate and motive.
+struct ChiffresLot {
+  double brut = 0;
+  double taux = 0;
+  std::string motif;
+};
+ChiffresLot chiffresLot(const json::Value& sec, double brut, const json::Value& tvaRate,
+                        const json::Value& tvaMotif);
+// The quote's totals from its lots' figures, in order (lots that are not
+// records left out).
+Totaux combinerLots(const std::vector<ChiffresLot>& lots, double remisePct,
+                    const std::string& mention0);
 
 // The totals of lots under a given discount percentage (taken within 0 and
 // 100, a non-finite reading counting 0). Lots that are not

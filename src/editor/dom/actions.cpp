@@ -11,6 +11,7 @@
 #include "model/constantes.h"
 #include "model/document.h"
 #include "model/resume.h"
+#include "model/suivi_totaux.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "model/nombres.h"
@@ -48,7 +49,10 @@ bool devisOuvert() {
 
 // What the totals box and the schedule last showed, so that a keystroke
 // rewrites only what changed.
-std::string dernierRecap, dernierTvaExtra, dernierTvaDetail;
+std::string dernierTvaExtra, dernierTvaDetail;
+std::vector<RangRecap> recapAffiche;
+// The figures of the lots and lines, kept between keystrokes.
+SuiviTotaux suivi;
 
 std::string symbole() { return " " + DEV(); }
 
@@ -129,33 +133,31 @@ void majTauxHerites() {
   });
 }
 
-void majTotauxLigne(const val& champ, const std::string& secId, const std::string& lineId) {
-  State& s = etat();
-  const json::Value* sec = findSection(s, secId);
-  if (!sec) return;
+// After a keystroke in a line: its total, the marks of its refused values
+// and its lot's total, from what the tracker read.
+void majTotauxLigne(const val& champ, const std::string& secId, const std::string& lineId,
+                    const ChangementLigne& c) {
+  if (!c.trouvee) return;
+  const json::Value* l = findLine(etat(), secId, lineId);
   // Searches stay inside the lot being typed in.
   val zone = d::plusProche(champ, ".section");
   if (absent(zone)) zone = d::el("sectionsContainer");
   const std::string sel = "[data-sec=\"" + e(secId) + "\"]";
-  for (const json::Value& l : (*sec)["lignes"].items()) {
-    if (champTexte(l["id"]) != lineId) continue;
-    const std::string total = money(totalLigneRetenu(l));
-    d::pourChaque(zone, "[data-role=\"lignetotal\"]" + sel + "[data-line=\"" + e(lineId) + "\"]",
-                  [&](val c) { d::texte(c, total); });
-    // The quantity and price fields are marked while they cannot be read.
-    for (const char* champ : {"quantite", "pu"}) {
-      const bool invalide = valeurSaisieInvalide(l[champ]);
-      d::pourChaque(zone, "[data-role=\"ligne\"][data-field=\"" + std::string(champ) + "\"]" + sel + "[data-line=\"" + e(lineId) + "\"]",
-                    [&](val c) {
-                      d::classe(c, "saisie-invalide", invalide);
-                      if (invalide) d::attribut(c, "title", kInfoSaisieInvalide);
-                      else if (std::string(champ) == "quantite" || l["sousDetail"].isNull()) d::retirerAttribut(c, "title");
-                    });
-    }
-    break;
+  const std::string selLigne = sel + "[data-line=\"" + e(lineId) + "\"]";
+  const std::string total = money(c.ligne.total);
+  d::pourChaque(zone, "[data-role=\"lignetotal\"]" + selLigne, [&](val cellule) { d::texte(cellule, total); });
+  // The quantity and price fields are marked while they cannot be read.
+  for (const char* nom : {"quantite", "pu"}) {
+    const bool quantite = std::string(nom) == "quantite";
+    const bool invalide = quantite ? c.ligne.quantiteInvalide : c.ligne.puInvalide;
+    d::pourChaque(zone, "[data-role=\"ligne\"][data-field=\"" + std::string(nom) + "\"]" + selLigne, [&](val f) {
+      d::classe(f, "saisie-invalide", invalide);
+      if (invalide) d::attribut(f, "title", kInfoSaisieInvalide);
+      else if (quantite || !l || (*l)["sousDetail"].isNull()) d::retirerAttribut(f, "title");
+    });
   }
-  const std::string totalLot = totalLotTexte(sectionTotal(*sec));
-  d::pourChaque(zone, "[data-role=\"sectiontotal\"]" + sel, [&](val c) { d::texte(c, totalLot); });
+  const std::string totalLot = totalLotTexte(suivi.totalLot(c.lot));
+  d::pourChaque(zone, "[data-role=\"sectiontotal\"]" + sel, [&](val cellule) { d::texte(cellule, totalLot); });
 }
 
 json::Value* section(const std::string& id) { return findSection(etat(), id); }
@@ -217,19 +219,80 @@ void renderSections() {
   crochet(crochets.planifierBesoins);
 }
 
-void renderTotals() {
+namespace {
+
+// One row of the recap brought to what it must show.
+void ecrireRangRecap(val ligne, const RangRecap& avant, const RangRecap& apres) {
+  if (apres.genre == RangRecap::Genre::TeteBloc) {
+    if (apres.libelle != avant.libelle) d::html(ligne, apres.libelle);
+    return;
+  }
+  if (apres.libelle != avant.libelle) d::html(ligne["firstElementChild"], apres.libelle);
+  if (apres.montant != avant.montant) d::texte(ligne["lastElementChild"], apres.montant);
+}
+
+// The recap: rewritten whole when its rows differ in number or kind, else
+// only the rows that changed.
+void afficherRecap(std::vector<RangRecap> rangs) {
+  val zone = d::el("recapSections");
+  if (!d::existe(zone)) return;
+  bool memeForme = rangs.size() == recapAffiche.size() &&
+                   zone["childElementCount"].as<std::size_t>() == rangs.size();
+  for (std::size_t i = 0; memeForme && i < rangs.size(); ++i) {
+    memeForme = rangs[i].genre == recapAffiche[i].genre;
+  }
+  if (!memeForme) {
+    d::html(zone, recapHTML(rangs));
+  } else {
+    val enfants = zone["children"];
+    for (std::size_t i = 0; i < rangs.size(); ++i) {
+      const RangRecap& avant = recapAffiche[i];
+      if (rangs[i].libelle != avant.libelle || rangs[i].montant != avant.montant)
+        ecrireRangRecap(enfants[i], avant, rangs[i]);
+    }
+  }
+  recapAffiche = std::move(rangs);
+}
+
+// After a lot's total changed alone: its recap row and its building's.
+void afficherRecapLot(std::size_t indexSection) {
+  val zone = d::el("recapSections");
+  if (!d::existe(zone) || zone["childElementCount"].as<std::size_t>() != recapAffiche.size()) {
+    afficherRecap(rangsRecap(etat(), suivi));
+    return;
+  }
+  const std::vector<RangRecap> avant = recapAffiche;
+  val enfants = zone["children"];
+  for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection)) ecrireRangRecap(enfants[k], avant[k], recapAffiche[k]);
+}
+
+void texteSiChange(const char* id, const std::string& t) {
+  if (d::texteDe(id) != t) d::texte(id, t);
+}
+
+// The totals box and the schedule from the kept figures; recap is how the
+// recap follows (whole, one lot's rows, or not at all).
+enum class Recap { Tout, Aucun };
+void afficherTotaux(Recap recap) {
   State& s = etat();
-  const Totaux t = computeTotals(s, paysActif());
-  d::texte("totalHT", money(t.totalHTBrut) + symbole());
-  d::texte("montantTVA", money(t.montantTVA) + symbole());
-  d::texte("totalTTC", money(t.totalTTC) + symbole());
-  d::texte("remiseMontant", "− " + money(t.remiseMontant) + symbole());
+  const Totaux t = suivi.totaux(s, mentionTva0(paysActif()));
+  texteSiChange("totalHT", money(t.totalHTBrut) + symbole());
+  texteSiChange("montantTVA", money(t.montantTVA) + symbole());
+  texteSiChange("totalTTC", money(t.totalTTC) + symbole());
+  texteSiChange("remiseMontant", "− " + money(t.remiseMontant) + symbole());
   d::afficher("totalHTApresRemiseRow", t.remisePct > 0);
-  d::texte("totalHTApresRemise", money(t.totalHT) + symbole());
-  ecrireSiChange("recapSections", dernierRecap, recapHTML(s));
+  texteSiChange("totalHTApresRemise", money(t.totalHT) + symbole());
+  if (recap == Recap::Tout) afficherRecap(rangsRecap(s, suivi));
   ecrireSiChange("tvaExtra", dernierTvaExtra, tvaExtraHTML(s, mentionTva0(paysActif())));
   ecrireSiChange("tvaParTauxDetail", dernierTvaDetail, tvaParTauxHTML(t));
   renderEcheances(t.totalHT);
+}
+
+}  // namespace
+
+void renderTotals() {
+  suivi.recalculer(etat());
+  afficherTotaux(Recap::Tout);
 }
 
 void renderAll() {
@@ -436,7 +499,7 @@ bool saisie(const val& cible) {
   else if (id == "remise") {
     s.remise = texte;
     signalerRemise();
-    renderTotals();
+    afficherTotaux(Recap::Aucun);
   } else if (id == "librarySearchInput") {
     s.fenetres.librarySearch = texte;
     redessinerBibliotheque(cible);
@@ -446,17 +509,23 @@ bool saisie(const val& cible) {
     if (role == "ligne") {
       const std::string lineId = d::attribut(cible, "data-line");
       if (setChampLigne(s, secId, lineId, d::attribut(cible, "data-field"), texte)) {
-        majTotauxLigne(cible, secId, lineId);
-        renderTotals();
+        // The line read again, its lot summed again, the totals combined
+        // from the lots' kept figures.
+        const ChangementLigne c = suivi.ligneChangee(s, secId, lineId);
+        majTotauxLigne(cible, secId, lineId, c);
+        afficherTotaux(Recap::Aucun);
+        if (c.toutRelu) afficherRecap(rangsRecap(s, suivi));
+        else if (c.trouvee) afficherRecapLot(c.lot);
       }
     } else if (role == "sectiontitle") {
+      // Only the labels change.
       renommerSection(s, secId, texte);
-      renderTotals();
+      afficherRecap(rangsRecap(s, suivi));
     } else if (role == "blocnom") {
       renommerBloc(s, d::attribut(cible, "data-bloc"), texte);
     } else if (role == "echlabel" || role == "echpct") {
       setChampEcheance(s, d::attribut(cible, "data-ech"), role == "echlabel" ? "label" : "pct", texte);
-      renderTotals();
+      afficherTotaux(Recap::Aucun);
     } else {
       return false;
     }
@@ -487,6 +556,8 @@ bool changement(const val& cible) {
     renderTotals();
   } else if (id == "tvaMotif") {
     s.tvaMotif = texte;
+    // The lots that follow the quote take its motive.
+    suivi.recalculer(s);
     dernierTvaExtra.clear();
   } else if (id == "multiBlocsCheck") {
     activerMultiBlocs(s, d::coche("multiBlocsCheck"));
@@ -517,6 +588,7 @@ bool changement(const val& cible) {
       renderTotals();
     } else if (role == "sectiontvamotif") {
       setMotifSection(s, secId, texte);
+      suivi.recalculer(s);
     } else if (role == "sectionbloc") {
       if (deplacerLotVersBloc(s, secId, texte, dialogues)) renumeroterParBloc(s);
       // The lot's selector may have created a building: the count follows.

@@ -170,3 +170,58 @@ test('passerelle : statuts en copies, aller-retour du document, fichier non conf
   assert.deepEqual(await page.evaluate(() => window.__appels.filter((a) => a[0] === 'importerFichiers')), []);
   await page.close();
 });
+
+test('frappe dans un devis à bâtiments : seules les lignes du récapitulatif qui changent sont réécrites, mêmes chiffres qu\'un rendu complet', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.evaluate(() => {
+    const app = window.QUILVOR_APP;
+    const doc = app.serializeState();
+    const lignes = (s) => [1, 2, 3].map((l) => ({ id: `l${s}${l}`, designation: `Ouvrage ${s}.${l}`, unite: 'm²',
+      quantite: `${l},5`, pu: '10', sousDetail: null }));
+    doc.multiBlocs = true;
+    doc.blocs = [{ id: 'bA', nom: 'Bâtiment A' }, { id: 'bB', nom: 'Bâtiment B' }];
+    doc.sections = [1, 2, 3, 4].map((s) => ({ id: `s${s}`, numero: s, titre: `Lot ${s}`, tvaRate: s === 4 ? '5,5' : null,
+      tvaMotif: '', blocId: s <= 2 ? 'bA' : 'bB', lignes: lignes(s) }));
+    app.loadFromData(doc);
+    // Every row of the recap marked: a row rewritten loses its mark.
+    for (const r of document.querySelectorAll('#recapSections > div')) r.__marque = true;
+  });
+  const recap = () => page.$$eval('#recapSections > div', (l) => l.map((r) => [r.textContent, r.__marque === true]));
+  const avant = await recap();
+  assert.deepEqual(avant.map((r) => r[0]), ['Bâtiment A', 'Lot 1 — Lot 1 (TVA 10 %)75,00 €', 'Lot 2 — Lot 2 (TVA 10 %)75,00 €',
+    'Sous-total Bâtiment A150,00 €', 'Bâtiment B', 'Lot 3 — Lot 3 (TVA 10 %)75,00 €', 'Lot 4 — Lot 4 (TVA 5,5 %)75,00 €',
+    'Sous-total Bâtiment B150,00 €']);
+
+  await page.click(champ('s3', 'l32', 'quantite'));
+  await page.keyboard.type('7');
+  assert.equal(await page.textContent('[data-role="lignetotal"][data-line="l32"]'), '25,70');
+  assert.equal(await page.textContent('[data-role="sectiontotal"][data-sec="s3"]'), '75,70 € HT');
+  assert.equal(await page.textContent('#totalHT'), '300,70 €');
+  const apres = await recap();
+  // Lot 3's row and building B's subtotal show the new amounts, in place.
+  assert.equal(apres[5][0], 'Lot 3 — Lot 3 (TVA 10 %)75,70 €');
+  assert.equal(apres[7][0], 'Sous-total Bâtiment B150,70 €');
+  assert.deepEqual(apres.map((r, i) => r[0] === avant[i][0]), [true, true, true, true, true, false, true, false]);
+  assert.ok(apres.every((r) => r[1]), 'une ligne du récapitulatif a été réécrite');
+
+  // A lot title typed: its label follows, in place.
+  await page.click('[data-role="sectiontitle"][data-sec="s1"]');
+  await page.keyboard.type(' bis');
+  const titres = await recap();
+  assert.equal(titres[1][0], 'Lot 1 — Lot 1 bis (TVA 10 %)75,00 €');
+  assert.ok(titres.every((r) => r[1]));
+
+  // After a discount typed, a full redraw shows exactly the same.
+  await page.click('#remise');
+  await page.keyboard.type('3,5');
+  const lire = () => page.evaluate(() => ['totalHT', 'montantTVA', 'totalTTC', 'remiseMontant', 'totalHTApresRemise',
+    'recapSections', 'tvaParTauxDetail', 'echeancesContainer']
+    .map((id) => document.getElementById(id).innerHTML)
+    .concat([...document.querySelectorAll('[data-role="sectiontotal"], [data-role="lignetotal"]')].map((e) => e.textContent)));
+  const affiches = await lire();
+  assert.equal(affiches[2], '315,95 €');
+  await page.evaluate(() => window.QUILVOR_APP.renderAll());
+  assert.deepEqual(await lire(), affiches);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
