@@ -49,9 +49,10 @@ async function mesurer() {
       const total = LOTS * LIGNES;
       const lignesRapport = () => document.querySelectorAll('#pdOverlay select.rd-choix').length;
       const lignesEditeur = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
-      // The frame that shows what the current task drew: a timer started
-      // from the animation frame callback runs once that frame is painted.
-      const apresImage = (f) => requestAnimationFrame(() => setTimeout(f, 0));
+      // The frame that shows what the current task drew: a task posted from
+      // the animation frame callback runs once that frame is painted (at the
+      // highest priority, before the page's own tasks waiting for the frame).
+      const apresImage = (f) => requestAnimationFrame(() => scheduler.postTask(f, { priority: 'user-blocking' }));
 
       return new Promise((fin) => {
         const r = {};

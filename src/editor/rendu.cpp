@@ -13,6 +13,12 @@ namespace qv::editeur {
 
 namespace {
 
+// Heights of a drawn lot in pixels, for the estimate of a lot not laid out
+// yet: folded, without lines, and each line.
+constexpr std::size_t HAUTEUR_LOT_PLIE = 40;
+constexpr std::size_t HAUTEUR_LOT_VIDE = 110;
+constexpr std::size_t HAUTEUR_LIGNE = 32;
+
 std::string e(const std::string& s) { return qv::esc(std::string_view(s)); }
 std::string e(std::string_view s) { return qv::esc(s); }
 std::string e(const json::Value& v) { return qv::esc(champTexte(v)); }
@@ -171,7 +177,12 @@ std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticle
   const bool plie = s.fenetres.collapsed[id].truthy();
   const double taux = tauxTvaEffectif(sec, s.tvaRate);
   const bool propre = aSonTaux(sec);
-  std::string h = "<div class=\"section\"" + attrSec(id) + "><div class=\"section-head\">";
+  // The page lays out only the lots near the screen; the others take the
+  // height they had, or meanwhile this estimate.
+  const std::size_t nbLignes = sec["lignes"].isArray() ? sec["lignes"].size() : 0;
+  const std::size_t estimee = plie ? HAUTEUR_LOT_PLIE : HAUTEUR_LOT_VIDE + HAUTEUR_LIGNE * nbLignes;
+  std::string h = "<div class=\"section\"" + attrSec(id) + " style=\"contain-intrinsic-height:auto " +
+                  std::to_string(estimee) + "px\"><div class=\"section-head\">";
   h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleCollapse\"" + attrSec(id) +
        " aria-label=\"Déplier/replier\">" + (plie ? "▼" : "▲") + "</button>";
   h += "N° <input type=\"text\" class=\"sec-numero\" data-role=\"sectionnumero\"" + attrSec(id) +

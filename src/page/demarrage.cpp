@@ -126,10 +126,15 @@ void relierEcrans() {
     g::definirSnapshot(std::nullopt);
     g::majTitreFichier();
   };
-  dce.renderAll = [] { editeur::renderAll(); };
+  dce.renderAll = [] { editeur::renderAllDiffere(); };
   dce.renderLots = [] {
     editeur::renderSections();
     editeur::renderTotals();
+  };
+  dce.renderLotsDiffere = [] { editeur::renderLotsDiffere(); };
+  dce.fenetresSuivent = [] {
+    planning::devisCharge();
+    renderMetre();
   };
   definirCrochetsDCE(std::move(dce));
 }

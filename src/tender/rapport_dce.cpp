@@ -8,6 +8,9 @@ namespace qv {
 
 namespace {
 
+// Rows of one slice of the report's table (about a screen and a half).
+constexpr std::size_t LIGNES_PAR_TRANCHE = 50;
+
 std::string attr(const char* nom, const std::string& v) { return std::string(" ") + nom + "=\"" + esc(v) + "\""; }
 
 std::string modeDe(const json::Value& l) {
@@ -109,12 +112,24 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
   h += "</div>";
 
   const auto numeros = numerosLignesDevis(s);
-  h += "<table class=\"rd-table\"><colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
-       "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup><thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
-       "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead><tbody>";
+  // The header in a table of its own, then the rows in slices of
+  // LIGNES_PAR_TRANCHE, each its own table with the same fixed columns in a
+  // box that the page lays out only near the screen: a report of thousands
+  // of lines is then on screen as fast as one of a few dozen.
+  const std::string colonnes =
+      "<colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
+      "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup>";
+  h += "<table class=\"rd-table\">" + colonnes +
+       "<thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
+       "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead></table>";
   // The lot families, once per lot.
   std::vector<int> familles(s.sections.size(), -1);
-  for (const PositionLigne& p : pos) {
+  for (std::size_t k = 0; k < pos.size(); ++k) {
+    if (k % LIGNES_PAR_TRANCHE == 0) {
+      if (k > 0) h += "</tbody></table></div>";
+      h += "<div class=\"rd-tranche\"><table class=\"rd-table\">" + colonnes + "<tbody>";
+    }
+    const PositionLigne& p = pos[k];
     const json::Value& lot = s.sections[p.lot];
     const json::Value& l = lot["lignes"][p.ligne];
     if (familles[p.lot] < 0) familles[p.lot] = familleLot(champTexte(lot["titre"]));
@@ -131,7 +146,7 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
          choixHTML(l, cands, p.lot, p.ligne) + "</td><td>" + badgeHTML(modeDe(l)) + "</td><td class=\"rd-n\">" +
          (pu.empty() ? std::string("—") : money(num(pu)) + " " + esc(DEV())) + "</td></tr>";
   }
-  h += "</tbody></table>";
+  if (!pos.empty()) h += "</tbody></table></div>";
   h += "<p class=\"hint\">Les sous-détails « créés par analogie » reprennent la composition de l'article de même unité "
        "le plus proche : contrôlez-les (bouton sous-détail de chaque ligne). Les prix restent ceux de VOTRE base de "
        "prix.</p>";

@@ -14,6 +14,10 @@ class Minuteur {
   // Calls f once after `ms` milliseconds; the id serves arreter.
   virtual long demarrer(double ms, std::function<void()> f) = 0;
   virtual void arreter(long id) = 0;
+  // Calls f once in a task after the next frame is drawn, so that what the
+  // current task drew is on screen first; the id serves arreter. Without
+  // frames (natively), the same as demarrer(0, f).
+  virtual long apresImage(std::function<void()> f) { return demarrer(0, std::move(f)); }
 };
 // The page's timers (setTimeout); natively a manual timer that runs only
 // when a test advances it.

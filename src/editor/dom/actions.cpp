@@ -23,6 +23,7 @@
 #include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie.h"
+#include "ui/minuteur.h"
 
 namespace qv::editeur {
 
@@ -212,8 +213,20 @@ void majBadgeCatalogue() { d::texte("catalogNameBadge", texteBadgeCatalogue(etat
 
 // ---- Drawing --------------------------------------------------------------------
 
+// The drawing of the lots (then of the site-needs box) planned by
+// renderAllDiffere, 0 when none is pending.
+long dessinDiffere = 0;
+
+void annulerDessinDiffere() {
+  if (!dessinDiffere) return;
+  minuteur().arreter(dessinDiffere);
+  dessinDiffere = 0;
+}
+
 void renderSections() {
   State& s = etat();
+  // Drawn now: a pending drawing of the lots has nothing left to do.
+  annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
   d::html("sectionsContainer", sectionsHTML(s));
   crochet(crochets.planifierBesoins);
@@ -295,8 +308,10 @@ void renderTotals() {
   afficherTotaux(Recap::Tout);
 }
 
-void renderAll() {
-  State& s = etat();
+namespace {
+
+// The quote's own fields and options of the editor's head.
+void renderEntete(State& s) {
   // A quote loaded or started anew has closed the situations window.
   if (!s.fenetres.situationsOuvert) d::html("situationsContainer", "");
   d::valeur("devisNumero", champTexte(s.devisNumero));
@@ -312,10 +327,46 @@ void renderAll() {
   d::afficher("nbBlocsZone", s.multiBlocs);
   d::valeur("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
   d::valeur("blocNumerotationSelect", s.blocNumerotation == "parBloc" ? "parBloc" : "continue");
+}
+
+}  // namespace
+
+void renderAll() {
+  State& s = etat();
+  renderEntete(s);
   renderSections();
   signalerRemise();
   renderTotals();
   crochet(crochets.redessinerBesoins);
+}
+
+void renderAllDiffere() {
+  State& s = etat();
+  renderEntete(s);
+  annulerDessinDiffere();
+  if (s.multiBlocs) assurerBlocsValides(s);
+  // No line of the previous quote stays on the page meanwhile.
+  d::html("sectionsContainer", "");
+  signalerRemise();
+  renderTotals();
+  dessinDiffere = minuteur().apresImage([] {
+    dessinDiffere = 0;
+    renderSections();
+    // The site-needs box in a task of its own, after the lots are on screen.
+    dessinDiffere = minuteur().apresImage([] {
+      dessinDiffere = 0;
+      crochet(crochets.redessinerBesoins);
+    });
+  });
+}
+
+void renderLotsDiffere() {
+  annulerDessinDiffere();
+  renderTotals();
+  dessinDiffere = minuteur().apresImage([] {
+    dessinDiffere = 0;
+    renderSections();
+  });
 }
 
 // ---- Start-up ---------------------------------------------------------------------
@@ -720,8 +771,7 @@ std::string chargerDocument(const std::string& texte) {
     case IssueChargement::Refuse:
       return issue("erreur", r.message);
     case IssueChargement::DceImporte:
-      crochet(crochets.devisCharge);
-      renderAll();
+      // The import has drawn the page itself (its report first).
       return issue("dceImporte", r.message.empty() ? kMessageDceImporte : r.message);
     case IssueChargement::DceDecline:
       return issue("dceDecline", "Import du DCE abandonné");

@@ -19,6 +19,11 @@ long minuteurBesoins = 0;
 }  // namespace
 
 void renderBesoins() {
+  // Drawn now from the current quote: a planned drawing has nothing left to do.
+  if (minuteurBesoins) {
+    minuteur().arreter(minuteurBesoins);
+    minuteurBesoins = 0;
+  }
   if (!d::existe("besoinsContainer")) return;
   d::html("besoinsContainer", renderBesoinsHTML(etat()));
 }

@@ -96,6 +96,7 @@ ImportDce importerDCEPage(const json::Value& donnees) {
   } catch (...) {
   }
   appeler(crochets.renderAll);
+  appeler(crochets.fenetresSuivent);
   setSaveMsg(messageDCEImporte(r.articles));
   ouvrirRapportDCE();
   return ImportDce::Importe;
@@ -133,7 +134,7 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
     if (!d::absent(d::plusProche(cible, "#rdRelancer"))) {
       if (!d::confirmer(std::string(QUESTION_RELANCER_DCE))) return true;
       associerSousDetailsDCE(etat());
-      appeler(crochets.renderLots);
+      appeler(crochets.renderLotsDiffere);
       dessinerRapport();
       return true;
     }

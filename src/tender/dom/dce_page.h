@@ -16,8 +16,12 @@ namespace qv {
 struct CrochetsDCE {
   std::function<void()> autosave;         // the automatic backup of the open quote
   std::function<void()> devisRemplace;    // no copy name, no saved snapshot, header line
-  std::function<void()> renderAll;        // the whole editor
-  std::function<void()> renderLots;       // the lots and the totals
+  // The whole editor, its lots drawn in a following task (after the report).
+  std::function<void()> renderAll;
+  std::function<void()> renderLots;         // the lots and the totals
+  std::function<void()> renderLotsDiffere;  // the totals, the lots after the report
+  // The open schedule and take-off windows follow the new quote.
+  std::function<void()> fenetresSuivent;
 };
 void definirCrochetsDCE(CrochetsDCE c);
 

@@ -14,15 +14,28 @@ class MinuteurNavigateur : public Minuteur {
   long demarrer(double ms, std::function<void()> f) override {
     long id = suivant_++;
     auto* ctx = new Contexte{this, id};
-    taches_.emplace(id, Tache{std::move(f), ctx, 0});
+    taches_.emplace(id, Tache{std::move(f), ctx, 0, false});
     taches_[id].poignee = emscripten_set_timeout(&MinuteurNavigateur::echeance, ms, ctx);
+    return id;
+  }
+  // The next animation frame's callback starts a zero timer: the task it
+  // runs in comes after that frame is drawn.
+  long apresImage(std::function<void()> f) override {
+    long id = suivant_++;
+    auto* ctx = new Contexte{this, id};
+    taches_.emplace(id, Tache{std::move(f), ctx, 0, true});
+    emscripten_request_animation_frame(&MinuteurNavigateur::image, ctx);
     return id;
   }
   void arreter(long id) override {
     auto it = taches_.find(id);
     if (it == taches_.end()) return;
-    emscripten_clear_timeout(it->second.poignee);
-    delete it->second.ctx;
+    // A task still waiting for its frame keeps its context: the frame's
+    // callback finds no task and frees it.
+    if (!it->second.attendImage) {
+      emscripten_clear_timeout(it->second.poignee);
+      delete it->second.ctx;
+    }
     taches_.erase(it);
   }
 
@@ -35,7 +48,20 @@ class MinuteurNavigateur : public Minuteur {
     std::function<void()> f;
     Contexte* ctx;
     long poignee;
+    bool attendImage = false;
   };
+  static EM_BOOL image(double, void* p) {
+    auto* ctx = static_cast<Contexte*>(p);
+    MinuteurNavigateur* m = ctx->m;
+    auto it = m->taches_.find(ctx->id);
+    if (it == m->taches_.end()) {
+      delete ctx;
+      return EM_FALSE;
+    }
+    it->second.attendImage = false;
+    it->second.poignee = emscripten_set_timeout(&MinuteurNavigateur::echeance, 0, ctx);
+    return EM_FALSE;
+  }
   static void echeance(void* p) {
     auto* ctx = static_cast<Contexte*>(p);
     MinuteurNavigateur* m = ctx->m;

@@ -113,6 +113,11 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
     const a = catalogue.get(l.dce.titre);
     assert.ok(!a.unite || unite(a.unite) === unite(l.unite) || (unite(l.unite) === 'm2' && unite(a.unite) === 'm2'), `${l.designation} : ${a.unite}`);
   }
+  // The editor under the report shows every tender line with its price
+  // once drawn (after the report), and no line of the quote it replaced.
+  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, 80);
+  const affiches = await page.$$eval('#sectionsContainer [data-field="pu"]', (l) => l.map((x) => [x.dataset.line, x.value]));
+  assert.deepEqual(affiches, lignes.map((l) => [l.id, l.pu]));
   await page.screenshot({ path: path.join(dossier, 'rapport.png') });
   if (process.env.QV_CAPTURES) fs.copyFileSync(path.join(dossier, 'rapport.png'), path.join(process.env.QV_CAPTURES, 'dce-rapport.png'));
 
@@ -134,9 +139,16 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   assert.equal(await page.inputValue(`#sectionsContainer [data-field="pu"][data-line="${s.sections[0].lignes[0].id}"]`), pu);
 
   page.boites.length = 0;
+  // A price typed in the editor on a line left to price is matched again
+  // (nothing found: emptied), in the editor too.
+  const libre = lignes.find((l) => l.dce.mode === 'aucun' && l.id !== lignes[1].id);
+  await page.fill(`#sectionsContainer [data-field="pu"][data-line="${libre.id}"]`, '1');
+  assert.equal((await etat(page)).sections.flatMap((l) => l.lignes).find((l) => l.id === libre.id).pu, '1');
   await page.click('#rdRelancer');
   assert.deepEqual(page.boites, ['confirm:Relancer l\'association automatique ?\n\nVos choix manuels sont conservés.']);
   s = await etat(page);
+  assert.equal(s.sections.flatMap((l) => l.lignes).find((l) => l.id === libre.id).pu, '');
+  await page.waitForFunction((id) => document.querySelector(`#sectionsContainer [data-field="pu"][data-line="${id}"]`).value === '', libre.id);
   assert.deepEqual(s.sections[0].lignes[0].dce, { mode: 'manuel', score: 1, titre: autre });
   assert.equal(s.sections[0].lignes[0].pu, pu);
   assert.notEqual(s.sections[0].lignes[1].dce.mode === 'aucun' && s.sections[0].lignes[1].dce.titre !== '', true);
