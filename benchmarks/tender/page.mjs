@@ -9,7 +9,8 @@
 //   - the longest task of the page once the report is on screen (what a
 //     click on the report waits for at most),
 // then one "↻ Relancer l'association automatique" until the report is on
-// screen again. Prints min and median of the rounds.
+// screen again, then one choice by hand in the report until it is on screen
+// with the editor's lots. Prints min and median of the rounds.
 //   node benchmarks/tender/page.mjs [--tours N] [DIST_A DIST_B ...]   (default: dist)
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -86,7 +87,19 @@ async function mesurer() {
               if (vu || lignesRapport() !== total) return;
               vu = true;
               o.disconnect();
-              apresImage(() => { r.relance = performance.now() - t1; fin(r); });
+              apresImage(() => {
+                r.relance = performance.now() - t1;
+                // Once the page is idle again, a choice by hand in the
+                // report's tenth row: until the frame that shows it with the
+                // editor's lots.
+                setTimeout(() => {
+                  const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[10];
+                  choix.value = [...choix.options].map((o) => o.value).filter((v) => v && v !== choix.value).pop();
+                  const t2 = performance.now();
+                  choix.dispatchEvent(new Event('change', { bubbles: true }));
+                  apresImage(() => { r.choix = performance.now() - t2; fin(r); });
+                }, 1000);
+              });
             }).observe(corps, { childList: true, subtree: true });
             document.getElementById('rdRelancer').click();
           }, 200);
@@ -99,8 +112,8 @@ async function mesurer() {
       });
     }, { LOTS, LIGNES });
     if (page.erreurs.length) throw new Error('erreurs de la page : ' + page.erreurs.join('\n'));
-    const { appel, rapport, editeur, tacheMax, relance } = m;
-    console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, relance }));
+    const { appel, rapport, editeur, tacheMax, relance, choix } = m;
+    console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, relance, choix }));
   } finally {
     await navigateur.close();
     await serveur.fermer();
@@ -131,6 +144,7 @@ if (process.argv[2] === '--mesurer') {
     editeur: 'import → éditeur dessiné (2 000 lignes)',
     tacheMax: 'tâche la plus longue, rapport affiché',
     relance: '↻ Relancer → rapport affiché',
+    choix: 'choix à la main → rapport et lots à jour',
   };
   console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans Chromium, ${tours} tours alternés`);
   dists.forEach((d, k) => {

@@ -74,6 +74,9 @@ void renderAllDiffere();
 // then stay meanwhile).
 void renderLotsDiffere();
 void renderSections();
+// One lot redrawn after its lines changed from outside the editor (the
+// tender report's choices), then the totals; the lots around it stay.
+void redessinerLot(std::size_t index);
 void renderTotals();
 
 // Events of the static fields and of the drawn zones. Each returns true when

@@ -127,11 +127,8 @@ void relierEcrans() {
     g::majTitreFichier();
   };
   dce.renderAll = [] { editeur::renderAllDiffere(); };
-  dce.renderLots = [] {
-    editeur::renderSections();
-    editeur::renderTotals();
-  };
   dce.renderLotsDiffere = [] { editeur::renderLotsDiffere(); };
+  dce.redessinerLot = [](std::size_t lot) { editeur::redessinerLot(lot); };
   dce.fenetresSuivent = [] {
     planning::devisCharge();
     renderMetre();

@@ -84,6 +84,31 @@ std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std
   return h + "</div></div>";
 }
 
+std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLigne>& pos) {
+  int nAuto = 0, nAnalogie = 0, nManuel = 0, nAucun = 0;
+  for (const PositionLigne& p : pos) {
+    const std::string m = modeDe(s.sections[p.lot]["lignes"][p.ligne]);
+    if (m == "auto") ++nAuto;
+    else if (m == "analogie") ++nAnalogie;
+    else if (m == "manuel") ++nManuel;
+    else if (m != "ia") ++nAucun;
+  }
+  std::string h;
+  const std::pair<const char*, int> compteurs[] = {{"auto", nAuto}, {"analogie", nAnalogie}, {"manuel", nManuel}, {"aucun", nAucun}};
+  for (const auto& [mode, n] : compteurs) {
+    h += "<span class=\"rd-compteur\" data-rd-compte=\"" + std::string(mode) + "\">" + badgeHTML(mode) + " " +
+         std::to_string(n) + "</span>";
+  }
+  return h;
+}
+
+std::string etatLigneRapportHTML(const json::Value& l) { return badgeHTML(modeDe(l)); }
+
+std::string puLigneRapportTexte(const json::Value& l) {
+  const std::string pu = champTexte(l["pu"]);
+  return pu.empty() ? std::string("—") : money(num(pu)) + " " + DEV();
+}
+
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
   const std::vector<PositionLigne> pos = lignesRapportDCE(s);
   const json::Value& src = s.dceSource;
@@ -95,21 +120,7 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
   if (!phase.empty()) h += " — phase " + esc(phase);
   h += ". Numérotation, désignations, unités et quantités de l'architecte conservées.</p>";
 
-  int nAuto = 0, nAnalogie = 0, nManuel = 0, nAucun = 0;
-  for (const PositionLigne& p : pos) {
-    const std::string m = modeDe(s.sections[p.lot]["lignes"][p.ligne]);
-    if (m == "auto") ++nAuto;
-    else if (m == "analogie") ++nAnalogie;
-    else if (m == "manuel") ++nManuel;
-    else if (m != "ia") ++nAucun;
-  }
-  h += "<div class=\"rd-compteurs\">";
-  const std::pair<const char*, int> compteurs[] = {{"auto", nAuto}, {"analogie", nAnalogie}, {"manuel", nManuel}, {"aucun", nAucun}};
-  for (const auto& [mode, n] : compteurs) {
-    h += "<span class=\"rd-compteur\" data-rd-compte=\"" + std::string(mode) + "\">" + badgeHTML(mode) + " " +
-         std::to_string(n) + "</span>";
-  }
-  h += "</div>";
+  h += "<div class=\"rd-compteurs\">" + compteursRapportDCEHTML(s, pos) + "</div>";
 
   const auto numeros = numerosLignesDevis(s);
   // The header in a table of its own, then the rows in slices of
@@ -140,11 +151,10 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
     }
     const std::vector<CandidatSousDetail> cands =
         candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), familles[p.lot]);
-    const std::string pu = champTexte(l["pu"]);
     h += "<tr><td>" + esc(numero) + "</td><td class=\"rd-des\">" + esc(champTexte(l["designation"])) + "</td><td>" +
          esc(champTexte(l["unite"])) + "</td><td class=\"rd-n\">" + esc(champTexte(l["quantite"])) + "</td><td>" +
-         choixHTML(l, cands, p.lot, p.ligne) + "</td><td>" + badgeHTML(modeDe(l)) + "</td><td class=\"rd-n\">" +
-         (pu.empty() ? std::string("—") : money(num(pu)) + " " + esc(DEV())) + "</td></tr>";
+         choixHTML(l, cands, p.lot, p.ligne) + "</td><td class=\"rd-etat\">" + etatLigneRapportHTML(l) +
+         "</td><td class=\"rd-n rd-pu\">" + esc(puLigneRapportTexte(l)) + "</td></tr>";
   }
   if (!pos.empty()) h += "</tbody></table></div>";
   h += "<p class=\"hint\">Les sous-détails « créés par analogie » reprennent la composition de l'article de même unité "

@@ -38,6 +38,13 @@ std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index);
 std::string piedRapportDCEHTML();
 
+// Pieces of the report redrawn alone after a choice in one line: the
+// counters of the listed lines (content of the box rd-compteurs), a line's state badge
+// (cell rd-etat) and its price (text of cell rd-pu).
+std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLigne>& pos);
+std::string etatLigneRapportHTML(const json::Value& ligne);
+std::string puLigneRapportTexte(const json::Value& ligne);
+
 // A choice in the list of a line: `valeur` empty applies nothing, else the
 // first catalogue article of that title in mode "manuel" (false when the
 // line or the article is not found).

@@ -232,6 +232,17 @@ void renderSections() {
   crochet(crochets.planifierBesoins);
 }
 
+void redessinerLot(std::size_t index) {
+  State& s = etat();
+  if (!s.sections.isArray() || index >= s.sections.size()) return;
+  const json::Value& sec = s.sections[index];
+  // A lot not drawn (its drawing pending) shows the state when it is.
+  val ancien = d::premier(d::el("sectionsContainer"), ".section[data-sec=\"" + e(champTexte(sec["id"])) + "\"]");
+  if (!absent(ancien)) ancien.set("outerHTML", lotHTML(s, sec, numerosLignesDevis(s)));
+  renderTotals();
+  crochet(crochets.planifierBesoins);
+}
+
 namespace {
 
 // One row of the recap brought to what it must show.

@@ -56,6 +56,31 @@ void dessinerRapport() {
   d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, rapportDCEHTML(s, index), piedRapportDCEHTML()));
 }
 
+// After a choice in a line's list: that line's list, state and price, and
+// the counters; the rest of the report (and the focus in the list) stays.
+void majLigneRapport(const val& liste, std::size_t lot, std::size_t ligne) {
+  const State& s = etat();
+  const json::Value* l = nullptr;
+  if (s.sections.isArray() && lot < s.sections.size()) {
+    const json::Value& lignes = s.sections[lot]["lignes"];
+    if (lignes.isArray() && ligne < lignes.size()) l = &lignes[ligne];
+  }
+  val rang = d::plusProche(liste, "tr");
+  val etatCase = d::absent(rang) ? val::null() : d::premier(rang, ".rd-etat");
+  val prixCase = d::absent(rang) ? val::null() : d::premier(rang, ".rd-pu");
+  val compteurs = d::premier(hote(), ".rd-compteurs");
+  if (!l || !l->isObject() || d::absent(etatCase) || d::absent(prixCase) || d::absent(compteurs)) {
+    dessinerRapport();
+    return;
+  }
+  // A choice that could not be applied goes back to what the line holds.
+  const json::Value& dce = (*l)["dce"];
+  d::valeur(liste, dce.isObject() ? champTexte(dce["titre"]) : std::string());
+  d::html(etatCase, etatLigneRapportHTML(*l));
+  d::texte(prixCase, puLigneRapportTexte(*l));
+  d::html(compteurs, compteursRapportDCEHTML(s, lignesRapportDCE(s)));
+}
+
 void dceFichierLu(const std::string& texte, bool lu) {
   std::optional<json::Value> doc;
   // The reader's depth limit refuses a hostile nesting as unreadable.
@@ -144,10 +169,12 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
     const double lot = num(d::attribut(cible, "data-rd-lot"));
     const double ligne = num(d::attribut(cible, "data-rd-ligne"));
     if (lot < 0 || ligne < 0) return true;
-    if (choisirSousDetailDCE(etat(), static_cast<std::size_t>(lot), static_cast<std::size_t>(ligne), d::valeur(cible))) {
-      appeler(crochets.renderLots);
+    const auto i = static_cast<std::size_t>(lot);
+    const auto j = static_cast<std::size_t>(ligne);
+    if (choisirSousDetailDCE(etat(), i, j, d::valeur(cible))) {
+      if (crochets.redessinerLot) crochets.redessinerLot(i);
     }
-    dessinerRapport();
+    majLigneRapport(cible, i, j);
     return true;
   }
   return false;

@@ -137,6 +137,17 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   assert.equal(s.sections[0].lignes[1].pu, '');
   const pu = s.sections[0].lignes[0].pu;
   assert.equal(await page.inputValue(`#sectionsContainer [data-field="pu"][data-line="${s.sections[0].lignes[0].id}"]`), pu);
+  // The report shows both choices: states, prices, counters, and the list
+  // keeps what was chosen.
+  const rangs = page.locator('#pdOverlay .rd-tranche tr');
+  assert.equal(await rangs.nth(0).locator('.rd-etat').textContent(), 'choisi');
+  assert.equal((await rangs.nth(0).locator('.rd-pu').textContent()).replace(/\s/g, ''), pu.replace('.', ',') + '€');
+  assert.equal(await rangs.nth(1).locator('.rd-etat').textContent(), 'à chiffrer');
+  assert.equal(await rangs.nth(1).locator('.rd-pu').textContent(), '—');
+  assert.equal(await selects.nth(0).inputValue(), autre);
+  const apres = await page.$$eval('#pdOverlay [data-rd-compte]', (l) => l.map((x) => x.textContent.trim()));
+  assert.equal(apres[2], 'choisi 1');
+  assert.equal(apres.reduce((a, t) => a + Number(t.split(' ').pop()), 0), 80);
 
   page.boites.length = 0;
   // A price typed in the editor on a line left to price is matched again
