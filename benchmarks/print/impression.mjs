@@ -7,8 +7,10 @@
 // in one run (each round opens every build in turn in each engine, the
 // order reversed every other round). Each opening prints the quote six
 // times and keeps the median of the last five. Prints min and median of the
-// rounds, the number of sheets, and whether every build drew the same
-// sheets (a digest of the print container's markup) in each engine.
+// rounds, the number of sheets, whether every build drew the same sheets (a
+// digest of the print container's markup) in each engine, and the largest
+// difference between a group's height as the build measured it and the
+// group measured alone in the body of its table (one layout per group).
 //   node benchmarks/print/impression.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -53,12 +55,38 @@ if (process.argv[2] === '--mesurer') {
         M.renderPrintView();
         temps.push(performance.now() - t0);
       }
+      // Once more, recording each group's height as read in the measuring
+      // box, then each group measured alone in the body of its table.
+      const lus = [];
+      const rect = Element.prototype.getBoundingClientRect;
+      Element.prototype.getBoundingClientRect = function () {
+        const r = rect.call(this);
+        const boite = this.closest && this.closest('body > .pv-page');
+        if (this.tagName === 'TBODY' && boite) {
+          const table = this.closest('table');
+          lus.push({ classe: table.className, thead: table.tHead ? table.tHead.outerHTML : '', groupe: this.innerHTML, h: r.height, largeur: boite.style.width });
+        }
+        return r;
+      };
+      try { M.renderPrintView(); } finally { Element.prototype.getBoundingClientRect = rect; }
+      const seul = document.createElement('div');
+      seul.className = 'pv-page';
+      document.body.appendChild(seul);
+      let ecart = 0;
+      for (const l of lus) {
+        seul.style.cssText = `position:absolute;left:-99999px;top:0;width:${l.largeur};min-height:0;padding:0;margin:0;visibility:hidden;break-after:auto;`;
+        seul.innerHTML = `<table class="${l.classe}" style="width:100%">${l.thead}<tbody></tbody></table>`;
+        const corps = seul.querySelector('tbody');
+        corps.innerHTML = l.groupe;
+        ecart = Math.max(ecart, Math.abs(corps.getBoundingClientRect().height - l.h));
+      }
+      seul.remove();
       const pv = document.getElementById('printView');
       const html = pv.innerHTML;
       let h = 0x811c9dc5;
       for (let i = 0; i < html.length; i++) h = Math.imul(h ^ html.charCodeAt(i), 0x01000193) >>> 0;
       const derniers = temps.slice(1).sort((a, b) => a - b);
-      return { preparation: derniers[2], feuilles: pv.querySelectorAll('.pv-page').length, empreinte: h.toString(16) + ':' + html.length };
+      return { preparation: derniers[2], groupes: lus.length, ecart, feuilles: pv.querySelectorAll('.pv-page').length, empreinte: h.toString(16) + ':' + html.length };
     });
     console.log(JSON.stringify(m));
   } finally {
@@ -71,7 +99,7 @@ if (process.argv[2] === '--mesurer') {
   const tours = Number(option('--tours', 5));
   const moteurs = option('--moteurs', 'chromium,webkit').split(',');
   const dists = args.map((d) => path.resolve(d));
-  const mesures = moteurs.map(() => dists.map(() => ({ preparation: [], feuilles: new Set(), empreinte: new Set() })));
+  const mesures = moteurs.map(() => dists.map(() => ({ preparation: [], feuilles: new Set(), empreinte: new Set(), groupes: new Set(), ecart: 0 })));
   for (let t = 0; t < tours; t++) {
     const ordre = dists.map((d, k) => k);
     if (t % 2) ordre.reverse();
@@ -83,6 +111,8 @@ if (process.argv[2] === '--mesurer') {
         r.preparation.push(m.preparation);
         r.feuilles.add(m.feuilles);
         r.empreinte.add(m.empreinte);
+        r.groupes.add(m.groupes);
+        r.ecart = Math.max(r.ecart, m.ecart);
       });
     }
   }
@@ -94,6 +124,7 @@ if (process.argv[2] === '--mesurer') {
       console.log(d);
       console.log(`  ${'renderPrintView'.padEnd(18)} min ${Math.min(...r.preparation).toFixed(1)} ms  médiane ${mediane(r.preparation).toFixed(1)} ms` +
         `  (${[...r.feuilles].join(', ')} feuilles)`);
+      console.log(`  ${[...r.groupes].join(', ')} groupes mesurés, écart max avec chacun mesuré seul ${r.ecart} px`);
     });
     const empreintes = new Set(mesures[e].flatMap((r) => [...r.empreinte]));
     console.log(empreintes.size === 1 ? '  mêmes feuilles pour toutes les versions (empreinte ' + [...empreintes][0] + ')'
