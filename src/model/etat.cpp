@@ -9,6 +9,7 @@
 #include "model/blocs.h"
 #include "model/constantes.h"
 #include "model/dates.h"
+#include "model/nombre_texte.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "model/totaux.h"
@@ -218,7 +219,7 @@ double texteVersNombre(const std::string& brut) {
     if (!exp) return nan;
   }
   if (i != t.size()) return nan;
-  double v = std::strtod(t.c_str() + debut, nullptr);
+  double v = lireNombreDecimal(std::string_view(t).substr(debut));
   return negatif ? -v : v;
 }
 

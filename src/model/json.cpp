@@ -1,8 +1,9 @@
 #include "model/json.h"
 
+#include "model/nombre_texte.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -18,63 +19,6 @@ const Value kNull;
 const Value::Array kEmptyArray;
 const Value::Object kEmptyObject;
 const std::string kEmptyString;
-
-// --- number text ----------------------------------------------------------
-
-// The digits of printf's exponent form "d.ddde±x" without trailing zeros,
-// and the decimal exponent n such that the value is 0.d1d2... * 10^n.
-void digitsOfExponentForm(const char* buf, std::string& digits, int& n) {
-  const char* e = std::strchr(buf, 'e');
-  std::string d;
-  for (const char* p = buf; p < e; ++p) if (*p != '.') d += *p;
-  while (d.size() > 1 && d.back() == '0') d.pop_back();
-  digits = d;
-  n = std::atoi(e + 1) + 1;
-}
-
-// Shortest decimal digits that read back as x (x finite and > 0): the digit
-// string and the decimal exponent n such that x = 0.d1d2... * 10^n.
-void shortestDigits(double x, std::string& digits, int& n) {
-  char buf[40];
-  for (int prec = 1; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*e", prec - 1, x);
-    if (std::strtod(buf, nullptr) != x) {
-      // The nearest prec-digit decimal misses x; at a power of two the
-      // neighbour above may still land on x (the interval is asymmetric).
-      if (prec < 17) {
-        char* e = std::strchr(buf, 'e');
-        std::string mant(buf, e);
-        int exp10 = std::atoi(e + 1);
-        std::string d;
-        for (char c : mant) if (c != '.') d += c;
-        unsigned long long m = std::strtoull(d.c_str(), nullptr, 10);
-        bool found = false;
-        for (unsigned long long cand : {m + 1, m - 1}) {
-          std::string cd = std::to_string(cand);
-          if (static_cast<int>(cd.size()) != prec) continue;
-          char tb[48];
-          std::snprintf(tb, sizeof tb, "%se%d", cd.c_str(), exp10 - (prec - 1));
-          if (std::strtod(tb, nullptr) == x) {
-            d = cd;
-            found = true;
-            break;
-          }
-        }
-        if (!found) continue;
-        while (d.size() > 1 && d.back() == '0') d.pop_back();
-        digits = d;
-        n = exp10 + 1;
-        return;
-      }
-      continue;
-    }
-    digitsOfExponentForm(buf, digits, n);
-    return;
-  }
-  // Not reached for finite doubles: 17 digits always round-trip.
-  std::snprintf(buf, sizeof buf, "%.16e", x);
-  digitsOfExponentForm(buf, digits, n);
-}
 
 // --- writer ---------------------------------------------------------------
 
@@ -188,7 +132,7 @@ void writeNumber(std::string& out, double d) {
     out += "null";
     return;
   }
-  out += numberToText(d);
+  ajouterNombreJs(out, d);
 }
 
 // A canonical array index: "0" or digits without a leading zero, below
@@ -389,8 +333,7 @@ struct Reader {
       if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
       while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     }
-    std::string text(s.substr(start, i - start));
-    d = std::strtod(text.c_str(), nullptr);
+    d = lireNombreDecimal(s.substr(start, i - start));
     return true;
   }
 
@@ -619,41 +562,8 @@ std::string stringify(const Value& v, int indent) {
 }
 
 std::string numberToText(double x) {
-  if (x != x) return "NaN";
-  if (x == 0) return "0";
-  if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
-  std::string out;
-  if (x < 0) {
-    out += '-';
-    x = -x;
-  }
-  std::string d;
-  int n;
-  shortestDigits(x, d, n);
-  int k = static_cast<int>(d.size());
-  if (k <= n && n <= 21) {
-    out += d;
-    out.append(static_cast<std::size_t>(n - k), '0');
-  } else if (0 < n && n <= 21) {
-    out += d.substr(0, static_cast<std::size_t>(n));
-    out += '.';
-    out += d.substr(static_cast<std::size_t>(n));
-  } else if (-6 < n && n <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-n), '0');
-    out += d;
-  } else {
-    out += d[0];
-    if (k > 1) {
-      out += '.';
-      out += d.substr(1);
-    }
-    out += 'e';
-    int e = n - 1;
-    out += e < 0 ? '-' : '+';
-    out += std::to_string(e < 0 ? -e : e);
-  }
-  return out;
+  char t[kTailleTexteNombre];
+  return std::string(t, texteNombreJs(x, t));
 }
 
 Value roundTrip(const Value& v) {

@@ -6,11 +6,8 @@
 #include <ctime>
 #include <vector>
 
-#ifndef __EMSCRIPTEN__
-#include <charconv>
-#endif
-
 #include "model/dates.h"
+#include "model/nombre_texte.h"
 #include "model/texte.h"
 
 namespace qv {
@@ -21,72 +18,6 @@ std::string g_symbole = "€";
 int g_decimales = 2;
 
 std::uint64_t g_uid = 0;
-
-// ---- Decimal text to double ------------------------------------------------
-
-// Correctly rounded conversion of an ASCII decimal text (sign, digits, point,
-// exponent) whatever the process locale.
-// Exact powers of ten as doubles.
-constexpr double kPuissances10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-double lireDecimal(const std::string& t) {
-  // Short texts without exponent: at most 15 significant digits and 15
-  // decimals give an exact integer and an exact power of ten, whose quotient
-  // is correctly rounded.
-  {
-    std::size_t i = 0;
-    bool negatif = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negatif = t[i++] == '-';
-    std::uint64_t mantisse = 0;
-    int chiffres = 0;
-    int decimales = 0;
-    bool point = false;
-    bool simple = true;
-    for (; i < t.size(); ++i) {
-      char c = t[i];
-      if (c >= '0' && c <= '9') {
-        if (mantisse == 0 && c == '0' && !point) continue;
-        if (++chiffres > 15) {
-          simple = false;
-          break;
-        }
-        mantisse = mantisse * 10 + static_cast<std::uint64_t>(c - '0');
-        if (point) ++decimales;
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
-        simple = false;
-        break;
-      }
-    }
-    if (simple && decimales <= 15) {
-      double v = static_cast<double>(mantisse) / kPuissances10[decimales];
-      return negatif ? -v : v;
-    }
-  }
-#ifdef __EMSCRIPTEN__
-  // The module never changes its locale: strtod reads a point.
-  return std::strtod(t.c_str(), nullptr);
-#else
-  const char* debut = t.data();
-  const char* fin = t.data() + t.size();
-  bool negatif = false;
-  if (debut < fin && (*debut == '+' || *debut == '-')) {
-    negatif = *debut == '-';
-    ++debut;
-  }
-  double v = 0;
-  auto r = std::from_chars(debut, fin, v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large gives infinity, too small gives zero, as JavaScript does.
-    std::size_t e = t.find_first_of("eE");
-    bool expNeg = e != std::string::npos && e + 1 < t.size() && t[e + 1] == '-';
-    v = expNeg ? 0.0 : HUGE_VAL;
-  }
-  return negatif ? -v : v;
-#endif
-}
 
 bool chiffre(char c) { return c >= '0' && c <= '9'; }
 
@@ -318,13 +249,13 @@ double num(std::string_view brut) {
     if (virgules) s[s.find(',')] = '.';
     std::size_t n = nombreEnTete(s);
     if (n == 0) return 0;
-    double v = lireDecimal(s.substr(0, n));
+    double v = lireNombreDecimal(std::string_view(s).substr(0, n));
     return std::isfinite(v) ? v : 0.0;
   }
   std::string s = nettoyer(brut);
   std::size_t n = nombreEnTete(s);
   if (n == 0) return 0;
-  double v = lireDecimal(s.substr(0, n));
+  double v = lireNombreDecimal(std::string_view(s).substr(0, n));
   return std::isfinite(v) ? v : 0.0;
 }
 
@@ -348,7 +279,7 @@ std::optional<double> parseBusinessNumber(std::string_view brut, const OptionsNo
   }
   std::string s = nettoyer(brut);
   if (!decimalSimple(s)) return std::nullopt;
-  double v = lireDecimal(s);
+  double v = lireNombreDecimal(s);
   if (!std::isfinite(v)) return std::nullopt;
   if (!(v >= o.min) || !(v <= o.max)) return std::nullopt;
   return v;

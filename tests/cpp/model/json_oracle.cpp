@@ -1,14 +1,18 @@
 // json_oracle nombres : each input line is the 16 hex digits of a double's
 //                       bits; prints numberToText of it.
+// json_oracle lire    : each input line is a decimal number text; prints the
+//                       16 hex digits of the bits of the double read.
 // json_oracle json    : each input line is a JSON text; prints the compact
 //                       and the two-space forms (newlines escaped as \n),
 //                       or "ILLISIBLE".
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "model/json.h"
+#include "model/nombre_texte.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -20,6 +24,13 @@ int main(int argc, char** argv) {
       double d;
       std::memcpy(&d, &bits, sizeof d);
       std::cout << qv::json::numberToText(d) << '\n';
+    } else if (mode == "lire") {
+      double d = qv::lireNombreDecimal(line);
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+      std::cout << hex << '\n';
     } else if (mode == "json") {
       auto v = qv::json::parse(line);
       if (!v) {

@@ -73,3 +73,51 @@ test('stringify égale JSON.stringify', () => {
     assert.equal(indente.replace(/\\(.)/g, (_, c) => (c === 'n' ? '\n' : c)), JSON.stringify(d, null, 2));
   });
 });
+
+test('lireNombreDecimal égale Number(texte), milieux exacts entre doubles compris', () => {
+  const r = alea(2718281828);
+  const n = (m) => Number(r() % BigInt(m));
+  const bitsDe = (x) => { const dv = new DataView(new ArrayBuffer(8)); dv.setFloat64(0, x); return dv.getBigUint64(0); };
+  // D / 10^s written in full.
+  const decimal = (D, s) => {
+    const t = D.toString().padStart(s + 1, '0');
+    return s ? `${t.slice(0, t.length - s)}.${t.slice(t.length - s)}` : t;
+  };
+  const textes = [];
+  for (let i = 0; i < 60000; i++) {
+    const b = i % 3 === 1 ? r() & 0x000fffffffffffffn : r() & 0x7fffffffffffffffn;
+    const x = bitsEnDouble(b);
+    if (!Number.isFinite(x) || b === 0x7fefffffffffffffn) continue;
+    switch (i % 4) {
+      case 0: textes.push(String(x)); break;
+      case 1: { // the tie between x and the next double, and either side of it
+        const e = Number((b >> 52n) & 0x7ffn);
+        const m = (b & 0x000fffffffffffffn) | (e ? 1n << 52n : 0n);
+        const k = (e ? e : 1) - 1075 - 1; // midpoint = (2m+1) * 2^k
+        const N = 2n * m + 1n;
+        const [D, s] = k >= 0 ? [N << BigInt(k), 0] : [N * 5n ** BigInt(-k), -k];
+        textes.push(decimal(D, s), decimal(D * 10n + 1n, s + 1), decimal(D * 10n - 1n, s + 1));
+        break;
+      }
+      case 2: { // 1 to 25 digits, point anywhere, exponents near the ends of the exact powers of ten
+        let t = '';
+        const c = 1 + n(25);
+        const p = n(c + 2);
+        for (let k = 0; k < c; k++) t += (k === p ? '.' : '') + String(n(10));
+        if (n(2)) t += 'e' + String([0, 5, -5, 22, -22, 23, -23, 37, 38, -300, 300, -324, 308][n(13)] + n(5) - 2);
+        textes.push(n(3) ? t : '-' + t);
+        break;
+      }
+      default: textes.push(JSON.stringify(n(100000000) / [1, 100, 1000][n(3)]));
+    }
+  }
+  textes.push('0', '-0', '1e400', '-1e400', '1e-400', '9007199254740993', '4.9406564584124654e-324',
+    '2.4703282292062327e-324', '2.4703282292062328e-324', '1.7976931348623158e308', '2.2250738585072011e-308');
+  const sortie = executerOracle('json_oracle', ['lire'], textes.join('\n') + '\n').split('\n');
+  let erreurs = 0;
+  textes.forEach((t, i) => {
+    const attendu = bitsDe(Number(t)).toString(16).padStart(16, '0');
+    if (sortie[i] !== attendu && erreurs++ < 10) assert.equal(sortie[i], attendu, t);
+  });
+  assert.equal(erreurs, 0);
+});
