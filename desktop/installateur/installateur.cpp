@@ -10,8 +10,9 @@
 //
 // usage: quilvor-installation [--passive] [--update]
 //   --passive  no question, a line on standard error per step
-//   --update   started by the program's updater: once the old program has
-//              ended, the new version is started
+//   --update   started by the program's updater: removes its own copy from
+//              the updater's private folder, then, once the old program
+//              has ended, starts the new version
 //
 // The carried files follow the code as records (name length u32, name,
 // size u64, bytes), then a trailer: the records' offset (u64), their
@@ -114,6 +115,23 @@ void installer(const std::string& chemin, const std::string& octets, mode_t mode
   }
 }
 
+// Started by the updater, this installer is the only file of a private
+// folder the updater made for it ($TMPDIR/quilvor-maj-XXXXXX/
+// quilvor-installation): once its files are in place it removes itself and
+// that folder, so that no update leaves a copy of the program behind. A
+// running executable may be unlinked; anything else is left alone.
+void oterCopieTemporaire() {
+  char lien[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", lien, sizeof lien - 1);
+  if (n <= 0) return;
+  const std::string soi(lien, static_cast<std::size_t>(n));
+  const std::size_t k = soi.rfind('/');
+  if (k == std::string::npos || soi.compare(k + 1, std::string::npos, "quilvor-installation") != 0) return;
+  const std::string dossier = soi.substr(0, k);
+  if (dossier.compare(dossier.rfind('/') + 1, 12, "quilvor-maj-") != 0) return;
+  if (::unlink(soi.c_str()) == 0) ::rmdir(dossier.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +168,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "installé : %s\n", f.nom.c_str());
   }
   if (!miseAJour) return 0;
+  oterCopieTemporaire();
 
   // The old program ends right after starting this installer: wait for
   // it (one instance per user), then start the new version, detached.

@@ -29,8 +29,10 @@ const ADRESSE_CLIENT = '12 rue des Tuiliers, 69003 Lyon';
 
 // Where the page draws what the user clicks, from the window's top left
 // corner (a 1440×900 window): the list's first row, the client's address,
-// the editor's "Fichier" menu and its "Enregistrer" entry.
+// the editor's "Fichier" menu and its "Enregistrer" entry; and a point of
+// the editor's navy top bar (white above the list).
 const POSITIONS = {
+  barreEditeur: [700, 20],
   premiereLigne: [380, 286],
   adresseClient: [476, 411],
   menuFichier: [285, 217],
@@ -82,6 +84,13 @@ async function pageDessinee(id, quoi) {
     await attendre(700);
   }
 }
+// The colour of one point of a window, as [r, g, b] from 0 to 255.
+async function couleurEn(id, [x, y]) {
+  const { stdout } = await executer('sh', ['-c', `import -window ${id} -crop 1x1+${x}+${y} +repage -depth 8 txt:-`]);
+  const m = /\((\d+),(\d+),(\d+)/.exec(stdout.split('\n')[1] || '');
+  return m ? m.slice(1, 4).map(Number) : null;
+}
+const fonce = (c) => !!c && c[0] + c[1] + c[2] < 250;
 async function attendreAsync(cond, ms, quoi) {
   const fin = Date.now() + ms;
   for (;;) {
@@ -164,6 +173,7 @@ async function fermer(p) {
 }
 
 async function principal() {
+  fs.rmSync(SORTIES, { recursive: true, force: true });
   fs.mkdirSync(SORTIES, { recursive: true });
   for (const d of [HOME, ENV.TMPDIR, ENV.XDG_DOWNLOAD_DIR]) fs.mkdirSync(d, { recursive: true });
 
@@ -220,9 +230,11 @@ async function principal() {
     ok(`session de ${pointeur.email} (société ${org}) dans ~/.local/share/fr.velmark.quilvor/cache ; la vérification de mise à jour n’offre rien (${N} publiée)`);
 
     etape('ouverture du devis, adresse du client saisie, Fichier › Enregistrer');
+    assert.ok(!fonce(await couleurEn(p.id, POSITIONS.barreEditeur)), 'la liste est à l’écran');
     await cliquer(p.g, POSITIONS.premiereLigne);
-    await attendre(2500);
+    await attendreAsync(async () => fonce(await couleurEn(p.id, POSITIONS.barreEditeur)), 60000, 'éditeur ouvert');
     await pageDessinee(p.id, 'éditeur');
+    await attendre(1000);
     await cliquer(p.g, POSITIONS.adresseClient);
     await xdotool('type', '--delay', '25', ADRESSE_CLIENT);
     await cliquer(p.g, POSITIONS.menuFichier);
@@ -274,9 +286,10 @@ async function principal() {
     const nouveau = await attendreAsync(async () => {
       try { return Number((await executer('pgrep', ['-f', '-x', PROGRAMME])).stdout.trim().split('\n')[0]) || null; } catch { return null; }
     }, 30000, `${N1} démarrée par l’installateur`);
+    assert.deepEqual(fs.readdirSync(ENV.TMPDIR).filter((n) => n.startsWith('quilvor-maj-')), [], 'copie de l’installateur laissée');
     const exe = fs.readlinkSync(`/proc/${nouveau}/exe`);
     assert.equal(exe, PROGRAMME, 'le processus exécute le programme installé (pas un fichier remplacé)');
-    ok(`${N} sortie avec 0 ; installateur ${N1} lu par HTTPS ; ~/.local/bin/quilvor identique au programme ${N1} publié ; processus ${nouveau} (/proc/${nouveau}/exe = ${exe})`);
+    ok(`${N} sortie avec 0 ; installateur ${N1} lu par HTTPS, sa copie temporaire ôtée ; ~/.local/bin/quilvor identique au programme ${N1} publié ; processus ${nouveau} (/proc/${nouveau}/exe = ${exe})`);
 
     etape(`${N1} : toujours connectée, données locales intactes, plus de mise à jour offerte`);
     const idN1 = await attendreAsync(async () => (await fenetres(nouveau))[0], 30000, `fenêtre de ${N1}`);
@@ -300,6 +313,9 @@ async function principal() {
     await executer('python3', [path.join(racine, 'tests/shell/outils/fermer-fenetre.py'), idN1]);
     await attendreAsync(() => { try { process.kill(nouveau, 0); return false; } catch { return true; } }, 20000, `fin de ${N1}`);
     ok('fenêtre fermée, processus terminé');
+  } catch (e) {
+    await capture('echec').catch(() => {});
+    throw e;
   } finally {
     for (const pid of (await executer('pgrep', ['-f', '-x', PROGRAMME]).catch(() => ({ stdout: '' }))).stdout.split('\n').filter(Boolean)) {
       try { process.kill(Number(pid), 'SIGKILL'); } catch { /* already gone */ }
@@ -309,8 +325,7 @@ async function principal() {
   }
 }
 
-principal().then(() => process.exit(0), async (e) => {
+principal().then(() => process.exit(0), (e) => {
   console.error(`ÉCHEC : ${e.message}`);
-  await capture('echec').catch(() => {});
   process.exit(1);
 });

@@ -133,14 +133,16 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
   }
 });
 
-test('une version 1.1.10 signée de la bonne clé est installée pour l’utilisateur, démarre, et le programme sort avec 0', { skip: !disponible, timeout: 120000 }, async () => {
+test('une version 1.1.10 signée de la bonne clé est installée pour l’utilisateur, démarre, le programme sort avec 0 et l’installateur ne laisse pas de copie', { skip: !disponible, timeout: 120000 }, async () => {
   const p = preparer();
   const sig = p.signer('installateur', 'bonne');
   let base;
   const srv = await serveur(p, [(req, res) => json(feed(base, '1.1.10', sig))(req, res)], (req, res) => res.end(p.installateur));
   base = srv.base;
   const m = maison();
-  const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html?action=maj&n=1',
+  const temporaire = path.join(m.racine, 'tmp');
+  fs.mkdirSync(temporaire);
+  const s = lancer(ESSAI, { ...m.env, TMPDIR: temporaire, QUILVOR_ESSAI_PAGE: 'essai-simple.html?action=maj&n=1',
     QUILVOR_ESSAI_MAJ_FLUX: `${base}/latest.json`, QUILVOR_ESSAI_MAJ_CLE: p.cle, QUILVOR_ESSAI_MAJ_AUTORITE: path.join(p.d, 'ac.pem') });
   const installe = path.join(m.racine, '.local/bin/quilvor');
   let nouveau = null;
@@ -162,6 +164,8 @@ test('une version 1.1.10 signée de la bonne clé est installée pour l’utilis
     }, 20000, 'nouvelle version démarrée');
     const fenetre = await attendreQue(() => spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(nouveau), '--name', '^QUILVOR$'], { encoding: 'utf8' }).stdout.trim(), 20000, 'fenêtre de la nouvelle version');
     assert.ok(fenetre);
+    // The installer removed its copy and the updater's private folder.
+    assert.deepEqual(fs.readdirSync(temporaire).filter((n) => n.startsWith('quilvor-maj-')), []);
   } finally {
     if (!s.fin) s.p.kill('SIGKILL');
     if (nouveau) { try { process.kill(nouveau, 'SIGTERM'); } catch { /* already gone */ } await attendre(3000); }
