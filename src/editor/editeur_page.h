@@ -64,11 +64,12 @@ void majBadgeCatalogue();
 
 // Redraws.
 void renderAll();
-// renderAll whose lots, then the site-needs box, are drawn in following
-// tasks (each after a frame), so that what is drawn next in this task (a
-// window over the editor) is on screen first; the state is complete at
-// once and the lots' container is emptied meanwhile. Any drawing of the
-// lots before then replaces the planned one.
+// renderAll whose lots (a few hundred lines per task), then the site-needs
+// box, are drawn in following tasks, each after a frame, so that what is
+// drawn next in this task (a window over the editor) is on screen first
+// and the page answers meanwhile; the state is complete at once and the
+// lots' container is emptied. Any drawing of the lots before then replaces
+// the planned one.
 void renderAllDiffere();
 // The totals now and the lots after the next frame (the lots drawn until
 // then stay meanwhile).

@@ -253,12 +253,24 @@ std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticle
 }
 
 std::string sectionsHTML(const State& s) {
-  const NumerosArticles numeros = numerosLignesDevis(s);
+  return sectionsHTML(s, 0, s.sections.size(), numerosLignesDevis(s));
+}
+
+std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros) {
   const bool groupes = multiBlocsActifs(s);
+  const auto& lots = s.sections.items();
+  fin = std::min(fin, lots.size());
   std::string h;
+  // The building heads go where the building changes, as from the first lot.
   bool premier = true;
   std::string blocPrecedent;
-  for (const json::Value& sec : s.sections.items()) {
+  for (std::size_t i = 0; i < std::min(debut, lots.size()); ++i) {
+    if (!lots[i].isObject()) continue;
+    premier = false;
+    blocPrecedent = champTexte(lots[i]["blocId"]);
+  }
+  for (std::size_t i = debut; i < fin; ++i) {
+    const json::Value& sec = lots[i];
     if (!sec.isObject()) continue;
     const std::string bloc = champTexte(sec["blocId"]);
     if (groupes && (premier || bloc != blocPrecedent)) {

@@ -21,6 +21,9 @@ using NumerosArticles = std::unordered_map<std::string, std::string>;
 // The whole content of sectionsContainer. Does not change the state: the
 // caller makes the buildings valid first when they are on.
 std::string sectionsHTML(const State& s);
+// The lots at positions [debut, fin) as they follow those before them in
+// that content (drawn piece by piece, the pieces put end to end make it).
+std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros);
 // One lot (head, rename band, body) with the article numbers of the quote.
 std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros);
 // The article library of a lot.

@@ -351,6 +351,52 @@ void renderAll() {
   crochet(crochets.redessinerBesoins);
 }
 
+namespace {
+
+// Lines drawn per task when the lots follow a window drawn first: a task
+// of a few tens of milliseconds, so that the page answers between them.
+constexpr std::size_t LIGNES_PAR_TACHE = 250;
+
+// The lots from position `debut` on, about LIGNES_PAR_TACHE lines per task
+// (each after a frame), appended to those drawn before; then the site-needs
+// box in a task of its own.
+void dessinerLotsDepuis(std::size_t debut) {
+  State& s = etat();
+  val conteneur = d::el("sectionsContainer");
+  if (!d::existe(conteneur)) return;
+  const std::size_t n = s.sections.isArray() ? s.sections.size() : 0;
+  // The lots on the page must be the `debut` first ones; if anything else
+  // happened to them meanwhile, the whole is drawn now.
+  if (debut > 0) {
+    val dernier = conteneur["lastElementChild"];
+    if (debut > n || absent(dernier) || d::attribut(dernier, "data-sec") != champTexte(s.sections[debut - 1]["id"])) {
+      renderSections();
+      return;
+    }
+  }
+  std::size_t fin = debut;
+  std::size_t lignes = 0;
+  while (fin < n && lignes < LIGNES_PAR_TACHE) {
+    const json::Value& l = s.sections[fin]["lignes"];
+    lignes += 1 + (l.isArray() ? l.size() : 0);
+    ++fin;
+  }
+  conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numerosLignesDevis(s)));
+  if (fin < n) {
+    dessinDiffere = minuteur().apresImage([fin] {
+      dessinDiffere = 0;
+      dessinerLotsDepuis(fin);
+    });
+    return;
+  }
+  dessinDiffere = minuteur().apresImage([] {
+    dessinDiffere = 0;
+    crochet(crochets.redessinerBesoins);
+  });
+}
+
+}  // namespace
+
 void renderAllDiffere() {
   State& s = etat();
   renderEntete(s);
@@ -362,12 +408,7 @@ void renderAllDiffere() {
   renderTotals();
   dessinDiffere = minuteur().apresImage([] {
     dessinDiffere = 0;
-    renderSections();
-    // The site-needs box in a task of its own, after the lots are on screen.
-    dessinDiffere = minuteur().apresImage([] {
-      dessinDiffere = 0;
-      crochet(crochets.redessinerBesoins);
-    });
+    dessinerLotsDepuis(0);
   });
 }
 

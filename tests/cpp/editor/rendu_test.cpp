@@ -107,6 +107,17 @@ TEST(RenduLots, BatimentsEtRecap) {
   EXPECT_EQ(compte(r, "recap-bloc-head"), 2u);
   EXPECT_NE(r.find("Sous-total Bâtiment A</span><span>25,00 €"), std::string::npos);
   EXPECT_NE(r.find("Sous-total Bâtiment B</span><span>100,00 €"), std::string::npos);
+
+  // Drawn piece by piece, the lots make the same content, building heads
+  // included, wherever the pieces are cut.
+  s.sections.push(lot("s3", 3, "Sols", {ligne("l5", "Chape", "2", "30")}));
+  s.sections.items()[2].set("blocId", b2);
+  const std::string entier = sectionsHTML(s);
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  for (std::size_t coupe = 0; coupe <= 3; ++coupe) {
+    EXPECT_EQ(sectionsHTML(s, 0, coupe, numeros) + sectionsHTML(s, coupe, 3, numeros), entier) << coupe;
+  }
+  EXPECT_EQ(sectionsHTML(s, 0, 1, numeros) + sectionsHTML(s, 1, 2, numeros) + sectionsHTML(s, 2, 9, numeros), entier);
 }
 
 TEST(RenduTotaux, DetailParTauxEtEcheancier) {

@@ -1,0 +1,98 @@
+// A large tender in the editor's page: the report is on screen in the
+// import's own task with the whole quote in the state, the editor's lots
+// follow a few hundred lines per task, each line once and in order; a full
+// redraw while they are being drawn leaves nothing drawn twice.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+const LOTS = 12;
+const LIGNES = 100;
+
+// Imports a tender of LOTS × LIGNES lines made of the catalogue's titles;
+// with `redessiner`, the whole editor is drawn again as soon as the first
+// lots are on the page.
+function importer(page, redessiner = false) {
+  return page.evaluate(({ LOTS, LIGNES, redessiner }) => new Promise((fin) => {
+    window.confirm = () => true;
+    const app = window.QUILVOR_APP;
+    const catalogue = app.etat().catalog;
+    const lots = [];
+    let n = 0;
+    for (let i = 0; i < LOTS; i++) {
+      const articles = [];
+      for (let j = 0; j < LIGNES; j++, n++) {
+        const a = catalogue[(n * 7) % catalogue.length];
+        articles.push({ ref: `${i + 1}.${j + 1}`, designation: a.titre, unite: a.unite, quantite: 1 + (n % 9) });
+      }
+      lots.push({ numero: String(i + 1), titre: `Lot ${i + 1}`, articles });
+    }
+    const lignesAffichees = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
+    const conteneur = document.getElementById('sectionsContainer');
+    let dansLaTache = null;
+    const observateur = new MutationObserver(() => {
+      const n = lignesAffichees();
+      if (n === 0) return;
+      observateur.disconnect();
+      const r = { premiersLots: n, dansLaTache };
+      if (redessiner) {
+        app.renderAll();
+        r.apresRedessin = lignesAffichees();
+      }
+      fin(r);
+    });
+    try {
+      app.loadFromData({ format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Grand DCE' }, lots });
+    } catch (e) {
+      if (!e.dceImporte) throw e;
+    }
+    // In the import's task: the report whole, the state whole, no lot yet.
+    dansLaTache = {
+      rapport: document.querySelectorAll('#pdOverlay select.rd-choix').length,
+      etat: app.etat().sections.flatMap((l) => l.lignes).length,
+      lignes: lignesAffichees(),
+    };
+    observateur.observe(conteneur, { childList: true });
+  }), { LOTS, LIGNES, redessiner });
+}
+
+async function lignesFinales(page) {
+  const total = LOTS * LIGNES;
+  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length >= n, total);
+  // Some frames more: nothing left pending may add lines after that.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+  return page.evaluate(() => ({
+    affichees: [...document.querySelectorAll('#sectionsContainer tr[data-line]')].map((t) => t.dataset.line),
+    etat: window.QUILVOR_APP.etat().sections.flatMap((l) => l.lignes.map((x) => x.id)),
+    lots: document.querySelectorAll('#sectionsContainer .section').length,
+  }));
+}
+
+test('DCE de 1 200 lignes : le rapport dans la tâche de l\'import, puis les lots, chaque ligne une fois', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  const r = await importer(page);
+  assert.deepEqual(r.dansLaTache, { rapport: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
+  // The first task draws a part of the lots only.
+  assert.ok(r.premiersLots > 0 && r.premiersLots < LOTS * LIGNES, String(r.premiersLots));
+  const f = await lignesFinales(page);
+  assert.equal(f.lots, LOTS);
+  assert.deepEqual(f.affichees, f.etat);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('un dessin complet pendant que les lots se dessinent : rien n\'est dessiné deux fois', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  const r = await importer(page, true);
+  assert.equal(r.apresRedessin, LOTS * LIGNES);
+  const f = await lignesFinales(page);
+  assert.equal(f.lots, LOTS);
+  assert.deepEqual(f.affichees, f.etat);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
