@@ -223,12 +223,24 @@ void annulerDessinDiffere() {
   dessinDiffere = 0;
 }
 
+// Lots drawn per piece of a full drawing: small enough that a piece's markup
+// weighs little in the module's memory, large enough that the pieces are few.
+constexpr std::size_t kLotsParMorceau = 32;
+
 void renderSections() {
   State& s = etat();
   // Drawn now: a pending drawing of the lots has nothing left to do.
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
-  d::html("sectionsContainer", sectionsHTML(s));
+  // A few lots at a time into a list joined by the page: the module never
+  // holds the markup of a whole large quote.
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  const std::size_t n = s.sections.size();
+  val morceaux = val::array();
+  for (std::size_t i = 0; i < n; i += kLotsParMorceau) {
+    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros)));
+  }
+  d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
   crochet(crochets.planifierBesoins);
 }
 
@@ -839,7 +851,7 @@ std::string chargerDocument(const std::string& texte) {
   return "{}";
 }
 
-std::string serializeStateTexte() { return json::stringify(serializeState(etat(), paysActif())); }
+std::string serializeStateTexte() { return qv::serializeStateTexte(etat(), paysActif()); }
 
 std::string resumeDevisTexte(const std::string& texte) { return qv::resumeDevisTexte(texte, paysActif()); }
 
