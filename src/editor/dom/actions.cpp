@@ -297,17 +297,19 @@ void afficherRecapLot(std::size_t indexSection) {
     afficherRecap(rangsRecap(etat(), suivi));
     return;
   }
-  const std::vector<RangRecap> avant = recapAffiche;
+  // Only amounts change there.
   val enfants = zone["children"];
-  for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection)) ecrireRangRecap(enfants[k], avant[k], recapAffiche[k]);
+  for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection))
+    d::texte(enfants[k]["lastElementChild"], recapAffiche[k].montant);
 }
 
 void texteSiChange(const char* id, const std::string& t) {
   if (d::texteDe(id) != t) d::texte(id, t);
 }
 
-// The totals box and the schedule from the kept figures; recap is how the
-// recap follows (whole, one lot's rows, or not at all).
+// The totals box and the schedule from the kept figures, with the recap's
+// rows (Tout) or without them (the caller updates them, or they cannot
+// have changed).
 enum class Recap { Tout, Aucun };
 void afficherTotaux(Recap recap) {
   State& s = etat();
