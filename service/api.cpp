@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "contexte.h"
+#include "documents.h"
 #include "lecture_json.h"
 
 namespace qvs {
@@ -322,14 +323,17 @@ void listerProjets(Contexte& ctx, const Appelant& a, const httplib::Request& req
 void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
                 httplib::Response& res) {
   const std::string& org = exigerOrg(a);
-  Requete r(*ctx.base,
-            "SELECT p.org_id, p.version, v.donnees FROM projets p "
-            "JOIN versions v ON v.projet_id = p.id AND v.version = p.version WHERE p.id = ?");
-  r.lier(1, id);
-  if (!r.ligne() || r.texte(0) != org) throw introuvable();
-  const std::string version = r.texte(1);
+  Requete p(*ctx.base, "SELECT org_id, version FROM projets WHERE id = ?");
+  p.lier(1, id);
+  if (!p.ligne() || p.texte(0) != org) throw introuvable();
+  const std::string version = p.texte(1);
+  // A conditional read that matches answers without the document. Else the
+  // document is read while `p` still holds its row, in the same snapshot.
   if (pasModifie(req, res, version)) return;
-  std::string corps = "{\"data\":" + r.texte(2) + ",\"version\":" + Json(version).dump() +
+  Requete r(*ctx.base, "SELECT donnees FROM versions WHERE projet_id = ? AND version = ?");
+  r.lier(1, id).lier(2, version);
+  if (!r.ligne()) throw introuvable();
+  std::string corps = "{\"data\":" + documentLu(r, 0) + ",\"version\":" + Json(version).dump() +
                       ",\"verrou\":" + verrouJson(verrouActif(ctx, id)).dump() + "}";
   repondreTexteJson(res, 200, std::move(corps));
 }
@@ -346,9 +350,20 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
   if (!ifNoneMatch.empty() && versionDepuisEntete(ifNoneMatch) != "*") {
     throw ErreurHttp{400, "condition_invalide", "If-None-Match n'accepte que * pour une création."};
   }
-  const TexteJson lu = lireCorpsTexte(req);
+  // Only the list entry's fields are taken from the document; the rest is
+  // checked and stored as it was read, compressed here rather than by the
+  // writer.
+  ObjetPartiel lu;
+  try {
+    lu = lireObjetPartiel(req.body, 512, {"devisNumero", "objet", "clientNom", "statut", "dateDevis", "resume"});
+  } catch (const std::exception&) {
+    throw ErreurHttp{400, "json_invalide", "Corps de requête illisible : JSON invalide."};
+  }
+  if (!lu.objet) throw ErreurHttp{400, "corps_invalide", "Le corps de la requête doit être un objet JSON."};
   const Json& doc = lu.valeur;
-  const Json resume = doc.contains("resume") && doc["resume"].is_object() ? doc["resume"] : Json::object();
+  const std::string stocke = documentStocke(lu.texte);
+  const auto itResume = doc.find("resume");
+  const Json resume = itResume != doc.end() && itResume->is_object() ? *itResume : Json::object();
   const auto totalHT = nombreDe(resume, "totalHT");
   const auto montantTVA = nombreDe(resume, "montantTVA");
   const auto totalTTC = nombreDe(resume, "totalTTC");
@@ -402,7 +417,7 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     Requete(*ctx.base,
             "INSERT INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .lier(1, id).lier(2, nouvelle).lier(3, rev).lier(4, lu.texte).lier(5, maintenant).lier(6, a.id)
+        .lier(1, id).lier(2, nouvelle).lier(3, rev).lierBlob(4, stocke).lier(5, maintenant).lier(6, a.id)
         .lier(7, a.nomAffiche())
         .executer();
     Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")
@@ -467,7 +482,7 @@ void lireVersion(Contexte& ctx, const Appelant& a, const std::string& id, const 
                      {"majPar", {{"userId", r.texte(2)}, {"nom", r.texte(3)}}}};
   std::string corps = tete.dump();
   corps.pop_back();
-  corps += ",\"data\":" + r.texte(4) + "}";
+  corps += ",\"data\":" + documentLu(r, 4) + "}";
   repondreTexteJson(res, 200, std::move(corps));
 }
 

@@ -1,9 +1,15 @@
 #include "base.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -118,54 +124,141 @@ void Base::ouvrir() {
     executer(("PRAGMA user_version=" + std::to_string(kVersionSchema)).c_str());
     executer("COMMIT");
   }
+  // The write-ahead log exists from here on (the reads above opened it) and
+  // lasts as long as a connection is open: the writer syncs it through a
+  // descriptor of its own. Its folder entry is synced once.
+  fdWal_ = ::open((chemin_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fdWal_ < 0) throw ErreurBase("ouverture du journal d'écriture anticipée");
+  const size_t barre = chemin_.rfind('/');
+  const std::string dossier = barre == std::string::npos ? "." : barre == 0 ? "/" : chemin_.substr(0, barre);
+  const int fdDossier = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fdDossier < 0 || ::fsync(fdDossier) != 0) {
+    if (fdDossier >= 0) ::close(fdDossier);
+    throw ErreurBase("synchronisation du dossier de la base");
+  }
+  ::close(fdDossier);
+  ecrivain_ = std::thread([this] { ecrivain(); });
+  synchro_ = std::thread([this] { synchroniseur(); });
   point_ = std::thread([this] { pointsDeControle(); });
+}
+
+void Base::executerPrepare(const char* sql) {
+  sqlite3_stmt* st = preparer(sql);
+  const int r = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (r != SQLITE_DONE && r != SQLITE_ROW) echec(connexion(), sql);
 }
 
 void Base::executerGroupe(Ecriture& e) {
   std::unique_lock<std::mutex> l(ecriture_);
+  if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
   enAttente_.push_back(&e);
-  while (!e.faite) {
-    if (groupeEnCours_) {
-      ecritureFaite_.wait(l);
-      continue;
-    }
-    // This thread runs the group: its own write and every one waiting.
-    groupeEnCours_ = true;
-    std::vector<Ecriture*> groupe;
-    groupe.swap(enAttente_);
-    l.unlock();
-    std::exception_ptr echecGroupe;
-    try {
-      executer("BEGIN IMMEDIATE");
-      for (Ecriture* x : groupe) {
-        executer("SAVEPOINT ecriture");
-        try {
-          x->f();
-          executer("RELEASE ecriture");
-        } catch (...) {
-          x->erreur = std::current_exception();
-          executer("ROLLBACK TO ecriture");
-          executer("RELEASE ecriture");
-        }
-      }
-      executer("COMMIT");
-    } catch (...) {
-      echecGroupe = std::current_exception();
-      sqlite3_exec(connexion(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    l.lock();
-    for (Ecriture* x : groupe) {
-      if (echecGroupe && !x->erreur) x->erreur = echecGroupe;
-      x->faite = true;
-    }
-    groupeEnCours_ = false;
-    ecritureFaite_.notify_all();
-  }
+  if (enAttente_.size() == 1) ecrivainReveil_.notify_one();
+  e.fin.wait(l, [&] { return e.faite; });
   l.unlock();
   if (e.erreur) std::rethrow_exception(e.erreur);
 }
 
+void Base::ecrivain() {
+  pthread_setname_np(pthread_self(), "qv-ecrivain");
+  connexion();
+  executer(("PRAGMA cache_size=-" + std::to_string(kCacheEcrivainKio)).c_str());
+  // The writer's commits write the log without syncing it: the
+  // synchroniser thread syncs it once for every group committed meanwhile,
+  // and only then are their writers answered. Checkpoints still sync the
+  // log before copying it into the database.
+  executer("PRAGMA synchronous=NORMAL");
+  std::vector<Ecriture*> groupe;
+  std::unique_lock<std::mutex> l(ecriture_);
+  for (;;) {
+    ecrivainReveil_.wait(l, [this] { return arretEcrivain_ || !enAttente_.empty(); });
+    if (enAttente_.empty()) break;
+    groupe.clear();
+    groupe.swap(enAttente_);
+    l.unlock();
+    std::exception_ptr echecGroupe;
+    try {
+      executerPrepare("BEGIN IMMEDIATE");
+      for (Ecriture* x : groupe) {
+        executerPrepare("SAVEPOINT ecriture");
+        try {
+          x->f();
+          executerPrepare("RELEASE ecriture");
+        } catch (...) {
+          x->erreur = std::current_exception();
+          executerPrepare("ROLLBACK TO ecriture");
+          executerPrepare("RELEASE ecriture");
+        }
+      }
+      executerPrepare("COMMIT");
+    } catch (...) {
+      echecGroupe = std::current_exception();
+      sqlite3_exec(connexion(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (echecGroupe) {
+      l.lock();
+      for (Ecriture* x : groupe) {
+        if (!x->erreur) x->erreur = echecGroupe;
+        x->faite = true;
+        x->fin.notify_one();
+      }
+    } else {
+      {
+        std::lock_guard<std::mutex> g(synchroGarde_);
+        aSynchroniser_.insert(aSynchroniser_.end(), groupe.begin(), groupe.end());
+      }
+      synchroReveil_.notify_one();
+      l.lock();
+    }
+  }
+  l.unlock();
+  tConnexion.reset();
+}
+
+void Base::synchroniseur() {
+  pthread_setname_np(pthread_self(), "qv-synchro");
+  std::vector<Ecriture*> lot;
+  std::unique_lock<std::mutex> g(synchroGarde_);
+  for (;;) {
+    synchroReveil_.wait(g, [this] { return arretSynchro_ || !aSynchroniser_.empty(); });
+    if (aSynchroniser_.empty()) break;
+    lot.clear();
+    lot.swap(aSynchroniser_);
+    g.unlock();
+    // A failed sync leaves committed writes whose place on disk is unknown
+    // (the kernel may have dropped the pages): none of them may be
+    // acknowledged, and carrying on would build on them. The service stops;
+    // at the next start the database is what the disk holds.
+    if (::fdatasync(fdWal_) != 0) {
+      std::fprintf(stderr, "quilvor-service : échec de la synchronisation du journal (%s) : arrêt\n",
+                   std::strerror(errno));
+      std::abort();
+    }
+    {
+      std::lock_guard<std::mutex> l(ecriture_);
+      for (Ecriture* x : lot) {
+        x->faite = true;
+        x->fin.notify_one();
+      }
+    }
+    g.lock();
+  }
+}
+
 Base::~Base() {
+  {
+    std::lock_guard<std::mutex> g(ecriture_);
+    arretEcrivain_ = true;
+  }
+  ecrivainReveil_.notify_all();
+  if (ecrivain_.joinable()) ecrivain_.join();
+  {
+    std::lock_guard<std::mutex> g(synchroGarde_);
+    arretSynchro_ = true;
+  }
+  synchroReveil_.notify_all();
+  if (synchro_.joinable()) synchro_.join();
+  if (fdWal_ >= 0) ::close(fdWal_);
   {
     std::lock_guard<std::mutex> g(pointGarde_);
     arret_ = true;
@@ -176,7 +269,13 @@ Base::~Base() {
 
 int Base::signalerWal(void* base, sqlite3*, const char*, int pages) {
   auto* b = static_cast<Base*>(base);
-  if (pages >= kPagesAvantPointDeControle) {
+  // Pages already copied stay in the log until it restarts: only those
+  // written since the last checkpoint call for the next one (else every
+  // commit of a log that cannot restart yet would start a checkpoint, two
+  // more syncs each).
+  int copiees = b->pagesCopiees_.load();
+  if (pages < copiees) copiees = 0;  // the log has restarted
+  if (pages - copiees >= kPagesAvantPointDeControle) {
     {
       std::lock_guard<std::mutex> g(b->pointGarde_);
       b->pointDemande_ = true;
@@ -187,6 +286,7 @@ int Base::signalerWal(void* base, sqlite3*, const char*, int pages) {
 }
 
 void Base::pointsDeControle() {
+  pthread_setname_np(pthread_self(), "qv-point");
   std::unique_lock<std::mutex> g(pointGarde_);
   while (!arret_) {
     pointReveil_.wait_for(g, kIntervallePointDeControle, [this] { return arret_ || pointDemande_; });
@@ -194,7 +294,10 @@ void Base::pointsDeControle() {
     g.unlock();
     // PASSIVE: copies what no reader still needs, without waiting for or
     // blocking anybody; the write-ahead log restarts once it is all copied.
-    sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int journal = 0, copiees = 0;
+    if (sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &journal, &copiees) == SQLITE_OK) {
+      pagesCopiees_ = copiees;
+    }
     g.lock();
   }
   tConnexion.reset();
@@ -253,6 +356,7 @@ std::optional<double> Requete::reel(int col) const {
   return sqlite3_column_double(st_, col);
 }
 bool Requete::nul(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+bool Requete::blob(int col) const { return sqlite3_column_type(st_, col) == SQLITE_BLOB; }
 int Requete::changements() const { return sqlite3_changes(cnx_); }
 
 }  // namespace qvs

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +48,7 @@ class Requete {
   int64_t entier(int col) const;
   std::optional<double> reel(int col) const;
   bool nul(int col) const;
+  bool blob(int col) const;
   int changements() const;
 
  private:
@@ -65,21 +67,25 @@ class Base {
 
   sqlite3* connexion();
 
-  // Runs f inside a write transaction and returns once it is committed
-  // (durably: synchronous=FULL); rethrows what f throws, after undoing
-  // what f wrote. Writes that arrive together are committed together
-  // (group commit): one thread runs the waiting writes, each inside a
-  // savepoint of one transaction, on its own connection, then commits
-  // once; every writer is answered after that commit.
+  // Runs f inside a write transaction and returns once it is committed and
+  // on disk; rethrows what f throws, after undoing what f wrote. Writes
+  // are run by one writer thread on its own connection (group commit): it
+  // takes every write waiting, runs each inside a savepoint of one
+  // transaction in the order they arrived (so each sees the one before),
+  // and commits once. A synchroniser thread then syncs the write-ahead log
+  // once for every group committed meanwhile, and only after that sync
+  // are their writers answered; the writer goes on with the next group
+  // during the sync. f runs on the writer thread: it does its checks and
+  // writes and nothing slow (the caller prepares what can be prepared).
   template <class F>
   auto ecrire(F&& f) {
     using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-      Ecriture e{[&] { f(); }, nullptr, false};
+      Ecriture e{[&] { f(); }, nullptr, false, {}};
       executerGroupe(e);
     } else {
       std::optional<R> r;
-      Ecriture e{[&] { r.emplace(f()); }, nullptr, false};
+      Ecriture e{[&] { r.emplace(f()); }, nullptr, false, {}};
       executerGroupe(e);
       return std::move(*r);
     }
@@ -93,21 +99,40 @@ class Base {
     std::function<void()> f;
     std::exception_ptr erreur;
     bool faite = false;
+    std::condition_variable fin;
   };
   void executerGroupe(Ecriture& e);
+  void ecrivain();
+  void synchroniseur();
+  void executerPrepare(const char* sql);
+
+  // The writer's page cache, in KiB: it stays warm from one group to the
+  // next (the writer is the only connection that changes the database).
+  static constexpr int kCacheEcrivainKio = 64 * 1024;
 
   // The write-ahead log is copied back into the database by a thread of
-  // its own, when it passes this many pages and at least this often.
+  // its own, once this many pages were written to it since the last copy,
+  // and at least this often.
   static constexpr int kPagesAvantPointDeControle = 1000;
   static constexpr std::chrono::seconds kIntervallePointDeControle{5};
+  // The log's pages copied by the last checkpoint.
+  std::atomic<int> pagesCopiees_{0};
   static int signalerWal(void* base, sqlite3*, const char*, int pages);
   void pointsDeControle();
 
   std::string chemin_;
   std::mutex ecriture_;
-  std::condition_variable ecritureFaite_;
+  std::condition_variable ecrivainReveil_;
   std::vector<Ecriture*> enAttente_;
-  bool groupeEnCours_ = false;
+  bool arretEcrivain_ = false;
+  std::thread ecrivain_;
+  // Writes committed by the writer, waiting for the log's sync.
+  std::mutex synchroGarde_;
+  std::condition_variable synchroReveil_;
+  std::vector<Ecriture*> aSynchroniser_;
+  bool arretSynchro_ = false;
+  std::thread synchro_;
+  int fdWal_ = -1;
   std::thread point_;
   std::mutex pointGarde_;
   std::condition_variable pointReveil_;

@@ -1,5 +1,7 @@
 #include "lecture_json.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -103,9 +105,239 @@ class Constructeur {
   std::vector<Cadre> pile_;
 };
 
-}  // namespace
+// Checks a JSON text without building anything, as strictly as
+// nlohmann's reader (RFC 8259: UTF-8 as RFC 3629 has it, no lone
+// surrogate escape, no control character in a string), several times
+// faster on a large document. Depth is bounded beforehand.
+class Verificateur {
+ public:
+  explicit Verificateur(std::string_view t)
+      : p_(reinterpret_cast<const unsigned char*>(t.data())), debut_(p_), fin_(p_ + t.size()) {}
 
-TexteJson lireJson(std::string_view texte, int profondeurMax) {
+  // The whole text is one value; for a root object, `garde(cle)` tells
+  // which members to note, and `noter(cle, debut, fin)` gets each one's
+  // value (offsets in the text; a repeated key is noted again).
+  template <class Garde, class Noter>
+  bool texte(bool& objet, Garde garde, Noter noter) {
+    blancs();
+    objet = p_ < fin_ && *p_ == '{';
+    if (!objet) {
+      if (!valeur()) return false;
+    } else {
+      ++p_;
+      blancs();
+      if (p_ < fin_ && *p_ == '}') {
+        ++p_;
+      } else {
+        for (;;) {
+          const unsigned char* cle = p_;
+          bool echappee = false;
+          if (!chaine(echappee)) return false;
+          const std::string_view brute(reinterpret_cast<const char*>(cle), static_cast<size_t>(p_ - cle));
+          blancs();
+          if (p_ >= fin_ || *p_ != ':') return false;
+          ++p_;
+          blancs();
+          const unsigned char* v = p_;
+          if (!valeur()) return false;
+          const std::string nom = echappee ? Json::parse(brute).get<std::string>()
+                                           : std::string(brute.substr(1, brute.size() - 2));
+          if (garde(nom)) noter(nom, static_cast<size_t>(v - debut_), static_cast<size_t>(p_ - debut_));
+          if (!suite('}')) return false;
+          if (p_[-1] == '}') break;
+        }
+      }
+    }
+    blancs();
+    return p_ == fin_;
+  }
+
+ private:
+  void blancs() {
+    while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+
+  // After a member or an element: a comma (and white space), or the end.
+  bool suite(unsigned char ferme) {
+    blancs();
+    if (p_ >= fin_) return false;
+    if (*p_ == ferme) {
+      ++p_;
+      return true;
+    }
+    if (*p_ != ',') return false;
+    ++p_;
+    blancs();
+    return true;
+  }
+
+  bool valeur() {
+    if (p_ >= fin_) return false;
+    switch (*p_) {
+      case '{': {
+        ++p_;
+        blancs();
+        if (p_ < fin_ && *p_ == '}') {
+          ++p_;
+          return true;
+        }
+        for (;;) {
+          bool echappee = false;
+          if (!chaine(echappee)) return false;
+          blancs();
+          if (p_ >= fin_ || *p_ != ':') return false;
+          ++p_;
+          blancs();
+          if (!valeur() || !suite('}')) return false;
+          if (p_[-1] == '}') return true;
+        }
+      }
+      case '[': {
+        ++p_;
+        blancs();
+        if (p_ < fin_ && *p_ == ']') {
+          ++p_;
+          return true;
+        }
+        for (;;) {
+          if (!valeur() || !suite(']')) return false;
+          if (p_[-1] == ']') return true;
+        }
+      }
+      case '"': {
+        bool echappee = false;
+        return chaine(echappee);
+      }
+      case 't': return mot("true");
+      case 'f': return mot("false");
+      case 'n': return mot("null");
+      default: return nombre();
+    }
+  }
+
+  bool mot(std::string_view m) {
+    if (static_cast<size_t>(fin_ - p_) < m.size() || std::string_view(reinterpret_cast<const char*>(p_), m.size()) != m) {
+      return false;
+    }
+    p_ += m.size();
+    return true;
+  }
+
+  bool chiffre() const { return p_ < fin_ && *p_ >= '0' && *p_ <= '9'; }
+  bool chiffres() {
+    if (!chiffre()) return false;
+    while (chiffre()) ++p_;
+    return true;
+  }
+
+  // nlohmann refuses a number whose value overflows a double (1e999).
+  bool nombre() {
+    const unsigned char* debut = p_;
+    if (!grammaireNombre()) return false;
+    const size_t n = static_cast<size_t>(p_ - debut);
+    const std::string_view t(reinterpret_cast<const char*>(debut), n);
+    if (n <= 15 && t.find_first_of(".eE") == std::string_view::npos) return true;
+    return std::isfinite(std::strtod(std::string(t).c_str(), nullptr));
+  }
+
+  bool grammaireNombre() {
+    if (p_ < fin_ && *p_ == '-') ++p_;
+    if (p_ < fin_ && *p_ == '0') {
+      ++p_;
+    } else if (!(p_ < fin_ && *p_ >= '1' && *p_ <= '9') || !chiffres()) {
+      return false;
+    }
+    if (p_ < fin_ && *p_ == '.') {
+      ++p_;
+      if (!chiffres()) return false;
+    }
+    if (p_ < fin_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < fin_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!chiffres()) return false;
+    }
+    return true;
+  }
+
+  bool hex4(unsigned& u) {
+    if (fin_ - p_ < 4) return false;
+    u = 0;
+    for (int k = 0; k < 4; ++k) {
+      const unsigned char h = *p_++;
+      u <<= 4;
+      if (h >= '0' && h <= '9') u |= h - '0';
+      else if (h >= 'a' && h <= 'f') u |= h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F') u |= h - 'A' + 10;
+      else return false;
+    }
+    return true;
+  }
+
+  bool chaine(bool& echappee) {
+    if (p_ >= fin_ || *p_ != '"') return false;
+    ++p_;
+    for (;;) {
+      if (p_ >= fin_) return false;
+      const unsigned char b = *p_;
+      if (b == '"') {
+        ++p_;
+        return true;
+      }
+      if (b < 0x20) return false;
+      if (b < 0x80 && b != '\\') {
+        ++p_;
+        continue;
+      }
+      if (b == '\\') {
+        echappee = true;
+        ++p_;
+        if (p_ >= fin_) return false;
+        switch (*p_++) {
+          case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+          case 'u': {
+            unsigned u = 0;
+            if (!hex4(u) || (u >= 0xDC00 && u <= 0xDFFF)) return false;
+            if (u >= 0xD800 && u <= 0xDBFF) {
+              if (fin_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') return false;
+              p_ += 2;
+              unsigned bas = 0;
+              if (!hex4(bas) || bas < 0xDC00 || bas > 0xDFFF) return false;
+            }
+            break;
+          }
+          default: return false;
+        }
+        continue;
+      }
+      // A multi-byte UTF-8 sequence: its length and the range of its
+      // second byte come from the first (no overlong form, no surrogate,
+      // nothing past U+10FFFF).
+      ptrdiff_t suivants;
+      unsigned char bas = 0x80, haut = 0xBF;
+      if (b >= 0xC2 && b <= 0xDF) suivants = 1;
+      else if (b == 0xE0) suivants = 2, bas = 0xA0;
+      else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) suivants = 2;
+      else if (b == 0xED) suivants = 2, haut = 0x9F;
+      else if (b == 0xF0) suivants = 3, bas = 0x90;
+      else if (b >= 0xF1 && b <= 0xF3) suivants = 3;
+      else if (b == 0xF4) suivants = 3, haut = 0x8F;
+      else return false;
+      if (fin_ - p_ <= suivants || p_[1] < bas || p_[1] > haut) return false;
+      for (ptrdiff_t k = 2; k <= suivants; ++k) {
+        if (p_[k] < 0x80 || p_[k] > 0xBF) return false;
+      }
+      p_ += suivants + 1;
+    }
+  }
+
+  const unsigned char* p_;
+  const unsigned char* debut_;
+  const unsigned char* fin_;
+};
+
+// The checks that come before nlohmann's reading; returns the text without
+// its byte-order mark.
+std::string_view avantLecture(std::string_view texte, int profondeurMax) {
   // A leading byte-order mark is read past and not kept.
   const auto marque = [&] { return texte.size() >= 3 && texte.substr(0, 3) == "\xEF\xBB\xBF"; };
   if (marque()) texte.remove_prefix(3);
@@ -115,6 +347,40 @@ TexteJson lireJson(std::string_view texte, int profondeurMax) {
   // holds one outside a string, and never raw inside one.
   if (texte.find('\0') != std::string_view::npos) throw std::runtime_error("octet nul");
   if (profondeurJson(texte) > profondeurMax) throw std::runtime_error("profondeur");
+  return texte;
+}
+
+}  // namespace
+
+ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
+                              std::initializer_list<std::string_view> gardes) {
+  texte = avantLecture(texte, profondeurMax);
+  std::vector<std::pair<std::string, std::string_view>> notes;
+  bool objet = false;
+  Verificateur v(texte);
+  const auto garde = [&](const std::string& cle) {
+    for (std::string_view g : gardes) {
+      if (g == cle) return true;
+    }
+    return false;
+  };
+  const auto noter = [&](const std::string& cle, size_t debut, size_t fin) {
+    notes.emplace_back(cle, texte.substr(debut, fin - debut));
+  };
+  if (!v.texte(objet, garde, noter)) throw std::runtime_error("JSON invalide");
+  ObjetPartiel lu;
+  lu.objet = objet;
+  lu.texte = texte;
+  if (objet) {
+    lu.valeur = Json::object();
+    // In the order of the text: a repeated key takes its last value.
+    for (const auto& [cle, valeur] : notes) lu.valeur[cle] = lireJson(valeur, profondeurMax).valeur;
+  }
+  return lu;
+}
+
+TexteJson lireJson(std::string_view texte, int profondeurMax) {
+  texte = avantLecture(texte, profondeurMax);
   Constructeur c;
   if (!Json::sax_parse(texte.begin(), texte.end(), &c, nlohmann::detail::input_format_t::json, true)) {
     throw std::runtime_error("JSON invalide");

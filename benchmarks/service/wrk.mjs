@@ -3,9 +3,16 @@
 // text as a static file (the ceiling), the service's conditional GET of the
 // quote (304) and its PUT with If-Match (a 200-line quote). The series
 // alternate (nginx, 304, PUT, nginx, ...) and each prints its minimum and
-// median; the ratios are the service's medians over nginx's.
+// median; the ratios are the service's medians over nginx's. Each
+// connection count of --connexions gets its own series (default 8 and 64).
 //
-//   node benchmarks/service/wrk.mjs [--binaire CHEMIN] [--tours N] [--duree S] [--connexions C]
+// A save is answered once it is on disk, and a connection waits for its
+// answer before its next request: with C connections the PUT series
+// cannot pass C saves per sync of the disk. The script measures that sync
+// (fdatasync of 16 KiB in the data folder's file system) and prints the
+// ceiling it sets beside the figures.
+//
+//   node benchmarks/service/wrk.mjs [--binaire CHEMIN] [--tours N] [--duree S] [--connexions 8,64]
 //
 // --binaire: the service build to measure (default: the build folder's).
 import { execFileSync, spawn } from 'node:child_process';
@@ -26,7 +33,8 @@ const arg = (nom, defaut) => {
 };
 const TOURS = Number(arg('--tours', 5));
 const DUREE = Number(arg('--duree', 3));
-const CONNEXIONS = Number(arg('--connexions', 8));
+const LISTE_CONNEXIONS = arg('--connexions', '8,64').split(',').map(Number);
+let CONNEXIONS = LISTE_CONNEXIONS[0];
 const binaire = arg('--binaire', undefined);
 
 function portLibre() {
@@ -94,6 +102,23 @@ function lireSansPool(url, headers) {
   });
 }
 
+// Median time of an fdatasync after writing 16 KiB, in ms, in the folder.
+function tempsSync(dossier) {
+  const f = path.join(dossier, 'mesure-sync');
+  const fd = fs.openSync(f, 'w');
+  const bloc = Buffer.alloc(16384, 1);
+  const temps = [];
+  for (let i = 0; i < 200; i++) {
+    fs.writeSync(fd, bloc, 0, bloc.length, (i % 16) * bloc.length);
+    const t0 = process.hrtime.bigint();
+    fs.fdatasyncSync(fd);
+    temps.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  fs.closeSync(fd);
+  fs.rmSync(f);
+  return mediane(temps);
+}
+
 const min = (v) => Math.min(...v);
 const mediane = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
@@ -113,39 +138,45 @@ try {
   const texte = await (await fetch(`${service.url}/api/projets/${lu.id}`, { headers: auth })).text();
   nginx = await demarrerNginx(texte);
   const ecrits = [];
-  for (let k = 0; k < CONNEXIONS; k++) ecrits.push(await creer());
-  fs.writeFileSync(path.join(temp, 'devis.txt'), ecrits.map((e) => `${e.id} ${e.version}`).join('\n') + '\n');
+  for (let k = 0; k < Math.max(...LISTE_CONNEXIONS); k++) ecrits.push(await creer());
   fs.writeFileSync(path.join(temp, 'corps.json'), doc);
-
-  const series = { nginx: [], '304': [], PUT: [] };
-  let refus = 0;
-  for (let t = 0; t < TOURS; t++) {
-    series.nginx.push(wrk(nginx.url).rps);
-    const c = wrk(`${service.url}/api/projets/${lu.id}`, 'conditionnel.lua', { QV_JETON: jeton, QV_VERSION: lu.version });
-    series['304'].push(c.rps);
-    refus += c.refus;
-    // Each round starts from the versions the quotes have now.
-    const actuels = [];
-    for (const e of ecrits) {
-      // A connection of its own: the pool's may have idled past the
-      // service's keep-alive time during the series.
-      actuels.push(`${e.id} ${(await lireSansPool(`${service.url}/api/projets/${e.id}`, auth)).version}`);
-    }
-    fs.writeFileSync(path.join(temp, 'devis.txt'), actuels.join('\n') + '\n');
-    const p = wrk(service.url, 'ecriture.lua', {
-      QV_JETON: jeton, QV_DEVIS: path.join(temp, 'devis.txt'), QV_CORPS: path.join(temp, 'corps.json'),
-    });
-    series.PUT.push(p.rps);
-    refus += p.refus;
-  }
-  console.log(`wrk, ${CONNEXIONS} connexions, ${TOURS} tours alternés de ${DUREE} s ; devis de ${texte.length} octets` +
+  const sync = tempsSync(service.donnees);
+  console.log(`wrk, ${TOURS} tours alternés de ${DUREE} s ; devis de ${texte.length} octets` +
     (binaire ? ` ; service : ${binaire}` : ''));
-  console.log('série'.padEnd(34) + 'min req/s'.padStart(12) + 'médiane'.padStart(12) + '  / nginx (médianes)');
-  const plafond = mediane(series.nginx);
-  for (const [nom, cle] of [['nginx, fichier statique', 'nginx'], ['service, GET conditionnel → 304', '304'], ['service, PUT avec If-Match', 'PUT']]) {
-    const v = series[cle];
-    console.log(nom.padEnd(34) + min(v).toFixed(0).padStart(12) + mediane(v).toFixed(0).padStart(12) +
-      (mediane(v) / plafond).toFixed(2).padStart(10));
+  console.log(`fdatasync de 16 Kio dans le dossier des données : médiane ${sync.toFixed(2)} ms`);
+  let refus = 0;
+  for (CONNEXIONS of LISTE_CONNEXIONS) {
+    const series = { nginx: [], '304': [], PUT: [] };
+    for (let t = 0; t < TOURS; t++) {
+      series.nginx.push(wrk(nginx.url).rps);
+      const c = wrk(`${service.url}/api/projets/${lu.id}`, 'conditionnel.lua', { QV_JETON: jeton, QV_VERSION: lu.version });
+      series['304'].push(c.rps);
+      refus += c.refus;
+      // Each round starts from the versions the quotes have now.
+      const actuels = [];
+      for (const e of ecrits.slice(0, CONNEXIONS)) {
+        // A connection of its own: the pool's may have idled past the
+        // service's keep-alive time during the series.
+        actuels.push(`${e.id} ${(await lireSansPool(`${service.url}/api/projets/${e.id}`, auth)).version}`);
+      }
+      fs.writeFileSync(path.join(temp, 'devis.txt'), actuels.join('\n') + '\n');
+      const p = wrk(service.url, 'ecriture.lua', {
+        QV_JETON: jeton, QV_DEVIS: path.join(temp, 'devis.txt'), QV_CORPS: path.join(temp, 'corps.json'),
+      });
+      series.PUT.push(p.rps);
+      refus += p.refus;
+    }
+    console.log(`\n${CONNEXIONS} connexions`);
+    console.log('série'.padEnd(34) + 'min req/s'.padStart(12) + 'médiane'.padStart(12) + '  / nginx (médianes)');
+    const plafond = mediane(series.nginx);
+    for (const [nom, cle] of [['nginx, fichier statique', 'nginx'], ['service, GET conditionnel → 304', '304'], ['service, PUT avec If-Match', 'PUT']]) {
+      const v = series[cle];
+      console.log(nom.padEnd(34) + min(v).toFixed(0).padStart(12) + mediane(v).toFixed(0).padStart(12) +
+        (mediane(v) / plafond).toFixed(2).padStart(10));
+    }
+    const maxi = CONNEXIONS / (sync / 1000);
+    console.log(`plafond des PUT durables (${CONNEXIONS} connexions / fdatasync) : ${maxi.toFixed(0)} req/s = ` +
+      `${(maxi / plafond).toFixed(2)} de nginx`);
   }
   console.log(`réponses hors 2xx/3xx côté service : ${refus}`);
   if (refus) process.exitCode = 1;

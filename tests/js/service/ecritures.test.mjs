@@ -1,0 +1,152 @@
+// Saves that arrive together share one commit: each is still checked
+// against the version left by the one before it, a refused one undoes
+// only itself, and what is stored reads back as the text that was sent.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { randomUUID } from 'node:crypto';
+import { demarrerService } from '../../support/service-local.mjs';
+import { client, devis } from './aides.mjs';
+
+let service, c, alice;
+before(async () => {
+  service = await demarrerService();
+  c = client(service);
+  alice = await c.societe('alice@groupe.fr', 'BTP Groupe');
+});
+after(async () => { await service?.arreter(); });
+
+const ecrire = (id, corps, entetes) =>
+  c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, corps, entetes });
+
+async function creer(corps = devis()) {
+  const id = randomUUID();
+  const r = await ecrire(id, corps, { 'If-None-Match': '*' });
+  assert.equal(r.status, 201);
+  return { id, version: r.corps.version };
+}
+
+test('écritures simultanées sur la même version : une seule passe, chaque autre a son 412', async () => {
+  const { id, version } = await creer();
+  const n = 40;
+  const reponses = await Promise.all(Array.from({ length: n }, (_, k) =>
+    ecrire(id, { ...devis({ objet: 'Essai ' + k }), k }, { 'If-Match': `"${version}"` })));
+  const passees = reponses.map((r, k) => [r.status, k]).filter(([s]) => s === 200);
+  assert.equal(passees.length, 1, JSON.stringify(reponses.map((r) => r.status)));
+  const [, gagnant] = passees[0];
+  const nouvelle = reponses[gagnant].corps.version;
+  for (const r of reponses) {
+    if (r === reponses[gagnant]) continue;
+    assert.deepEqual([r.status, r.corps.code, r.corps.version], [412, 'conflit', nouvelle]);
+  }
+  const lu = await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken });
+  assert.deepEqual([lu.corps.version, lu.corps.data.k, lu.corps.data.objet], [nouvelle, gagnant, 'Essai ' + gagnant]);
+  // The refused ones left nothing behind: the creation and the winner.
+  const versions = await c.api('GET', `/projets/${id}/versions`, { jeton: alice.IdToken });
+  assert.deepEqual(versions.corps.versions.map((v) => v.version), [nouvelle, version]);
+});
+
+test('chaînes concurrentes : chaque succès part du précédent, aucun n\'est perdu', async () => {
+  // Several writers race on each quote, each retrying from the version a
+  // refusal names; the successes must form one chain per quote, and the
+  // quote's version history is exactly that chain.
+  const devisEnJeu = await Promise.all(Array.from({ length: 4 }, () => creer()));
+  const succes = new Map(devisEnJeu.map((d) => [d.id, []]));
+  const ecrivain = async (d, nom) => {
+    let base = d.version;
+    for (let essai = 0, faits = 0; faits < 6 && essai < 200; essai++) {
+      const r = await ecrire(d.id, { ...devis(), ecrivain: nom, faits }, { 'If-Match': `"${base}"` });
+      if (r.status === 200) {
+        succes.get(d.id).push({ depuis: base, vers: r.corps.version, ecrivain: nom, faits });
+        base = r.corps.version;
+        faits++;
+      } else {
+        assert.equal(r.status, 412, JSON.stringify(r.corps));
+        base = r.corps.version;
+      }
+    }
+  };
+  await Promise.all(devisEnJeu.flatMap((d) => [0, 1, 2].map((k) => ecrivain(d, 'e' + k))));
+  for (const d of devisEnJeu) {
+    const chaine = succes.get(d.id);
+    assert.equal(chaine.length, 18);
+    const suivant = new Map();
+    for (const s of chaine) {
+      assert.ok(!suivant.has(s.depuis), 'deux succès depuis la même version');
+      suivant.set(s.depuis, s);
+    }
+    let v = d.version;
+    const ordre = [v];
+    while (suivant.has(v)) { v = suivant.get(v).vers; ordre.push(v); }
+    assert.equal(ordre.length, 19, 'la chaîne des succès est continue');
+    const lu = await c.api('GET', `/projets/${d.id}`, { jeton: alice.IdToken });
+    const dernier = suivant.get(ordre.at(-2));
+    assert.deepEqual([lu.corps.version, lu.corps.data.ecrivain, lu.corps.data.faits], [v, dernier.ecrivain, dernier.faits]);
+    const versions = await c.api('GET', `/projets/${d.id}/versions`, { jeton: alice.IdToken });
+    assert.deepEqual(versions.corps.versions.map((x) => x.version), ordre.reverse());
+  }
+});
+
+test('le document relu est le texte envoyé, au caractère près ; seuls les champs de premier niveau font l\'entrée', async () => {
+  const id = randomUUID();
+  const lignes = Array.from({ length: 3000 }, (_, i) => `{"objet":"imbriqué ${i}","pu":"1e-7","x":"\\u00e9\\ud83d\\ude00 ${'ü'.repeat(i % 7)}"}`);
+  const texte = `{"objet":"Premier","clientNom":"DURAND","lignes":[${lignes.join(',')}],` +
+    `"resume":{"totalHT":12.5,"montantTVA":2.5,"totalTTC":15,"totalHT":100},"objet":"Dernier"}`;
+  let r = await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, texte, entetes: { 'If-None-Match': '*' } });
+  assert.equal(r.status, 201);
+  assert.deepEqual([r.corps.entree.objet, r.corps.entree.client, r.corps.entree.totalHT, r.corps.entree.totalTTC],
+    ['Dernier', 'DURAND', 100, 15]);
+  const brut = await fetch(`${service.apiUrl}/projets/${id}`, { headers: { Authorization: 'Bearer ' + alice.IdToken } });
+  const recu = await brut.text();
+  assert.ok(recu.startsWith('{"data":' + texte + ',"version":'), 'le texte stocké est rendu tel quel');
+  r = await c.api('GET', `/projets/${id}/versions/${r.corps.version}`, { jeton: alice.IdToken });
+  assert.equal(r.corps.data.lignes.length, 3000);
+  assert.equal(r.corps.data.objet, 'Dernier');
+});
+
+test('un document enregistré en clair par une version antérieure se relit tel quel', async () => {
+  const { id, version } = await creer();
+  const base = path.join(service.dossierDonnees, 'quilvor.sqlite');
+  execFileSync('sqlite3', [base, '.timeout 5000',
+    `UPDATE versions SET donnees = '{"ancien":true,"objet":"é"}' WHERE projet_id = '${id}'`]);
+  const r = await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken });
+  assert.deepEqual([r.status, r.corps.version, r.corps.data], [200, version, { ancien: true, objet: 'é' }]);
+  const suite = await ecrire(id, devis({ objet: 'Après' }), { 'If-Match': `"${version}"` });
+  assert.equal(suite.status, 200);
+  assert.equal((await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken })).corps.data.objet, 'Après');
+});
+
+test('le corps d\'un devis est lu strictement : ce que JSON refuse est refusé, le reste accepté tel quel', async () => {
+  const id = randomUUID();
+  const enveloppe = (v) => `{"objet":"Essai","x":${v}}`;
+  const refuses = ['"\\ud800"', '"\\udc00x"', '"\\ud800\\u0041"', '1e999', '-', '01', '1.', '.5', '[1,]', '{"a":1,}',
+    '"\u0001"', '"\\x"', 'tru', '[1 2]', '+1', 'NaN'];
+  for (const v of refuses) {
+    const r = await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, texte: enveloppe(v), entetes: { 'If-None-Match': '*' } });
+    assert.deepEqual([r.status, r.corps.code], [400, 'json_invalide'], v);
+  }
+  const octets = (b) => Buffer.concat([Buffer.from('{"x":"'), Buffer.from(b), Buffer.from('"}')]);
+  for (const b of [[0xed, 0xa0, 0x80], [0xc0, 0xaf], [0xe0, 0x80, 0xaf], [0xf4, 0x90, 0x80, 0x80], [0xc3]]) {
+    const r = await fetch(`${service.apiUrl}/projets/${id}`, {
+      method: 'PUT', body: octets(b),
+      headers: { Authorization: 'Bearer ' + alice.IdToken, 'Content-Type': 'application/json', 'If-None-Match': '*' },
+    });
+    assert.equal(r.status, 400, b.join(' '));
+  }
+  for (const corps of ['[]', '"texte"', '12']) {
+    const r = await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, texte: corps, entetes: { 'If-None-Match': '*' } });
+    assert.deepEqual([r.status, r.corps.code], [400, 'corps_invalide'], corps);
+  }
+  let version = null;
+  for (const v of ['"\\ud83d\\ude00 \u00e9\u20ac\ud83d\ude00"', '-0', '1E-5', '-1.5e+300', '1e-999', '[{}, [], {"a": [null, true, false]}]', '"\\u0000\\/\\b"']) {
+    const texte = enveloppe(v);
+    const r = await c.api('PUT', `/projets/${id}`, {
+      jeton: alice.IdToken, texte, entetes: version ? { 'If-Match': `"${version}"` } : { 'If-None-Match': '*' },
+    });
+    assert.ok(r.status === 200 || r.status === 201, `${v} : ${r.status}`);
+    version = r.corps.version;
+    const lu = await fetch(`${service.apiUrl}/projets/${id}`, { headers: { Authorization: 'Bearer ' + alice.IdToken } });
+    assert.ok((await lu.text()).startsWith(`{"data":${texte},`), v);
+  }
+});
