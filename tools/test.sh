@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test:
 # C++ unit tests (CTest), JavaScript tests (node's test runner), browser
 # tests (playwright-core + Debian's Chromium) and desktop-shell tests under
-# xvfb-run. Exits non-zero on the first failing stage.
+# xvfb-run, then the desktop update's acceptance on release builds (as root).
+# Exits non-zero on the first failing stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,15 @@ lancer_node() {  # lancer_node <libellé> <dossier> [préfixe...]
 lancer_node "JavaScript (node --test)" tests/js
 lancer_node "navigateur (Chromium headless)" tests/browser
 lancer_node "coquille de bureau (xvfb-run)" tests/shell xvfb-run -a -s "-screen 0 1920x1080x24"
+
+# The desktop update as a user meets it, on release builds: it needs root and
+# private namespaces (its certificate store is private to the run).
+if [ "$(id -u)" = 0 ] && unshare --mount --net --propagation private true 2>/dev/null; then
+  etape "mise à jour de bureau (acceptation, versions N et N+1)"
+  bash tests/acceptance/mise-a-jour.sh || echec "acceptation de la mise à jour"
+else
+  etape "mise à jour de bureau (acceptation) : non lancée, il faut root et des espaces de noms privés (unshare)"
+fi
 
 echo
 echo "== tests : tout est passé"

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Typing in the editor, headless Chromium, several builds alternating in one
-// run (each round opens every build in turn, the order reversed every other
+// Typing in the editor, in headless Chromium and in WebKitGTK (through
+// benchmarks/support/webkit.mjs), several builds alternating in one run (each round opens every build in turn, the order reversed every other
 // round). A generated quote of 2,000 lines (100 lots of 20 lines), then of
 // 20,000 lines (1,000 lots of 20 lines); in quantity fields spread over the
 // quote, real keys typed through the page (a digit, then Backspace), each
@@ -11,7 +11,7 @@
 //   - to the next frame (requestAnimationFrame after the keystroke).
 // A keystroke after which the displayed total did not change is counted as a
 // fault. Prints min and median over all keystrokes of all rounds.
-//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] DIST_A [DIST_B ...]
+//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 //   (default: /work/plancher/dist and dist/)
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -21,13 +21,18 @@ const ici = fileURLToPath(import.meta.url);
 const TAILLES = [[100, 20], [1000, 20]];
 
 if (process.argv[2] === '--mesurer') {
-  const champsTapes = Number(process.argv[3] || 20);
+  const moteur = process.argv[3];
+  const champsTapes = Number(process.argv[4] || 20);
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
-  const { demarrerPageEditeur, ouvrirEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
-  const navigateur = await lancerNavigateur();
+  const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   try {
-    const page = await ouvrirEditeur(navigateur, serveur.url);
+    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+    await page.addInitScript(() => { window.__ESSAI = { reglages: {}, recents: [], courant: null }; });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     await page.evaluate(() => {
       const m = { t0: 0, avant: '', resultats: [] };
       window.__frappes = m;
@@ -80,12 +85,13 @@ if (process.argv[2] === '--mesurer') {
         for (const touche of ['7', 'Backspace']) {
           const avant = await page.evaluate(() => window.__frappes.resultats.length);
           await page.keyboard.press(touche);
-          await page.waitForFunction((a) => window.__frappes.resultats.length > a, avant, { polling: 'raf' });
+          await page.waitForFunction((a) => window.__frappes.resultats.length > a, avant, { timeout: 30000 });
         }
       }
       sortie[n] = await page.evaluate(() => window.__frappes.resultats);
     }
-    if (page.erreurs.length) console.error(page.erreurs.join('\n'));
+    const erreurs = typeof page.erreurs === 'function' ? await page.erreurs() : [];
+    if (erreurs.length) console.error(erreurs.join('\n'));
     console.log(JSON.stringify(sortie));
   } finally {
     await navigateur.close();
@@ -99,31 +105,36 @@ if (process.argv[2] === '--mesurer') {
   };
   const tours = option('--tours', 5);
   const frappes = option('--frappes', 20);
+  const i = args.indexOf('--moteurs');
+  const moteurs = (i >= 0 ? args.splice(i, 2)[1] : 'chromium,webkit').split(',');
   const racine = path.resolve(path.dirname(ici), '../..');
   const dists = (args.length ? args : ['/work/plancher/dist', path.join(racine, 'dist')]).map((d) => path.resolve(d));
-  const mesures = dists.map(() => ({}));
-  for (let t = 0; t < tours; t++) {
-    const ordre = dists.map((d, k) => k);
-    if (t % 2) ordre.reverse();
-    for (const k of ordre) {
-      const brut = execFileSync(process.execPath, [ici, '--mesurer', String(frappes)],
-        { env: { ...process.env, QV_DIST: dists[k] }, maxBuffer: 1 << 26 });
-      const m = JSON.parse(String(brut).trim().split('\n').at(-1));
-      for (const [n, r] of Object.entries(m)) (mesures[k][n] ??= []).push(...r);
-    }
-  }
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
   const ms = (x) => x.toFixed(1).padStart(6) + ' ms';
-  console.log(`frappe réelle dans une quantité, Chromium, ${tours} tours alternés, ${frappes * 2} frappes par devis et par tour`);
-  dists.forEach((d, k) => {
-    console.log(d);
-    for (const [n, r] of Object.entries(mesures[k])) {
-      const affiche = r.map((x) => x.affiche);
-      const image = r.map((x) => x.image);
-      const fautes = r.filter((x) => !x.change).length;
-      console.log(`  ${String(n).padStart(6)} lignes  → totaux affichés (mise en page comprise) min ${ms(Math.min(...affiche))}` +
-        `  médiane ${ms(mediane(affiche))}   → image suivante min ${ms(Math.min(...image))}  médiane ${ms(mediane(image))}` +
-        (fautes ? `   ${fautes} frappe(s) sans changement du total !` : ''));
+  for (const moteur of moteurs) {
+    const mesures = dists.map(() => ({}));
+    for (let t = 0; t < tours; t++) {
+      const ordre = dists.map((d, k) => k);
+      if (t % 2) ordre.reverse();
+      for (const k of ordre) {
+        const brut = execFileSync(process.execPath, [ici, '--mesurer', moteur, String(frappes)],
+          { env: { ...process.env, QV_DIST: dists[k] }, maxBuffer: 1 << 26 });
+        const m = JSON.parse(String(brut).trim().split('\n').at(-1));
+        for (const [n, r] of Object.entries(m)) (mesures[k][n] ??= []).push(...r);
+      }
     }
-  });
+    console.log(`frappe réelle dans une quantité, ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés, ` +
+      `${frappes * 2} frappes par devis et par tour`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      for (const [n, r] of Object.entries(mesures[k])) {
+        const affiche = r.map((x) => x.affiche);
+        const image = r.map((x) => x.image);
+        const fautes = r.filter((x) => !x.change).length;
+        console.log(`  ${String(n).padStart(6)} lignes  → totaux affichés (mise en page comprise) min ${ms(Math.min(...affiche))}` +
+          `  médiane ${ms(mediane(affiche))}   → image suivante min ${ms(Math.min(...image))}  médiane ${ms(mediane(image))}` +
+          (fautes ? `   ${fautes} frappe(s) sans changement du total !` : ''));
+      }
+    });
+  }
 }

@@ -12,6 +12,9 @@
 //            its promise; the body returns a string (the node side sends a
 //            body that returns JSON.stringify of its result)
 //   capture  write a PNG of the visible part of <page> to the path
+//   touche   a key pressed and released in <page>, as the keyboard sends it
+//            (GDK key name: "7", "BackSpace"); answered once GTK has handed
+//            it to the web view, before the page has handled it
 //   fermer   close <page>'s window
 // Answer:   <id> ok <text>   or   <id> err <message, base64>
 // At start: 0 pret <process id>. Ends when standard input closes.
@@ -180,6 +183,27 @@ void finCapture(GObject* source, GAsyncResult* resultat, gpointer donnee) {
   delete a;
 }
 
+// A key event built as the keyboard's, given to GTK's main dispatch: the
+// window passes it to its focus widget, the web view.
+void envoyerTouche(Page& p, guint keyval, GdkEventType type) {
+  GdkDisplay* ecran = gtk_widget_get_display(p.fenetre);
+  GdkEvent* ev = gdk_event_new(type);
+  ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(p.fenetre)));
+  ev->key.send_event = FALSE;
+  ev->key.time = GDK_CURRENT_TIME;
+  ev->key.keyval = keyval;
+  GdkKeymapKey* cles = nullptr;
+  gint n = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(ecran), keyval, &cles, &n) && n > 0) {
+    ev->key.hardware_keycode = static_cast<guint16>(cles[0].keycode);
+    ev->key.group = static_cast<guint8>(cles[0].group);
+  }
+  g_free(cles);
+  gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(ecran)));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+}
+
 void executer(const std::string& ligne) {
   std::istringstream in(ligne);
   long id = 0, n = 0;
@@ -210,6 +234,14 @@ void executer(const std::string& ligne) {
   } else if (verbe == "capture") {
     webkit_web_view_get_snapshot(p.vue, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  finCapture, new std::pair<long, std::string>(id, arg));
+  } else if (verbe == "touche") {
+    const guint keyval = gdk_keyval_from_name(arg.c_str());
+    if (keyval == GDK_KEY_VoidSymbol) return repondre(id, false, "touche inconnue : " + arg);
+    gtk_window_present(GTK_WINDOW(p.fenetre));
+    if (!gtk_widget_has_focus(GTK_WIDGET(p.vue))) gtk_widget_grab_focus(GTK_WIDGET(p.vue));
+    envoyerTouche(p, keyval, GDK_KEY_PRESS);
+    envoyerTouche(p, keyval, GDK_KEY_RELEASE);
+    repondre(id, true, "");
   } else if (verbe == "fermer") {
     if (p.chargement >= 0) repondre(p.chargement, false, "page fermée");
     gtk_widget_destroy(p.fenetre);

@@ -10,6 +10,7 @@
 //   await page.waitForFunction(() => window.pret, null, { timeout: 60000 });
 //   const m = await page.evaluate(async (n) => { ...; return { t }; }, 5000);
 //   await page.screenshot({ path: '/tmp/x.png' });     // visible part, PNG
+//   await page.keyboard.press('7');                    // a key typed ('Backspace', 'Enter'... or GDK names)
 //   const erreurs = await page.erreurs();              // uncaught errors, rejections, console.error
 //   await page.close();
 //   const octets = navigateur.memoireResidente();      // resident memory of the program + web processes
@@ -150,6 +151,13 @@ export async function lancerWebKit({ dossier } = {}) {
           })`, arg);
         },
         screenshot({ path: chemin }) { return commande('capture', n, path.resolve(chemin)); },
+        // Keys by playwright's names for the few that differ from GDK's.
+        keyboard: {
+          press(nom) {
+            const gdk = { Backspace: 'BackSpace', Enter: 'Return', ArrowLeft: 'Left', ArrowRight: 'Right', ' ': 'space' };
+            return commande('touche', n, gdk[nom] ?? nom);
+          },
+        },
         erreurs() { return page.evaluate(() => window.__qvJournalWebKit || []); },
         close() { return commande('fermer', n); },
       };

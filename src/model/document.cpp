@@ -107,44 +107,61 @@ double versionDocument(const Value& data) {
   return v.truthy() ? nombreJs(v) : 1;
 }
 
+namespace {
+
+// The members of a quote document, in their order, given one by one to
+// `membre(key, value)`: the one list behind the document and its text.
+template <class Membre>
+void membresDocument(const ChampsDevis& s, const PaysDevis& pays, Membre&& membre) {
+  membre("schemaVersion", Value(QUILVOR_SCHEMA_VERSION));
+  membre("appVersion", Value(QUILVOR_APP_VERSION));
+  membre("pays", Value(pays.code));
+  membre("devise", Value(pays.deviseCode));
+  membre("devisNumero", s.devisNumero);
+  membre("dateDevis", s.dateDevis);
+  membre("statut", s.statut);
+  membre("clientNom", s.clientNom);
+  membre("planning", s.planning);
+  membre("planningActualise", s.planningActualise);
+  membre("metre", s.metre);
+  membre("clientAdresse", s.clientAdresse);
+  membre("objet", s.objet);
+  membre("adresseChantier", s.adresseChantier);
+  membre("sections", s.sections);
+  membre("remise", s.remise);
+  membre("tvaRate", s.tvaRate);
+  membre("tvaMotif", s.tvaMotif);
+  membre("rgBase", s.rgBase);
+  membre("echeances", s.echeances);
+  membre("multiBlocs", Value(s.multiBlocs));
+  membre("blocs", s.blocs);
+  membre("blocNumerotation", s.blocNumerotation);
+  membre("situations", s.situations);
+  membre("commandes", s.commandes);
+  membre("produit", Value(kProduitDocument));
+  membre("cctp", s.cctp);
+  membre("ccap", s.ccap);
+  membre("numerotationDCE", Value(s.numerotationDCE));
+  membre("dceSource", s.dceSource.truthy() ? s.dceSource : Value(nullptr));
+  membre("metreIA", s.metreIA.truthy() ? s.metreIA : Value::array());
+}
+
+}  // namespace
+
 Value serializeState(const ChampsDevis& s, const PaysDevis& pays) {
   Value d = Value::object();
   d.members().reserve(31);
-  d.set("schemaVersion", QUILVOR_SCHEMA_VERSION);
-  d.set("appVersion", QUILVOR_APP_VERSION);
-  d.set("pays", pays.code);
-  d.set("devise", pays.deviseCode);
-  d.set("devisNumero", s.devisNumero);
-  d.set("dateDevis", s.dateDevis);
-  d.set("statut", s.statut);
-  d.set("clientNom", s.clientNom);
-  d.set("planning", s.planning);
-  d.set("planningActualise", s.planningActualise);
-  d.set("metre", s.metre);
-  d.set("clientAdresse", s.clientAdresse);
-  d.set("objet", s.objet);
-  d.set("adresseChantier", s.adresseChantier);
-  d.set("sections", s.sections);
-  d.set("remise", s.remise);
-  d.set("tvaRate", s.tvaRate);
-  d.set("tvaMotif", s.tvaMotif);
-  d.set("rgBase", s.rgBase);
-  d.set("echeances", s.echeances);
-  d.set("multiBlocs", s.multiBlocs);
-  d.set("blocs", s.blocs);
-  d.set("blocNumerotation", s.blocNumerotation);
-  d.set("situations", s.situations);
-  d.set("commandes", s.commandes);
-  d.set("produit", kProduitDocument);
-  d.set("cctp", s.cctp);
-  d.set("ccap", s.ccap);
-  d.set("numerotationDCE", s.numerotationDCE);
-  d.set("dceSource", s.dceSource.truthy() ? s.dceSource : Value(nullptr));
-  d.set("metreIA", s.metreIA.truthy() ? s.metreIA : Value::array());
+  membresDocument(s, pays, [&](std::string_view cle, const Value& v) { d.members().emplace_back(std::string(cle), v); });
   return d;
 }
 
-DocumentVerifie normalizeLoadedState(const Value& data) {
+std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays) {
+  json::ObjectText t;
+  membresDocument(s, pays, [&](std::string_view cle, const Value& v) { t.member(cle, v); });
+  return t.take();
+}
+
+DocumentVerifie normalizeLoadedState(Value data) {
   DocumentVerifie r;
   if (!isPlainObject(data)) {
     r.erreur = kMessageDevisInvalide;
@@ -162,12 +179,17 @@ DocumentVerifie normalizeLoadedState(const Value& data) {
   }
   r.erreur = verifierLots(sections);
   if (!r.erreur.empty()) return r;
-  r.copie = data;
+  r.copie = std::move(data);
   r.copie.set("schemaVersion", r.version);
   return r;
 }
 
-void appliquerDonneesChargees(ChampsDevis& devis, const Value& data, const PaysDevis& pays) {
+void appliquerDonneesChargees(ChampsDevis& devis, Value data, const PaysDevis& pays) {
+  // The large members are taken from the document, which is read once.
+  auto prendre = [&data](std::string_view cle) -> Value {
+    Value* v = data.find(cle);
+    return v ? std::move(*v) : Value();
+  };
   if (!isPlainObject(data)) throw std::runtime_error(kMessageDevisInvalide);
   const std::string erreur = verifierLots(data["sections"]);
   if (!erreur.empty()) throw std::runtime_error(erreur);
@@ -188,14 +210,14 @@ void appliquerDonneesChargees(ChampsDevis& devis, const Value& data, const PaysD
   devis.cctp = fusionner(cctpVide(), data["cctp"]);
   devis.ccap = fusionner(ccapDefaut(pays.code == "FR"), data["ccap"]);
   devis.numerotationDCE = data["numerotationDCE"].truthy();
-  devis.dceSource = ouDefaut(data, "dceSource", nullptr);
-  devis.metreIA = data["metreIA"].isArray() ? data["metreIA"] : Value::array();
+  devis.dceSource = data["dceSource"].truthy() ? prendre("dceSource") : Value(nullptr);
+  devis.metreIA = data["metreIA"].isArray() ? prendre("metreIA") : Value::array();
 
   const Value& sections = data["sections"];
-  devis.sections = sections.isArray() && !sections.items().empty() ? sections : initialSections();
+  devis.sections = sections.isArray() && !sections.items().empty() ? prendre("sections") : initialSections();
 
   devis.multiBlocs = data["multiBlocs"].truthy();
-  devis.blocs = data["blocs"].isArray() ? data["blocs"] : Value::array();
+  devis.blocs = data["blocs"].isArray() ? prendre("blocs") : Value::array();
   const Value& numerotation = data["blocNumerotation"];
   devis.blocNumerotation =
       numerotation.isString() && numerotation.str() == "parBloc" ? "parBloc" : "continue";
@@ -228,18 +250,20 @@ void appliquerDonneesChargees(ChampsDevis& devis, const Value& data, const PaysD
   const Value& rg = data["rgBase"];
   devis.rgBase = rg.isString() && rg.str() == "HT" ? "HT" : "TTC";
 
-  devis.echeances = data["echeances"].isArray() ? data["echeances"] : Value::array();
-  devis.situations = data["situations"].isArray() ? data["situations"] : Value::array();
-  devis.commandes = data["commandes"].isArray() ? data["commandes"] : Value::array();
+  devis.echeances = data["echeances"].isArray() ? prendre("echeances") : Value::array();
+  devis.situations = data["situations"].isArray() ? prendre("situations") : Value::array();
+  devis.commandes = data["commandes"].isArray() ? prendre("commandes") : Value::array();
 
   const Value& metre = data["metre"];
-  devis.metre = isPlainObject(metre) && metre["postes"].isArray() ? metre : metreVide();
+  devis.metre = isPlainObject(metre) && metre["postes"].isArray() ? prendre("metre") : metreVide();
 
   devis.planning = lirePlanning(data["planning"]);
   devis.planningActualise = lirePlanningActualise(data["planningActualise"], devis.planning);
 }
 
-ResultatChargement loadFromData(State& s, const Value& data, const ContexteChargement& ctx) {
+namespace {
+
+ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx) {
   // A file that is not a record (null, a number, a list) is no quote.
   if (!isPlainObject(data)) return refus(kMessageDevisInvalide);
 
@@ -262,10 +286,10 @@ ResultatChargement loadFromData(State& s, const Value& data, const ContexteCharg
 
   // The checks come before the country question, so that a damaged file
   // of another country never switches the company's country.
-  DocumentVerifie verifie = normalizeLoadedState(data);
+  DocumentVerifie verifie = normalizeLoadedState(std::move(data));
   if (!verifie.erreur.empty()) return refus(verifie.erreur);
 
-  const Value& paysDoc = data["pays"];
+  const Value& paysDoc = verifie.copie["pays"];
   if (paysDoc.isString() && paysDoc.str() != ctx.pays.code) {
     for (const PaysDevis& p : ctx.packs) {
       if (p.code != paysDoc.str()) continue;
@@ -288,7 +312,7 @@ ResultatChargement loadFromData(State& s, const Value& data, const ContexteCharg
   // exactly as it was.
   ChampsDevis nouveau;
   try {
-    appliquerDonneesChargees(nouveau, verifie.copie, ctx.pays);
+    appliquerDonneesChargees(nouveau, std::move(verifie.copie), ctx.pays);
   } catch (const std::exception& e) {
     return refus(e.what());
   }
@@ -298,6 +322,12 @@ ResultatChargement loadFromData(State& s, const Value& data, const ContexteCharg
   return {};
 }
 
+}  // namespace
+
+ResultatChargement loadFromData(State& s, const Value& data, const ContexteChargement& ctx) {
+  return charger(s, data, ctx);
+}
+
 std::string verifierDevis(const Value& data, const PaysDevis& pays) {
   if (!isPlainObject(data)) return kMessageDevisInvalide;
   if (estDonneeDce(data)) return "";
@@ -305,7 +335,7 @@ std::string verifierDevis(const Value& data, const PaysDevis& pays) {
   if (!verifie.erreur.empty()) return verifie.erreur;
   ChampsDevis essai;
   try {
-    appliquerDonneesChargees(essai, verifie.copie, pays);
+    appliquerDonneesChargees(essai, std::move(verifie.copie), pays);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -315,7 +345,7 @@ std::string verifierDevis(const Value& data, const PaysDevis& pays) {
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
   std::optional<Value> data = json::parse(texte);
   if (!data) return refus(kMessageDevisInvalide);
-  return loadFromData(s, *data, ctx);
+  return charger(s, std::move(*data), ctx);
 }
 
 Value resultatVersJson(const ResultatChargement& r) {

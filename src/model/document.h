@@ -57,6 +57,8 @@ struct ResultatChargement {
 
 // The document of the open quote: 31 keys in their fixed order.
 json::Value serializeState(const ChampsDevis& s, const PaysDevis& pays);
+// Its compact JSON text, written from the state without a copy of the quote.
+std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays);
 
 // Opens a document into the state (see IssueChargement). Never throws.
 ResultatChargement loadFromData(State& s, const json::Value& data, const ContexteChargement& ctx);
@@ -77,11 +79,11 @@ struct DocumentVerifie {
   double version = 1;
   std::string erreur;  // empty when accepted
 };
-DocumentVerifie normalizeLoadedState(const json::Value& data);
+DocumentVerifie normalizeLoadedState(json::Value data);
 
 // Applies a checked copy with its migrations onto the quote fields. Throws
 // std::runtime_error on a damaged document (the caller keeps the old quote).
-void appliquerDonneesChargees(ChampsDevis& devis, const json::Value& data, const PaysDevis& pays);
+void appliquerDonneesChargees(ChampsDevis& devis, json::Value data, const PaysDevis& pays);
 
 // Whether the document would open: "" when it would, else the message with
 // which opening it is refused (not a record, version, lots, lines, a damaged

@@ -6,12 +6,69 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 namespace qv::json {
 
-Value::Value(const Value& autre) = default;
-Value& Value::operator=(const Value& autre) = default;
+void Value::detruire() noexcept {
+  switch (type_) {
+    case Type::String: std::destroy_at(&string_); break;
+    case Type::Array: std::destroy_at(&array_); break;
+    case Type::Object: std::destroy_at(&object_); break;
+    default: break;
+  }
+  type_ = Type::Null;
+  number_ = 0;
+}
+
+void Value::prendre(Value&& autre) noexcept {
+  switch (autre.type_) {
+    case Type::Null: number_ = 0; break;
+    case Type::Bool: bool_ = autre.bool_; break;
+    case Type::Number: number_ = autre.number_; break;
+    case Type::String: new (&string_) std::string(std::move(autre.string_)); break;
+    case Type::Array: new (&array_) Array(std::move(autre.array_)); break;
+    case Type::Object: new (&object_) Object(std::move(autre.object_)); break;
+  }
+  type_ = autre.type_;
+}
+
+void Value::copier(const Value& autre) {
+  switch (autre.type_) {
+    case Type::Null: number_ = 0; break;
+    case Type::Bool: bool_ = autre.bool_; break;
+    case Type::Number: number_ = autre.number_; break;
+    case Type::String: new (&string_) std::string(autre.string_); break;
+    case Type::Array: new (&array_) Array(autre.array_); break;
+    case Type::Object: new (&object_) Object(autre.object_); break;
+  }
+  type_ = autre.type_;
+}
+
+Value::Value(const Value& autre) { copier(autre); }
+
+Value::Value(Value&& autre) noexcept { prendre(std::move(autre)); }
+
+Value& Value::operator=(const Value& autre) {
+  if (this != &autre) {
+    // Copied first: `autre` may be a part of this value.
+    Value copie(autre);
+    *this = std::move(copie);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& autre) noexcept {
+  if (this != &autre) {
+    // Taken first: `autre` may be a part of this value.
+    Value pris(std::move(autre));
+    if (type_ >= Type::String) detruire();
+    prendre(std::move(pris));
+  }
+  return *this;
+}
 
 namespace {
 
@@ -64,31 +121,35 @@ std::size_t invalidUtf8Length(const unsigned char* p, const unsigned char* end) 
   return k;
 }
 
-void writeString(std::string& out, const std::string& s) {
-  out += '"';
+// The text of s as the writer gives it: with Escape, quoted and escaped as
+// JSON.stringify writes it; without, the string JSON.parse reads back from
+// that text (ill-formed UTF-8 replaced, lone surrogates kept).
+template <bool Escape>
+void writeText(std::string& out, std::string_view s) {
+  if (Escape) out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    // A run of plain ASCII is copied in one go.
+    const auto* debut = p;
+    while (p < end && *p < 0x80 && (!Escape || (*p >= 0x20 && *p != '"' && *p != '\\'))) ++p;
+    if (p > debut) out.append(reinterpret_cast<const char*>(debut), static_cast<std::size_t>(p - debut));
+    if (p == end) break;
     unsigned char c = *p;
-    switch (c) {
-      case '"': out += "\\\""; ++p; continue;
-      case '\\': out += "\\\\"; ++p; continue;
-      case '\b': out += "\\b"; ++p; continue;
-      case '\f': out += "\\f"; ++p; continue;
-      case '\n': out += "\\n"; ++p; continue;
-      case '\r': out += "\\r"; ++p; continue;
-      case '\t': out += "\\t"; ++p; continue;
-      default: break;
-    }
-    if (c < 0x20) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-      ++p;
-      continue;
-    }
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+      }
       ++p;
       continue;
     }
@@ -106,12 +167,16 @@ void writeString(std::string& out, const std::string& s) {
         p += 6;
         continue;
       }
-      unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-      out += "\\u";
-      out += kHex[(cp >> 12) & 15];
-      out += kHex[(cp >> 8) & 15];
-      out += kHex[(cp >> 4) & 15];
-      out += kHex[cp & 15];
+      if (Escape) {
+        unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        out += "\\u";
+        out += kHex[(cp >> 12) & 15];
+        out += kHex[(cp >> 8) & 15];
+        out += kHex[(cp >> 4) & 15];
+        out += kHex[cp & 15];
+      } else {
+        out.append(reinterpret_cast<const char*>(p), 3);
+      }
       p += 3;
       continue;
     }
@@ -124,8 +189,10 @@ void writeString(std::string& out, const std::string& s) {
     out.append(reinterpret_cast<const char*>(p), n);
     p += n;
   }
-  out += '"';
+  if (Escape) out += '"';
 }
+
+void writeString(std::string& out, std::string_view s) { writeText<true>(out, s); }
 
 void writeNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
@@ -196,8 +263,8 @@ void write(std::string& out, const Value& v, int indent, int level) {
       if (indexed.empty()) {
         for (const auto& m : o) member(m);
       } else {
-        std::sort(indexed.begin(), indexed.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(indexed.begin(), indexed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [idx, m] : indexed) member(*m);
         for (const auto& m : o) {
           std::uint32_t idx;
@@ -547,6 +614,18 @@ std::optional<Value> parse(std::string_view text, int maxDepth, std::string* err
   return v;
 }
 
+void ObjectText::member(std::string_view key, const Value& v) {
+  if (out_.size() > 1) out_ += ',';
+  writeString(out_, key);
+  out_ += ':';
+  write(out_, v, 0, 0);
+}
+
+std::string ObjectText::take() {
+  out_ += '}';
+  return std::move(out_);
+}
+
 std::string stringify(const Value& v) {
   std::string out;
   write(out, v, 0, 0);
@@ -566,9 +645,127 @@ std::string numberToText(double x) {
   return std::string(t, texteNombreJs(x, t));
 }
 
+namespace {
+
+// Nesting limit of roundTrip's reading of the text.
+constexpr int kRoundTripDepth = 100000;
+
+// parse(stringify(v)) without the text: what the writer changes (numbers
+// that are not finite become null, -0 becomes 0, ill-formed UTF-8 becomes
+// U+FFFD, integer-like keys come first in ascending order) and what the
+// reader then does (a repeated key keeps its first place and its last value)
+// applied to the values directly.
+struct Copie {
+  bool tropProfond = false;
+
+  static std::string texte(const std::string& s) {
+    for (unsigned char c : s) {
+      if (c >= 0x80) {
+        std::string r;
+        r.reserve(s.size());
+        writeText<false>(r, s);
+        return r;
+      }
+    }
+    return s;
+  }
+
+  void membre(Value::Object& o, std::unordered_map<std::string, std::size_t>& index, std::string cle,
+              Value v) {
+    Value* existant = nullptr;
+    if (o.size() <= kMembersWithoutIndex) {
+      for (auto& m : o) {
+        if (m.first == cle) existant = &m.second;
+      }
+    } else {
+      if (index.empty()) {
+        for (std::size_t k = 0; k < o.size(); ++k) index.emplace(o[k].first, k);
+      }
+      if (auto it = index.find(cle); it != index.end()) existant = &o[it->second].second;
+    }
+    if (existant) {
+      *existant = std::move(v);
+    } else {
+      o.emplace_back(std::move(cle), std::move(v));
+      if (!index.empty()) index.emplace(o.back().first, o.size() - 1);
+    }
+  }
+
+  Value valeur(const Value& v, int depth) {
+    switch (v.type()) {
+      case Type::Null: return Value();
+      case Type::Bool: return Value(v.boolOr(false));
+      case Type::Number: {
+        const double d = v.numberOr(0);
+        if (!std::isfinite(d)) return Value();
+        return Value(d == 0 ? 0.0 : d);
+      }
+      case Type::String: return Value(texte(v.str()));
+      case Type::Array: {
+        if (depth >= kRoundTripDepth) {
+          tropProfond = true;
+          return Value();
+        }
+        Value r = Value::array();
+        auto& a = r.items();
+        a.reserve(v.items().size());
+        for (const Value& e : v.items()) {
+          a.push_back(valeur(e, depth + 1));
+          if (tropProfond) return Value();
+        }
+        return r;
+      }
+      case Type::Object: {
+        if (depth >= kRoundTripDepth) {
+          tropProfond = true;
+          return Value();
+        }
+        const auto& src = v.members();
+        Value r = Value::object();
+        auto& o = r.members();
+        o.reserve(src.size());
+        std::unordered_map<std::string, std::size_t> index;
+        std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
+        for (const auto& m : src) {
+          std::uint32_t idx;
+          if (arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
+        }
+        auto ajouter = [&](const Value::Member& m) {
+          Value e = valeur(m.second, depth + 1);
+          if (!tropProfond) membre(o, index, texte(m.first), std::move(e));
+        };
+        if (indexed.empty()) {
+          for (const auto& m : src) {
+            ajouter(m);
+            if (tropProfond) return Value();
+          }
+        } else {
+          std::stable_sort(indexed.begin(), indexed.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+          for (const auto& [idx, m] : indexed) {
+            ajouter(*m);
+            if (tropProfond) return Value();
+          }
+          for (const auto& m : src) {
+            std::uint32_t idx;
+            if (arrayIndex(m.first, idx)) continue;
+            ajouter(m);
+            if (tropProfond) return Value();
+          }
+        }
+        return r;
+      }
+    }
+    return Value();
+  }
+};
+
+}  // namespace
+
 Value roundTrip(const Value& v) {
-  auto r = parse(stringify(v), 100000);
-  return r ? std::move(*r) : Value();
+  Copie c;
+  Value r = c.valeur(v, 0);
+  return c.tropProfond ? Value() : r;
 }
 
 }  // namespace qv::json

@@ -26,24 +26,28 @@ class Value {
   using Member = std::pair<std::string, Value>;
   using Object = std::vector<Member>;
 
-  Value() = default;
+  // One tag and the storage of the one alternative it names: a value tree
+  // holds many nodes, each as small as its largest alternative.
+  Value() noexcept : number_(0) {}
   // Copies are defined once, in json.cpp: a copy walks the whole tree, and an
   // inline copy in every file that copies a value would repeat that code
   // across the module.
   Value(const Value& autre);
   Value& operator=(const Value& autre);
-  Value(Value&&) noexcept = default;
-  Value& operator=(Value&&) noexcept = default;
-  ~Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool b) : type_(Type::Bool), bool_(b) {}
-  Value(double d) : type_(Type::Number), number_(d) {}
-  Value(int i) : type_(Type::Number), number_(i) {}
-  Value(long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
-  Value(long long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
-  Value(unsigned i) : type_(Type::Number), number_(i) {}
-  Value(unsigned long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
-  Value(unsigned long long i) : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(Value&& autre) noexcept;
+  Value& operator=(Value&& autre) noexcept;
+  ~Value() {
+    if (type_ >= Type::String) detruire();
+  }
+  Value(std::nullptr_t) noexcept : number_(0) {}
+  Value(bool b) noexcept : type_(Type::Bool), bool_(b) {}
+  Value(double d) noexcept : type_(Type::Number), number_(d) {}
+  Value(int i) noexcept : type_(Type::Number), number_(i) {}
+  Value(long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(long long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(unsigned i) noexcept : type_(Type::Number), number_(i) {}
+  Value(unsigned long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(unsigned long long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
   Value(const char* s) : type_(Type::String), string_(s) {}
   Value(std::string_view s) : type_(Type::String), string_(s) {}
   Value(std::string s) : type_(Type::String), string_(std::move(s)) {}
@@ -102,12 +106,18 @@ class Value {
   friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
 
  private:
+  void detruire() noexcept;  // ends the string, array or object held
+  void prendre(Value&& autre) noexcept;  // this holds nothing yet
+  void copier(const Value& autre);       // this holds nothing yet
+
   Type type_ = Type::Null;
-  bool bool_ = false;
-  double number_ = 0;
-  std::string string_;
-  Array array_;
-  Object object_;
+  union {
+    bool bool_;
+    double number_;
+    std::string string_;
+    Array array_;
+    Object object_;
+  };
 };
 
 // Default nesting limit of the reader (arrays and objects).
@@ -124,11 +134,27 @@ std::optional<Value> parse(std::string_view text, int maxDepth = kMaxDepth,
 std::string stringify(const Value& v);
 std::string stringify(const Value& v, int indent);
 
+// The compact text of an object written member by member from values the
+// caller keeps, without copying them into an object first: the same text as
+// stringify of an object holding those members in that order. Keys must not
+// be array indices (JSON.stringify would list those first) nor repeat.
+class ObjectText {
+ public:
+  void member(std::string_view key, const Value& v);
+  std::string take();  // closes the object; the text once
+
+ private:
+  std::string out_ = "{";
+};
+
 // String(x) for a JavaScript number: shortest round-trip digits, exponent
 // form below 1e-6 and from 1e21, "-0" written "0".
 std::string numberToText(double x);
 
-// A deep copy through text, like JSON.parse(JSON.stringify(v)).
+// A deep copy equal to JSON.parse(JSON.stringify(v)), made without the text:
+// numbers that are not finite become null, -0 becomes 0, ill-formed UTF-8
+// becomes U+FFFD, integer-like keys come first in ascending order, and a
+// repeated key keeps its first place and its last value.
 Value roundTrip(const Value& v);
 
 }  // namespace qv::json

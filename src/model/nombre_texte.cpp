@@ -43,8 +43,8 @@ int log10Puissance2(int e) { return static_cast<int>((static_cast<std::uint32_t>
 int log10Puissance5(int e) { return static_cast<int>((static_cast<std::uint32_t>(e) * 732923u) >> 20); }
 
 // Big unsigned integers for building the tables: little-endian 32-bit words,
-// 1152 bits (5^341 has 792 bits; the dividend below is 2^1120).
-constexpr int kMots = 36;
+// 1792 bits (5^342 has 795 bits; the largest dividend below is 2^1760).
+constexpr int kMots = 56;
 using Grand = std::uint32_t[kMots];
 
 int longueurBits(const Grand g) {
@@ -65,6 +65,24 @@ u128 extraire(const Grand g, int decalage) {
   return (bas >> r) | (haut << (128 - r));
 }
 
+void foisCinq(Grand g) {
+  std::uint64_t retenue = 0;
+  for (int w = 0; w < kMots; ++w) {
+    const std::uint64_t v = static_cast<std::uint64_t>(g[w]) * 5 + retenue;
+    g[w] = static_cast<std::uint32_t>(v);
+    retenue = v >> 32;
+  }
+}
+
+void diviserParCinq(Grand g) {
+  std::uint64_t reste = 0;
+  for (int w = kMots - 1; w >= 0; --w) {
+    const std::uint64_t v = (reste << 32) | g[w];
+    g[w] = static_cast<std::uint32_t>(v / 5);
+    reste = v % 5;
+  }
+}
+
 Tables construireTables() {
   Tables t{};
   Grand p = {1};  // 5^i
@@ -72,12 +90,7 @@ Tables construireTables() {
     const int b = longueurBits(p);
     t.puissances[i] = b >= kBitsPuissance ? extraire(p, b - kBitsPuissance)
                                           : extraire(p, 0) << (kBitsPuissance - b);
-    std::uint64_t retenue = 0;
-    for (auto& mot : p) {
-      const std::uint64_t v = static_cast<std::uint64_t>(mot) * 5 + retenue;
-      mot = static_cast<std::uint32_t>(v);
-      retenue = v >> 32;
-    }
+    foisCinq(p);
   }
   // floor(floor(2^K / 5^(q-1)) / 5) = floor(2^K / 5^q): one division by five
   // per step keeps every quotient exact.
@@ -87,12 +100,7 @@ Tables construireTables() {
   for (int q = 0; q < kNbInverses; ++q) {
     const int b = bitsPuissance5(q);
     t.inverses[q] = extraire(d, K - (b - 1 + kBitsPuissance)) + 1;
-    std::uint64_t reste = 0;
-    for (int w = kMots - 1; w >= 0; --w) {
-      const std::uint64_t v = (reste << 32) | d[w];
-      d[w] = static_cast<std::uint32_t>(v / 5);
-      reste = v % 5;
-    }
+    diviserParCinq(d);
   }
   return t;
 }
@@ -251,6 +259,125 @@ constexpr double kPuissances10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 constexpr std::uint64_t kDeuxPuissance53 = std::uint64_t{1} << 53;
 
 bool chiffre(char c) { return c >= '0' && c <= '9'; }
+
+// Eisel and Lemire's reading of w * 10^q (w < 2^64, at most 19 digits):
+// w times a 128-bit approximation of 5^q gives the 54 leading bits of the
+// value and whether it lies exactly between two doubles (Lemire, "Number
+// parsing at a gigabyte per second", 2021; Mushtak and Lemire, "Fast number
+// parsing without fallback", 2023, prove the 128 bits enough).
+constexpr int kQMin = -342;  // below: zero for any 19 digits
+constexpr int kQMax = 308;   // above: infinity
+
+struct TablesLecture {
+  // 5^q with its leading bit at bit 127: truncated for q >= 0; for q < 0,
+  // floor(2^b / 5^-q) + 1 with b = z + 127 while 5^-q < 2^64, else
+  // b = 2z + 128 and truncated to 128 bits (z: bits of 5^-q).
+  u128 cinq[kQMax - kQMin + 1];
+};
+
+// dst = floor(src / 2^s).
+void decalerDroite(const Grand src, int s, Grand dst) {
+  const int w0 = s / 32;
+  const int r = s % 32;
+  for (int w = 0; w < kMots; ++w) {
+    const std::uint64_t bas = w + w0 < kMots ? src[w + w0] : 0;
+    const std::uint64_t haut = w + w0 + 1 < kMots ? src[w + w0 + 1] : 0;
+    dst[w] = static_cast<std::uint32_t>(((haut << 32) | bas) >> r);
+  }
+}
+
+TablesLecture construireTablesLecture() {
+  TablesLecture t{};
+  Grand p = {1};
+  for (int q = 0; q <= kQMax; ++q) {
+    const int b = longueurBits(p);
+    t.cinq[q - kQMin] = b >= 128 ? extraire(p, b - 128) : extraire(p, 0) << (128 - b);
+    foisCinq(p);
+  }
+  constexpr int K = 1760;  // >= 2 * 795 + 128
+  Grand d = {};  // floor(2^K / 5^e)
+  d[K / 32] = 1u << (K % 32);
+  Grand cinq = {1};  // 5^e
+  for (int e = 1; e <= -kQMin; ++e) {
+    diviserParCinq(d);
+    foisCinq(cinq);
+    const int z = longueurBits(cinq);
+    const int b = e <= 27 ? z + 127 : 2 * z + 128;
+    Grand c;
+    decalerDroite(d, K - b, c);
+    for (auto& mot : c) {
+      if (++mot != 0) break;
+    }
+    const int lc = longueurBits(c);
+    t.cinq[-e - kQMin] = lc > 128 ? extraire(c, lc - 128) : extraire(c, 0);
+  }
+  return t;
+}
+
+const TablesLecture& tablesLecture() {
+  static const TablesLecture t = construireTablesLecture();
+  return t;
+}
+
+// The bits of the double nearest to w * 10^q (w > 0); false in the one
+// case left to the exact reader.
+bool eiselLemire(std::uint64_t w, int q, std::uint64_t& bits) {
+  if (q < kQMin) {
+    bits = 0;
+    return true;
+  }
+  if (q > kQMax) {
+    bits = std::uint64_t{0x7FF} << 52;
+    return true;
+  }
+  const int lz = __builtin_clzll(w);
+  w <<= lz;
+  const u128 t = tablesLecture().cinq[q - kQMin];
+  const u128 premier = static_cast<u128>(w) * static_cast<std::uint64_t>(t >> 64);
+  std::uint64_t haut = static_cast<std::uint64_t>(premier >> 64);
+  std::uint64_t bas = static_cast<std::uint64_t>(premier);
+  if ((haut & 0x1FF) == 0x1FF) {
+    // The bits below the 55 kept may carry: the lower half of 5^q decides.
+    const auto second = static_cast<std::uint64_t>((static_cast<u128>(w) * static_cast<std::uint64_t>(t)) >> 64);
+    bas += second;
+    if (second > bas) ++haut;
+    if ((haut & 0x1FF) == 0x1FF && bas == ~std::uint64_t{0}) return false;
+  }
+  const int bitHaut = static_cast<int>(haut >> 63);
+  const int decalage = bitHaut + 64 - 52 - 3;
+  std::uint64_t mantisse = haut >> decalage;
+  int exposant2 = (((152170 + 65536) * q) >> 16) + 63 + bitHaut - lz + 1023;
+  if (exposant2 <= 0) {
+    // Subnormal.
+    if (-exposant2 + 1 >= 64) {
+      bits = 0;
+      return true;
+    }
+    mantisse >>= -exposant2 + 1;
+    mantisse += mantisse & 1;
+    mantisse >>= 1;
+    exposant2 = mantisse < (std::uint64_t{1} << 52) ? 0 : 1;
+    bits = mantisse | (static_cast<std::uint64_t>(exposant2) << 52);
+    return true;
+  }
+  // Exactly halfway (possible only where 5^q fits in 64 bits): to even.
+  if (bas <= 1 && q >= -4 && q <= 23 && (mantisse & 3) == 1 && (mantisse << decalage) == haut) {
+    mantisse &= ~std::uint64_t{1};
+  }
+  mantisse += mantisse & 1;
+  mantisse >>= 1;
+  if (mantisse >= (std::uint64_t{2} << 52)) {
+    mantisse = std::uint64_t{1} << 52;
+    ++exposant2;
+  }
+  mantisse &= ~(std::uint64_t{1} << 52);
+  if (exposant2 >= 0x7FF) {
+    bits = std::uint64_t{0x7FF} << 52;
+    return true;
+  }
+  bits = mantisse | (static_cast<std::uint64_t>(exposant2) << 52);
+  return true;
+}
 
 // The C++ library's exact reading of digits without their sign; `minuscule`
 // tells whether the value is below 1 (out of range: zero, else infinity).
@@ -422,7 +549,14 @@ double lireNombreDecimal(std::string_view texte) {
     // Zeros moved into the integer keep it exact.
     v = static_cast<double>(w * static_cast<std::uint64_t>(kPuissances10[exposant - 22])) * 1e22;
   } else {
-    v = lireExact(debutChiffres, fin, exposant + significatifs <= 0);
+    // When digits were left out, w and w + 1 bracket the value: both must
+    // give the same double.
+    std::uint64_t bits, bitsSuivant;
+    if (eiselLemire(w, exposant, bits) && (!tronque || (eiselLemire(w + 1, exposant, bitsSuivant) && bits == bitsSuivant))) {
+      std::memcpy(&v, &bits, sizeof v);
+    } else {
+      v = lireExact(debutChiffres, fin, exposant + significatifs <= 0);
+    }
   }
   return negatif ? -v : v;
 }

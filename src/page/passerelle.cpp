@@ -6,6 +6,7 @@
 #include "editor/passerelle_page.h"
 #include "page/demarrage.h"
 #include "saving/dom/enregistrement_page.h"
+#include "ui/dom/page.h"
 #include "ui/dom/sortie.h"
 
 namespace e = qv::editeur;
@@ -16,12 +17,17 @@ namespace {
 void setSaveMsg(const std::string& texte) { qv::setSaveMsg(texte); }
 emscripten::val snapshot() {
   const auto& t = g::snapshot();
-  return t ? emscripten::val(*t) : emscripten::val::null();
+  return t ? qv::dom::texteJs(*t) : emscripten::val::null();
 }
 void snapshotEnregistre(emscripten::val texte) {
-  if (texte.isString()) g::definirSnapshot(texte.as<std::string>());
+  if (texte.isString()) g::definirSnapshot(qv::dom::texteCpp(texte));
   else g::definirSnapshot(std::nullopt);
 }
+// Documents cross as JSON text, converted in one native pass each way.
+std::string chargerDocument(emscripten::val texte) {
+  return qv::page::chargerDocumentPasserelle(qv::dom::texteCpp(texte));
+}
+emscripten::val serializeStateTexte() { return qv::dom::texteJs(e::serializeStateTexte()); }
 
 }  // namespace
 
@@ -30,8 +36,8 @@ EMSCRIPTEN_BINDINGS(quilvor_editeur) {
   emscripten::function("surEvenement", &qv::page::surEvenement);
   emscripten::function("ouvrirFichierDevis", &e::ouvrirFichierDevis);
   emscripten::function("etatTexte", &e::etatTexte);
-  emscripten::function("chargerDocument", &qv::page::chargerDocumentPasserelle);
-  emscripten::function("serializeStateTexte", &e::serializeStateTexte);
+  emscripten::function("chargerDocument", &chargerDocument);
+  emscripten::function("serializeStateTexte", &serializeStateTexte);
   emscripten::function("reinitialiserDevis", &e::reinitialiserDevis);
   emscripten::function("renderAll", &e::renderAll);
   emscripten::function("setSaveMsg", &setSaveMsg);

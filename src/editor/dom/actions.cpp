@@ -223,12 +223,24 @@ void annulerDessinDiffere() {
   dessinDiffere = 0;
 }
 
+// Lots drawn per piece of a full drawing: small enough that a piece's markup
+// weighs little in the module's memory, large enough that the pieces are few.
+constexpr std::size_t kLotsParMorceau = 32;
+
 void renderSections() {
   State& s = etat();
   // Drawn now: a pending drawing of the lots has nothing left to do.
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
-  d::html("sectionsContainer", sectionsHTML(s));
+  // A few lots at a time into a list joined by the page: the module never
+  // holds the markup of a whole large quote.
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  const std::size_t n = s.sections.size();
+  val morceaux = val::array();
+  for (std::size_t i = 0; i < n; i += kLotsParMorceau) {
+    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros)));
+  }
+  d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
   crochet(crochets.planifierBesoins);
 }
 
@@ -285,17 +297,19 @@ void afficherRecapLot(std::size_t indexSection) {
     afficherRecap(rangsRecap(etat(), suivi));
     return;
   }
-  const std::vector<RangRecap> avant = recapAffiche;
+  // Only amounts change there.
   val enfants = zone["children"];
-  for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection)) ecrireRangRecap(enfants[k], avant[k], recapAffiche[k]);
+  for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection))
+    d::texte(enfants[k]["lastElementChild"], recapAffiche[k].montant);
 }
 
 void texteSiChange(const char* id, const std::string& t) {
   if (d::texteDe(id) != t) d::texte(id, t);
 }
 
-// The totals box and the schedule from the kept figures; recap is how the
-// recap follows (whole, one lot's rows, or not at all).
+// The totals box and the schedule from the kept figures, with the recap's
+// rows (Tout) or without them (the caller updates them, or they cannot
+// have changed).
 enum class Recap { Tout, Aucun };
 void afficherTotaux(Recap recap) {
   State& s = etat();
@@ -839,7 +853,7 @@ std::string chargerDocument(const std::string& texte) {
   return "{}";
 }
 
-std::string serializeStateTexte() { return json::stringify(serializeState(etat(), paysActif())); }
+std::string serializeStateTexte() { return qv::serializeStateTexte(etat(), paysActif()); }
 
 std::string resumeDevisTexte(const std::string& texte) { return qv::resumeDevisTexte(texte, paysActif()); }
 

@@ -55,10 +55,35 @@ class BoiteMesure {
   val boite_;
 };
 
+// The markup of a copy of a table around the content of its body.
+struct Copie {
+  std::string avant, apres;
+};
+
+// A table of fixed layout takes its column widths from its first row's
+// cells and not from what they hold: the copies in which groups are
+// measured have column header cells emptied, which the page lays out faster
+// and which leaves every width as it is. Other tables are copied whole.
+// `table` is the attached table with an empty body, `tete` its markup up to
+// the body.
+Copie modeleCopie(const val& table, const std::string& tete) {
+  Copie entiere{tete + "<tbody>", "</tbody></table>"};
+  val style = d::fenetre().call<val>("getComputedStyle", table);
+  if (style.call<std::string>("getPropertyValue", std::string("table-layout")) != "fixed") return entiere;
+  val vide = table.call<val>("cloneNode", true);
+  d::pourChaque(vide, "thead th, thead td", [](val c) { c.set("textContent", std::string()); });
+  const std::string html = vide["outerHTML"].as<std::string>();
+  const std::string corps = "<tbody></tbody>";
+  const std::size_t p = html.find(corps);
+  if (p == std::string::npos || html.find(corps, p + 1) != std::string::npos) return entiere;
+  return {html.substr(0, p) + "<tbody>", "</tbody>" + html.substr(p + corps.size())};
+}
+
 // Everything is written into one box before the first height is read, so
 // that the page lays it out once: each fragment in an envelope of its own,
 // each group in a copy of its table (so that it is laid out alone, with the
-// column header), plus the table with an empty body for the column header.
+// column header), plus the table with an empty body for the column header's
+// height. Reading the table layout of a table only resolves styles.
 class MesureurPage : public Mesureur {
  public:
   std::vector<double> blocs(const std::vector<std::string>& fragments, double largeurMm) override {
@@ -96,42 +121,51 @@ class MesureurPage : public Mesureur {
       std::vector<val> corps;
     };
     std::vector<Tableau> tableaux(demande.tableaux.size());
+    // Each table with an empty body, for the column header's height.
+    std::vector<val> modeles(demande.tableaux.size(), val::null());
+    std::vector<std::string> tetes(demande.tableaux.size());
     for (std::size_t t = 0; t < demande.tableaux.size(); ++t) {
       const DemandeTableau& dt = demande.tableaux[t];
-      // The table with an empty body, then a copy per group, in one text.
-      const std::string tete = "<table class=\"" + esc(dt.classeTable) + "\" style=\"width:100%\">" + dt.theadHTML;
-      std::string html = tete + "<tbody></tbody></table>";
-      for (const std::string& g : dt.groupesHTML) html += tete + "<tbody>" + g + "</tbody></table>";
+      tetes[t] = "<table class=\"" + esc(dt.classeTable) + "\" style=\"width:100%\">" + dt.theadHTML;
+      val env = doc.call<val>("createElement", std::string("div"));
+      env.set("innerHTML", tetes[t] + "<tbody></tbody></table>");
+      b.call<void>("appendChild", env);
+      modeles[t] = d::premier(env, "table");
+      // Only the first header group counts when there are two.
+      if (!absent(modeles[t])) tableaux[t].thead = d::premier(modeles[t], "thead");
+    }
+    boite.attacher();
+    for (std::size_t t = 0; t < demande.tableaux.size(); ++t) {
+      const DemandeTableau& dt = demande.tableaux[t];
+      const val& table = modeles[t];
+      if (absent(table)) continue;
+      // The copies, in one text.
+      const Copie copie = modeleCopie(table, tetes[t]);
+      std::string html;
+      for (const std::string& g : dt.groupesHTML) html += copie.avant + g + copie.apres;
       val env = doc.call<val>("createElement", std::string("div"));
       env.set("innerHTML", html);
       b.call<void>("appendChild", env);
       val copies = env.call<val>("querySelectorAll", std::string(":scope > table"));
-      const std::size_t attendu = dt.groupesHTML.size() + 1;
-      if (copies["length"].as<std::size_t>() == attendu && env["childElementCount"].as<std::size_t>() == attendu) {
-        // Only the first header group counts when there are two.
-        tableaux[t].thead = d::premier(copies[0], "thead");
-        tableaux[t].corps.reserve(dt.groupesHTML.size());
-        for (std::size_t i = 1; i < attendu; ++i) tableaux[t].corps.push_back(d::premier(copies[i], "tbody"));
+      const std::size_t n = dt.groupesHTML.size();
+      tableaux[t].corps.reserve(n);
+      if (copies["length"].as<std::size_t>() == n && env["childElementCount"].as<std::size_t>() == n) {
+        for (std::size_t i = 0; i < n; ++i) tableaux[t].corps.push_back(d::premier(copies[i], "tbody"));
         continue;
       }
       // A group whose markup does not stay inside its body: each one is
-      // written into the body of its copy, as a body's content.
-      env.set("innerHTML", tete + "<tbody></tbody></table>");
-      val table = d::premier(env, "table");
-      if (absent(table)) continue;
-      tableaux[t].thead = d::premier(table, "thead");
-      tableaux[t].corps.reserve(dt.groupesHTML.size());
+      // written into the body of a whole copy, as a body's content.
+      env.set("innerHTML", std::string());
       for (const std::string& g : dt.groupesHTML) {
-        val copie = table.call<val>("cloneNode", true);
-        val corps = d::premier(copie, "tbody");
+        val c = table.call<val>("cloneNode", true);
+        val corps = d::premier(c, "tbody");
         if (!absent(corps)) {
           corps.set("innerHTML", g);
-          env.call<void>("appendChild", copie);
+          env.call<void>("appendChild", c);
         }
         tableaux[t].corps.push_back(corps);
       }
     }
-    boite.attacher();
 
     // Reading: the first height lays the box out, the others find it done.
     Mesures m;
@@ -140,7 +174,7 @@ class MesureurPage : public Mesureur {
     m.tableaux.resize(tableaux.size());
     for (std::size_t t = 0; t < tableaux.size(); ++t) {
       MesureTableau& mt = m.tableaux[t];
-      if (tableaux[t].corps.empty() && !demande.tableaux[t].groupesHTML.empty()) {
+      if (absent(modeles[t])) {
         mt.hauteurs.assign(demande.tableaux[t].groupesHTML.size(), 0);
         continue;
       }

@@ -241,7 +241,7 @@ void installer(val o) {
 
 const std::optional<std::string>& snapshot() { return snapshotTexte; }
 void definirSnapshot(std::optional<std::string> texte) { snapshotTexte = std::move(texte); }
-std::string texteDevis() { return json::stringify(documentOuvert()); }
+std::string texteDevis() { return serializeStateTexte(etat(), paysActif()); }
 
 // ---- Automatic backup ------------------------------------------------------
 

@@ -6,6 +6,27 @@ namespace qv::dom {
 
 bool absent(const val& v) { return v.isNull() || v.isUndefined(); }
 
+namespace {
+// Below this many bytes embind's conversion costs less than the calls.
+constexpr std::size_t kTexteNatif = 1024;
+}  // namespace
+
+val texteJs(std::string_view t) {
+  if (t.size() < kTexteNatif) return val(std::string(t));
+  static const val decodeur = val::global("TextDecoder").new_();
+  return decodeur.call<val>("decode", val(emscripten::typed_memory_view(t.size(), t.data())));
+}
+
+std::string texteCpp(const val& s) {
+  if (!s.isString()) return {};
+  if (s["length"].as<std::size_t>() < kTexteNatif) return s.as<std::string>();
+  static const val encodeur = val::global("TextEncoder").new_();
+  const val octets = encodeur.call<val>("encode", s);
+  std::string r(octets["length"].as<std::size_t>(), '\0');
+  val(emscripten::typed_memory_view(r.size(), reinterpret_cast<unsigned char*>(r.data()))).call<void>("set", octets);
+  return r;
+}
+
 val document() { return val::global("document"); }
 val fenetre() { return val::global("window"); }
 
@@ -14,9 +35,13 @@ bool existe(const val& e) { return !absent(e); }
 bool existe(const std::string& id) { return existe(el(id)); }
 
 void html(const val& e, const std::string& markup) {
-  if (existe(e)) val(e).set("innerHTML", markup);
+  if (existe(e)) val(e).set("innerHTML", texteJs(markup));
 }
 void html(const std::string& id, const std::string& markup) { html(el(id), markup); }
+void html(const std::string& id, const val& markup) {
+  val e = el(id);
+  if (existe(e)) e.set("innerHTML", markup);
+}
 void texte(const val& e, const std::string& t) {
   if (existe(e)) val(e).set("textContent", t);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 class Dialogues;
@@ -23,6 +24,15 @@ val fenetre();
 // Null or undefined: what the DOM and the loader give for "nothing".
 bool absent(const val& v);
 
+// Text across the boundary in one native pass each way (TextDecoder and
+// TextEncoder over the module's memory), for large markup and documents:
+// embind's own conversion walks every byte in script, three times. The
+// JavaScript string of UTF-8 text (ill-formed bytes read as U+FFFD, as
+// embind reads them) and the UTF-8 text of a JavaScript string (lone
+// surrogates written as U+FFFD; JSON.stringify never leaves one).
+val texteJs(std::string_view t);
+std::string texteCpp(const val& s);
+
 // The element with that identifier, or undefined/null.
 val el(const std::string& id);
 bool existe(const val& e);
@@ -31,6 +41,8 @@ bool existe(const std::string& id);
 // Content and values.
 void html(const std::string& id, const std::string& markup);
 void html(const val& e, const std::string& markup);
+// Markup already made a JavaScript string (e.g. joined from parts).
+void html(const std::string& id, const val& markup);
 void texte(const std::string& id, const std::string& t);
 void texte(const val& e, const std::string& t);
 std::string texteDe(const std::string& id);

@@ -243,8 +243,9 @@ test('vue web, données économiques refusées : la liste des problèmes, puis l
 });
 
 // Each group measures what it measures alone in the body of its table, one
-// layout per group (the page's measuring lays them all out at once), also
-// when a group's markup leaves its body.
+// layout per group (the page's measuring lays them all out at once), in a
+// table of fixed layout and in one whose column widths follow the cells'
+// content, also when a group's markup leaves its body.
 test('mesure des groupes : la hauteur de chacun seul dans le corps de son tableau', async () => {
   const page = await ouvrir([['quilvor_societe_v1', SOCIETE]]);
   const thead = '<thead><tr><th style="width:30px">N°</th><th>Désignation</th><th style="width:40px">U</th><th style="width:70px">Total HT</th></tr></thead>';
@@ -257,13 +258,17 @@ test('mesure des groupes : la hauteur de chacun seul dans le corps de son tablea
     '<tr class="pv-tot"><td colspan="3">Total HT</td><td class="pv-n">9 999,99 €</td></tr><tr class="pv-ttc"><td colspan="3">Total TTC</td><td class="pv-n">11 999,99 €</td></tr>',
   ];
   const evade = ligne(4, 'a') + '</tbody></table><p>hors du tableau</p><table><tbody>' + ligne(5, 'b');
-  for (const liste of [groupes, [...groupes, evade]]) {
-    const r = await page.evaluate(({ thead, liste }) => {
-      const mesure = JSON.parse(window.QUILVOR_MODULE.mesurerGroupes('pv-table pv-presta', thead, JSON.stringify(liste)));
+  // Without fixed layout, the header's long word widens its column.
+  const theadLarge = '<thead><tr><th>N°</th><th>Désignation</th><th>Unité-de-mesure-des-ouvrages-exécutés</th><th>Total HT</th></tr></thead>';
+  const cas = [['pv-table pv-presta', thead, groupes], ['pv-table pv-presta', thead, [...groupes, evade]],
+    ['pv-parties', theadLarge, groupes], ['pv-parties', theadLarge, [...groupes, evade]]];
+  for (const [classe, thead, liste] of cas) {
+    const r = await page.evaluate(({ classe, thead, liste }) => {
+      const mesure = JSON.parse(window.QUILVOR_MODULE.mesurerGroupes(classe, thead, JSON.stringify(liste)));
       const boite = document.createElement('div');
       boite.className = 'pv-page';
       boite.style.cssText = 'position:absolute;left:-99999px;top:0;width:170mm;min-height:0;padding:0;margin:0;visibility:hidden;break-after:auto;';
-      boite.innerHTML = `<table class="pv-table pv-presta" style="width:100%">${thead}<tbody></tbody></table>`;
+      boite.innerHTML = `<table class="${classe}" style="width:100%">${thead}<tbody></tbody></table>`;
       document.body.appendChild(boite);
       const seul = [boite.querySelector('thead').getBoundingClientRect().height];
       const corps = boite.querySelector('tbody');
@@ -273,7 +278,7 @@ test('mesure des groupes : la hauteur de chacun seul dans le corps de son tablea
       }
       boite.remove();
       return { mesure, seul, boites: document.querySelectorAll('body > .pv-page').length };
-    }, { thead, liste });
+    }, { classe, thead, liste });
     assert.deepEqual(r.mesure, r.seul);
     assert.ok(r.seul[2] > 2 * r.seul[1] && r.seul[4] === 0, r.seul.join(' '));
     assert.equal(r.boites, 0, 'la boîte de mesure est retirée');

@@ -88,6 +88,7 @@ TEST(Document, TrenteEtUneClesDansLOrdre) {
   EXPECT_TRUE(d["dceSource"].isNull());
   EXPECT_EQ(json::stringify(d["metreIA"]), "[]");
   EXPECT_EQ(json::stringify(d["numerotationDCE"]), "false");
+  EXPECT_EQ(serializeStateTexte(s, pack("TN", "Tunisie", "DT", "TND", 19)), json::stringify(d));
 }
 
 // Each version read back and written out: the migrated document, then the
@@ -105,6 +106,8 @@ TEST(Document, VersionsUnACinqLuesEtReecrites) {
     const std::string attendu = kFixtures + nom + ".ecrit.json";
     if (std::getenv("QV_REECRIRE_FIXTURES")) std::ofstream(attendu, std::ios::binary) << ecrit;
     EXPECT_EQ(ecrit, lire(attendu));
+    // The text written straight from the state is the document's own text.
+    EXPECT_EQ(serializeStateTexte(s, c.pays), json::stringify(serializeState(s, c.pays)));
 
     const std::string premier = ecrire(s, c);
     State t = etatOuvert();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/json.h"
 
@@ -137,4 +138,42 @@ TEST(Json, AccessIsTotal) {
   EXPECT_EQ(stringify(o), R"({"y":2})");
   EXPECT_EQ(qv::json::roundTrip(parse(R"({"a":[1,{"b":null}]})").value()),
             parse(R"({"a":[1,{"b":null}]})").value());
+}
+
+// roundTrip copies values directly; it must give exactly what reading back
+// the writer's text gives.
+TEST(Json, RoundTripEqualsReadingBackTheText) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Value doublons = Value::object();
+  doublons.members().emplace_back("a", 1);
+  doublons.members().emplace_back("b", 2);
+  doublons.members().emplace_back("a", 3);
+  Value entiers = Value::object();
+  for (const char* k : {"z", "10", "2", "01", "4294967294", "4294967295", "-1", "2"})
+    entiers.members().emplace_back(k, k);
+  Value grand = Value::object();
+  for (int i = 0; i < 40; ++i) grand.members().emplace_back("k" + std::to_string(i % 25), i);
+  Value clesAbimees = Value::object();
+  clesAbimees.members().emplace_back("\xff", 1);
+  clesAbimees.members().emplace_back("\xfe", 2);
+  clesAbimees.members().emplace_back("\xEF\xBF\xBD", 3);
+  const std::vector<Value> cas = {
+      Value(), Value(true), Value(false), Value(0.0), Value(-0.0), Value(inf), Value(-inf),
+      Value(std::nan("")), Value(0.1), Value(-1e-7), Value(1e21), Value(5e-324), Value(1.7976931348623157e308),
+      Value(""), Value("a\"b\\c\n\x01\x1f/"), Value("é€😀"), Value("\xff\xfe"), Value("a\xc3"),
+      Value("\xe2\x82"), Value("\xed\xa0\x80"), Value("\xed\xbf\xbf x"), Value("\xed\xa0\x80\xed\xb0\x80"),
+      Value("\xed\xb0\x80\xed\xa0\x80"), Value("\xf4\x90\x80\x80"), Value("\xc0\xaf"), Value("\xed\xa0"),
+      Value(Value::Array{Value(-0.0), Value(inf), Value("\x80"), Value(Value::Array{})}),
+      doublons, entiers, grand, clesAbimees,
+      parse(R"({"a":[1,{"b":null,"c":[true,false,{"d":"é"}]}],"e":{}})").value(),
+  };
+  for (std::size_t i = 0; i < cas.size(); ++i) {
+    const Value attendu = parse(stringify(cas[i]), 100000).value();
+    const Value copie = qv::json::roundTrip(cas[i]);
+    EXPECT_EQ(stringify(copie), stringify(attendu)) << "cas " << i;
+    EXPECT_TRUE(copie == attendu) << "cas " << i;
+    if (attendu.isNumber()) {
+      EXPECT_EQ(std::signbit(copie.numberOr(1)), std::signbit(attendu.numberOr(1))) << "cas " << i;
+    }
+  }
 }

@@ -1,0 +1,228 @@
+#!/usr/bin/env node
+// Data path of the page's module in headless Chromium, several builds
+// alternating in one run (each round opens every build in turn, the order
+// reversed every other round). Prints min and median of the rounds:
+//   - C++ start-up: the time spent in the module's start-up call;
+//   - loadFromData and serializeState of a 5,000-line quote, beside
+//     JSON.parse and JSON.stringify of the same text in the same page (and
+//     the ratio of each pair, per round);
+//   - the C++ part of each: the module's own load and serialise calls;
+//   - module memory after loading a 20,000-line quote: the WebAssembly
+//     memory's size against the length of the quote's JSON text;
+//   - resident memory of the browser (all its processes) before and after
+//     ten full redraws of that quote, and its highest value meanwhile.
+//   node benchmarks/editor/donnees.mjs [--tours N] DIST_A [DIST_B ...]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ici = fileURLToPath(import.meta.url);
+
+// Resident memory (bytes) of a process and all its descendants.
+function residentArbre(racine) {
+  const enfants = new Map();
+  const rss = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const champs = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(champs[1]);
+      if (!enfants.has(parent)) enfants.set(parent, []);
+      enfants.get(parent).push(Number(d));
+      rss.set(Number(d), Number(champs[21]) * 4096);
+    } catch { /* process gone */ }
+  }
+  let total = 0;
+  const pile = [racine];
+  while (pile.length) {
+    const p = pile.pop();
+    total += rss.get(p) || 0;
+    pile.push(...(enfants.get(p) || []));
+  }
+  return total;
+}
+
+if (process.argv[2] === '--mesurer') {
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = await lancerNavigateur();
+  // The browser's own process: the parent of the renderers.
+  const pidNavigateur = (() => {
+    const moi = process.pid;
+    for (const d of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(d)) continue;
+      try {
+        const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        const cmd = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8');
+        if (parent === moi && cmd.includes('chromium')) return Number(d);
+      } catch { /* process gone */ }
+    }
+    return 0;
+  })();
+  try {
+    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+    await page.addInitScript(() => {
+      window.__ESSAI = { reglages: {}, recents: [], courant: null };
+      // The module factory, wrapped so that the module's own calls can be
+      // timed and its memory read.
+      let usine;
+      Object.defineProperty(window, 'QuilvorModule', {
+        configurable: true,
+        get: () => usine && ((...a) => usine(...a).then((M) => {
+          window.__M = M;
+          window.__cpp = {};
+          for (const nom of ['demarrerEditeur', 'chargerDocument', 'serializeStateTexte']) {
+            const f = M[nom];
+            M[nom] = (...args) => {
+              const t0 = performance.now();
+              try { return f(...args); } finally { window.__cpp[nom] = performance.now() - t0; }
+            };
+          }
+          return M;
+        })),
+        set: (f) => { usine = f; },
+      });
+    });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    const m = await page.evaluate(() => {
+      const app = window.QUILVOR_APP;
+      const demarrage = window.__cpp.demarrerEditeur;
+      const base = app.serializeState();
+      const devis = (lots, lignes) => {
+        const doc = structuredClone(base);
+        let id = 1000;
+        doc.sections = [];
+        for (let s = 0; s < lots; s++) {
+          const ls = [];
+          for (let l = 0; l < lignes; l++) {
+            ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+              quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+          }
+          doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+            tvaMotif: '', blocId: null, lignes: ls });
+        }
+        return doc;
+      };
+      const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
+      const temps = (f) => { const t0 = performance.now(); f(); return performance.now() - t0; };
+      const grand = devis(250, 20);
+      const texte = JSON.stringify(grand);
+      const t = { chargement: [], parse: [], ecriture: [], stringify: [], chargementCpp: [], ecritureCpp: [], dessin: [] };
+      for (let i = 0; i < 7; i++) {
+        t.parse.push(temps(() => JSON.parse(texte)));
+        t.chargement.push(temps(() => app.loadFromData(grand)));
+        t.chargementCpp.push(window.__cpp.chargerDocument);
+        t.dessin.push(temps(() => app.renderAll()));
+        t.stringify.push(temps(() => JSON.stringify(grand)));
+        t.ecriture.push(temps(() => app.serializeState()));
+        t.ecritureCpp.push(window.__cpp.serializeStateTexte);
+      }
+      const r = { demarrage };
+      for (const [cle, v] of Object.entries(t)) r[cle] = mediane(v);
+      // Loading without its drawing: each load's time less the drawing of
+      // the same quote measured right after it.
+      r.chargementSansDessin = mediane(t.chargement.map((c, k) => c - t.dessin[k]));
+      return r;
+    });
+    // 20,000 lines: module memory after loading, then ten full redraws.
+    const rssAvant = residentArbre(pidNavigateur);
+    const mem = await page.evaluate(() => {
+      const app = window.QUILVOR_APP;
+      const base = app.serializeState();
+      const doc = structuredClone(base);
+      let id = 1000;
+      doc.sections = [];
+      for (let s = 0; s < 1000; s++) {
+        const ls = [];
+        for (let l = 0; l < 20; l++) {
+          ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+            quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+        }
+        doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+          tvaMotif: '', blocId: null, lignes: ls });
+      }
+      const texte = JSON.stringify(doc);
+      app.loadFromData(doc);
+      return { memoire: window.__M.HEAPU8.buffer.byteLength, texte: texte.length };
+    });
+    const rssCharge = residentArbre(pidNavigateur);
+    let rssMax = rssCharge;
+    for (let i = 0; i < 10; i++) {
+      await page.evaluate(() => new Promise((ok) => {
+        window.QUILVOR_APP.renderAll();
+        requestAnimationFrame(() => setTimeout(ok, 0));
+      }));
+      rssMax = Math.max(rssMax, residentArbre(pidNavigateur));
+    }
+    const rssApres = residentArbre(pidNavigateur);
+    const memApres = await page.evaluate(() => window.__M.HEAPU8.buffer.byteLength);
+    console.log(JSON.stringify({
+      ...m,
+      memoireMo: mem.memoire / 2 ** 20,
+      memoireSurTexte: mem.memoire / mem.texte,
+      memoireApresMo: memApres / 2 ** 20,
+      rssChargeMo: rssCharge / 2 ** 20,
+      rssCroissanceMo: (rssApres - rssCharge) / 2 ** 20,
+      rssMaxMo: rssMax / 2 ** 20,
+      rssAvantMo: rssAvant / 2 ** 20,
+    }));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+} else {
+  const args = process.argv.slice(2);
+  const i = args.indexOf('--tours');
+  const tours = i >= 0 ? Number(args.splice(i, 2)[1]) : 5;
+  const dists = args.map((d) => path.resolve(d));
+  const mesures = dists.map(() => ({}));
+  for (let t = 0; t < tours; t++) {
+    const ordre = dists.map((d, k) => k);
+    if (t % 2) ordre.reverse();
+    for (const k of ordre) {
+      const sortie = execFileSync(process.execPath, [ici, '--mesurer'], { env: { ...process.env, QV_DIST: dists[k] } });
+      const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+      m.ratioChargement = m.chargement / m.parse;
+      m.ratioChargementSansDessin = m.chargementSansDessin / m.parse;
+      m.ratioEcriture = m.ecriture / m.stringify;
+      for (const [cle, v] of Object.entries(m)) (mesures[k][cle] ??= []).push(v);
+    }
+  }
+  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const libelles = {
+    demarrage: ['démarrage C++ (demarrerEditeur)', 'ms'],
+    chargement: ['loadFromData, 5 000 lignes', 'ms'],
+    chargementCpp: ['  dont module (chargerDocument)', 'ms'],
+    parse: ['JSON.parse du même texte', 'ms'],
+    ratioChargement: ['loadFromData / JSON.parse', '×'],
+    dessin: ['renderAll du même devis', 'ms'],
+    chargementSansDessin: ['loadFromData moins renderAll', 'ms'],
+    ratioChargementSansDessin: ['(loadFromData − renderAll) / JSON.parse', '×'],
+    ecriture: ['serializeState, 5 000 lignes', 'ms'],
+    ecritureCpp: ['  dont module (serializeStateTexte)', 'ms'],
+    stringify: ['JSON.stringify du même document', 'ms'],
+    ratioEcriture: ['serializeState / JSON.stringify', '×'],
+    memoireMo: ['mémoire du module, 20 000 lignes', 'Mo'],
+    memoireSurTexte: ['  rapportée au texte JSON', '×'],
+    memoireApresMo: ['  après dix redessins', 'Mo'],
+    rssAvantMo: ['résident du navigateur avant 20 000 lignes', 'Mo'],
+    rssChargeMo: ['résident, 20 000 lignes chargées', 'Mo'],
+    rssCroissanceMo: ['résident : croissance sur dix redessins', 'Mo'],
+    rssMaxMo: ['résident : maximum pendant les redessins', 'Mo'],
+  };
+  console.log(`chemin des données du module dans Chromium, ${tours} tours alternés`);
+  dists.forEach((d, k) => {
+    console.log(d);
+    for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
+      const v = mesures[k][cle];
+      if (!v) continue;
+      const f = (x) => x.toFixed(unite === '×' ? 2 : 1);
+      console.log(`  ${libelle.padEnd(44)} min ${f(Math.min(...v))} ${unite}  médiane ${f(mediane(v))} ${unite}`);
+    }
+  });
+}
