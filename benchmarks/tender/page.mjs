@@ -11,7 +11,8 @@
 // then one "↻ Relancer l'association automatique" until the report is on
 // screen again, then one choice by hand in the report until it is on screen
 // with the editor's lots. Prints min and median of the rounds.
-//   node benchmarks/tender/page.mjs [--tours N] [DIST_A DIST_B ...]   (default: dist)
+//   node benchmarks/tender/page.mjs [--tours N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
+// (default: Chromium, dist; WebKitGTK through benchmarks/support/webkit.mjs)
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -20,13 +21,17 @@ const ici = fileURLToPath(import.meta.url);
 const LOTS = 20;
 const LIGNES = 100;
 
-async function mesurer() {
+async function mesurer(moteur) {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
-  const { demarrerPageEditeur, ouvrirEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
-  const navigateur = await lancerNavigateur();
+  const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   try {
-    const page = await ouvrirEditeur(navigateur, serveur.url);
+    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+    await page.addInitScript(() => { window.__ESSAI = { reglages: {}, recents: [], courant: null }; });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     const m = await page.evaluate(({ LOTS, LIGNES }) => {
       const app = window.QUILVOR_APP;
       const catalogue = app.etat().catalog;
@@ -51,14 +56,17 @@ async function mesurer() {
       const lignesRapport = () => document.querySelectorAll('#pdOverlay select.rd-choix').length;
       const lignesEditeur = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
       // The frame that shows what the current task drew: a task posted from
-      // the animation frame callback runs once that frame is painted (at the
-      // highest priority, before the page's own tasks waiting for the frame).
-      const apresImage = (f) => requestAnimationFrame(() => scheduler.postTask(f, { priority: 'user-blocking' }));
+      // the animation frame callback runs once that frame is painted (in
+      // Chromium at the highest priority, before the page's own tasks
+      // waiting for the frame; elsewhere a timer, which may come after them).
+      const tache = globalThis.scheduler?.postTask ? (f) => scheduler.postTask(f, { priority: 'user-blocking' }) : (f) => setTimeout(f, 0);
+      const apresImage = (f) => requestAnimationFrame(() => tache(f));
 
       return new Promise((fin) => {
         const r = {};
         const longues = [];
-        new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
+        const avecTaches = PerformanceObserver.supportedEntryTypes?.includes('longtask');
+        if (avecTaches) new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
         let t0 = 0;
         const suivre = () => {
           if (r.rapportPose === undefined && lignesRapport() === total) {
@@ -78,7 +86,7 @@ async function mesurer() {
           observateur.disconnect();
           // Long tasks reported after the report was on screen.
           setTimeout(() => {
-            r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= r.rapportVu).map((e) => e.duration));
+            if (avecTaches) r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= r.rapportVu).map((e) => e.duration));
             // "↻ Relancer": until the report is drawn again and painted.
             const corps = document.getElementById('pdCorps');
             const t1 = performance.now();
@@ -111,7 +119,8 @@ async function mesurer() {
         }, 0);
       });
     }, { LOTS, LIGNES });
-    if (page.erreurs.length) throw new Error('erreurs de la page : ' + page.erreurs.join('\n'));
+    const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
+    if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
     const { appel, rapport, editeur, tacheMax, relance, choix } = m;
     console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, relance, choix }));
   } finally {
@@ -121,20 +130,23 @@ async function mesurer() {
 }
 
 if (process.argv[2] === '--mesurer') {
-  await mesurer();
+  await mesurer(process.argv[3]);
 } else {
   const args = process.argv.slice(2);
-  const i = args.indexOf('--tours');
-  const tours = i >= 0 ? Number(args.splice(i, 2)[1]) : 5;
+  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
+  const tours = Number(option('--tours', 5));
+  const moteurs = option('--moteurs', 'chromium').split(',');
   const dists = (args.length ? args : ['dist']).map((d) => path.resolve(d));
-  const mesures = dists.map(() => ({}));
+  const mesures = moteurs.map(() => dists.map(() => ({})));
   for (let t = 0; t < tours; t++) {
     const ordre = dists.map((d, k) => k);
     if (t % 2) ordre.reverse();
     for (const k of ordre) {
-      const sortie = execFileSync(process.execPath, [ici, '--mesurer'], { env: { ...process.env, QV_DIST: dists[k] } });
-      const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-      for (const [cle, v] of Object.entries(m)) (mesures[k][cle] ??= []).push(v);
+      moteurs.forEach((moteur, e) => {
+        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
+        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+        for (const [cle, v] of Object.entries(m)) if (v !== undefined && v !== null) (mesures[e][k][cle] ??= []).push(v);
+      });
     }
   }
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -146,11 +158,13 @@ if (process.argv[2] === '--mesurer') {
     relance: '↻ Relancer → rapport affiché',
     choix: 'choix à la main → rapport et lots à jour',
   };
-  console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans Chromium, ${tours} tours alternés`);
-  dists.forEach((d, k) => {
-    console.log(d);
-    for (const [cle, v] of Object.entries(mesures[k])) {
-      console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
-    }
+  moteurs.forEach((moteur, e) => {
+    console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      for (const [cle, v] of Object.entries(mesures[e][k])) {
+        console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
+      }
+    });
   });
 }
