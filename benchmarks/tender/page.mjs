@@ -1,14 +1,15 @@
 #!/usr/bin/env node
-// Tender import in headless Chromium, several builds alternating in one run
+// Tender import in headless Chromium (or WebKitGTK), several builds alternating in one run
 // (each round opens every build in a fresh page, the order reversed every
 // other round). A 2,000-line tender built from the page's own catalogue
 // titles is opened through QUILVOR_APP.loadFromData (the loader's path);
 // measured from the call:
-//   - until the matching report is on screen (the frame after it is drawn),
+//   - until the matching report is on screen (the frame after its first
+//     rows are drawn with its head and counters), and until all its rows are,
 //   - until the editor shows all 2,000 lines (the frame after they are drawn),
 //   - the longest task of the page once the report is on screen (what a
 //     click on the report waits for at most),
-// then one "↻ Relancer l'association automatique" until the report is on
+// then one "↻ Relancer l'association automatique" until the report is whole on
 // screen again, then one choice by hand in the report until it is on screen
 // with the editor's lots. Prints min and median of the rounds.
 //   node benchmarks/tender/page.mjs [--tours N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
@@ -69,9 +70,14 @@ async function mesurer(moteur) {
         if (avecTaches) new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
         let t0 = 0;
         const suivre = () => {
-          if (r.rapportPose === undefined && lignesRapport() === total) {
+          const n = lignesRapport();
+          if (r.rapportPose === undefined && n > 0) {
             r.rapportPose = performance.now();
             apresImage(() => { r.rapport = performance.now() - t0; r.rapportVu = performance.now(); terminer(); });
+          }
+          if (r.rapportCompletPose === undefined && n === total) {
+            r.rapportCompletPose = performance.now();
+            apresImage(() => { r.rapportComplet = performance.now() - t0; terminer(); });
           }
           if (r.editeurPose === undefined && lignesEditeur() === total) {
             r.editeurPose = performance.now();
@@ -81,7 +87,7 @@ async function mesurer(moteur) {
         const observateur = new MutationObserver(suivre);
         observateur.observe(document.body, { childList: true, subtree: true });
         const terminer = () => {
-          if (r.rapport === undefined || r.editeur === undefined || r.fini) return;
+          if (r.rapport === undefined || r.rapportComplet === undefined || r.editeur === undefined || r.fini) return;
           r.fini = true;
           observateur.disconnect();
           // Long tasks reported after the report was on screen.
@@ -121,8 +127,8 @@ async function mesurer(moteur) {
     }, { LOTS, LIGNES });
     const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
-    const { appel, rapport, editeur, tacheMax, relance, choix } = m;
-    console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, relance, choix }));
+    const { appel, rapport, rapportComplet, editeur, tacheMax, relance, choix } = m;
+    console.log(JSON.stringify({ appel, rapport, rapportComplet, editeur, tacheMax, relance, choix }));
   } finally {
     await navigateur.close();
     await serveur.fermer();
@@ -152,10 +158,11 @@ if (process.argv[2] === '--mesurer') {
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
   const libelles = {
     appel: 'loadFromData (appel synchrone)',
-    rapport: 'import → rapport affiché',
+    rapport: 'import → rapport affiché (premières lignes)',
+    rapportComplet: 'import → rapport complet (2 000 lignes)',
     editeur: 'import → éditeur dessiné (2 000 lignes)',
     tacheMax: 'tâche la plus longue, rapport affiché',
-    relance: '↻ Relancer → rapport affiché',
+    relance: '↻ Relancer → rapport complet',
     choix: 'choix à la main → rapport et lots à jour',
   };
   moteurs.forEach((moteur, e) => {
@@ -163,7 +170,7 @@ if (process.argv[2] === '--mesurer') {
     dists.forEach((d, k) => {
       console.log(d);
       for (const [cle, v] of Object.entries(mesures[e][k])) {
-        console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
+        console.log(`  ${libelles[cle].padEnd(46)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
       }
     });
   });

@@ -8,8 +8,10 @@ namespace qv {
 
 namespace {
 
-// Rows of one slice of the report's table (about a screen and a half).
-constexpr std::size_t LIGNES_PAR_TRANCHE = 50;
+// The columns of the report's tables.
+constexpr std::string_view COLONNES =
+    "<colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
+    "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup>";
 
 std::string attr(const char* nom, const std::string& v) { return std::string(" ") + nom + "=\"" + esc(v) + "\""; }
 
@@ -109,36 +111,18 @@ std::string puLigneRapportTexte(const json::Value& l) {
   return pu.empty() ? std::string("—") : money(num(pu)) + " " + DEV();
 }
 
-std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
-  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
-  const json::Value& src = s.dceSource;
-  const std::string operation = src.isObject() ? champTexte(src["operation"]) : std::string();
-  const std::string architecte = src.isObject() ? champTexte(src["concepteur"]) : std::string();
-  const std::string phase = src.isObject() ? champTexte(src["phase"]) : std::string();
-  std::string h = "<p class=\"rd-tete\"><b>" + esc(operation.empty() ? std::string("Opération") : operation) + "</b>";
-  if (!architecte.empty()) h += " — maître d'œuvre : " + esc(architecte);
-  if (!phase.empty()) h += " — phase " + esc(phase);
-  h += ". Numérotation, désignations, unités et quantités de l'architecte conservées.</p>";
-
-  h += "<div class=\"rd-compteurs\">" + compteursRapportDCEHTML(s, pos) + "</div>";
-
+std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                   std::size_t debut, std::size_t fin) {
+  fin = std::min(fin, pos.size());
+  std::string h;
+  if (debut >= fin) return h;
   const auto numeros = numerosLignesDevis(s);
-  // The header in a table of its own, then the rows in slices of
-  // LIGNES_PAR_TRANCHE, each its own table with the same fixed columns in a
-  // box that the page lays out only near the screen: a report of thousands
-  // of lines is then on screen as fast as one of a few dozen.
-  const std::string colonnes =
-      "<colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
-      "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup>";
-  h += "<table class=\"rd-table\">" + colonnes +
-       "<thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
-       "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead></table>";
   // The lot families, once per lot.
   std::vector<int> familles(s.sections.size(), -1);
-  for (std::size_t k = 0; k < pos.size(); ++k) {
-    if (k % LIGNES_PAR_TRANCHE == 0) {
-      if (k > 0) h += "</tbody></table></div>";
-      h += "<div class=\"rd-tranche\"><table class=\"rd-table\">" + colonnes + "<tbody>";
+  for (std::size_t k = debut; k < fin; ++k) {
+    if (k == debut || k % LIGNES_PAR_TRANCHE == 0) {
+      if (k > debut) h += "</tbody></table></div>";
+      h += "<div class=\"rd-tranche\"><table class=\"rd-table\">" + std::string(COLONNES) + "<tbody>";
     }
     const PositionLigne& p = pos[k];
     const json::Value& lot = s.sections[p.lot];
@@ -156,7 +140,30 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index) {
          choixHTML(l, cands, p.lot, p.ligne) + "</td><td class=\"rd-etat\">" + etatLigneRapportHTML(l) +
          "</td><td class=\"rd-n rd-pu\">" + esc(puLigneRapportTexte(l)) + "</td></tr>";
   }
-  if (!pos.empty()) h += "</tbody></table></div>";
+  return h + "</tbody></table></div>";
+}
+
+std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax) {
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  const json::Value& src = s.dceSource;
+  const std::string operation = src.isObject() ? champTexte(src["operation"]) : std::string();
+  const std::string architecte = src.isObject() ? champTexte(src["concepteur"]) : std::string();
+  const std::string phase = src.isObject() ? champTexte(src["phase"]) : std::string();
+  std::string h = "<p class=\"rd-tete\"><b>" + esc(operation.empty() ? std::string("Opération") : operation) + "</b>";
+  if (!architecte.empty()) h += " — maître d'œuvre : " + esc(architecte);
+  if (!phase.empty()) h += " — phase " + esc(phase);
+  h += ". Numérotation, désignations, unités et quantités de l'architecte conservées.</p>";
+
+  h += "<div class=\"rd-compteurs\">" + compteursRapportDCEHTML(s, pos) + "</div>";
+
+  // The header in a table of its own, then the rows in slices of
+  // LIGNES_PAR_TRANCHE, each its own table with the same fixed columns in a
+  // box that the page lays out only near the screen: a report of thousands
+  // of lines is then on screen as fast as one of a few dozen.
+  h += "<table class=\"rd-table\">" + std::string(COLONNES) +
+       "<thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
+       "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead></table>";
+  h += "<div class=\"rd-lignes\">" + tranchesRapportDCEHTML(s, index, pos, 0, lignesMax) + "</div>";
   h += "<p class=\"hint\">Les sous-détails « créés par analogie » reprennent la composition de l'article de même unité "
        "le plus proche : contrôlez-les (bouton sous-détail de chaque ligne). Les prix restent ceux de VOTRE base de "
        "prix.</p>";

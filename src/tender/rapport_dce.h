@@ -6,6 +6,7 @@
 // nothing else changes while the report is open.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,18 @@ std::vector<PositionLigne> lignesRapportDCE(const State& s);
 std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std::string& contenu,
                               const std::string& piedHTML);
 
-// The report's content and footer, scored against the index given.
-std::string rapportDCEHTML(const State& s, const IndexCatalogue& index);
+// Rows of one slice of the report's table (about a screen and a half).
+inline constexpr std::size_t LIGNES_PAR_TRANCHE = 50;
+
+// The report's content and footer, scored against the index given: the
+// head, the counters of every listed line, and the rows of the first
+// `lignesMax` listed lines (all by default) in box rd-lignes.
+std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax = SIZE_MAX);
+// The rows of the listed lines [debut, fin) of `pos` (lignesRapportDCE),
+// to append to box rd-lignes after those before them: a report drawn piece
+// by piece, cut at multiples of LIGNES_PAR_TRANCHE, reads as one drawn whole.
+std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                   std::size_t debut, std::size_t fin);
 std::string piedRapportDCEHTML();
 
 // Pieces of the report redrawn alone after a choice in one line: the

@@ -10,6 +10,7 @@
 #include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie.h"
+#include "ui/minuteur.h"
 
 namespace qv {
 
@@ -41,7 +42,54 @@ std::string maintenantIso() {
   return val::global("Date").new_().call<std::string>("toISOString");
 }
 
+// Rows drawn with the report, a few screens' worth; the others follow,
+// LIGNES_PAR_SUITE per task, each task after a frame, so that a report of
+// thousands of lines is on screen at once and the page answers meanwhile.
+constexpr std::size_t LIGNES_PREMIER_DESSIN = 4 * LIGNES_PAR_TRANCHE;
+constexpr std::size_t LIGNES_PAR_SUITE = 8 * LIGNES_PAR_TRANCHE;
+
+// The drawing of the following rows, 0 when none is pending.
+long suiteRapport = 0;
+
+void annulerSuite() {
+  if (!suiteRapport) return;
+  minuteur().arreter(suiteRapport);
+  suiteRapport = 0;
+}
+
+void dessinerRapport();
+
+void planifierSuite(std::size_t debut);
+
+// Rows from the listed line `debut` on, appended to those drawn.
+void dessinerSuite(std::size_t debut) {
+  if (!rapportOuvert) return;
+  const State& s = etat();
+  val boite = d::premier(hote(), ".rd-lignes");
+  if (d::absent(boite)) return;
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  // The rows on screen must be the `debut` first ones; otherwise the report
+  // is drawn again.
+  if (debut > pos.size() || boite.call<val>("querySelectorAll", std::string("tr"))["length"].as<std::size_t>() != debut) {
+    dessinerRapport();
+    return;
+  }
+  const std::size_t fin = std::min(pos.size(), debut + LIGNES_PAR_SUITE);
+  boite.call<void>("insertAdjacentHTML", std::string("beforeend"),
+                   tranchesRapportDCEHTML(s, indexerCatalogue(s.catalog), pos, debut, fin));
+  planifierSuite(fin);
+}
+
+void planifierSuite(std::size_t debut) {
+  if (debut >= lignesRapportDCE(etat()).size()) return;
+  suiteRapport = minuteur().apresImage([debut] {
+    suiteRapport = 0;
+    dessinerSuite(debut);
+  });
+}
+
 void dessinerRapport() {
+  annulerSuite();
   const State& s = etat();
   const IndexCatalogue index = indexerCatalogue(s.catalog);
   val h = hote();
@@ -50,10 +98,12 @@ void dessinerRapport() {
   // lay out the whole page twice).
   val corps = d::premier(h, "#pdCorps");
   if (!d::absent(corps)) {
-    d::html(corps, rapportDCEHTML(s, index));
-    return;
+    d::html(corps, rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN));
+  } else {
+    d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN),
+                                 piedRapportDCEHTML()));
   }
-  d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, rapportDCEHTML(s, index), piedRapportDCEHTML()));
+  planifierSuite(LIGNES_PREMIER_DESSIN);
 }
 
 // After a choice in a line's list: that line's list, state and price, and
@@ -138,6 +188,7 @@ void redessinerRapportDCE() {
 
 void fermerRapportDCE() {
   rapportOuvert = false;
+  annulerSuite();
   val h = d::el(HOTE);
   if (d::existe(h)) d::html(h, "");
 }

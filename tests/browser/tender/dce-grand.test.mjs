@@ -1,7 +1,9 @@
-// A large tender in the editor's page: the report is on screen in the
-// import's own task with the whole quote in the state, the editor's lots
-// follow a few hundred lines per task, each line once and in order; a full
-// redraw while they are being drawn leaves nothing drawn twice.
+// A large tender in the editor's page: the report's first rows are on
+// screen in the import's own task with the whole quote in the state and
+// every line counted; the report's other rows and the editor's lots follow
+// a few hundred lines per task, each line once and in order; a full redraw
+// of the editor and a re-run of the matching while they are being drawn
+// leave nothing drawn twice.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -43,6 +45,7 @@ function importer(page, redessiner = false) {
       if (redessiner) {
         app.renderAll();
         r.apresRedessin = lignesAffichees();
+        document.getElementById('rdRelancer').click();
       }
       fin(r);
     });
@@ -54,6 +57,7 @@ function importer(page, redessiner = false) {
     // In the import's task: the report whole, the state whole, no lot yet.
     dansLaTache = {
       rapport: document.querySelectorAll('#pdOverlay select.rd-choix').length,
+      compteurs: [...document.querySelectorAll('#pdOverlay [data-rd-compte]')].reduce((n, x) => n + Number(x.textContent.trim().split(' ').pop()), 0),
       etat: app.etat().sections.flatMap((l) => l.lignes).length,
       lignes: lignesAffichees(),
     };
@@ -63,36 +67,43 @@ function importer(page, redessiner = false) {
 
 async function lignesFinales(page) {
   const total = LOTS * LIGNES;
-  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length >= n, total);
+  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length >= n
+    && document.querySelectorAll('#pdOverlay select.rd-choix').length >= n, total);
   // Some frames more: nothing left pending may add lines after that.
   await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
   return page.evaluate(() => ({
     affichees: [...document.querySelectorAll('#sectionsContainer tr[data-line]')].map((t) => t.dataset.line),
     etat: window.QUILVOR_APP.etat().sections.flatMap((l) => l.lignes.map((x) => x.id)),
     lots: document.querySelectorAll('#sectionsContainer .section').length,
+    rapport: [...document.querySelectorAll('#pdOverlay select.rd-choix')].map((x) => `${x.dataset.rdLot}.${x.dataset.rdLigne}`),
+    positions: window.QUILVOR_APP.etat().sections.flatMap((l, i) => l.lignes.map((x, j) => `${i}.${j}`)),
   }));
 }
 
 test('DCE de 1 200 lignes : le rapport dans la tâche de l\'import, puis les lots, chaque ligne une fois', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const r = await importer(page);
-  assert.deepEqual(r.dansLaTache, { rapport: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
-  // The first task draws a part of the lots only.
+  const { rapport, ...reste } = r.dansLaTache;
+  assert.deepEqual(reste, { compteurs: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
+  // The first tasks draw a part of the report and of the lots only.
+  assert.ok(rapport > 0 && rapport < LOTS * LIGNES, String(rapport));
   assert.ok(r.premiersLots > 0 && r.premiersLots < LOTS * LIGNES, String(r.premiersLots));
   const f = await lignesFinales(page);
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
+  assert.deepEqual(f.rapport, f.positions);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
 
-test('un dessin complet pendant que les lots se dessinent : rien n\'est dessiné deux fois', async () => {
+test('un dessin complet et « ↻ Relancer » pendant que lots et rapport se dessinent : rien n\'est dessiné deux fois', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const r = await importer(page, true);
   assert.equal(r.apresRedessin, LOTS * LIGNES);
   const f = await lignesFinales(page);
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
+  assert.deepEqual(f.rapport, f.positions);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

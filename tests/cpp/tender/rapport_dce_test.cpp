@@ -59,6 +59,36 @@ TEST(RapportDCE, LignesCompteursEtChoix) {
   EXPECT_NE(h.find(">—</td></tr>"), std::string::npos);
 }
 
+// A large report drawn piece by piece (the first rows with the window, the
+// others appended) reads as the report drawn whole.
+TEST(RapportDCE, DessineParMorceaux) {
+  State s = devisDCE();
+  json::Value& lignes = *s.sections.items()[0].find("lignes");
+  for (int i = 0; i < 117; ++i) {
+    json::Value l = lignes[i % 2];
+    l.set("id", "x" + std::to_string(i));
+    l.set("refDCE", "3." + std::to_string(i + 3));
+    lignes.push(std::move(l));
+  }
+  const IndexCatalogue index = indexerCatalogue(s.catalog);
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  ASSERT_EQ(pos.size(), 120u);
+  const std::string entier = rapportDCEHTML(s, index);
+  EXPECT_EQ(compter(entier, "<select"), 120);
+  EXPECT_EQ(compter(entier, "class=\"rd-tranche\""), 3);
+  const std::string debut = rapportDCEHTML(s, index, LIGNES_PAR_TRANCHE);
+  EXPECT_EQ(compter(debut, "<select"), 50);
+  // The counters count every listed line from the start.
+  EXPECT_EQ(debut.substr(0, debut.find("<table")), entier.substr(0, entier.find("<table")));
+  const std::string fin = "</div><p class=\"hint\">";
+  const std::size_t coupe = debut.find(fin);
+  ASSERT_NE(coupe, std::string::npos);
+  const std::string morceaux = debut.substr(0, coupe) + tranchesRapportDCEHTML(s, index, pos, 50, 100) +
+                               tranchesRapportDCEHTML(s, index, pos, 100, 500) + debut.substr(coupe);
+  EXPECT_EQ(morceaux, entier);
+  EXPECT_EQ(tranchesRapportDCEHTML(s, index, pos, 120, 200), "");
+}
+
 TEST(RapportDCE, ChoixManuelGardeAuRelancement) {
   State s = devisDCE();
   const std::string titre = champTexte(s.catalog[5]["titre"]);
