@@ -9,6 +9,23 @@ if(QV_WASM)
   # a smaller module and faster calls than exceptions emulated through
   # JavaScript wrappers. Every library and the link must agree.
   set(QV_EM_COMPILE -fwasm-exceptions)
+  # What the user opens on demand is compiled for size (-Oz): the libraries
+  # of such screens and documents (take-off, billing, schedule, printing,
+  # office files, internal documents, tender import) and, in the others, the
+  # files of such screens (named from src/). Start-up, keystroke, loading
+  # (which also redraws the site-needs box) and saving stay at -O3: compiled
+  # for size they run up to twice slower in WebKitGTK. Chosen from
+  # benchmarks/editor/module.mjs in Chromium and WebKitGTK.
+  set(QV_EM_TAILLE qv_takeoff qv_billing qv_schedule qv_print qv_office
+      qv_internal_docs qv_tender)
+  set(QV_EM_TAILLE_FICHIERS
+      company/societe.cpp company/dom/societe_page.cpp
+      editor/menus.cpp
+      prices/fenetre_sous_detail.cpp prices/fichiers_prix.cpp
+      prices/gestion_base.cpp prices/gestion_catalogue.cpp
+      prices/selecteur_prix.cpp prices/tableau_sous_detail.cpp
+      prices/dom/fenetres_prix.cpp
+      saving/dom/enregistrement_page.cpp)
   set(QV_EM_LINK -fwasm-exceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
       -sALLOW_MEMORY_GROWTH=1 --bind)
 endif()
@@ -18,6 +35,9 @@ function(qv_target_flags target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_FP})
   if(QV_WASM)
     target_compile_options(${target} PRIVATE ${QV_EM_COMPILE})
+    if(target IN_LIST QV_EM_TAILLE)
+      target_compile_options(${target} PRIVATE -Oz)
+    endif()
   endif()
 endfunction()
 
@@ -34,6 +54,14 @@ function(qv_app_library name)
     return()
   endif()
   add_library(${name} STATIC ${A_SOURCES})
+  if(QV_WASM)
+    foreach(source IN LISTS A_SOURCES)
+      file(RELATIVE_PATH relatif ${PROJECT_SOURCE_DIR}/src ${source})
+      if(relatif IN_LIST QV_EM_TAILLE_FICHIERS)
+        set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -Oz)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   qv_target_flags(${name})

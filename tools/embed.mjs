@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Writes a C++ source that holds a data file's bytes as a constant:
 //   extern const char SYMBOL[]; extern const std::size_t SYMBOL_size;
+// A .json file is embedded without the whitespace between its tokens (the
+// same value, a smaller module).
 // usage: node tools/embed.mjs <input> <output.cpp> <symbol> [namespace]
 import fs from 'node:fs';
 
@@ -9,7 +11,25 @@ if (!entree || !sortie || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(symbole || '')) {
   console.error('usage: node tools/embed.mjs <entrée> <sortie.cpp> <symbole> [espace]');
   process.exit(2);
 }
-const octets = fs.readFileSync(entree);
+// Drops the whitespace outside strings; everything else is kept byte for byte.
+function sansBlancs(o) {
+  const garde = [];
+  let chaine = false;
+  for (let i = 0; i < o.length; i++) {
+    const b = o[i];
+    if (chaine) {
+      if (b === 0x5c) { garde.push(b, o[++i]); continue; }
+      if (b === 0x22) chaine = false;
+    } else if (b === 0x20 || b === 0x0a || b === 0x0d || b === 0x09) {
+      continue;
+    } else if (b === 0x22) {
+      chaine = true;
+    }
+    garde.push(b);
+  }
+  return Buffer.from(garde);
+}
+const octets = entree.endsWith('.json') ? sansBlancs(fs.readFileSync(entree)) : fs.readFileSync(entree);
 const lignes = [];
 for (let i = 0; i < octets.length; i += 32) {
   // Bytes above 127 are cast: char may be signed.

@@ -4,8 +4,8 @@
 // in one run (each round opens every build in turn in each engine, the order
 // reversed every other round): start-up (page opened → editor ready), a
 // keystroke in a quantity cell of a 2,000-line quote until the totals are
-// updated, loading and serialising a 5,000-line quote. Prints min and median
-// of the rounds.
+// updated (mean of 100 keystrokes), loading and serialising a 5,000-line
+// quote. Prints min and median of the rounds.
 //   node benchmarks/editor/module.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -63,7 +63,8 @@ if (process.argv[2] === '--mesurer') {
         c.value = String(i % 9 + 1);
         frappes.push(temps(() => c.dispatchEvent(new Event('input', { bubbles: true }))));
       }
-      return { demarrage: window.__pret, frappe: mediane(frappes), chargement: mediane(chargements), ecriture: mediane(ecritures) };
+      // The mean of the hundred: WebKitGTK's clock counts whole milliseconds.
+      return { demarrage: window.__pret, frappe: frappes.reduce((a, b) => a + b, 0) / frappes.length, chargement: mediane(chargements), ecriture: mediane(ecritures) };
     });
     console.log(JSON.stringify(m));
   } finally {
@@ -89,7 +90,7 @@ if (process.argv[2] === '--mesurer') {
     }
   }
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-  const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes',
+  const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes (moy.)',
     chargement: 'loadFromData, 5 000 lignes', ecriture: 'serializeState, 5 000 lignes' };
   moteurs.forEach((moteur, e) => {
     console.log(`module de la page dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
