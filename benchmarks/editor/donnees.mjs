@@ -1,17 +1,22 @@
 #!/usr/bin/env node
-// Data path of the page's module in headless Chromium, several builds
-// alternating in one run (each round opens every build in turn, the order
+// Data path of the page's module in headless Chromium and in WebKitGTK
+// (through benchmarks/support/webkit.mjs), several builds alternating in one
+// run (each round opens every build in turn in each engine, the order
 // reversed every other round). Prints min and median of the rounds:
 //   - C++ start-up: the time spent in the module's start-up call;
-//   - loadFromData and serializeState of a 5,000-line quote, beside
+//   - loadFromData and serializeState of a 5,000-line quote (two quotes
+//     whose every lot differs loaded in turn, so that each load draws every
+//     lot anew), beside
 //     JSON.parse and JSON.stringify of the same text in the same page (and
 //     the ratio of each pair, per round);
 //   - the C++ part of each: the module's own load and serialise calls;
 //   - module memory after loading a 20,000-line quote: the WebAssembly
 //     memory's size against the length of the quote's JSON text;
 //   - resident memory of the browser (all its processes) before and after
-//     ten full redraws of that quote, and its highest value meanwhile.
-//   node benchmarks/editor/donnees.mjs [--tours N] DIST_A [DIST_B ...]
+//     ten full redraws of that quote (renderAll), and its highest value
+//     meanwhile; then over ten loads of two such quotes in turn, whose every
+//     lot differs (each load draws every lot anew).
+//   node benchmarks/editor/donnees.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -46,11 +51,13 @@ function residentArbre(racine) {
 
 if (process.argv[2] === '--mesurer') {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
   const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
-  const navigateur = await lancerNavigateur();
+  const webkit = process.argv[3] === 'webkit';
+  const navigateur = webkit ? await lancerWebKit() : await lancerNavigateur();
   // The browser's own process: the parent of the renderers.
-  const pidNavigateur = (() => {
+  const pidNavigateur = webkit ? 0 : (() => {
     const moi = process.pid;
     for (const d of fs.readdirSync('/proc')) {
       if (!/^\d+$/.test(d)) continue;
@@ -93,14 +100,16 @@ if (process.argv[2] === '--mesurer') {
       const app = window.QUILVOR_APP;
       const demarrage = window.__cpp.demarrerEditeur;
       const base = app.serializeState();
-      const devis = (lots, lignes) => {
+      // Two quotes of the same size whose every lot differs, loaded in turn,
+      // so that each load draws every lot anew.
+      const devis = (lots, lignes, variante = '') => {
         const doc = structuredClone(base);
         let id = 1000;
         doc.sections = [];
         for (let s = 0; s < lots; s++) {
           const ls = [];
           for (let l = 0; l < lignes; l++) {
-            ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+            ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie${variante}`, unite: 'm²',
               quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
           }
           doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
@@ -110,14 +119,17 @@ if (process.argv[2] === '--mesurer') {
       };
       const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
       const temps = (f) => { const t0 = performance.now(); f(); return performance.now() - t0; };
-      const grand = devis(250, 20);
-      const texte = JSON.stringify(grand);
+      const grands = [devis(250, 20), devis(250, 20, ' (b)')];
+      const conteneur = document.getElementById('sectionsContainer');
       const t = { chargement: [], parse: [], ecriture: [], stringify: [], chargementCpp: [], ecritureCpp: [], dessin: [] };
-      for (let i = 0; i < 7; i++) {
+      for (let i = 0; i < 8; i++) {
+        const grand = grands[i % 2];
+        const texte = JSON.stringify(grand);
         t.parse.push(temps(() => JSON.parse(texte)));
         t.chargement.push(temps(() => app.loadFromData(grand)));
         t.chargementCpp.push(window.__cpp.chargerDocument);
-        t.dessin.push(temps(() => app.renderAll()));
+        // The same quote drawn from nothing.
+        t.dessin.push(temps(() => { conteneur.replaceChildren(); app.renderAll(); }));
         t.stringify.push(temps(() => JSON.stringify(grand)));
         t.ecriture.push(temps(() => app.serializeState()));
         t.ecritureCpp.push(window.__cpp.serializeStateTexte);
@@ -130,36 +142,52 @@ if (process.argv[2] === '--mesurer') {
       return r;
     });
     // 20,000 lines: module memory after loading, then ten full redraws.
-    const rssAvant = residentArbre(pidNavigateur);
+    const resident = () => (webkit ? navigateur.memoireResidente() : residentArbre(pidNavigateur));
+    const rssAvant = resident();
     const mem = await page.evaluate(() => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
-      const doc = structuredClone(base);
-      let id = 1000;
-      doc.sections = [];
-      for (let s = 0; s < 1000; s++) {
-        const ls = [];
-        for (let l = 0; l < 20; l++) {
-          ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
-            quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+      const devis = (variante) => {
+        const doc = structuredClone(base);
+        let id = 1000;
+        doc.sections = [];
+        for (let s = 0; s < 1000; s++) {
+          const ls = [];
+          for (let l = 0; l < 20; l++) {
+            ls.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie${variante}`, unite: 'm²',
+              quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+          }
+          doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+            tvaMotif: '', blocId: null, lignes: ls });
         }
-        doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
-          tvaMotif: '', blocId: null, lignes: ls });
-      }
+        return doc;
+      };
+      window.__variantes = [devis(''), devis(' (b)')];
+      const doc = window.__variantes[0];
       const texte = JSON.stringify(doc);
       app.loadFromData(doc);
       return { memoire: window.__M.HEAPU8.buffer.byteLength, texte: texte.length };
     });
-    const rssCharge = residentArbre(pidNavigateur);
+    const rssCharge = resident();
     let rssMax = rssCharge;
     for (let i = 0; i < 10; i++) {
       await page.evaluate(() => new Promise((ok) => {
         window.QUILVOR_APP.renderAll();
         requestAnimationFrame(() => setTimeout(ok, 0));
       }));
-      rssMax = Math.max(rssMax, residentArbre(pidNavigateur));
+      rssMax = Math.max(rssMax, resident());
     }
-    const rssApres = residentArbre(pidNavigateur);
+    const rssApres = resident();
+    // Ten loads of the two 20,000-line quotes in turn: every lot drawn anew.
+    let rssMaxChange = rssApres;
+    for (let i = 0; i < 10; i++) {
+      await page.evaluate((k) => new Promise((ok) => {
+        window.QUILVOR_APP.loadFromData(window.__variantes[k]);
+        requestAnimationFrame(() => setTimeout(ok, 0));
+      }), (i + 1) % 2);
+      rssMaxChange = Math.max(rssMaxChange, resident());
+    }
+    const rssApresChange = resident();
     const memApres = await page.evaluate(() => window.__M.HEAPU8.buffer.byteLength);
     console.log(JSON.stringify({
       ...m,
@@ -169,6 +197,8 @@ if (process.argv[2] === '--mesurer') {
       rssChargeMo: rssCharge / 2 ** 20,
       rssCroissanceMo: (rssApres - rssCharge) / 2 ** 20,
       rssMaxMo: rssMax / 2 ** 20,
+      rssCroissanceChangeMo: (rssApresChange - rssApres) / 2 ** 20,
+      rssMaxChangeMo: rssMaxChange / 2 ** 20,
       rssAvantMo: rssAvant / 2 ** 20,
     }));
   } finally {
@@ -177,20 +207,23 @@ if (process.argv[2] === '--mesurer') {
   }
 } else {
   const args = process.argv.slice(2);
-  const i = args.indexOf('--tours');
-  const tours = i >= 0 ? Number(args.splice(i, 2)[1]) : 5;
+  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
+  const tours = Number(option('--tours', 5));
+  const moteurs = option('--moteurs', 'chromium,webkit').split(',');
   const dists = args.map((d) => path.resolve(d));
-  const mesures = dists.map(() => ({}));
+  const mesures = moteurs.map(() => dists.map(() => ({})));
   for (let t = 0; t < tours; t++) {
     const ordre = dists.map((d, k) => k);
     if (t % 2) ordre.reverse();
     for (const k of ordre) {
-      const sortie = execFileSync(process.execPath, [ici, '--mesurer'], { env: { ...process.env, QV_DIST: dists[k] } });
-      const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-      m.ratioChargement = m.chargement / m.parse;
-      m.ratioChargementSansDessin = m.chargementSansDessin / m.parse;
-      m.ratioEcriture = m.ecriture / m.stringify;
-      for (const [cle, v] of Object.entries(m)) (mesures[k][cle] ??= []).push(v);
+      moteurs.forEach((moteur, e) => {
+        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
+        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
+        m.ratioChargement = m.chargement / m.parse;
+        m.ratioChargementSansDessin = m.chargementSansDessin / m.parse;
+        m.ratioEcriture = m.ecriture / m.stringify;
+        for (const [cle, v] of Object.entries(m)) (mesures[e][k][cle] ??= []).push(v);
+      });
     }
   }
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -209,20 +242,24 @@ if (process.argv[2] === '--mesurer') {
     ratioEcriture: ['serializeState / JSON.stringify', '×'],
     memoireMo: ['mémoire du module, 20 000 lignes', 'Mo'],
     memoireSurTexte: ['  rapportée au texte JSON', '×'],
-    memoireApresMo: ['  après dix redessins', 'Mo'],
+    memoireApresMo: ['  après les redessins et rechargements', 'Mo'],
     rssAvantMo: ['résident du navigateur avant 20 000 lignes', 'Mo'],
     rssChargeMo: ['résident, 20 000 lignes chargées', 'Mo'],
     rssCroissanceMo: ['résident : croissance sur dix redessins', 'Mo'],
     rssMaxMo: ['résident : maximum pendant les redessins', 'Mo'],
+    rssCroissanceChangeMo: ['résident : croissance sur dix rechargements', 'Mo'],
+    rssMaxChangeMo: ['  maximum (chaque lot redessiné à neuf)', 'Mo'],
   };
-  console.log(`chemin des données du module dans Chromium, ${tours} tours alternés`);
-  dists.forEach((d, k) => {
-    console.log(d);
-    for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
-      const v = mesures[k][cle];
-      if (!v) continue;
-      const f = (x) => x.toFixed(unite === '×' ? 2 : 1);
-      console.log(`  ${libelle.padEnd(44)} min ${f(Math.min(...v))} ${unite}  médiane ${f(mediane(v))} ${unite}`);
-    }
+  moteurs.forEach((moteur, e) => {
+    console.log(`chemin des données du module dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
+        const v = mesures[e][k][cle];
+        if (!v) continue;
+        const f = (x) => x.toFixed(unite === '×' ? 2 : 1);
+        console.log(`  ${libelle.padEnd(44)} min ${f(Math.min(...v))} ${unite}  médiane ${f(mediane(v))} ${unite}`);
+      }
+    });
   });
 }

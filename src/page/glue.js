@@ -299,8 +299,51 @@
     return app;
   }
 
+  // A full drawing of the lots keeps each lot whose markup is the one it was
+  // drawn from and whose fields nobody has changed since; the module decides,
+  // these walk the lots' elements in one call each.
+  const lotsDessines = {
+    // For each element of the container: the key it was drawn with, or ""
+    // when it was written otherwise; joined by line feeds.
+    cles(conteneur) {
+      return Array.from(conteneur.children, (el) => (typeof el.__qvCle === 'string' ? el.__qvCle : '')).join('\n');
+    },
+    // Among the elements at these positions, those with a field that differs
+    // from their markup (typed into, or set by a script).
+    touches(conteneur, positions) {
+      const modifie = (c) => {
+        if (c.tagName === 'SELECT') {
+          const defaut = Array.prototype.findIndex.call(c.options, (o) => o.defaultSelected);
+          return c.selectedIndex !== (defaut >= 0 ? defaut : (c.options.length ? 0 : -1));
+        }
+        if (c.type === 'checkbox' || c.type === 'radio') return c.checked !== c.defaultChecked;
+        return c.value !== c.defaultValue;
+      };
+      const enfants = conteneur.children;
+      return positions.filter((i) => Array.prototype.some.call(enfants[i].querySelectorAll('input, textarea, select'), modifie));
+    },
+    // Whether positions listed are 0, 1, 2... (every lot, in order).
+    enOrdre: (i, k) => i === k,
+    // After the container's content was written whole.
+    marquer(conteneur, cles) {
+      Array.from(conteneur.children).forEach((el, i) => { el.__qvCle = cles[i]; });
+    },
+    // The lots at these positions written anew.
+    remplacer(conteneur, positions, morceaux, cles) {
+      const enfants = Array.from(conteneur.children);
+      positions.forEach((i, k) => {
+        const modele = document.createElement('template');
+        modele.innerHTML = morceaux[k];
+        const nouveau = modele.content.firstElementChild;
+        enfants[i].replaceWith(modele.content);
+        if (nouveau) nouveau.__qvCle = cles[k];
+      });
+    },
+  };
+
   QuilvorModule().then((M) => {
     window.QUILVOR_MODULE = M;
+    M.lotsDessines = lotsDessines;
     // The module must handle its own exceptions and reach the DOM before
     // anything else is published.
     const sonde = M.sondeExceptions();

@@ -1,6 +1,10 @@
 #include "editor/editeur_page.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "company/pays.h"
 #include "company/produit.h"
@@ -227,20 +231,107 @@ void annulerDessinDiffere() {
 // weighs little in the module's memory, large enough that the pieces are few.
 constexpr std::size_t kLotsParMorceau = 32;
 
-void renderSections() {
-  State& s = etat();
-  // Drawn now: a pending drawing of the lots has nothing left to do.
-  annulerDessinDiffere();
-  if (s.multiBlocs) assurerBlocsValides(s);
-  // A few lots at a time into a list joined by the page: the module never
-  // holds the markup of a whole large quote.
-  const NumerosArticles numeros = numerosLignesDevis(s);
+// The key of a lot's markup: its length and a 64-bit hash of its bytes,
+// eight at a time.
+std::string cleMarkup(const std::string& m) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ m.size();
+  std::size_t i = 0;
+  for (; i + 8 <= m.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, m.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  for (; i < m.size(); ++i) h = (h ^ static_cast<unsigned char>(m[i])) * 0x100000001B3ULL;
+  h ^= h >> 29;
+  return std::to_string(m.size()) + ":" + std::to_string(h);
+}
+
+// Every lot written anew, a few lots at a time into a list joined by the
+// page: the module never holds the markup of a whole large quote.
+void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
   const std::size_t n = s.sections.size();
   val morceaux = val::array();
   for (std::size_t i = 0; i < n; i += kLotsParMorceau) {
     morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros)));
   }
   d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+}
+
+void renderSections() {
+  State& s = etat();
+  // Drawn now: a pending drawing of the lots has nothing left to do.
+  annulerDessinDiffere();
+  if (s.multiBlocs) assurerBlocsValides(s);
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  val conteneur = d::el("sectionsContainer");
+  if (absent(conteneur) || multiBlocsActifs(s)) {
+    ecrireTousLesLots(s, numeros);
+    crochet(crochets.planifierBesoins);
+    return;
+  }
+  // One element per lot: a lot whose markup is the one its element was drawn
+  // from, and whose fields are untouched, is kept as it is; the page then
+  // builds only the lots that changed, instead of every lot of the quote.
+  val lots = val::module_property("lotsDessines");
+  std::vector<std::string> avant;
+  if (conteneur["childElementCount"].as<std::size_t>() > 0) {
+    const std::string texte = d::texteCpp(lots.call<val>("cles", conteneur));
+    std::size_t debut = 0;
+    while (true) {
+      const std::size_t fin = texte.find('\n', debut);
+      avant.push_back(texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+      if (fin == std::string::npos) break;
+      debut = fin + 1;
+    }
+  }
+  std::size_t nLots = 0;
+  for (const json::Value& sec : s.sections.items()) nLots += sec.isObject() ? 1 : 0;
+  const bool memesPlaces = avant.size() == nLots;
+  std::vector<const json::Value*> parPlace;
+  std::vector<std::string> nouvelles;
+  val positions = val::array(), morceaux = val::array(), cles = val::array(), toutes = val::array();
+  val candidats = val::array();
+  std::size_t gardes = 0;
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    const std::size_t i = parPlace.size();
+    parPlace.push_back(&sec);
+    const std::string m = lotHTML(s, sec, numeros);
+    nouvelles.push_back(cleMarkup(m));
+    toutes.call<void>("push", nouvelles.back());
+    if (memesPlaces && avant[i] == nouvelles.back()) {
+      candidats.call<void>("push", i);
+      ++gardes;
+    } else {
+      positions.call<void>("push", i);
+      morceaux.call<void>("push", d::texteJs(m));
+      cles.call<void>("push", nouvelles.back());
+    }
+  }
+  if (gardes > 0) {
+    // A kept lot with a field changed on the page is rebuilt after all.
+    const val touches = lots.call<val>("touches", conteneur, candidats);
+    const std::size_t n = touches["length"].as<std::size_t>();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = touches[k].as<std::size_t>();
+      positions.call<void>("push", i);
+      morceaux.call<void>("push", d::texteJs(lotHTML(s, *parPlace[i], numeros)));
+      cles.call<void>("push", nouvelles[i]);
+      --gardes;
+    }
+  }
+  if (gardes == 0) {
+    // Nothing to keep: the whole content at once, in the quote's order.
+    if (!positions.call<val>("every", val::module_property("lotsDessines")["enOrdre"]).as<bool>()) {
+      morceaux = val::array();
+      for (const json::Value* sec : parPlace) morceaux.call<void>("push", d::texteJs(lotHTML(s, *sec, numeros)));
+    }
+    d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+    lots.call<void>("marquer", conteneur, toutes);
+  } else if (gardes < nLots) {
+    lots.call<void>("remplacer", conteneur, positions, morceaux, cles);
+  }
   crochet(crochets.planifierBesoins);
 }
 
