@@ -323,7 +323,7 @@ void renderSections() {
   }
   if (gardes == 0) {
     // Nothing to keep: the whole content at once, in the quote's order.
-    if (!positions.call<val>("every", val::module_property("lotsDessines")["enOrdre"]).as<bool>()) {
+    if (!positions.call<val>("every", lots["enOrdre"]).as<bool>()) {
       morceaux = val::array();
       for (const json::Value* sec : parPlace) morceaux.call<void>("push", d::texteJs(lotHTML(s, *sec, numeros)));
     }
