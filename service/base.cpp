@@ -269,13 +269,11 @@ Base::~Base() {
 
 int Base::signalerWal(void* base, sqlite3*, const char*, int pages) {
   auto* b = static_cast<Base*>(base);
-  // Pages already copied stay in the log until it restarts: only those
-  // written since the last checkpoint call for the next one (else every
-  // commit of a log that cannot restart yet would start a checkpoint, two
-  // more syncs each).
-  int copiees = b->pagesCopiees_.load();
-  if (pages < copiees) copiees = 0;  // the log has restarted
-  if (pages - copiees >= kPagesAvantPointDeControle) {
+  // Every commit to a log this long asks again, even when the last copy
+  // left few pages to copy: the log only restarts (and stops growing) at a
+  // write that finds it copied whole, which a steady stream of writes
+  // rarely leaves time for when copies are rare.
+  if (pages >= kPagesAvantPointDeControle) {
     {
       std::lock_guard<std::mutex> g(b->pointGarde_);
       b->pointDemande_ = true;
@@ -294,10 +292,7 @@ void Base::pointsDeControle() {
     g.unlock();
     // PASSIVE: copies what no reader still needs, without waiting for or
     // blocking anybody; the write-ahead log restarts once it is all copied.
-    int journal = 0, copiees = 0;
-    if (sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &journal, &copiees) == SQLITE_OK) {
-      pagesCopiees_ = copiees;
-    }
+    sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     g.lock();
   }
   tConnexion.reset();

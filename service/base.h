@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -111,12 +110,9 @@ class Base {
   static constexpr int kCacheEcrivainKio = 64 * 1024;
 
   // The write-ahead log is copied back into the database by a thread of
-  // its own, once this many pages were written to it since the last copy,
-  // and at least this often.
+  // its own, when it passes this many pages and at least this often.
   static constexpr int kPagesAvantPointDeControle = 1000;
   static constexpr std::chrono::seconds kIntervallePointDeControle{5};
-  // The log's pages copied by the last checkpoint.
-  std::atomic<int> pagesCopiees_{0};
   static int signalerWal(void* base, sqlite3*, const char*, int pages);
   void pointsDeControle();
 
