@@ -11,13 +11,15 @@ if(QV_WASM)
   set(QV_EM_COMPILE -fwasm-exceptions)
   # What the user opens on demand is compiled for size (-Oz): the libraries
   # of such screens and documents (take-off, billing, schedule, printing,
-  # office files, internal documents, tender import) and, in the others, the
-  # files of such screens (named from src/). Start-up, keystroke, loading
-  # (which also redraws the site-needs box) and saving stay at -O3: compiled
-  # for size they run up to twice slower in WebKitGTK. Chosen from
-  # benchmarks/editor/module.mjs in Chromium and WebKitGTK.
+  # office files, internal documents) and, in the others, the files of such
+  # screens (named from src/). Start-up, keystroke, loading (which also
+  # redraws the site-needs box), saving and the tender import (its matching
+  # and report, thousands of lines in one go) stay at -O3: compiled for size
+  # they run up to twice slower in WebKitGTK. Chosen from
+  # benchmarks/editor/module.mjs and benchmarks/tender/page.mjs in Chromium
+  # and WebKitGTK.
   set(QV_EM_TAILLE qv_takeoff qv_billing qv_schedule qv_print qv_office
-      qv_internal_docs qv_tender)
+      qv_internal_docs)
   set(QV_EM_TAILLE_FICHIERS
       company/societe.cpp company/dom/societe_page.cpp
       editor/menus.cpp
