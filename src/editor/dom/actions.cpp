@@ -340,8 +340,15 @@ void redessinerLot(std::size_t index) {
   if (!s.sections.isArray() || index >= s.sections.size()) return;
   const json::Value& sec = s.sections[index];
   // A lot not drawn (its drawing pending) shows the state when it is.
-  val ancien = d::premier(d::el("sectionsContainer"), ".section[data-sec=\"" + e(champTexte(sec["id"])) + "\"]");
-  if (!absent(ancien)) ancien.set("outerHTML", lotHTML(s, sec, numerosLignesDevis(s)));
+  const std::string selecteur = ".section[data-sec=\"" + e(champTexte(sec["id"])) + "\"]";
+  val ancien = d::premier(d::el("sectionsContainer"), selecteur);
+  if (!absent(ancien)) {
+    const std::string m = lotHTML(s, sec, numerosLignesDevis(s));
+    ancien.set("outerHTML", m);
+    // The key of its markup, as a full drawing gives it.
+    val nouveau = d::premier(d::el("sectionsContainer"), selecteur);
+    if (!absent(nouveau) && !multiBlocsActifs(s)) nouveau.set("__qvCle", cleMarkup(m));
+  }
   renderTotals();
   crochet(crochets.planifierBesoins);
 }
@@ -486,7 +493,25 @@ void dessinerLotsDepuis(std::size_t debut) {
     lignes += 1 + (l.isArray() ? l.size() : 0);
     ++fin;
   }
-  conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numerosLignesDevis(s)));
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  if (multiBlocsActifs(s)) {
+    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numeros));
+  } else {
+    // One element per lot, each given the key of its markup as a full
+    // drawing gives it, so that the next full drawing keeps those unchanged.
+    std::string h;
+    std::vector<std::string> cles;
+    for (std::size_t i = debut; i < fin; ++i) {
+      if (!s.sections[i].isObject()) continue;
+      const std::string m = lotHTML(s, s.sections[i], numeros);
+      cles.push_back(cleMarkup(m));
+      h += m;
+    }
+    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), h);
+    val enfants = conteneur["children"];
+    const std::size_t total = enfants["length"].as<std::size_t>();
+    for (std::size_t k = 0; k < cles.size() && k < total; ++k) enfants[total - cles.size() + k].set("__qvCle", cles[k]);
+  }
   if (fin < n) {
     dessinDiffere = minuteur().apresImage([fin] {
       dessinDiffere = 0;

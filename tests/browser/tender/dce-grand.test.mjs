@@ -92,6 +92,18 @@ test('DCE de 1 200 lignes : le rapport dans la tâche de l\'import, puis les lot
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
+  // The lots drawn after the import are those a full drawing keeps when
+  // nothing changed in them: only the changed lot is built anew.
+  const gardes = await page.evaluate(() => {
+    const lots = [...document.querySelectorAll('#sectionsContainer .section')];
+    lots.forEach((x, i) => { x.__essai = i; });
+    const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[150];
+    choix.value = '';
+    choix.dispatchEvent(new Event('change', { bubbles: true }));
+    window.QUILVOR_APP.renderAll();
+    return [...document.querySelectorAll('#sectionsContainer .section')].map((x) => x.__essai ?? null);
+  });
+  assert.deepEqual(gardes, Array.from({ length: LOTS }, (_, i) => (i === 1 ? null : i)));
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
