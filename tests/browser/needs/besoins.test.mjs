@@ -280,7 +280,11 @@ test('besoins imprimés d\'un devis de 200 lignes : pages paysage, « (suite) »
   await ecrireDevis(service, chef.jetons, id, devis200());
   const page = await pageEditeur();
   await ouvrirDevis(page, id);
-  const cartes = await page.locator('#besoinsContainer .bs-cartes > div').allInnerTexts();
+  // The cards' three texts, read from the markup (innerText depends on
+  // whether the box has been laid out yet: it is drawn in a later task).
+  await page.locator('#besoinsContainer .bs-cartes > div').first().waitFor();
+  const cartes = await page.locator('#besoinsContainer .bs-cartes > div')
+    .evaluateAll((ds) => ds.map((d) => [...d.children].map((e) => e.textContent).join('\n')));
   await page.evaluate(() => {
     window.__impressions = [];
     window.print = () => { window.__impressions.push({ titre: document.title, pages: document.querySelectorAll('#printView .pv-page').length }); };
