@@ -12,17 +12,20 @@ if(QV_WASM)
   # What the user opens on demand is compiled for size (-Oz): the libraries
   # of such screens and documents (take-off, billing, schedule, printing,
   # office files, internal documents) and, in the others, the files of such
-  # screens (named from src/). Start-up, keystroke, loading (which also
-  # redraws the site-needs box), saving and the tender import (its matching
-  # and report, thousands of lines in one go) stay at -O3: compiled for size
-  # they run up to twice slower in WebKitGTK. Chosen from
-  # benchmarks/editor/module.mjs and benchmarks/tender/page.mjs in Chromium
-  # and WebKitGTK.
+  # screens (named from src/: prices, company, saving, menus, orders,
+  # suppliers). Start-up, keystroke, loading (which also redraws the editor's
+  # site-needs box), saving and the tender import (its matching and report,
+  # thousands of lines in one go) stay at -O3: compiled for size they run up
+  # to twice slower in WebKitGTK. Chosen from benchmarks/editor/module.mjs
+  # and benchmarks/tender/page.mjs in Chromium and WebKitGTK.
   set(QV_EM_TAILLE qv_takeoff qv_billing qv_schedule qv_print qv_office
       qv_internal_docs)
   set(QV_EM_TAILLE_FICHIERS
       company/societe.cpp company/dom/societe_page.cpp
       editor/menus.cpp
+      needs/commandes.cpp needs/ecran_commandes.cpp needs/dom/commandes_page.cpp
+      needs/fournisseurs.cpp needs/ecran_fournisseurs.cpp
+      needs/dom/fournisseurs_page.cpp
       prices/fenetre_sous_detail.cpp prices/fichiers_prix.cpp
       prices/gestion_base.cpp prices/gestion_catalogue.cpp
       prices/selecteur_prix.cpp prices/tableau_sous_detail.cpp
