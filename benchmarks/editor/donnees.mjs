@@ -11,7 +11,8 @@
 //     the ratio of each pair, per round);
 //   - the C++ part of each: the module's own load and serialise calls;
 //   - module memory after loading a 20,000-line quote: the WebAssembly
-//     memory's size against the length of the quote's JSON text;
+//     memory's size against the length of the quote's JSON text, and its
+//     growth from the editor's start-up against that length;
 //   - resident memory of the browser (all its processes) before and after
 //     ten full redraws of that quote (renderAll), and its highest value
 //     meanwhile; then over ten loads of two such quotes in turn, whose every
@@ -96,6 +97,7 @@ if (process.argv[2] === '--mesurer') {
     });
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    const memoireDepart = await page.evaluate(() => window.__M.HEAPU8.buffer.byteLength);
     const m = await page.evaluate(() => {
       const app = window.QUILVOR_APP;
       const demarrage = window.__cpp.demarrerEditeur;
@@ -193,6 +195,8 @@ if (process.argv[2] === '--mesurer') {
       ...m,
       memoireMo: mem.memoire / 2 ** 20,
       memoireSurTexte: mem.memoire / mem.texte,
+      memoireDepartMo: memoireDepart / 2 ** 20,
+      memoireDevisSurTexte: (mem.memoire - memoireDepart) / mem.texte,
       memoireApresMo: memApres / 2 ** 20,
       rssChargeMo: rssCharge / 2 ** 20,
       rssCroissanceMo: (rssApres - rssCharge) / 2 ** 20,
@@ -242,6 +246,8 @@ if (process.argv[2] === '--mesurer') {
     ratioEcriture: ['serializeState / JSON.stringify', '×'],
     memoireMo: ['mémoire du module, 20 000 lignes', 'Mo'],
     memoireSurTexte: ['  rapportée au texte JSON', '×'],
+    memoireDepartMo: ['  dont mémoire au démarrage (éditeur prêt)', 'Mo'],
+    memoireDevisSurTexte: ['  croissance due au devis / texte JSON', '×'],
     memoireApresMo: ['  après les redessins et rechargements', 'Mo'],
     rssAvantMo: ['résident du navigateur avant 20 000 lignes', 'Mo'],
     rssChargeMo: ['résident, 20 000 lignes chargées', 'Mo'],
