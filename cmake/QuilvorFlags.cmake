@@ -10,15 +10,17 @@ if(QV_WASM)
   # JavaScript wrappers. Every library and the link must agree.
   set(QV_EM_COMPILE -fwasm-exceptions)
   # What the user opens on demand is compiled for size (-Oz): the libraries
-  # of such screens and documents (take-off, billing, schedule, printing,
-  # office files, internal documents) and, in the others, the files of such
-  # screens (named from src/: prices, company, saving, menus, orders,
-  # suppliers). Start-up, keystroke, loading (which also redraws the editor's
-  # site-needs box), saving and the tender import (its matching and report,
-  # thousands of lines in one go) stay at -O3: compiled for size they run up
-  # to twice slower in WebKitGTK. Chosen from benchmarks/editor/module.mjs
-  # and benchmarks/tender/page.mjs in Chromium and WebKitGTK.
-  set(QV_EM_TAILLE qv_takeoff qv_billing qv_schedule qv_print qv_office
+  # of such screens and documents (take-off, billing, schedule, office files,
+  # internal documents) and, in the others, the files of such screens (named
+  # from src/: prices, company, saving, menus, orders, suppliers). Start-up,
+  # keystroke, loading (which also redraws the editor's site-needs box),
+  # saving, printing (a 2,000-line quote's print was up to 30 % slower in
+  # WebKitGTK compiled for size) and the tender import (its matching and
+  # report, thousands of lines in one go) stay at -O3: compiled for size they
+  # run up to twice slower in WebKitGTK. Chosen from
+  # benchmarks/editor/module.mjs, benchmarks/print/impression.mjs and
+  # benchmarks/tender/page.mjs in Chromium and WebKitGTK.
+  set(QV_EM_TAILLE qv_takeoff qv_billing qv_schedule qv_office
       qv_internal_docs)
   set(QV_EM_TAILLE_FICHIERS
       company/societe.cpp company/dom/societe_page.cpp
