@@ -7,9 +7,8 @@
 // updated (mean of 100 keystrokes), loading and serialising a 5,000-line
 // quote. Prints min and median of the rounds.
 //   node benchmarks/editor/module.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 
@@ -72,31 +71,15 @@ if (process.argv[2] === '--mesurer') {
     await serveur.fermer();
   }
 } else {
-  const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
-  const tours = Number(option('--tours', 5));
-  const moteurs = option('--moteurs', 'chromium,webkit').split(',');
-  const dists = args.map((d) => path.resolve(d));
-  const mesures = moteurs.map(() => dists.map(() => ({})));
-  for (let t = 0; t < tours; t++) {
-    const ordre = dists.map((d, k) => k);
-    if (t % 2) ordre.reverse();
-    for (const k of ordre) {
-      moteurs.forEach((moteur, e) => {
-        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
-        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-        for (const [cle, v] of Object.entries(m)) (mesures[e][k][cle] ??= []).push(v);
-      });
-    }
-  }
-  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');
+  const mesures = alterner(ici, { tours, moteurs, dists });
   const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes (moy.)',
     chargement: 'loadFromData, 5 000 lignes', ecriture: 'serializeState, 5 000 lignes' };
   moteurs.forEach((moteur, e) => {
-    console.log(`module de la page dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    console.log(`module de la page dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
     dists.forEach((d, k) => {
       console.log(d);
-      for (const [cle, v] of Object.entries(mesures[e][k])) {
+      for (const [cle, v] of Object.entries(parCle(mesures[e][k]))) {
         console.log(`  ${libelles[cle].padEnd(42)} min ${Math.min(...v).toFixed(1)} ms  médiane ${mediane(v).toFixed(1)} ms`);
       }
     });

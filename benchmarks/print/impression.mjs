@@ -12,9 +12,8 @@
 // difference between a group's height as the build measured it and the
 // group measured alone in the body of its table (one layout per group).
 //   node benchmarks/print/impression.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { alterner, mediane, nomMoteur, optionsAlternance } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 
@@ -94,40 +93,22 @@ if (process.argv[2] === '--mesurer') {
     await serveur.fermer();
   }
 } else {
-  const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
-  const tours = Number(option('--tours', 5));
-  const moteurs = option('--moteurs', 'chromium,webkit').split(',');
-  const dists = args.map((d) => path.resolve(d));
-  const mesures = moteurs.map(() => dists.map(() => ({ preparation: [], feuilles: new Set(), empreinte: new Set(), groupes: new Set(), ecart: 0 })));
-  for (let t = 0; t < tours; t++) {
-    const ordre = dists.map((d, k) => k);
-    if (t % 2) ordre.reverse();
-    for (const k of ordre) {
-      moteurs.forEach((moteur, e) => {
-        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
-        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-        const r = mesures[e][k];
-        r.preparation.push(m.preparation);
-        r.feuilles.add(m.feuilles);
-        r.empreinte.add(m.empreinte);
-        r.groupes.add(m.groupes);
-        r.ecart = Math.max(r.ecart, m.ecart);
-      });
-    }
-  }
-  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');
+  const mesures = alterner(ici, { tours, moteurs, dists });
   moteurs.forEach((moteur, e) => {
-    console.log(`impression d'un devis de 2 000 lignes dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    console.log(`impression d'un devis de 2 000 lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
+    const empreintes = new Set();
     dists.forEach((d, k) => {
-      const r = mesures[e][k];
+      const rondes = mesures[e][k];
+      const preparation = rondes.map((m) => m.preparation);
+      const unique = (cle) => [...new Set(rondes.map((m) => m[cle]))].join(', ');
+      rondes.forEach((m) => empreintes.add(m.empreinte));
       console.log(d);
-      console.log(`  ${'renderPrintView'.padEnd(18)} min ${Math.min(...r.preparation).toFixed(1)} ms  médiane ${mediane(r.preparation).toFixed(1)} ms` +
-        `  (${[...r.feuilles].join(', ')} feuilles)`);
-      console.log(`  ${[...r.groupes].join(', ')} groupes mesurés, écart max avec chacun mesuré seul ${r.ecart} px`);
+      console.log(`  ${'renderPrintView'.padEnd(18)} min ${Math.min(...preparation).toFixed(1)} ms  médiane ${mediane(preparation).toFixed(1)} ms` +
+        `  (${unique('feuilles')} feuilles)`);
+      console.log(`  ${unique('groupes')} groupes mesurés, écart max avec chacun mesuré seul ${Math.max(...rondes.map((m) => m.ecart))} px`);
     });
-    const empreintes = new Set(mesures[e].flatMap((r) => [...r.empreinte]));
     console.log(empreintes.size === 1 ? '  mêmes feuilles pour toutes les versions (empreinte ' + [...empreintes][0] + ')'
-      : '  FEUILLES DIFFÉRENTES : ' + mesures[e].map((r) => [...r.empreinte].join('/')).join(' ≠ '));
+      : '  FEUILLES DIFFÉRENTES : ' + mesures[e].map((r) => [...new Set(r.map((m) => m.empreinte))].join('/')).join(' ≠ '));
   });
 }

@@ -14,9 +14,8 @@
 // with the editor's lots. Prints min and median of the rounds.
 //   node benchmarks/tender/page.mjs [--tours N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
 // (default: Chromium, dist; WebKitGTK through benchmarks/support/webkit.mjs)
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LOTS = 20;
@@ -138,24 +137,8 @@ async function mesurer(moteur) {
 if (process.argv[2] === '--mesurer') {
   await mesurer(process.argv[3]);
 } else {
-  const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
-  const tours = Number(option('--tours', 5));
-  const moteurs = option('--moteurs', 'chromium').split(',');
-  const dists = (args.length ? args : ['dist']).map((d) => path.resolve(d));
-  const mesures = moteurs.map(() => dists.map(() => ({})));
-  for (let t = 0; t < tours; t++) {
-    const ordre = dists.map((d, k) => k);
-    if (t % 2) ordre.reverse();
-    for (const k of ordre) {
-      moteurs.forEach((moteur, e) => {
-        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
-        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-        for (const [cle, v] of Object.entries(m)) if (v !== undefined && v !== null) (mesures[e][k][cle] ??= []).push(v);
-      });
-    }
-  }
-  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium');
+  const mesures = alterner(ici, { tours, moteurs, dists });
   const libelles = {
     appel: 'loadFromData (appel synchrone)',
     rapport: 'import → rapport affiché (premières lignes)',
@@ -166,10 +149,10 @@ if (process.argv[2] === '--mesurer') {
     choix: 'choix à la main → rapport et lots à jour',
   };
   moteurs.forEach((moteur, e) => {
-    console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
     dists.forEach((d, k) => {
       console.log(d);
-      for (const [cle, v] of Object.entries(mesures[e][k])) {
+      for (const [cle, v] of Object.entries(parCle(mesures[e][k]))) {
         console.log(`  ${libelles[cle].padEnd(46)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
       }
     });
