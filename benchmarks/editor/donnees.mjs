@@ -18,10 +18,9 @@
 //     meanwhile; then over ten loads of two such quotes in turn, whose every
 //     lot differs (each load draws every lot anew).
 //   node benchmarks/editor/donnees.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 
@@ -210,27 +209,14 @@ if (process.argv[2] === '--mesurer') {
     await serveur.fermer();
   }
 } else {
-  const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : defaut; };
-  const tours = Number(option('--tours', 5));
-  const moteurs = option('--moteurs', 'chromium,webkit').split(',');
-  const dists = args.map((d) => path.resolve(d));
-  const mesures = moteurs.map(() => dists.map(() => ({})));
-  for (let t = 0; t < tours; t++) {
-    const ordre = dists.map((d, k) => k);
-    if (t % 2) ordre.reverse();
-    for (const k of ordre) {
-      moteurs.forEach((moteur, e) => {
-        const sortie = execFileSync(process.execPath, [ici, '--mesurer', moteur], { env: { ...process.env, QV_DIST: dists[k] } });
-        const m = JSON.parse(String(sortie).trim().split('\n').at(-1));
-        m.ratioChargement = m.chargement / m.parse;
-        m.ratioChargementSansDessin = m.chargementSansDessin / m.parse;
-        m.ratioEcriture = m.ecriture / m.stringify;
-        for (const [cle, v] of Object.entries(m)) (mesures[e][k][cle] ??= []).push(v);
-      });
-    }
+  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');
+  const rondes = alterner(ici, { tours, moteurs, dists });
+  for (const m of rondes.flat(2)) {
+    m.ratioChargement = m.chargement / m.parse;
+    m.ratioChargementSansDessin = m.chargementSansDessin / m.parse;
+    m.ratioEcriture = m.ecriture / m.stringify;
   }
-  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const mesures = rondes.map((parVersion) => parVersion.map(parCle));
   const libelles = {
     demarrage: ['démarrage C++ (demarrerEditeur)', 'ms'],
     chargement: ['loadFromData, 5 000 lignes', 'ms'],
@@ -257,7 +243,7 @@ if (process.argv[2] === '--mesurer') {
     rssMaxChangeMo: ['  maximum (chaque lot redessiné à neuf)', 'Mo'],
   };
   moteurs.forEach((moteur, e) => {
-    console.log(`chemin des données du module dans ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés`);
+    console.log(`chemin des données du module dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
     dists.forEach((d, k) => {
       console.log(d);
       for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
