@@ -8,26 +8,18 @@
 // quote. Prints min and median of the rounds.
 //   node benchmarks/editor/module.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import { fileURLToPath } from 'node:url';
+import { ouvrirEditeur } from '../support/editeur.mjs';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 
 if (process.argv[2] === '--mesurer') {
-  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
-  const { lancerWebKit } = await import('../support/webkit.mjs');
-  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
-  const serveur = await demarrerPageEditeur();
-  const navigateur = process.argv[3] === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
+  const { page, fermer } = await ouvrirEditeur(process.argv[3], () => {
+    new MutationObserver(() => {
+      if (document.documentElement.dataset.quilvor === 'pret') window.__pret ??= performance.now();
+    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-quilvor'] });
+  });
   try {
-    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
-    await page.addInitScript(() => {
-      window.__ESSAI = { reglages: {}, recents: [], courant: null };
-      new MutationObserver(() => {
-        if (document.documentElement.dataset.quilvor === 'pret') window.__pret ??= performance.now();
-      }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-quilvor'] });
-    });
-    await page.goto(serveur.url);
-    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     const m = await page.evaluate(() => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
@@ -67,8 +59,7 @@ if (process.argv[2] === '--mesurer') {
     });
     console.log(JSON.stringify(m));
   } finally {
-    await navigateur.close();
-    await serveur.fermer();
+    await fermer();
   }
 } else {
   const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');

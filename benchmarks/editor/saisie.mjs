@@ -16,6 +16,7 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { ouvrirEditeur } from '../support/editeur.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const TAILLES = [[100, 20], [1000, 20]];
@@ -23,16 +24,8 @@ const TAILLES = [[100, 20], [1000, 20]];
 if (process.argv[2] === '--mesurer') {
   const moteur = process.argv[3];
   const champsTapes = Number(process.argv[4] || 20);
-  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
-  const { lancerWebKit } = await import('../support/webkit.mjs');
-  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
-  const serveur = await demarrerPageEditeur();
-  const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
+  const { page, fermer } = await ouvrirEditeur(moteur);
   try {
-    const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
-    await page.addInitScript(() => { window.__ESSAI = { reglages: {}, recents: [], courant: null }; });
-    await page.goto(serveur.url);
-    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     await page.evaluate(() => {
       const m = { t0: 0, avant: '', resultats: [] };
       window.__frappes = m;
@@ -94,8 +87,7 @@ if (process.argv[2] === '--mesurer') {
     if (erreurs.length) console.error(erreurs.join('\n'));
     console.log(JSON.stringify(sortie));
   } finally {
-    await navigateur.close();
-    await serveur.fermer();
+    await fermer();
   }
 } else {
   const args = process.argv.slice(2);
