@@ -31,7 +31,7 @@ if (!fs.existsSync(essai)) { console.error(`programme absent : ${essai} (tools/b
 const nue = path.join(build, 'bench/vue-nue');
 fs.mkdirSync(path.dirname(nue), { recursive: true });
 const source = path.join(racine, 'benchmarks/desktop/vue-nue.cpp');
-const sources = [source, path.join(racine, 'desktop/shell/script_mesure.h')];
+const sources = [source, path.join(racine, 'desktop/shell/script_mesure.h'), path.join(racine, 'benchmarks/support/dossier_page.h')];
 if (!fs.existsSync(nue) || sources.some((f) => fs.statSync(nue).mtimeMs < fs.statSync(f).mtimeMs)) {
   const drapeaux = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
   execFileSync('g++', ['-O2', '-std=c++20', source, '-o', nue, ...drapeaux], { stdio: 'inherit' });

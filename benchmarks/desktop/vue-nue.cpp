@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../support/dossier_page.h"
 #include "../../desktop/shell/script_mesure.h"
 
 using qv::coquille::kScriptMesure;
@@ -22,37 +23,7 @@ namespace {
 std::string dossier;
 std::string politique;
 
-const char* typeDe(const std::string& p) {
-  auto fin = [&](const char* e) { return p.size() >= std::char_traits<char>::length(e) && p.compare(p.size() - std::char_traits<char>::length(e), std::string::npos, e) == 0; };
-  if (fin(".html")) return "text/html";
-  if (fin(".js")) return "text/javascript";
-  if (fin(".css")) return "text/css";
-  if (fin(".wasm")) return "application/wasm";
-  if (fin(".ico")) return "image/vnd.microsoft.icon";
-  return "application/octet-stream";
-}
-
-void surRequete(WebKitURISchemeRequest* requete, gpointer) {
-  std::string chemin = webkit_uri_scheme_request_get_path(requete);
-  if (chemin.empty() || chemin == "/") chemin = "/index.html";
-  gchar* octets = nullptr;
-  gsize taille = 0;
-  if (!g_file_get_contents((dossier + chemin).c_str(), &octets, &taille, nullptr)) {
-    chemin = "/index.html";
-    g_file_get_contents((dossier + chemin).c_str(), &octets, &taille, nullptr);
-  }
-  GInputStream* flux = g_memory_input_stream_new_from_data(octets, static_cast<gssize>(taille), g_free);
-  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flux, static_cast<gint64>(taille));
-  g_object_unref(flux);
-  webkit_uri_scheme_response_set_content_type(r, typeDe(chemin));
-  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(h, "Content-Type", typeDe(chemin));
-  if (chemin.size() > 5 && chemin.compare(chemin.size() - 5, 5, ".html") == 0 && !politique.empty())
-    soup_message_headers_append(h, "Content-Security-Policy", politique.c_str());
-  webkit_uri_scheme_response_set_http_headers(r, h);
-  webkit_uri_scheme_request_finish_with_response(requete, r);
-  g_object_unref(r);
-}
+void surRequete(WebKitURISchemeRequest* requete, gpointer) { banc::repondreDepuisDossier(requete, dossier, politique); }
 
 }  // namespace
 

@@ -35,12 +35,13 @@ import { fileURLToPath } from 'node:url';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const source = path.join(racine, 'benchmarks/support/webkit-page.cpp');
+const sources = [source, path.join(racine, 'benchmarks/support/dossier_page.h')];
 export const PROGRAMME = path.join(racine, 'build/bench/webkit-page');
 
-// Compiles the program when it is missing or older than its source (into a
+// Compiles the program when it is missing or older than its sources (into a
 // temporary file renamed in place, so that two runs starting at once agree).
 export function construireProgramme() {
-  if (fs.existsSync(PROGRAMME) && fs.statSync(PROGRAMME).mtimeMs >= fs.statSync(source).mtimeMs) return PROGRAMME;
+  if (fs.existsSync(PROGRAMME) && sources.every((f) => fs.statSync(PROGRAMME).mtimeMs >= fs.statSync(f).mtimeMs)) return PROGRAMME;
   fs.mkdirSync(path.dirname(PROGRAMME), { recursive: true });
   const drapeaux = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
   const provisoire = `${PROGRAMME}.${process.pid}`;
