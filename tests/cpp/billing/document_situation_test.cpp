@@ -9,6 +9,7 @@
 #include "billing/situations.h"
 #include "fixtures.h"
 #include "model/nombres.h"
+#include "support/texte.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ using fx::lot;
 using fx::situation;
 using qv::json::Value;
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
 qv::State devisDeuxBatiments() {
   qv::State s = fx::devisVide();

@@ -5,6 +5,7 @@
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
+#include "support/texte.h"
 
 namespace qv::editeur {
 namespace {
@@ -32,11 +33,7 @@ json::Value lot(const char* id, double numero, const char* titre, std::vector<js
   return s;
 }
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
 State devisDeuxLots() {
   State s;

@@ -10,6 +10,7 @@
 #include "internal-docs/docx_interne.h"
 #include "model/nombres.h"
 #include "office/docx.h"
+#include "support/texte.h"
 
 using namespace qv;
 using qvtest::J;
@@ -17,20 +18,9 @@ using qv::json::Value;
 
 namespace {
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
-// The stored document part of the package.
-std::string documentXml(const std::vector<std::uint8_t>& octets) {
-  const std::string tout(octets.begin(), octets.end());
-  const std::size_t debut = tout.find("<w:document");
-  const std::size_t fin = tout.find("</w:document>");
-  if (debut == std::string::npos || fin == std::string::npos) return "";
-  return tout.substr(debut, fin + 13 - debut);
-}
+using qvtest::documentXml;
 
 class Documents : public ::testing::Test {
  protected:

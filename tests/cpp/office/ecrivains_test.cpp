@@ -17,6 +17,7 @@
 #include "office/xlsx.h"
 #include "office/xml.h"
 #include "office/zip.h"
+#include "support/texte.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ std::map<std::string, std::string> lireZip(const Octets& z, std::vector<std::str
   return r;
 }
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
 // ---- Zip ----------------------------------------------------------------------
 

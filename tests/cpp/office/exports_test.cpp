@@ -14,6 +14,7 @@
 #include "office/devis_docx.h"
 #include "office/docx.h"
 #include "office/xlsx.h"
+#include "support/texte.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ Value lot(const std::string& id, double numero, const std::string& titre, Value 
   return s;
 }
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
 class Exports : public ::testing::Test {
  protected:

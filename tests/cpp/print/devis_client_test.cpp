@@ -10,6 +10,7 @@
 #include "model/json.h"
 #include "model/nombres.h"
 #include "print/devis_client.h"
+#include "support/texte.h"
 
 namespace {
 
@@ -47,11 +48,7 @@ Value echeance(const std::string& label, const std::string& pct) {
   return e;
 }
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
 class DevisClient : public ::testing::Test {
  protected:

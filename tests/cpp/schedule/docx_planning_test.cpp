@@ -14,6 +14,7 @@
 #include "model/nombres.h"
 #include "office/docx.h"
 #include "schedule/docx_planning.h"
+#include "support/texte.h"
 
 namespace {
 
@@ -23,20 +24,9 @@ using essai::lot;
 using qv::json::Value;
 using namespace qv::planning;
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
-// The stored (uncompressed) document part of the package.
-std::string documentXml(const std::vector<std::uint8_t>& octets) {
-  const std::string tout(octets.begin(), octets.end());
-  const std::size_t debut = tout.find("<w:document");
-  const std::size_t fin = tout.find("</w:document>");
-  if (debut == std::string::npos || fin == std::string::npos) return "";
-  return tout.substr(debut, fin + 13 - debut);
-}
+using qvtest::documentXml;
 
 std::string executer(const std::string& commande) {
   std::unique_ptr<FILE, int (*)(FILE*)> flux(popen(commande.c_str(), "r"), pclose);

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "model/nombres.h"
 #include "schedule/fenetre.h"
+#include "support/texte.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ using essai::lot;
 using qv::json::Value;
 using namespace qv::planning;
 
-std::size_t compte(const std::string& h, const std::string& motif) {
-  std::size_t n = 0;
-  for (std::size_t p = h.find(motif); p != std::string::npos; p = h.find(motif, p + 1)) ++n;
-  return n;
-}
+using qvtest::compte;
 
 double pctEssai(const Value& ligne, const Value& situation) {
   return qv::num(situation["avancement"][qv::champTexte(ligne["id"])]["valeur"]);
