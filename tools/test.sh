@@ -22,7 +22,28 @@ lancer_node() {  # lancer_node <libellé> <dossier> [préfixe...]
   mapfile -t fichiers < <(find "$dossier" -name '*.test.mjs' | sort)
   [ ${#fichiers[@]} -gt 0 ] || return 0
   etape "$libelle"
-  "$@" node --test --test-concurrency=1 "${fichiers[@]}" || echec "$libelle"
+  local journal
+  journal=$(mktemp)
+  if ! "$@" node --test --test-concurrency=1 "${fichiers[@]}" 2>&1 | tee "$journal"; then
+    resumer_echecs "$journal"
+    rm -f "$journal"
+    echec "$libelle"
+  fi
+  rm -f "$journal"
+}
+
+# After a failing stage, each failing test again with its error, at the end
+# of the output where a truncated log still shows it.
+resumer_echecs() {
+  echo
+  echo "== échecs :"
+  awk '/^(# )?Subtest:/ { sub(/^ *(# )?Subtest: /, ""); nom = $0 }
+       /^ *not ok / { garde = 1; print "ÉCHEC : " $0; next }
+       garde && /^ *\.\.\.$/ { garde = 0; next }
+       garde && /^ +(error|location|failureType|expected|actual|operator|message):/ { print "   " $0; texte = /: \|-$/; next }
+       garde && texte && /^ +[a-z]+:/ { texte = 0 }
+       garde && texte { print "   " $0; next }
+       garde && /^ +[A-Za-z].*\(.*:[0-9]+:[0-9]+\)$/ && !/\(node:/ { print "   " $0 }' "$1" | head -c 20000
 }
 
 lancer_node "JavaScript (node --test)" tests/js

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { devis120, lirePdf } from '../../support/devis-imprime.mjs';
-import { nouveauContexte, ouvrirPage, creerCompte, api } from '../loader/outils.mjs';
+import { nouveauContexte, ouvrirPage, creerCompte, api, attendreStatut } from '../loader/outils.mjs';
 
 let service, navigateur, dossier;
 before(async () => {
@@ -260,7 +260,7 @@ test('trois situations mensuelles, une baisse corrigée, la dernière de solde :
   assert.equal(await page.locator('#sitOverlay').count(), 0);
   await page.click('#btnFichier');
   await page.click('#menuFichier [data-mf="save"]');
-  await page.waitForFunction(() => /^Devis enregistré/.test(document.getElementById('saveMsg').textContent), null, { timeout: 20000 });
+  await attendreStatut(page, /^Devis enregistré/);
   const id = await page.evaluate(() => window.QUILVOR.courant.id);
   const lu = await api(service, chef.jetons, 'GET', '/projets/' + id);
   const doc = lu.corps.data || lu.corps;

@@ -38,8 +38,39 @@ export async function ouvrirPage(contexte, service) {
   page.on('pageerror', (e) => erreurs.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
   page.erreurs = erreurs;
+  // The last answers of the service, to tell what a stuck wait was waiting for.
+  const reseau = [];
+  page.on('response', (r) => {
+    const u = new URL(r.url());
+    if (u.origin !== new URL(service.apiUrl).origin || !u.pathname.startsWith(new URL(service.apiUrl).pathname)) return;
+    reseau.push(`${r.request().method()} ${u.pathname} ${r.status()}`);
+    if (reseau.length > 20) reseau.shift();
+  });
+  page.on('requestfailed', (r) => {
+    reseau.push(`${r.method()} ${new URL(r.url()).pathname} échec : ${r.failure()?.errorText}`);
+    if (reseau.length > 20) reseau.shift();
+  });
+  page.reseau = reseau;
   await page.goto(service.url);
   return page;
+}
+
+// Waits until the status line matches `motif`; when it does not within the
+// time, the error tells what the page shows instead: the status line, any
+// open dialog box, the last answers of the service and the page's errors.
+export async function attendreStatut(page, motif, timeout = 60000) {
+  try {
+    await page.waitForFunction((m) => new RegExp(m).test(document.getElementById('saveMsg').textContent),
+      motif.source, { timeout });
+  } catch (e) {
+    const vu = await page.evaluate(() => ({
+      statut: document.getElementById('saveMsg')?.textContent,
+      boites: [...document.querySelectorAll('[role=dialog], [role=alertdialog], .overlay, [id$=Overlay]')]
+        .filter((b) => b.offsetParent !== null).map((b) => b.textContent.replace(/\s+/g, ' ').trim().slice(0, 300)),
+    })).catch(() => null);
+    throw new Error(`statut attendu ${motif} : ${e.message}\nvu : ${JSON.stringify(vu)}\nservice : ${page.reseau?.join(' | ')}` +
+      `\nerreurs : ${JSON.stringify(page.erreurs)}`);
+  }
 }
 
 async function cognito(service, action, corps) {

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { lirePdf, lignesNonVides, SOCIETE } from '../../support/devis-imprime.mjs';
-import { nouveauContexte, ouvrirPage, creerCompte, api, ecrireDevis } from '../loader/outils.mjs';
+import { nouveauContexte, ouvrirPage, creerCompte, api, ecrireDevis, attendreStatut } from '../loader/outils.mjs';
 import { devisChantier, devis200 } from './devis-besoins.mjs';
 
 let service, navigateur, chef, dossier;
@@ -147,7 +147,7 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   // Saved with the quote, reopened: the request as saved.
   await page.click('#btnFichier');
   await page.click('#menuFichier [data-mf="save"]');
-  await page.waitForFunction(() => /^Devis enregistré/.test(document.getElementById('saveMsg').textContent));
+  await attendreStatut(page, /^Devis enregistré/);
   const serveur = (await api(service, chef.jetons, 'GET', '/projets/' + id)).corps.data;
   assert.equal(serveur.commandes[0].fournisseurNom, 'BATIVAL NEGOCE');
   await page.reload();

@@ -11,8 +11,7 @@ import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import {
-  nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, accepterInvitation, seConnecter, api, attendre,
-} from '../loader/outils.mjs';
+  nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, accepterInvitation, seConnecter, api, attendre, attendreStatut } from '../loader/outils.mjs';
 
 const CAPTURES = process.env.QV_CAPTURES || path.join(os.tmpdir(), 'quilvor-captures-prix');
 fs.mkdirSync(CAPTURES, { recursive: true });
@@ -192,7 +191,7 @@ test('sous-détail d\'une ligne : modèle, saisie, sélecteur, appliquer, enregi
 
   await page.click('#btnFichier');
   await page.click('#menuFichier [data-mf="save"]');
-  await page.waitForFunction(() => /^Devis enregistré/.test(document.getElementById('saveMsg').textContent));
+  await attendreStatut(page, /^Devis enregistré/);
   const id = await page.evaluate(() => window.QUILVOR.courant.id);
 
   // Reopened by the colleague: price and breakdown kept.
