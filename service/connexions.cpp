@@ -187,8 +187,11 @@ bool Serveur::process_and_close_socket(socket_t sock) {
   FluxBorne flux(sock);
   tFlux = &flux;
   bool ok = false;
-  // The first request has its whole deadline from the connection; each
-  // later one waits at most the keep-alive time for its first byte.
+  // A new connection waits at most the request deadline for its first
+  // byte, a kept-alive one the keep-alive time; each request then has its
+  // whole deadline from its first byte. (A browser may keep a connection it
+  // opened ahead idle for seconds before sending on it: counting from the
+  // connection would leave such a request almost no time to arrive.)
   flux.echeance = Horloge::now() + kDelaiRequete;
   for (size_t reste = keep_alive_max_count_; reste > 0; --reste) {
     // Waits for the request's first byte (the first request within its
@@ -200,7 +203,7 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     bool pret = !flux.vide();
     while (!pret && is_running() && Horloge::now() < flux.echeance) pret = flux.attendre(POLLIN, 100);
     if (!pret || !is_running()) break;
-    if (reste != keep_alive_max_count_) flux.echeance = Horloge::now() + kDelaiRequete;
+    flux.echeance = Horloge::now() + kDelaiRequete;
     flux.tete = 0;
     flux.teteLue = false;
     bool fermee = false;

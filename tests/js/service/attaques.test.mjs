@@ -222,3 +222,20 @@ test('un client qui envoie sa requête au compte-gouttes est coupé à l\'éché
   for (const l of lents) { clearInterval(l.t); l.s.destroy(); }
   assert.equal(coupes, lents.length);
 });
+
+test('une connexion ouverte d\'avance puis restée muette a tout son délai pour sa première requête', async () => {
+  // As a browser does with a connection it opened ahead: idle for most of
+  // the deadline, then a request that takes a while to arrive.
+  const s = net.connect(port, '127.0.0.1');
+  s.on('error', () => {});
+  let recu = '';
+  s.on('data', (d) => { recu += d; });
+  const ferme = new Promise((r) => s.on('close', r));
+  await new Promise((r) => s.on('connect', r));
+  await new Promise((r) => setTimeout(r, 8500));
+  s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
+  await new Promise((r) => setTimeout(r, 2500));
+  if (!s.destroyed) s.write('Connection: close\r\n\r\n');
+  await ferme;
+  assert.match(recu, /^HTTP\/1\.1 200/);
+});
