@@ -142,7 +142,11 @@ bool pasModifie(const httplib::Request& req, httplib::Response& res, const std::
   return true;
 }
 
-std::string nouvelleVersion(int64_t revision) { return std::to_string(revision) + "-" + hexAleatoire(8); }
+// A version: the revision and 8 random bytes (drawn before the write, off
+// the writer's thread).
+std::string nouvelleVersion(int64_t revision, const std::string& aleatoire) {
+  return std::to_string(revision) + "-" + aleatoire;
+}
 
 bool cleValide(const std::string& cle) {
   if (cle.empty() || cle.size() > 200) return false;
@@ -213,29 +217,44 @@ const char* const kSelectEntrees =
     "p.version, p.total_ht, p.montant_tva, p.total_ttc, v.utilisateur_id, v.nom, v.expire_le "
     "FROM projets p LEFT JOIN verrous v ON v.projet_id = p.id AND v.expire_le > ?1 ";
 
-Json entreeDepuis(const Requete& r) {
-  Json e = {{"id", r.texte(0)},
-            {"numero", r.texte(1)},
-            {"objet", r.texte(2)},
-            {"client", r.texte(3)},
-            {"statut", r.texte(4)},
-            {"dateDevis", r.texte(5)},
-            {"majLe", isoDepuisMs(r.entier(6))},
-            {"majPar", {{"userId", r.texte(7)}, {"nom", r.texte(8)}}},
-            {"version", r.texte(9)}};
-  e["verrou"] = r.nul(13) ? Json(nullptr) : verrouJson(Verrou{r.texte(13), r.texte(14), r.entier(15)});
-  if (auto v = r.reel(10)) e["totalHT"] = *v;
-  if (auto v = r.reel(11)) e["montantTVA"] = *v;
-  if (auto v = r.reel(12)) e["totalTTC"] = *v;
+// A quote's list entry: the row of `projets` and its active lock.
+struct Entree {
+  std::string id, numero, objet, client, statut, dateDevis;
+  int64_t majLe = 0;
+  std::string majParId, majParNom, version;
+  std::optional<double> totalHT, montantTVA, totalTTC;
+  std::optional<Verrou> verrou;
+};
+
+Json entreeJson(const Entree& x) {
+  Json e = {{"id", x.id},
+            {"numero", x.numero},
+            {"objet", x.objet},
+            {"client", x.client},
+            {"statut", x.statut},
+            {"dateDevis", x.dateDevis},
+            {"majLe", isoDepuisMs(x.majLe)},
+            {"majPar", {{"userId", x.majParId}, {"nom", x.majParNom}}},
+            {"version", x.version}};
+  e["verrou"] = verrouJson(x.verrou);
+  if (x.totalHT) e["totalHT"] = *x.totalHT;
+  if (x.montantTVA) e["montantTVA"] = *x.montantTVA;
+  if (x.totalTTC) e["totalTTC"] = *x.totalTTC;
   return e;
 }
 
-Json entreeDuProjet(Contexte& ctx, const std::string& id) {
-  static const std::string sql = std::string(kSelectEntrees) + "WHERE p.id = ?2";
-  Requete r(*ctx.base, sql.c_str());
-  r.lier(1, ctx.horloge->maintenantMs()).lier(2, id);
-  if (!r.ligne()) return nullptr;
-  return entreeDepuis(r);
+Json entreeDepuis(const Requete& r) {
+  Entree x{r.texte(0), r.texte(1), r.texte(2), r.texte(3), r.texte(4), r.texte(5), r.entier(6),
+           r.texte(7), r.texte(8), r.texte(9), r.reel(10), r.reel(11), r.reel(12), std::nullopt};
+  if (!r.nul(13)) x.verrou = Verrou{r.texte(13), r.texte(14), r.entier(15)};
+  return entreeJson(x);
+}
+
+// A number as a REAL column gives it back: SQLite keeps a whole REAL as an
+// integer, which turns -0 into 0.
+std::optional<double> commeReel(std::optional<double> v) {
+  if (v && *v == 0) return 0.0;
+  return v;
 }
 
 // --- routes ----------------------------------------------------------------
@@ -364,12 +383,25 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
   const std::string stocke = documentStocke(lu.texte);
   const auto itResume = doc.find("resume");
   const Json resume = itResume != doc.end() && itResume->is_object() ? *itResume : Json::object();
-  const auto totalHT = nombreDe(resume, "totalHT");
-  const auto montantTVA = nombreDe(resume, "montantTVA");
-  const auto totalTTC = nombreDe(resume, "totalTTC");
+  // The list entry is made here from what the save writes, so that the
+  // writer only checks and writes; it gives the entry back as the table
+  // holds it once written.
+  Entree entree;
+  entree.id = id;
+  entree.numero = texteDe(doc, "devisNumero");
+  entree.objet = texteDe(doc, "objet");
+  entree.client = texteDe(doc, "clientNom");
+  entree.statut = texteDe(doc, "statut");
+  entree.dateDevis = texteDe(doc, "dateDevis");
+  entree.majParId = a.id;
+  entree.majParNom = a.nomAffiche();
+  entree.totalHT = commeReel(nombreDe(resume, "totalHT"));
+  entree.montantTVA = commeReel(nombreDe(resume, "montantTVA"));
+  entree.totalTTC = commeReel(nombreDe(resume, "totalTTC"));
+  const std::string aleatoireVersion = hexAleatoire(8);
 
   bool cree = false;
-  const std::string version = ctx.base->ecrire([&] {
+  ctx.base->ecrire([&] {
     std::optional<std::string> actuelle;
     int64_t revision = 0;
     std::string parId, parNom;
@@ -386,7 +418,8 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
         majLe = r.entier(5);
       }
     }
-    if (auto v = verrouActif(ctx, id); v && v->userId != a.id) throw verrouille(*v);
+    entree.verrou = verrouActif(ctx, id);
+    if (entree.verrou && entree.verrou->userId != a.id) throw verrouille(*entree.verrou);
     const bool creation = !ifNoneMatch.empty();
     if ((creation && actuelle) || (!creation && (!actuelle || !correspond(ifMatch, *actuelle)))) {
       ErreurHttp e{412, "conflit", "Ce devis a été modifié par un autre utilisateur entre-temps."};
@@ -399,8 +432,8 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     }
     cree = !actuelle;
     const int64_t rev = revision + 1;
-    const std::string nouvelle = nouvelleVersion(rev);
-    const int64_t maintenant = ctx.horloge->maintenantMs();
+    entree.version = nouvelleVersion(rev, aleatoireVersion);
+    entree.majLe = ctx.horloge->maintenantMs();
     Requete(*ctx.base,
             "INSERT INTO projets (id, org_id, version, revision, numero, objet, client, statut, date_devis, "
             "total_ht, montant_tva, total_ttc, maj_le, maj_par_id, maj_par_nom) "
@@ -408,24 +441,26 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
             "ON CONFLICT (id) DO UPDATE SET version = ?3, revision = ?4, numero = ?6, objet = ?7, "
             "client = ?8, statut = ?9, date_devis = ?10, total_ht = ?11, montant_tva = ?12, total_ttc = ?13, "
             "maj_le = ?14, maj_par_id = ?15, maj_par_nom = ?16")
-        .lier(1, id).lier(2, org).lier(3, nouvelle).lier(4, rev)
-        .lier(6, texteDe(doc, "devisNumero")).lier(7, texteDe(doc, "objet")).lier(8, texteDe(doc, "clientNom"))
-        .lier(9, texteDe(doc, "statut")).lier(10, texteDe(doc, "dateDevis"))
-        .lierReel(11, totalHT).lierReel(12, montantTVA).lierReel(13, totalTTC)
-        .lier(14, maintenant).lier(15, a.id).lier(16, a.nomAffiche())
+        .lier(1, id).lier(2, org).lier(3, entree.version).lier(4, rev)
+        .lier(6, entree.numero).lier(7, entree.objet).lier(8, entree.client)
+        .lier(9, entree.statut).lier(10, entree.dateDevis)
+        .lierReel(11, entree.totalHT).lierReel(12, entree.montantTVA).lierReel(13, entree.totalTTC)
+        .lier(14, entree.majLe).lier(15, entree.majParId).lier(16, entree.majParNom)
         .executer();
     Requete(*ctx.base,
             "INSERT INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .lier(1, id).lier(2, nouvelle).lier(3, rev).lierBlob(4, stocke).lier(5, maintenant).lier(6, a.id)
-        .lier(7, a.nomAffiche())
+        .lier(1, id).lier(2, entree.version).lier(3, rev).lierBlob(4, stocke).lier(5, entree.majLe)
+        .lier(6, entree.majParId).lier(7, entree.majParNom)
         .executer();
-    Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")
-        .lier(1, id).lier(2, rev - kVersionsGardees).executer();
-    return nouvelle;
+    // Revisions start at 1: before the limit there is nothing to drop.
+    if (rev > kVersionsGardees) {
+      Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")
+          .lier(1, id).lier(2, rev - kVersionsGardees).executer();
+    }
   });
-  res.set_header("ETag", etag(version));
-  repondreJson(res, cree ? 201 : 200, {{"version", version}, {"entree", entreeDuProjet(ctx, id)}});
+  res.set_header("ETag", etag(entree.version));
+  repondreJson(res, cree ? 201 : 200, {{"version", entree.version}, {"entree", entreeJson(entree)}});
 }
 
 void supprimerProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,

@@ -38,7 +38,12 @@ thread_local std::unique_ptr<Connexion> tConnexion;
 
 }  // namespace
 
-Base::Base(std::string chemin) : chemin_(std::move(chemin)) {}
+Base::Base(std::string chemin) : chemin_(std::move(chemin)) {
+  // SQLite's memory statistics take one global lock at every allocation of
+  // every connection; the service reads none of them. Only possible before
+  // SQLite's first use (else refused, and left as it is).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
 
 sqlite3* Base::connexion() {
   if (!tConnexion) {
@@ -150,12 +155,14 @@ void Base::executerPrepare(const char* sql) {
 }
 
 void Base::executerGroupe(Ecriture& e) {
-  std::unique_lock<std::mutex> l(ecriture_);
-  if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
-  enAttente_.push_back(&e);
-  if (enAttente_.size() == 1) ecrivainReveil_.notify_one();
-  e.fin.wait(l, [&] { return e.faite; });
-  l.unlock();
+  {
+    std::lock_guard<std::mutex> l(ecriture_);
+    if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
+    enAttente_.push_back(&e);
+    if (enAttente_.size() == 1) ecrivainReveil_.notify_one();
+  }
+  while (sem_wait(&e.faite) != 0) {
+  }
   if (e.erreur) std::rethrow_exception(e.erreur);
 }
 
@@ -196,11 +203,9 @@ void Base::ecrivain() {
       sqlite3_exec(connexion(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     if (echecGroupe) {
-      l.lock();
       for (Ecriture* x : groupe) {
         if (!x->erreur) x->erreur = echecGroupe;
-        x->faite = true;
-        x->fin.notify_one();
+        sem_post(&x->faite);
       }
     } else {
       {
@@ -208,8 +213,8 @@ void Base::ecrivain() {
         aSynchroniser_.insert(aSynchroniser_.end(), groupe.begin(), groupe.end());
       }
       synchroReveil_.notify_one();
-      l.lock();
     }
+    l.lock();
   }
   l.unlock();
   tConnexion.reset();
@@ -234,13 +239,7 @@ void Base::synchroniseur() {
                    std::strerror(errno));
       std::abort();
     }
-    {
-      std::lock_guard<std::mutex> l(ecriture_);
-      for (Ecriture* x : lot) {
-        x->faite = true;
-        x->fin.notify_one();
-      }
-    }
+    for (Ecriture* x : lot) sem_post(&x->faite);
     g.lock();
   }
 }

@@ -2,6 +2,7 @@
 // (WAL), prepared statements bound by position, and one writer at a time.
 #pragma once
 
+#include <semaphore.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -80,11 +81,11 @@ class Base {
   auto ecrire(F&& f) {
     using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-      Ecriture e{[&] { f(); }, nullptr, false, {}};
+      Ecriture e([&] { f(); });
       executerGroupe(e);
     } else {
       std::optional<R> r;
-      Ecriture e{[&] { r.emplace(f()); }, nullptr, false, {}};
+      Ecriture e([&] { r.emplace(f()); });
       executerGroupe(e);
       return std::move(*r);
     }
@@ -94,11 +95,19 @@ class Base {
   sqlite3_stmt* preparer(const char* sql);
 
  private:
+  // A write waiting for its group: its writer sleeps on `faite`, posted
+  // once by the thread that settles it (after the sync, or on a failure),
+  // with no lock held, so that waking the writers of a group never holds
+  // up the writer thread. A POSIX semaphore may be destroyed as soon as
+  // its waiter returns, even while sem_post is still returning.
   struct Ecriture {
+    explicit Ecriture(std::function<void()> fn) : f(std::move(fn)) { sem_init(&faite, 0, 0); }
+    ~Ecriture() { sem_destroy(&faite); }
+    Ecriture(const Ecriture&) = delete;
+    Ecriture& operator=(const Ecriture&) = delete;
     std::function<void()> f;
     std::exception_ptr erreur;
-    bool faite = false;
-    std::condition_variable fin;
+    sem_t faite;
   };
   void executerGroupe(Ecriture& e);
   void ecrivain();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace qvs {
@@ -49,11 +50,16 @@ class FluxBorne : public httplib::Stream {
   size_t tete = 0;
   bool teteLue = false;
 
+  // Whole milliseconds left before the deadline (0: passed).
+  long long reste() const {
+    return std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(echeance - Horloge::now()).count());
+  }
+
   // Waits until the socket is ready or the deadline passes.
   bool attendre(short evenement, int maxMs) const {
     for (;;) {
-      const auto reste =
-          std::chrono::duration_cast<std::chrono::milliseconds>(echeance - Horloge::now()).count();
+      const long long reste = this->reste();
       if (reste <= 0) return false;
       pollfd p{sock_, evenement, 0};
       const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(reste, maxMs)));
@@ -66,15 +72,23 @@ class FluxBorne : public httplib::Stream {
   bool is_readable() const override { return debut_ < fin_ || attendre(POLLIN, kAttenteMaxMs); }
   bool is_writable() const override { return attendre(POLLOUT, kAttenteMaxMs); }
 
+  // Once a read has failed (deadline, bound, end or error), the rest of
+  // the request is unknown: whatever httplib answers, the connection ends
+  // there (else the bytes that follow would be read as a next request).
+  bool rompu = false;
+
   ssize_t read(char* ptr, size_t size) override {
     if (!teteLue) {
-      if (tete >= kTeteMax) return -1;
+      if (tete >= kTeteMax) {
+        rompu = true;
+        return -1;
+      }
       size = std::min(size, kTeteMax - tete);
-      const ssize_t n = lire(ptr, size);
-      if (n > 0) tete += static_cast<size_t>(n);
-      return n;
     }
-    return lire(ptr, size);
+    const ssize_t n = lire(ptr, size);
+    if (n < 0 || (n == 0 && size > 0)) rompu = true;
+    else if (!teteLue) tete += static_cast<size_t>(n);
+    return n;
   }
 
   ssize_t lire(char* ptr, size_t size) {
@@ -84,38 +98,39 @@ class FluxBorne : public httplib::Stream {
       debut_ += n;
       return static_cast<ssize_t>(n);
     }
-    if (!attendre(POLLIN, kAttenteMaxMs)) return -1;
-    if (size >= kTampon) return recevoir(ptr, size);
-    const ssize_t n = recevoir(tampon_, kTampon);
-    if (n <= 0) return n;
+    const bool grand = size >= kTampon;
+    const ssize_t n = recevoir(grand ? ptr : tampon_, grand ? size : kTampon);
+    if (n <= 0 || grand) return n;
     debut_ = 0;
     fin_ = static_cast<size_t>(n);
     return lire(ptr, size);
   }
 
+  // What the socket takes at once, without a wait; else a wait for room
+  // (until the deadline) and a send bounded by the socket's timeout.
   ssize_t write(const char* ptr, size_t size) override {
+    if (reste() <= 0) return -1;
+    ssize_t n;
+    do n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
     if (!attendre(POLLOUT, kAttenteMaxMs)) return -1;
     for (;;) {
-      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
       if (n >= 0 || errno != EINTR) return n;
     }
   }
 
+  // Asked at every request; the same for the connection's life.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    socklen_t n = sizeof a;
-    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-      ip = texteAdresse(a);
-      port = portDe(a);
-    }
+    if (!distante_) distante_ = adresse(::getpeername);
+    ip = distante_->ip;
+    port = distante_->port;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    socklen_t n = sizeof a;
-    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-      ip = texteAdresse(a);
-      port = portDe(a);
-    }
+    if (!locale_) locale_ = adresse(::getsockname);
+    ip = locale_->ip;
+    port = locale_->port;
   }
   socket_t socket() const override { return sock_; }
 
@@ -123,14 +138,35 @@ class FluxBorne : public httplib::Stream {
   bool vide() const { return debut_ >= fin_; }
 
  private:
+  // What has arrived, without a wait; else a wait for bytes (until the
+  // deadline). The deadline is checked first: bytes that keep coming never
+  // extend it.
   ssize_t recevoir(char* ptr, size_t size) {
+    if (reste() <= 0) return -1;
+    ssize_t n;
+    do n = ::recv(sock_, ptr, size, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    if (!attendre(POLLIN, kAttenteMaxMs)) return -1;
     for (;;) {
-      const ssize_t n = ::recv(sock_, ptr, size, 0);
+      n = ::recv(sock_, ptr, size, 0);
       if (n >= 0 || errno != EINTR) return n;
     }
   }
 
+  struct Adresse {
+    std::string ip;
+    int port = 0;
+  };
+  Adresse adresse(int (*f)(int, sockaddr*, socklen_t*)) const {
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    if (f(sock_, reinterpret_cast<sockaddr*>(&a), &n) != 0) return {};
+    return {texteAdresse(a), portDe(a)};
+  }
+
   int sock_;
+  mutable std::optional<Adresse> distante_, locale_;
   char tampon_[kTampon];
   size_t debut_ = 0, fin_ = 0;
 };
@@ -208,7 +244,7 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     flux.teteLue = false;
     bool fermee = false;
     ok = process_request(flux, reste == 1, fermee, nullptr);
-    if (!ok || fermee) break;
+    if (!ok || fermee || flux.rompu) break;
   }
   tFlux = nullptr;
   ::shutdown(sock, SHUT_RDWR);

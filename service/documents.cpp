@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <climits>
 
@@ -8,45 +9,48 @@ namespace qvs {
 
 namespace {
 
-// Level 1: about 25 µs for a 20 KB quote, a tenth of its size or less; the
-// higher levels cost several times more for a few percent.
+// Level 1: about 16 µs for a 20 KB quote, under a twentieth of its size;
+// zlib's fastest level took twice as long for a larger result.
 constexpr int kNiveau = 1;
 
-// One compressor per thread, reset between documents: setting one up
-// clears and frees a few hundred KiB, which costs more than compressing
-// the quote.
-struct Compresseur {
-  z_stream z{};
-  bool pret = false;
-  ~Compresseur() {
-    if (pret) deflateEnd(&z);
+// One context per thread, kept from one document to the next: setting one
+// up costs more than compressing a quote.
+struct Contextes {
+  ZSTD_CCtx* compression = ZSTD_createCCtx();
+  ZSTD_DCtx* decompression = ZSTD_createDCtx();
+  ~Contextes() {
+    ZSTD_freeCCtx(compression);
+    ZSTD_freeDCtx(decompression);
   }
 };
 
-}  // namespace
-
-std::string documentStocke(std::string_view texte) {
-  if (texte.size() > kDocumentMax) throw ErreurBase("document trop grand");
-  thread_local Compresseur c;
-  if (!c.pret) {
-    if (deflateInit(&c.z, kNiveau) != Z_OK) throw ErreurBase("compression du document : zlib");
-    c.pret = true;
-  } else if (deflateReset(&c.z) != Z_OK) {
-    throw ErreurBase("compression du document : zlib");
-  }
-  std::string sortie(deflateBound(&c.z, static_cast<uLong>(texte.size())), '\0');
-  c.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texte.data()));
-  c.z.avail_in = static_cast<uInt>(texte.size());
-  c.z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-  c.z.avail_out = static_cast<uInt>(sortie.size());
-  if (deflate(&c.z, Z_FINISH) != Z_STREAM_END) throw ErreurBase("compression du document");
-  sortie.resize(c.z.total_out);
-  return sortie;
+Contextes& contextes() {
+  thread_local Contextes c;
+  if (!c.compression || !c.decompression) throw ErreurBase("compression du document : mémoire");
+  return c;
 }
 
-std::string documentLu(const Requete& r, int col) {
-  if (!r.blob(col)) return r.texte(col);
-  const std::string comprime = r.texte(col);
+// A zstd frame begins with these four bytes; a zlib stream (rows written
+// by earlier versions) never does (its first byte is 0x?8).
+bool cadreZstd(std::string_view octets) {
+  return octets.size() >= 4 && static_cast<unsigned char>(octets[0]) == 0x28 &&
+         static_cast<unsigned char>(octets[1]) == 0xB5 && static_cast<unsigned char>(octets[2]) == 0x2F &&
+         static_cast<unsigned char>(octets[3]) == 0xFD;
+}
+
+std::string zstdLu(std::string_view comprime) {
+  const unsigned long long taille = ZSTD_getFrameContentSize(comprime.data(), comprime.size());
+  if (taille == ZSTD_CONTENTSIZE_UNKNOWN || taille == ZSTD_CONTENTSIZE_ERROR || taille > kDocumentMax) {
+    throw ErreurBase("lecture du document : données compressées invalides");
+  }
+  std::string texte(static_cast<size_t>(taille), '\0');
+  const size_t n =
+      ZSTD_decompressDCtx(contextes().decompression, texte.data(), texte.size(), comprime.data(), comprime.size());
+  if (ZSTD_isError(n) || n != texte.size()) throw ErreurBase("lecture du document : données compressées invalides");
+  return texte;
+}
+
+std::string zlibLu(std::string_view comprime) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw ErreurBase("lecture du document : zlib");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprime.data()));
@@ -69,6 +73,24 @@ std::string documentLu(const Requete& r, int col) {
   if (etat != Z_STREAM_END || z.avail_in != 0) throw ErreurBase("lecture du document : données compressées invalides");
   texte.resize(produit);
   return texte;
+}
+
+}  // namespace
+
+std::string documentStocke(std::string_view texte) {
+  if (texte.size() > kDocumentMax) throw ErreurBase("document trop grand");
+  std::string sortie(ZSTD_compressBound(texte.size()), '\0');
+  const size_t n =
+      ZSTD_compressCCtx(contextes().compression, sortie.data(), sortie.size(), texte.data(), texte.size(), kNiveau);
+  if (ZSTD_isError(n)) throw ErreurBase("compression du document");
+  sortie.resize(n);
+  return sortie;
+}
+
+std::string documentLu(const Requete& r, int col) {
+  if (!r.blob(col)) return r.texte(col);
+  const std::string comprime = r.texte(col);
+  return cadreZstd(comprime) ? zstdLu(comprime) : zlibLu(comprime);
 }
 
 }  // namespace qvs

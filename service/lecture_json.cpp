@@ -108,11 +108,14 @@ class Constructeur {
 // Checks a JSON text without building anything, as strictly as
 // nlohmann's reader (RFC 8259: UTF-8 as RFC 3629 has it, no lone
 // surrogate escape, no control character in a string), several times
-// faster on a large document. Depth is bounded beforehand.
+// faster on a large document. A text nested deeper than profondeurMax
+// arrays and objects is refused where it passes the bound, so that the
+// recursion stays within it.
 class Verificateur {
  public:
-  explicit Verificateur(std::string_view t)
-      : p_(reinterpret_cast<const unsigned char*>(t.data())), debut_(p_), fin_(p_ + t.size()) {}
+  Verificateur(std::string_view t, int profondeurMax)
+      : p_(reinterpret_cast<const unsigned char*>(t.data())), debut_(p_), fin_(p_ + t.size()),
+        profondeurMax_(profondeurMax) {}
 
   // The whole text is one value; for a root object, `garde(cle)` tells
   // which members to note, and `noter(cle, debut, fin)` gets each one's
@@ -124,6 +127,7 @@ class Verificateur {
     if (!objet) {
       if (!valeur()) return false;
     } else {
+      if (++profondeur_ > profondeurMax_) return false;
       ++p_;
       blancs();
       if (p_ < fin_ && *p_ == '}') {
@@ -175,10 +179,12 @@ class Verificateur {
     if (p_ >= fin_) return false;
     switch (*p_) {
       case '{': {
+        if (++profondeur_ > profondeurMax_) return false;
         ++p_;
         blancs();
         if (p_ < fin_ && *p_ == '}') {
           ++p_;
+          --profondeur_;
           return true;
         }
         for (;;) {
@@ -189,19 +195,27 @@ class Verificateur {
           ++p_;
           blancs();
           if (!valeur() || !suite('}')) return false;
-          if (p_[-1] == '}') return true;
+          if (p_[-1] == '}') {
+            --profondeur_;
+            return true;
+          }
         }
       }
       case '[': {
+        if (++profondeur_ > profondeurMax_) return false;
         ++p_;
         blancs();
         if (p_ < fin_ && *p_ == ']') {
           ++p_;
+          --profondeur_;
           return true;
         }
         for (;;) {
           if (!valeur() || !suite(']')) return false;
-          if (p_[-1] == ']') return true;
+          if (p_[-1] == ']') {
+            --profondeur_;
+            return true;
+          }
         }
       }
       case '"': {
@@ -333,11 +347,14 @@ class Verificateur {
   const unsigned char* p_;
   const unsigned char* debut_;
   const unsigned char* fin_;
+  const int profondeurMax_;
+  int profondeur_ = 0;
 };
 
-// The checks that come before nlohmann's reading; returns the text without
-// its byte-order mark.
-std::string_view avantLecture(std::string_view texte, int profondeurMax) {
+// The checks that come before reading; returns the text without its
+// byte-order mark. Depth is bounded beforehand for nlohmann's reader (its
+// recursion has no bound of its own), while the check does it as it reads.
+std::string_view avantLecture(std::string_view texte) {
   // A leading byte-order mark is read past and not kept.
   const auto marque = [&] { return texte.size() >= 3 && texte.substr(0, 3) == "\xEF\xBB\xBF"; };
   if (marque()) texte.remove_prefix(3);
@@ -346,7 +363,6 @@ std::string_view avantLecture(std::string_view texte, int profondeurMax) {
   // nlohmann stops at a NUL byte as if the text ended there; JSON never
   // holds one outside a string, and never raw inside one.
   if (texte.find('\0') != std::string_view::npos) throw std::runtime_error("octet nul");
-  if (profondeurJson(texte) > profondeurMax) throw std::runtime_error("profondeur");
   return texte;
 }
 
@@ -354,10 +370,10 @@ std::string_view avantLecture(std::string_view texte, int profondeurMax) {
 
 ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
                               std::initializer_list<std::string_view> gardes) {
-  texte = avantLecture(texte, profondeurMax);
+  texte = avantLecture(texte);
   std::vector<std::pair<std::string, std::string_view>> notes;
   bool objet = false;
-  Verificateur v(texte);
+  Verificateur v(texte, profondeurMax);
   const auto garde = [&](const std::string& cle) {
     for (std::string_view g : gardes) {
       if (g == cle) return true;
@@ -380,7 +396,8 @@ ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
 }
 
 TexteJson lireJson(std::string_view texte, int profondeurMax) {
-  texte = avantLecture(texte, profondeurMax);
+  texte = avantLecture(texte);
+  if (profondeurJson(texte) > profondeurMax) throw std::runtime_error("profondeur");
   Constructeur c;
   if (!Json::sax_parse(texte.begin(), texte.end(), &c, nlohmann::detail::input_format_t::json, true)) {
     throw std::runtime_error("JSON invalide");

@@ -11,7 +11,7 @@ PAQUETS=(
   emscripten
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libsodium-dev libsqlite3-dev sqlite3 libcpp-httplib-dev libssl-dev nlohmann-json3-dev nginx-light wrk
-  libcurl4-openssl-dev libbrotli-dev brotli minisign
+  libcurl4-openssl-dev libbrotli-dev libzstd-dev brotli minisign
   unicode-data
   chromium xvfb xauth x11-utils xdotool
   poppler-utils python3 python3-openpyxl python3-docx python3-numpy

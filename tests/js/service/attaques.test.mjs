@@ -203,6 +203,24 @@ test('une tête de requête sans fin est coupée à 64 Kio', async () => {
   assert.equal((await brut('GET', '/api/sante')).status, 200);
 });
 
+test('une requête illisible ferme sa connexion : ce qui la suit n\'est pas lu comme une autre requête', async () => {
+  // A head past its bound, then a well-formed request on the same
+  // connection: at most the refusal of the first, never an answer to the
+  // bytes that follow it.
+  const s = net.connect(port, '127.0.0.1');
+  s.on('error', () => {});
+  const ferme = new Promise((r) => s.on('close', r));
+  let recu = '';
+  s.on('data', (d) => { recu += d; });
+  const sante = `GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`;
+  s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Long: ${'a'.repeat(70 * 1024)}\r\n\r\n` + sante.repeat(3));
+  await Promise.race([ferme, new Promise((r) => setTimeout(r, 5000))]);
+  assert.ok(s.destroyed || s.readableEnded, 'connexion restée ouverte');
+  assert.ok((recu.match(/HTTP\/1\.1 /g) ?? []).length <= 1, recu.slice(0, 200));
+  assert.ok(!recu.includes('HTTP/1.1 200'));
+  s.destroy();
+});
+
 test('un client qui envoie sa requête au compte-gouttes est coupé à l\'échéance, les autres sont servis', async () => {
   const lents = [];
   for (let i = 0; i < 40; i++) {

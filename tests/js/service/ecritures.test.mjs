@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
 import { client, devis } from './aides.mjs';
@@ -105,16 +106,18 @@ test('le document relu est le texte envoyé, au caractère près ; seuls les cha
   assert.equal(r.corps.data.objet, 'Dernier');
 });
 
-test('un document enregistré en clair par une version antérieure se relit tel quel', async () => {
-  const { id, version } = await creer();
+test('un document enregistré par une version antérieure, en clair ou compressé par zlib, se relit tel quel', async () => {
   const base = path.join(service.dossierDonnees, 'quilvor.sqlite');
-  execFileSync('sqlite3', [base, '.timeout 5000',
-    `UPDATE versions SET donnees = '{"ancien":true,"objet":"é"}' WHERE projet_id = '${id}'`]);
-  const r = await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken });
-  assert.deepEqual([r.status, r.corps.version, r.corps.data], [200, version, { ancien: true, objet: 'é' }]);
-  const suite = await ecrire(id, devis({ objet: 'Après' }), { 'If-Match': `"${version}"` });
-  assert.equal(suite.status, 200);
-  assert.equal((await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken })).corps.data.objet, 'Après');
+  const texte = '{"ancien":true,"objet":"é"}';
+  for (const valeur of [`'${texte}'`, `X'${zlib.deflateSync(Buffer.from(texte)).toString('hex')}'`]) {
+    const { id, version } = await creer();
+    execFileSync('sqlite3', [base, '.timeout 5000', `UPDATE versions SET donnees = ${valeur} WHERE projet_id = '${id}'`]);
+    const r = await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken });
+    assert.deepEqual([r.status, r.corps.version, r.corps.data], [200, version, { ancien: true, objet: 'é' }], valeur);
+    const suite = await ecrire(id, devis({ objet: 'Après' }), { 'If-Match': `"${version}"` });
+    assert.equal(suite.status, 200);
+    assert.equal((await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken })).corps.data.objet, 'Après');
+  }
 });
 
 test('le corps d\'un devis est lu strictement : ce que JSON refuse est refusé, le reste accepté tel quel', async () => {
