@@ -5,6 +5,8 @@
 #include <sodium.h>
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "contexte.h"
 #include "documents.h"
@@ -32,6 +34,67 @@ ErreurHttp nonAuthentifie(const std::string& message) {
 
 ErreurHttp introuvable() { return {404, "introuvable", "Devis introuvable."}; }
 
+// The confirmed account of a user and its company, read at every request:
+// kept between requests while no account or member changes (see
+// Base::generationComptes), so that a removed member is still cut off at
+// the next request.
+class ComptesLus {
+ public:
+  std::optional<Appelant> lire(Contexte& ctx, const std::string& id) {
+    const uint64_t generation = ctx.base->generationComptes();
+    {
+      std::lock_guard<std::mutex> g(garde_);
+      if (generation > generation_) {
+        lus_.clear();
+        generation_ = generation;
+      }
+      if (generation == generation_) {
+        if (auto it = lus_.find(id); it != lus_.end()) return it->second;
+      }
+    }
+    std::optional<Appelant> a = lireBase(ctx, id);
+    std::lock_guard<std::mutex> g(garde_);
+    // Kept only if nothing changed since the generation was taken.
+    if (generation == generation_) {
+      if (lus_.size() >= kRetenus) lus_.clear();
+      lus_.emplace(id, a);
+    }
+    return a;
+  }
+
+ private:
+  // Accounts kept at most (a few hundred bytes each).
+  static constexpr size_t kRetenus = 4096;
+
+  static std::optional<Appelant> lireBase(Contexte& ctx, const std::string& id) {
+    Appelant a;
+    a.id = id;
+    {
+      Requete r(*ctx.base, "SELECT email, nom, statut FROM utilisateurs WHERE id = ?");
+      r.lier(1, a.id);
+      if (!r.ligne() || r.texte(2) != "CONFIRMED") return std::nullopt;
+      a.email = r.texte(0);
+      a.nom = r.texte(1);
+    }
+    Requete r(*ctx.base, "SELECT org_id, role FROM membres WHERE utilisateur_id = ? AND statut IN ('actif', 'invite')");
+    r.lier(1, a.id);
+    if (r.ligne()) {
+      a.orgId = r.texte(0);
+      a.role = r.texte(1);
+    }
+    return a;
+  }
+
+  std::mutex garde_;
+  uint64_t generation_ = 0;
+  std::unordered_map<std::string, std::optional<Appelant>> lus_;
+};
+
+std::optional<Appelant> compteDe(Contexte& ctx, const std::string& id) {
+  static ComptesLus lus;
+  return lus.lire(ctx, id);
+}
+
 Appelant authentifier(Contexte& ctx, const httplib::Request& req) {
   const std::string entete = req.get_header_value("Authorization");
   if (entete.rfind("Bearer ", 0) != 0) throw nonAuthentifie("Authentification requise.");
@@ -50,24 +113,9 @@ Appelant authentifier(Contexte& ctx, const httplib::Request& req) {
   if (exp->get<double>() <= static_cast<double>(ctx.horloge->maintenantS())) {
     throw nonAuthentifie("Jeton expiré.");
   }
-  Appelant a;
-  a.id = texte("sub");
-  {
-    Requete r(*ctx.base, "SELECT email, nom, statut FROM utilisateurs WHERE id = ?");
-    r.lier(1, a.id);
-    if (!r.ligne() || r.texte(2) != "CONFIRMED") throw nonAuthentifie("Compte inconnu.");
-    a.email = r.texte(0);
-    a.nom = r.texte(1);
-  }
-  {
-    Requete r(*ctx.base,
-              "SELECT org_id, role FROM membres WHERE utilisateur_id = ? AND statut IN ('actif', 'invite')");
-    r.lier(1, a.id);
-    if (r.ligne()) {
-      a.orgId = r.texte(0);
-      a.role = r.texte(1);
-    }
-  }
+  const std::optional<Appelant> lu = compteDe(ctx, texte("sub"));
+  if (!lu) throw nonAuthentifie("Compte inconnu.");
+  const Appelant& a = *lu;
   // A token issued for a company the user no longer belongs to is refused:
   // a removed member is cut off at once.
   const std::string orgJeton = texte("custom:orgId");

@@ -31,6 +31,8 @@ struct Connexion {
 };
 
 thread_local std::unique_ptr<Connexion> tConnexion;
+// The thread's connection wrote accounts or members since its last commit.
+thread_local bool tComptesEcrits = false;
 
 [[noreturn]] void echec(sqlite3* cnx, const std::string& quoi) {
   throw ErreurBase(quoi + " : " + (cnx ? sqlite3_errmsg(cnx) : "?"));
@@ -59,6 +61,7 @@ sqlite3* Base::connexion() {
     // thread (see Base::ouvrir), never run inside a user's commit.
     sqlite3_exec(c->cnx, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     sqlite3_wal_hook(c->cnx, &Base::signalerWal, this);
+    sqlite3_update_hook(c->cnx, &Base::signalerLigne, this);
     tConnexion = std::move(c);
   }
   return tConnexion->cnx;
@@ -266,8 +269,22 @@ Base::~Base() {
   if (point_.joinable()) point_.join();
 }
 
+// Called for every row written to a rowid table (all of the schema's):
+// deletes by the truncate optimisation (a DELETE without WHERE) are not
+// reported, and the service makes none on these tables.
+void Base::signalerLigne(void* base, int, const char*, const char* table, sqlite3_int64) {
+  if (std::strcmp(table, "utilisateurs") != 0 && std::strcmp(table, "membres") != 0) return;
+  tComptesEcrits = true;
+  static_cast<Base*>(base)->generationComptes_.fetch_add(1);
+}
+
+// Called after each commit, on the committing connection's thread.
 int Base::signalerWal(void* base, sqlite3*, const char*, int pages) {
   auto* b = static_cast<Base*>(base);
+  if (tComptesEcrits) {
+    tComptesEcrits = false;
+    b->generationComptes_.fetch_add(1);
+  }
   // Every commit to a log this long asks again, even when the last copy
   // left few pages to copy: the log only restarts (and stops growing) at a
   // write that finds it copied whole, which a steady stream of writes

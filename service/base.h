@@ -5,6 +5,7 @@
 #include <semaphore.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -94,6 +95,16 @@ class Base {
   void executer(const char* sql);
   sqlite3_stmt* preparer(const char* sql);
 
+  // Changes whenever a row of the accounts (`utilisateurs`) or of the
+  // members (`membres`) is written, by any connection of the service: once
+  // as the row is written and once more after its commit. What was read
+  // of those tables after taking the generation still holds while the
+  // generation is the same (the second change closes the gap of a read
+  // that took the first one and still saw the data from before the
+  // commit). Only the service's own writes count: nothing else writes to
+  // its database while it runs.
+  uint64_t generationComptes() const { return generationComptes_.load(std::memory_order_acquire); }
+
  private:
   // A write waiting for its group: its writer sleeps on `faite`, posted
   // once by the thread that settles it (after the sync, or on a failure),
@@ -123,6 +134,8 @@ class Base {
   static constexpr int kPagesAvantPointDeControle = 1000;
   static constexpr std::chrono::seconds kIntervallePointDeControle{5};
   static int signalerWal(void* base, sqlite3*, const char*, int pages);
+  static void signalerLigne(void* base, int operation, const char* schema, const char* table, sqlite3_int64);
+  std::atomic<uint64_t> generationComptes_{0};
   void pointsDeControle();
 
   std::string chemin_;
