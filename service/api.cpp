@@ -207,6 +207,9 @@ bool cleValide(const std::string& cle) {
   return true;
 }
 
+// The revision a valid version starts with (at most 18 digits).
+int64_t revisionDe(const std::string& v) { return std::stoll(v.substr(0, v.find('-'))); }
+
 bool versionValide(const std::string& v) {
   const auto tiret = v.find('-');
   if (tiret == std::string::npos || tiret == 0 || v.size() - tiret - 1 != 16 || tiret > 18) return false;
@@ -390,15 +393,15 @@ void listerProjets(Contexte& ctx, const Appelant& a, const httplib::Request& req
 void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
                 httplib::Response& res) {
   const std::string& org = exigerOrg(a);
-  Requete p(*ctx.base, "SELECT org_id, version FROM projets WHERE id = ?");
+  Requete p(*ctx.base, "SELECT org_id, version, revision FROM projets WHERE id = ?");
   p.lier(1, id);
   if (!p.ligne() || p.texte(0) != org) throw introuvable();
   const std::string version = p.texte(1);
   // A conditional read that matches answers without the document. Else the
   // document is read while `p` still holds its row, in the same snapshot.
   if (pasModifie(req, res, version)) return;
-  Requete r(*ctx.base, "SELECT donnees FROM versions WHERE projet_id = ? AND version = ?");
-  r.lier(1, id).lier(2, version);
+  Requete r(*ctx.base, "SELECT donnees FROM versions WHERE projet_id = ? AND revision = ? AND version = ?");
+  r.lier(1, id).lier(2, p.entier(2)).lier(3, version);
   if (!r.ligne()) throw introuvable();
   std::string corps = "{\"data\":" + documentLu(r, 0) + ",\"version\":" + Json(version).dump() +
                       ",\"verrou\":" + verrouJson(verrouActif(ctx, id)).dump() + "}";
@@ -555,8 +558,9 @@ void lireVersion(Contexte& ctx, const Appelant& a, const std::string& id, const 
   exigerProjetDeLaSociete(ctx, id, exigerOrg(a));
   if (!versionValide(vid)) throw ErreurHttp{404, "introuvable", "Version introuvable."};
   Requete r(*ctx.base,
-            "SELECT revision, maj_le, maj_par_id, maj_par_nom, donnees FROM versions WHERE projet_id = ? AND version = ?");
-  r.lier(1, id).lier(2, vid);
+            "SELECT revision, maj_le, maj_par_id, maj_par_nom, donnees FROM versions "
+            "WHERE projet_id = ? AND revision = ? AND version = ?");
+  r.lier(1, id).lier(2, revisionDe(vid)).lier(3, vid);
   if (!r.ligne()) throw ErreurHttp{404, "introuvable", "Version introuvable."};
   const Json tete = {{"id", vid},
                      {"version", vid},

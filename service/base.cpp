@@ -95,13 +95,22 @@ namespace {
 // 1 -> 2: the current document is no longer copied into `projets`; the row
 // of its version in `versions` holds it.
 // 2 -> 3: a code's lock-out after its spent attempts ends.
-constexpr int64_t kVersionSchema = 3;
+// 3 -> 4: versions are found by their revision only (the index on their
+// tag is dropped; a save wrote one more page for it).
+constexpr int64_t kVersionSchema = 4;
 constexpr const char* kMigrations[] = {
     nullptr,
     "INSERT OR IGNORE INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
     "SELECT id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom FROM projets;"
     "ALTER TABLE projets DROP COLUMN donnees;",
     "ALTER TABLE codes ADD COLUMN epuise_le INTEGER;",
+    "CREATE TABLE versions_4 (projet_id TEXT NOT NULL, version TEXT NOT NULL, revision INTEGER NOT NULL, "
+    "donnees TEXT NOT NULL, maj_le INTEGER NOT NULL, maj_par_id TEXT NOT NULL, maj_par_nom TEXT NOT NULL);"
+    "INSERT INTO versions_4 (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
+    "SELECT projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom FROM versions ORDER BY rowid;"
+    "DROP TABLE versions;"
+    "ALTER TABLE versions_4 RENAME TO versions;"
+    "CREATE INDEX versions_par_revision ON versions(projet_id, revision);",
 };
 
 }  // namespace

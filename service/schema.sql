@@ -1,4 +1,4 @@
--- Schema of the local company service, version 3 (PRAGMA user_version).
+-- Schema of the local company service, version 4 (PRAGMA user_version).
 -- Times are milliseconds since the epoch of the service's clock.
 
 -- Accounts of the identity provider.
@@ -82,7 +82,9 @@ CREATE TABLE projets (
 CREATE INDEX projets_par_org ON projets(org_id);
 
 -- Stored versions of each quote, the current one included (the latest
--- ones are kept): the document as it was read.
+-- ones are kept): the document as it was read. A version is found by its
+-- revision (the number its tag starts with) and checked by its tag: one
+-- index, so that a save writes as few pages as it can.
 CREATE TABLE versions (
   projet_id TEXT NOT NULL,
   version TEXT NOT NULL,
@@ -90,8 +92,7 @@ CREATE TABLE versions (
   donnees TEXT NOT NULL,
   maj_le INTEGER NOT NULL,
   maj_par_id TEXT NOT NULL,
-  maj_par_nom TEXT NOT NULL,
-  PRIMARY KEY (projet_id, version)
+  maj_par_nom TEXT NOT NULL
 );
 CREATE INDEX versions_par_revision ON versions(projet_id, revision);
 

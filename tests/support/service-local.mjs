@@ -15,6 +15,8 @@
 //            avancerHorloge is absent.
 //   port     a fixed port (default: any free port).
 //   journal  true: the service's log lines go to this process's stderr.
+//   donnees  an existing data folder to start on (e.g. a database left by
+//            an earlier run); it is kept when the service stops.
 //
 // Resolves to:
 //   url              "http://127.0.0.1:<port>/"  (the page)
@@ -31,6 +33,7 @@
 //   avancerHorloge(secondes)  async, only with `horloge`: moves the
 //                    service's clock forward (locks, codes, tokens)
 //   arreter()        async: stops the service and deletes the data folder
+//                    (unless it was given as `donnees`)
 //
 // The binary is QV_BUILD (default build) + /native/service/quilvor-service.
 import { spawn } from 'node:child_process';
@@ -72,7 +75,7 @@ export async function demarrerService(options = {}) {
   if (!fs.existsSync(BINAIRE_SERVICE)) {
     throw new Error(`service local absent (${BINAIRE_SERVICE}) : construisez-le d'abord`);
   }
-  const dossierDonnees = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-service-'));
+  const dossierDonnees = options.donnees ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-service-'));
   const args = ['--port', String(port), '--dist', dist, '--donnees', dossierDonnees];
   if (options.publications) args.push('--publications', options.publications);
   if (horloge !== undefined && horloge !== false) {
@@ -128,7 +131,7 @@ export async function demarrerService(options = {}) {
         proc.kill('SIGTERM');
         await fin;
       }
-      fs.rmSync(dossierDonnees, { recursive: true, force: true });
+      if (!options.donnees) fs.rmSync(dossierDonnees, { recursive: true, force: true });
     },
   };
   if (horloge !== undefined && horloge !== false) {
