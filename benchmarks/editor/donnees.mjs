@@ -4,15 +4,28 @@
 // run (each round opens every build in turn in each engine, the order
 // reversed every other round). Prints min and median of the rounds:
 //   - C++ start-up: the time spent in the module's start-up call;
-//   - loadFromData and serializeState of a 5,000-line quote (two quotes
-//     whose every lot differs loaded in turn, so that each load draws every
-//     lot anew), beside
-//     JSON.parse and JSON.stringify of the same text in the same page (and
-//     the ratio of each pair, per round);
+//   - loading a 5,000-line quote from its JSON text (two quotes whose every
+//     lot differs loaded in turn): what loading covers is the text handed to
+//     the editor (QUILVOR_APP.loadFromText, as the quote arrives from the
+//     service, a file or the offline cache) until the call returns with the
+//     model ready, the quote's fields, totals and recap written and its first
+//     screen of lots (about 60 lines) in the page. Excluded: the other lots
+//     and the site-needs box, drawn in the following tasks (the full drawing
+//     of the same quote, renderAll, is printed apart), and the browser's
+//     style, layout and paint after the call, except in the second figure,
+//     where the first screen's layout is forced. For a build without
+//     loadFromText, the page's JSON.parse of the text then loadFromData,
+//     which is what opening a quote did. Also loadFromData of the document
+//     as an object (the page writes it to text for the module);
+//   - serializeState of the same quote; beside each, JSON.parse and
+//     JSON.stringify of the same text in the same page (and the ratio of
+//     each pair, per round);
 //   - the C++ part of each: the module's own load and serialise calls;
 //   - module memory after loading a 20,000-line quote: the WebAssembly
 //     memory's size against the length of the quote's JSON text, and its
-//     growth from the editor's start-up against that length;
+//     growth from the editor's start-up against that length, every lot
+//     drawn; and what the module's heap holds (allocated bytes, mallinfo)
+//     at start-up and then, when the build tells it;
 //   - resident memory of the browser (all its processes) before and after
 //     ten full redraws of that quote (renderAll), and its highest value
 //     meanwhile; then over ten loads of two such quotes in turn, whose every
@@ -97,7 +110,11 @@ if (process.argv[2] === '--mesurer') {
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     const memoireDepart = await page.evaluate(() => window.__M.HEAPU8.buffer.byteLength);
-    const m = await page.evaluate(() => {
+    // What the module's heap holds at start-up (allocated bytes), when the
+    // build tells it.
+    const tasDepart = await page.evaluate(() => (typeof window.__M.statistiquesMemoire === 'function'
+      ? window.__M.statistiquesMemoire().tas : null));
+    const m = await page.evaluate(async () => {
       const app = window.QUILVOR_APP;
       const demarrage = window.__cpp.demarrerEditeur;
       const base = app.serializeState();
@@ -105,7 +122,8 @@ if (process.argv[2] === '--mesurer') {
       // so that each load draws every lot anew.
       const devis = (lots, lignes, variante = '') => {
         const doc = structuredClone(base);
-        let id = 1000;
+        // Two quotes: identifiers of their own.
+        let id = variante ? 500000 : 1000;
         doc.sections = [];
         for (let s = 0; s < lots; s++) {
           const ls = [];
@@ -122,14 +140,34 @@ if (process.argv[2] === '--mesurer') {
       const temps = (f) => { const t0 = performance.now(); f(); return performance.now() - t0; };
       const grands = [devis(250, 20), devis(250, 20, ' (b)')];
       const conteneur = document.getElementById('sectionsContainer');
-      const t = { chargement: [], parse: [], ecriture: [], stringify: [], chargementCpp: [], ecritureCpp: [], dessin: [] };
+      // Every lot of the quote on the page (a load draws the first screen at
+      // once and the other lots in the following tasks).
+      const toutDessine = (n) => new Promise((ok) => {
+        const voir = () => (conteneur.childElementCount >= n ? setTimeout(ok, 0) : requestAnimationFrame(voir));
+        voir();
+      });
+      // A build without loadFromText (before the text crossed as it came):
+      // the text parsed by the page, then the document handed over.
+      const depuisTexte = typeof app.loadFromText === 'function'
+        ? (texte) => app.loadFromText(texte)
+        : (texte) => app.loadFromData(JSON.parse(texte));
+      const t = { chargement: [], chargementMiseEnPage: [], chargementObjet: [], parse: [], ecriture: [], stringify: [],
+        chargementCpp: [], ecritureCpp: [], dessin: [] };
+      const textes = grands.map((g) => JSON.stringify(g));
       for (let i = 0; i < 8; i++) {
         const grand = grands[i % 2];
-        const texte = JSON.stringify(grand);
+        const texte = textes[i % 2];
         t.parse.push(temps(() => JSON.parse(texte)));
-        t.chargement.push(temps(() => app.loadFromData(grand)));
+        t.chargement.push(temps(() => depuisTexte(texte)));
         t.chargementCpp.push(window.__cpp.chargerDocument);
-        // The same quote drawn from nothing.
+        await toutDessine(250);
+        // The same, its first screen laid out (layout forced).
+        t.chargementMiseEnPage.push(temps(() => { depuisTexte(textes[(i + 1) % 2]); void document.body.offsetHeight; }));
+        await toutDessine(250);
+        // From the document as an object (the page writes it to text first).
+        t.chargementObjet.push(temps(() => app.loadFromData(grand)));
+        await toutDessine(250);
+        // The same quote drawn whole from nothing.
         t.dessin.push(temps(() => { conteneur.replaceChildren(); app.renderAll(); }));
         t.stringify.push(temps(() => JSON.stringify(grand)));
         t.ecriture.push(temps(() => app.serializeState()));
@@ -137,15 +175,12 @@ if (process.argv[2] === '--mesurer') {
       }
       const r = { demarrage };
       for (const [cle, v] of Object.entries(t)) r[cle] = mediane(v);
-      // Loading without its drawing: each load's time less the drawing of
-      // the same quote measured right after it.
-      r.chargementSansDessin = mediane(t.chargement.map((c, k) => c - t.dessin[k]));
       return r;
     });
     // 20,000 lines: module memory after loading, then ten full redraws.
     const resident = () => (webkit ? navigateur.memoireResidente() : residentArbre(pidNavigateur));
     const rssAvant = resident();
-    const mem = await page.evaluate(() => {
+    const mem = await page.evaluate(async () => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
       const devis = (variante) => {
@@ -163,11 +198,21 @@ if (process.argv[2] === '--mesurer') {
         }
         return doc;
       };
-      window.__variantes = [devis(''), devis(' (b)')];
-      const doc = window.__variantes[0];
-      const texte = JSON.stringify(doc);
-      app.loadFromData(doc);
-      return { memoire: window.__M.HEAPU8.buffer.byteLength, texte: texte.length };
+      window.__variantes = [devis(''), devis(' (b)')].map((d) => JSON.stringify(d));
+      const conteneur = document.getElementById('sectionsContainer');
+      // Loaded from its text (from the document for a build without
+      // loadFromText), every lot then drawn.
+      window.__charger = (texte) => new Promise((ok) => {
+        if (typeof app.loadFromText === 'function') app.loadFromText(texte);
+        else app.loadFromData(JSON.parse(texte));
+        const voir = () => (conteneur.childElementCount >= 1000 ? setTimeout(ok, 0) : requestAnimationFrame(voir));
+        voir();
+      });
+      const texte = window.__variantes[0];
+      await window.__charger(texte);
+      const tas = typeof window.__M.statistiquesMemoire === 'function' ? window.__M.statistiquesMemoire() : null;
+      return { memoire: window.__M.HEAPU8.buffer.byteLength, texte: texte.length, octets: new TextEncoder().encode(texte).length,
+        tas: tas && tas.tas, sommet: tas && tas.sommet };
     });
     const rssCharge = resident();
     let rssMax = rssCharge;
@@ -182,10 +227,7 @@ if (process.argv[2] === '--mesurer') {
     // Ten loads of the two 20,000-line quotes in turn: every lot drawn anew.
     let rssMaxChange = rssApres;
     for (let i = 0; i < 10; i++) {
-      await page.evaluate((k) => new Promise((ok) => {
-        window.QUILVOR_APP.loadFromData(window.__variantes[k]);
-        requestAnimationFrame(() => setTimeout(ok, 0));
-      }), (i + 1) % 2);
+      await page.evaluate((k) => window.__charger(window.__variantes[k]), (i + 1) % 2);
       rssMaxChange = Math.max(rssMaxChange, resident());
     }
     const rssApresChange = resident();
@@ -197,6 +239,11 @@ if (process.argv[2] === '--mesurer') {
       memoireDepartMo: memoireDepart / 2 ** 20,
       memoireDevisSurTexte: (mem.memoire - memoireDepart) / mem.texte,
       memoireApresMo: memApres / 2 ** 20,
+      memoireSurOctets: mem.memoire / mem.octets,
+      tasDepartMo: tasDepart === null ? undefined : tasDepart / 2 ** 20,
+      tasMo: mem.tas === null ? undefined : mem.tas / 2 ** 20,
+      sommetMo: mem.sommet === null ? undefined : mem.sommet / 2 ** 20,
+      tasDevisSurTexte: mem.tas === null ? undefined : (mem.tas - tasDepart) / mem.texte,
       rssChargeMo: rssCharge / 2 ** 20,
       rssCroissanceMo: (rssApres - rssCharge) / 2 ** 20,
       rssMaxMo: rssMax / 2 ** 20,
@@ -213,19 +260,22 @@ if (process.argv[2] === '--mesurer') {
   const rondes = alterner(ici, { tours, moteurs, dists });
   for (const m of rondes.flat(2)) {
     m.ratioChargement = m.chargement / m.parse;
-    m.ratioChargementSansDessin = m.chargementSansDessin / m.parse;
+    m.ratioChargementMiseEnPage = m.chargementMiseEnPage / m.parse;
+    m.ratioChargementObjet = m.chargementObjet / m.parse;
     m.ratioEcriture = m.ecriture / m.stringify;
   }
   const mesures = rondes.map((parVersion) => parVersion.map(parCle));
   const libelles = {
     demarrage: ['démarrage C++ (demarrerEditeur)', 'ms'],
-    chargement: ['loadFromData, 5 000 lignes', 'ms'],
+    chargement: ['chargement du texte, 5 000 lignes (loadFromText)', 'ms'],
     chargementCpp: ['  dont module (chargerDocument)', 'ms'],
     parse: ['JSON.parse du même texte', 'ms'],
-    ratioChargement: ['loadFromData / JSON.parse', '×'],
-    dessin: ['renderAll du même devis', 'ms'],
-    chargementSansDessin: ['loadFromData moins renderAll', 'ms'],
-    ratioChargementSansDessin: ['(loadFromData − renderAll) / JSON.parse', '×'],
+    ratioChargement: ['chargement du texte / JSON.parse', '×'],
+    chargementMiseEnPage: ['  avec la mise en page du premier écran', 'ms'],
+    ratioChargementMiseEnPage: ['  rapporté à JSON.parse', '×'],
+    chargementObjet: ['loadFromData de l\'objet (texte écrit par la page)', 'ms'],
+    ratioChargementObjet: ['  rapporté à JSON.parse', '×'],
+    dessin: ['renderAll du même devis (tous les lots)', 'ms'],
     ecriture: ['serializeState, 5 000 lignes', 'ms'],
     ecritureCpp: ['  dont module (serializeStateTexte)', 'ms'],
     stringify: ['JSON.stringify du même document', 'ms'],
@@ -235,6 +285,11 @@ if (process.argv[2] === '--mesurer') {
     memoireDepartMo: ['  dont mémoire au démarrage (éditeur prêt)', 'Mo'],
     memoireDevisSurTexte: ['  croissance due au devis / texte JSON', '×'],
     memoireApresMo: ['  après les redessins et rechargements', 'Mo'],
+    memoireSurOctets: ['  rapportée aux octets UTF-8 du texte', '×'],
+    tasDepartMo: ['tas alloué au démarrage (mallinfo)', 'Mo'],
+    tasMo: ['tas alloué, 20 000 lignes chargées', 'Mo'],
+    sommetMo: ['  sommet du tas (sbrk)', 'Mo'],
+    tasDevisSurTexte: ['  tas dû au devis / texte JSON', '×'],
     rssAvantMo: ['résident du navigateur avant 20 000 lignes', 'Mo'],
     rssChargeMo: ['résident, 20 000 lignes chargées', 'Mo'],
     rssCroissanceMo: ['résident : croissance sur dix redessins', 'Mo'],

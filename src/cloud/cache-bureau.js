@@ -469,7 +469,10 @@ export function creerCacheBureau(options = {}) {
           if (r.nonModifie && c) return { data: copie(c.data ?? null), version: c.version ?? null, verrou: r.verrou ?? null };
           if (!r.nonModifie) {
             await ecrireCopie(id, r.data, r.version);
-            return { data: r.data, version: r.version, verrou: r.verrou ?? null };
+            const lu = { data: r.data, version: r.version, verrou: r.verrou ?? null };
+            // The document's text as the service sent it, for the editor.
+            if (typeof r.texte === 'string') lu.texte = r.texte;
+            return lu;
           }
           // The service says the known version is current but the copy is
           // gone: the online adapter's memory still holds the document.

@@ -30,6 +30,32 @@ function notifierParDefaut(message, type) {
   return undefined;
 }
 
+// The JSON text of the document inside the service's answer to a quote's
+// read, {"data":<document>,"version":…,"verrou":…} (corps: that answer
+// parsed), exactly as it came, so that the editor reads the document from
+// its text instead of from an object written back to text; undefined when
+// the answer is laid out otherwise. The last ',"version":' of the text is
+// the answer's own member when what follows it, opened by one brace, is a
+// whole object holding just the answer's version and lock: a key nested
+// deeper would leave a brace unmatched.
+const DEBUT_DOCUMENT = '{"data":';
+export function texteDocument(texte, corps) {
+  if (typeof texte !== 'string' || !texte.startsWith(DEBUT_DOCUMENT) || !estRecord(corps)) return undefined;
+  if (Object.keys(corps).length !== 3 || !('data' in corps)) return undefined;
+  const k = texte.lastIndexOf(',"version":');
+  if (k <= DEBUT_DOCUMENT.length) return undefined;
+  let suite;
+  try {
+    suite = JSON.parse('{' + texte.slice(k + 1));
+  } catch {
+    return undefined;
+  }
+  if (!estRecord(suite) || Object.keys(suite).length !== 2 || !('verrou' in suite)) return undefined;
+  if (JSON.stringify(suite.version) !== JSON.stringify(corps.version) ||
+    JSON.stringify(suite.verrou) !== JSON.stringify(corps.verrou)) return undefined;
+  return texte.slice(DEBUT_DOCUMENT.length, k);
+}
+
 function versionDe(corps, reponse) {
   if (estRecord(corps) && corps.version !== undefined && corps.version !== null) return corps.version;
   return reponse.version ?? null;
@@ -40,7 +66,7 @@ function versionDe(corps, reponse) {
 // its status: the service is in reach again.
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   return async function requete(methode, chemin, options = {}) {
-    const { corps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton } = options;
+    const { corps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut } = options;
     const texte = corps === undefined ? undefined : JSON.stringify(corps);
     const avecKeepalive = keepalive === true && (texte === undefined || octetsUtf8(texte) < LIMITE_KEEPALIVE_OCTETS);
 
@@ -79,8 +105,8 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
     const version = reponse.headers.get('ETag');
     if (reponse.status === 304) return { status: 304, version, corps: null };
     let lu = null;
+    let t = '';
     if (reponse.status !== 204) {
-      let t;
       try {
         t = await reponse.text();
       } catch (e) {
@@ -95,6 +121,7 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       }
     }
     if (reponse.status < 200 || reponse.status > 299) throw erreurDepuisReponse(reponse.status, lu);
+    if (texteBrut === true) return { status: reponse.status, version, corps: lu, texte: t };
     return { status: reponse.status, version, corps: lu };
   };
 }
@@ -333,7 +360,7 @@ export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, 
   });
   const notif = notifier || notifierParDefaut;
 
-  const memoireProjets = new Map(); // id -> {version, data, verrou}
+  const memoireProjets = new Map(); // id -> {version, data (or its JSON text, texte), verrou}
   let memoireListe = null; // {version, items}
 
   const projets = {
@@ -356,10 +383,13 @@ export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, 
       const cle = String(id);
       const tenu = memoireProjets.get(cle);
       const connue = o.versionConnue ?? (tenu ? tenu.version : null) ?? null;
-      const r = await requete('GET', '/projets/' + enc(cle), { ifNoneMatch: connue ?? undefined });
+      const r = await requete('GET', '/projets/' + enc(cle), { ifNoneMatch: connue ?? undefined, texteBrut: true });
       if (r.status === 304) {
         const m = memoireProjets.get(cle);
         if (m && m.version === connue) {
+          if (m.texte !== undefined) {
+            return { data: JSON.parse(m.texte), version: connue, verrou: copie(m.verrou), nonModifie: true, texte: m.texte };
+          }
           return { data: copie(m.data), version: connue, verrou: copie(m.verrou), nonModifie: true };
         }
         return { data: null, version: connue, verrou: null, nonModifie: true };
@@ -368,6 +398,14 @@ export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, 
       const version = versionDe(corps, r);
       const data = corps.data === undefined ? null : corps.data;
       const verrou = corps.verrou === undefined ? null : corps.verrou;
+      // The document's text, when the answer holds it as it is: the editor
+      // opens it from there, and it is what is remembered (a text needs no
+      // copy).
+      const texte = texteDocument(r.texte, r.corps);
+      if (texte !== undefined) {
+        memoireProjets.set(cle, { version, texte, verrou: copie(verrou) });
+        return { data, version, verrou, texte };
+      }
       memoireProjets.set(cle, { version, data: copie(data), verrou: copie(verrou) });
       return { data, version, verrou };
     },

@@ -71,6 +71,12 @@ void renderAll();
 // lots' container is emptied. Any drawing of the lots before then replaces
 // the planned one.
 void renderAllDiffere();
+// renderAll whose first lots (a few hundred lines: the first screen) are
+// drawn now and the others, then the site-needs box, in following tasks as
+// renderAllDiffere draws them: what a loaded quote shows. The lots of the
+// quote on the page (the same identifiers in the same order) are drawn as
+// renderAll draws them, keeping those that did not change.
+void renderAllPremierEcran();
 // The totals now and the lots after the next frame (the lots drawn until
 // then stay meanwhile).
 void renderLotsDiffere();

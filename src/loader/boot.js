@@ -63,6 +63,13 @@ function etatStockage() {
 const appA = (nom) => { const a = app(); return !!a && typeof a[nom] === 'function'; };
 
 // Calls a bridge member whose failure does not matter.
+// Opens a quote read from storage in the editor: from the document's JSON
+// text when the storage had it as it came, else from the document.
+function chargerLu(a, lu) {
+  if (lu && typeof lu.texte === 'string' && typeof a.loadFromText === 'function') return a.loadFromText(lu.texte);
+  return a.loadFromData(lu && lu.data);
+}
+
 function appSur(nom, ...args) {
   try {
     return appA(nom) ? app()[nom](...args) : undefined;
@@ -542,7 +549,7 @@ async function rechargerSiPlusRecent(c) {
     const a = app();
     if (JSON.stringify(a.serializeState()) !== a.snapshot()) return false;
     try {
-      a.loadFromData(lu.data);
+      chargerLu(a, lu);
     } catch (e) {
       if (!(e && e.dceImporte === true)) return false;
     }
@@ -627,7 +634,7 @@ async function ouvrirProjet(id) {
   Q.courant = { id, version: (lu && lu.version) ?? null, verrouPris: verrou.pris };
   Q.lectureSeuleRaison = verrou.raison;
   try {
-    app().loadFromData(lu && lu.data);
+    chargerLu(app(), lu);
   } catch (e) {
     if (!(e && e.dceImporte === true)) {
       Q.courant = null;

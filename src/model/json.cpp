@@ -20,12 +20,12 @@ void Value::detruire() noexcept {
     default: break;
   }
   type_ = Type::Null;
-  number_ = 0;
+  number_ = Nombre{};
 }
 
 void Value::prendre(Value&& autre) noexcept {
   switch (autre.type_) {
-    case Type::Null: number_ = 0; break;
+    case Type::Null: number_ = Nombre{}; break;
     case Type::Bool: bool_ = autre.bool_; break;
     case Type::Number: number_ = autre.number_; break;
     case Type::String: new (&string_) std::string(std::move(autre.string_)); break;
@@ -37,7 +37,7 @@ void Value::prendre(Value&& autre) noexcept {
 
 void Value::copier(const Value& autre) {
   switch (autre.type_) {
-    case Type::Null: number_ = 0; break;
+    case Type::Null: number_ = Nombre{}; break;
     case Type::Bool: bool_ = autre.bool_; break;
     case Type::Number: number_ = autre.number_; break;
     case Type::String: new (&string_) std::string(autre.string_); break;
@@ -289,8 +289,22 @@ struct Reader {
   int maxDepth;
   std::string error;
 
+  // Members and elements read and not yet moved into their object or
+  // array, innermost last.
+  std::vector<Value::Member> membres;
+  std::vector<Value> elements;
+
   bool fail(const char* what) {
     if (error.empty()) error = std::string(what) + " (position " + std::to_string(i) + ")";
+    return false;
+  }
+  // A failure inside an object or array: its members or elements dropped.
+  bool abandonner(std::size_t debut, const char* what) {
+    membres.resize(debut);
+    return what ? fail(what) : false;
+  }
+  bool abandonnerElements(std::size_t debut) {
+    elements.resize(debut);
     return false;
   }
 
@@ -421,60 +435,88 @@ struct Reader {
     switch (c) {
       case '{': {
         ++i;
-        v = Value::object();
-        auto& members = v.members();
+        // The members are read onto the reader's stack, then moved into an
+        // object of exactly their number: one allocation per object and
+        // no spare room kept.
+        const std::size_t debut = membres.size();
         // A repeated key keeps its first place and takes the last value;
         // beyond a few members the keys are found through an index, so
         // that reading stays linear in the size of the text.
         std::unordered_map<std::string, std::size_t> index;
         skipWs();
-        if (i < s.size() && s[i] == '}') { ++i; return true; }
+        if (i < s.size() && s[i] == '}') {
+          ++i;
+          v = Value::object();
+          return true;
+        }
         while (true) {
           skipWs();
-          if (i >= s.size() || s[i] != '"') return fail("clé attendue");
+          if (i >= s.size() || s[i] != '"') return abandonner(debut, "clé attendue");
           std::string key;
-          if (!readString(key)) return false;
+          if (!readString(key)) return abandonner(debut, nullptr);
           skipWs();
-          if (i >= s.size() || s[i] != ':') return fail("« : » attendu");
+          if (i >= s.size() || s[i] != ':') return abandonner(debut, "« : » attendu");
           ++i;
           Value member;
-          if (!readValue(member, depth + 1)) return false;
+          if (!readValue(member, depth + 1)) return abandonner(debut, nullptr);
           Value* existing = nullptr;
-          if (members.size() <= kMembersWithoutIndex) {
-            for (auto& m : members) {
-              if (m.first == key) existing = &m.second;
+          const std::size_t n = membres.size() - debut;
+          if (n <= kMembersWithoutIndex) {
+            for (std::size_t k = debut; k < membres.size(); ++k) {
+              if (membres[k].first == key) existing = &membres[k].second;
             }
           } else {
             if (index.empty()) {
-              for (std::size_t k = 0; k < members.size(); ++k) index.emplace(members[k].first, k);
+              for (std::size_t k = debut; k < membres.size(); ++k) index.emplace(membres[k].first, k);
             }
-            if (auto it = index.find(key); it != index.end()) existing = &members[it->second].second;
+            if (auto it = index.find(key); it != index.end()) existing = &membres[it->second].second;
           }
           if (existing) {
             *existing = std::move(member);
           } else {
-            members.emplace_back(std::move(key), std::move(member));
-            if (!index.empty()) index.emplace(members.back().first, members.size() - 1);
+            membres.emplace_back(std::move(key), std::move(member));
+            if (!index.empty()) index.emplace(membres.back().first, membres.size() - 1);
           }
           skipWs();
           if (i < s.size() && s[i] == ',') { ++i; continue; }
-          if (i < s.size() && s[i] == '}') { ++i; return true; }
-          return fail("« , » ou « } » attendu");
+          if (i < s.size() && s[i] == '}') {
+            ++i;
+            Value::Object o;
+            o.reserve(membres.size() - debut);
+            for (std::size_t k = debut; k < membres.size(); ++k) o.push_back(std::move(membres[k]));
+            membres.resize(debut);
+            v = Value(std::move(o));
+            return true;
+          }
+          return abandonner(debut, "« , » ou « } » attendu");
         }
       }
       case '[': {
         ++i;
-        v = Value::array();
+        const std::size_t debut = elements.size();
         skipWs();
-        if (i < s.size() && s[i] == ']') { ++i; return true; }
+        if (i < s.size() && s[i] == ']') {
+          ++i;
+          v = Value::array();
+          return true;
+        }
         while (true) {
           Value item;
-          if (!readValue(item, depth + 1)) return false;
-          v.push(std::move(item));
+          if (!readValue(item, depth + 1)) return abandonnerElements(debut);
+          elements.push_back(std::move(item));
           skipWs();
           if (i < s.size() && s[i] == ',') { ++i; continue; }
-          if (i < s.size() && s[i] == ']') { ++i; return true; }
-          return fail("« , » ou « ] » attendu");
+          if (i < s.size() && s[i] == ']') {
+            ++i;
+            Value::Array a;
+            a.reserve(elements.size() - debut);
+            for (std::size_t k = debut; k < elements.size(); ++k) a.push_back(std::move(elements[k]));
+            elements.resize(debut);
+            v = Value(std::move(a));
+            return true;
+          }
+          fail("« , » ou « ] » attendu");
+          return abandonnerElements(debut);
         }
       }
       case '"': {
@@ -507,7 +549,10 @@ bool Value::truthy() const {
   switch (type_) {
     case Type::Null: return false;
     case Type::Bool: return bool_;
-    case Type::Number: return number_ == number_ && number_ != 0;
+    case Type::Number: {
+      const double d = number_.valeur();
+      return d == d && d != 0;
+    }
     case Type::String: return !string_.empty();
     default: return true;
   }
@@ -589,7 +634,7 @@ bool operator==(const Value& a, const Value& b) {
   switch (a.type_) {
     case Type::Null: return true;
     case Type::Bool: return a.bool_ == b.bool_;
-    case Type::Number: return a.number_ == b.number_;
+    case Type::Number: return a.number_.valeur() == b.number_.valeur();
     case Type::String: return a.string_ == b.string_;
     case Type::Array: return a.array_ == b.array_;
     case Type::Object: return a.object_ == b.object_;
@@ -600,7 +645,7 @@ bool operator==(const Value& a, const Value& b) {
 // --- free functions -------------------------------------------------------
 
 std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
-  Reader r{text, 0, maxDepth, {}};
+  Reader r{text, 0, maxDepth, {}, {}, {}};
   Value v;
   bool ok = r.readValue(v, 0);
   if (ok) {

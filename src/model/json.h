@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,10 @@ class Value {
   using Object = std::vector<Member>;
 
   // One tag and the storage of the one alternative it names: a value tree
-  // holds many nodes, each as small as its largest alternative.
-  Value() noexcept : number_(0) {}
+  // holds many nodes, each as small as its largest alternative. A number is
+  // kept as its eight bytes without the double's alignment, so that on a
+  // 32-bit target (WebAssembly) a node is 16 bytes and not 24.
+  Value() noexcept : number_{} {}
   // Copies are defined once, in json.cpp: a copy walks the whole tree, and an
   // inline copy in every file that copies a value would repeat that code
   // across the module.
@@ -39,15 +42,15 @@ class Value {
   ~Value() {
     if (type_ >= Type::String) detruire();
   }
-  Value(std::nullptr_t) noexcept : number_(0) {}
+  Value(std::nullptr_t) noexcept : number_{} {}
   Value(bool b) noexcept : type_(Type::Bool), bool_(b) {}
-  Value(double d) noexcept : type_(Type::Number), number_(d) {}
-  Value(int i) noexcept : type_(Type::Number), number_(i) {}
-  Value(long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
-  Value(long long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
-  Value(unsigned i) noexcept : type_(Type::Number), number_(i) {}
-  Value(unsigned long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
-  Value(unsigned long long i) noexcept : type_(Type::Number), number_(static_cast<double>(i)) {}
+  Value(double d) noexcept : type_(Type::Number), number_(Nombre::de(d)) {}
+  Value(int i) noexcept : type_(Type::Number), number_(Nombre::de(i)) {}
+  Value(long i) noexcept : type_(Type::Number), number_(Nombre::de(static_cast<double>(i))) {}
+  Value(long long i) noexcept : type_(Type::Number), number_(Nombre::de(static_cast<double>(i))) {}
+  Value(unsigned i) noexcept : type_(Type::Number), number_(Nombre::de(i)) {}
+  Value(unsigned long i) noexcept : type_(Type::Number), number_(Nombre::de(static_cast<double>(i))) {}
+  Value(unsigned long long i) noexcept : type_(Type::Number), number_(Nombre::de(static_cast<double>(i))) {}
   Value(const char* s) : type_(Type::String), string_(s) {}
   Value(std::string_view s) : type_(Type::String), string_(s) {}
   Value(std::string s) : type_(Type::String), string_(std::move(s)) {}
@@ -67,7 +70,7 @@ class Value {
 
   // Total readers: the value when it has that type, else the fallback.
   bool boolOr(bool fallback) const { return isBool() ? bool_ : fallback; }
-  double numberOr(double fallback) const { return isNumber() ? number_ : fallback; }
+  double numberOr(double fallback) const { return isNumber() ? number_.valeur() : fallback; }
   std::string stringOr(std::string_view fallback) const {
     return isString() ? string_ : std::string(fallback);
   }
@@ -110,10 +113,25 @@ class Value {
   void prendre(Value&& autre) noexcept;  // this holds nothing yet
   void copier(const Value& autre);       // this holds nothing yet
 
+  // A double's bytes, aligned as the other alternatives are.
+  struct Nombre {
+    std::uint32_t mots[2];
+    static Nombre de(double d) noexcept {
+      Nombre n;
+      std::memcpy(n.mots, &d, sizeof d);
+      return n;
+    }
+    double valeur() const noexcept {
+      double d;
+      std::memcpy(&d, mots, sizeof d);
+      return d;
+    }
+  };
+
   Type type_ = Type::Null;
   union {
     bool bool_;
-    double number_;
+    Nombre number_;
     std::string string_;
     Array array_;
     Object object_;

@@ -158,7 +158,7 @@
           const lu = await Q().stockage.projets.lire(id);
           if (!M.estOuvert(id)) return false;
           try {
-            charger(lu ? lu.data : null);
+            charger(lu);
           } catch (e) {
             if (!(e && e.dceImporte === true)) throw e;
           }
@@ -253,28 +253,35 @@
 
   // The bridge through which the loader drives the open quote.
   function passerelle(M, enregistrement) {
+    // A load's outcome: nothing when the quote is open, else the error or
+    // the tender import's marker thrown.
+    function issueChargement(texte) {
+      const r = JSON.parse(texte);
+      if (r.dceImporte) {
+        const marque = new Error(r.message || 'DCE importé');
+        marque.dceImporte = true;
+        throw marque;
+      }
+      if (r.dceDecline) {
+        // A declined tender import: a load that did not take place.
+        const marque = new Error(r.message);
+        marque.dceDecline = true;
+        throw marque;
+      }
+      if (r.erreur) throw new Error(r.message);
+      if (r.changementPays) {
+        // The company switched to the document's country: reload, and let
+        // the loader reopen the quote.
+        M.rechargerApresChangementPays();
+      }
+    }
     const app = {
       etat: () => JSON.parse(M.etatTexte()),
-      loadFromData: (doc) => {
-        const r = JSON.parse(M.chargerDocument(versTexte(doc)));
-        if (r.dceImporte) {
-          const marque = new Error(r.message || 'DCE importé');
-          marque.dceImporte = true;
-          throw marque;
-        }
-        if (r.dceDecline) {
-          // A declined tender import: a load that did not take place.
-          const marque = new Error(r.message);
-          marque.dceDecline = true;
-          throw marque;
-        }
-        if (r.erreur) throw new Error(r.message);
-        if (r.changementPays) {
-          // The company switched to the document's country: reload, and let
-          // the loader reopen the quote.
-          M.rechargerApresChangementPays();
-        }
-      },
+      loadFromData: (doc) => issueChargement(M.chargerDocument(versTexte(doc))),
+      // The same from the document's JSON text as it came (the service's
+      // answer, a file, the offline cache): the module reads the text
+      // itself, with no object written back to text on the way.
+      loadFromText: (texte) => issueChargement(M.chargerDocument(typeof texte === 'string' ? texte : 'null')),
       serializeState: () => JSON.parse(M.serializeStateTexte()),
       reinitialiserDevis: () => { M.reinitialiserDevis(); },
       renderAll: () => { M.renderAll(); },
@@ -322,6 +329,10 @@
       const enfants = conteneur.children;
       return positions.filter((i) => Array.prototype.some.call(enfants[i].querySelectorAll('input, textarea, select'), modifie));
     },
+    // The lot identifier of each element (data-sec), joined by line feeds.
+    ids(conteneur) {
+      return Array.from(conteneur.children, (el) => el.getAttribute('data-sec') || '').join('\n');
+    },
     // Whether positions listed are 0, 1, 2... (every lot, in order).
     enOrdre: (i, k) => i === k,
     // After the container's content was written whole.
@@ -352,7 +363,9 @@
     // The start-up of the page, which calls back for the listeners once the
     // state exists and before the first drawing.
     let app = null;
-    const enregistrement = creerEnregistrement(M, (doc) => app.loadFromData(doc));
+    // A document read from the service: from its text when the answer held it.
+    const enregistrement = creerEnregistrement(M, (lu) => (lu && typeof lu.texte === 'string'
+      ? app.loadFromText(lu.texte) : app.loadFromData(lu ? lu.data : null)));
     M.demarrerEditeur(() => brancherEvenements(M));
     M.installerEnregistrement(enregistrement);
     // The automatic backup every INTERVALLE_SAUVEGARDE_MS and on loss of

@@ -1,6 +1,8 @@
 // The module's exports used by the glue (src/page/glue.js): the page's
 // start-up, its one event entry point and the members of QUILVOR_APP.
 #include <emscripten/bind.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include "editor/editeur_page.h"
 #include "editor/passerelle_page.h"
@@ -29,6 +31,16 @@ std::string chargerDocument(emscripten::val texte) {
 }
 emscripten::val serializeStateTexte() { return qv::dom::texteJs(e::serializeStateTexte()); }
 
+// What the module's heap holds, for the memory benchmarks: the bytes
+// allocated (tas) and the top of the heap (sommet), beside the memory's size.
+emscripten::val statistiquesMemoire() {
+  const struct mallinfo m = mallinfo();
+  emscripten::val r = emscripten::val::object();
+  r.set("tas", static_cast<double>(m.uordblks));
+  r.set("sommet", static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0))));
+  return r;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quilvor_editeur) {
@@ -56,6 +68,7 @@ EMSCRIPTEN_BINDINGS(quilvor_editeur) {
   emscripten::function("snapshot", &snapshot);
   emscripten::function("snapshotEnregistre", &snapshotEnregistre);
   emscripten::function("menuOuvert", &e::menuOuvert);
+  emscripten::function("statistiquesMemoire", &statistiquesMemoire);
 }
 
 // Saving: the steps between which the glue awaits the service.

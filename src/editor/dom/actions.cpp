@@ -468,11 +468,15 @@ namespace {
 // Lines drawn per task when the lots follow a window drawn first: a task
 // of a few tens of milliseconds, so that the page answers between them.
 constexpr std::size_t LIGNES_PAR_TACHE = 250;
+// Lines drawn at once when a quote is loaded: a tall screen's worth, so that
+// what the user sees first costs the page little more than reading the
+// document.
+constexpr std::size_t LIGNES_PREMIER_ECRAN = 60;
 
 // The lots from position `debut` on, about LIGNES_PAR_TACHE lines per task
 // (each after a frame), appended to those drawn before; then the site-needs
 // box in a task of its own.
-void dessinerLotsDepuis(std::size_t debut) {
+void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_PAR_TACHE) {
   State& s = etat();
   val conteneur = d::el("sectionsContainer");
   if (!d::existe(conteneur)) return;
@@ -488,7 +492,7 @@ void dessinerLotsDepuis(std::size_t debut) {
   }
   std::size_t fin = debut;
   std::size_t lignes = 0;
-  while (fin < n && lignes < LIGNES_PAR_TACHE) {
+  while (fin < n && lignes < lignesParTache) {
     const json::Value& l = s.sections[fin]["lignes"];
     lignes += 1 + (l.isArray() ? l.size() : 0);
     ++fin;
@@ -540,6 +544,42 @@ void renderAllDiffere() {
     dessinDiffere = 0;
     dessinerLotsDepuis(0);
   });
+}
+
+namespace {
+
+// Whether the page shows the lots of this quote, the same ones in the same
+// order (the quote loaded again: the service's version after a conflict).
+bool memesLotsAffiches(const State& s) {
+  val conteneur = d::el("sectionsContainer");
+  if (!d::existe(conteneur) || !s.sections.isArray() || multiBlocsActifs(s)) return false;
+  if (conteneur["childElementCount"].as<std::size_t>() != s.sections.size()) return false;
+  std::string ids;
+  for (std::size_t i = 0; i < s.sections.size(); ++i) {
+    if (i) ids += '\n';
+    ids += champTexte(s.sections[i]["id"]);
+  }
+  return d::texteCpp(val::module_property("lotsDessines").call<val>("ids", conteneur)) == ids;
+}
+
+}  // namespace
+
+void renderAllPremierEcran() {
+  State& s = etat();
+  // The same quote again is drawn whole, which keeps the lots that did not
+  // change, with their focus and scroll.
+  if (memesLotsAffiches(s)) {
+    renderAll();
+    return;
+  }
+  renderEntete(s);
+  annulerDessinDiffere();
+  if (s.multiBlocs) assurerBlocsValides(s);
+  // No line of the previous quote stays on the page meanwhile.
+  d::html("sectionsContainer", "");
+  signalerRemise();
+  renderTotals();
+  dessinerLotsDepuis(0, LIGNES_PREMIER_ECRAN);
 }
 
 void renderLotsDiffere() {
@@ -948,7 +988,9 @@ std::string chargerDocument(const std::string& texte) {
   switch (r.issue) {
     case IssueChargement::Charge:
       crochet(crochets.devisCharge);
-      renderAll();
+      // A large quote opens at once: its first lots now, the others in the
+      // following tasks.
+      renderAllPremierEcran();
       return "{}";
     case IssueChargement::Refuse:
       return issue("erreur", r.message);
