@@ -270,7 +270,7 @@ Value* findLine(State& s, std::string_view secId, std::string_view lineId) {
 bool ligneRetenue(const Value& l) {
   if (!l.isObject()) return false;
   const Value& d = l["designation"];
-  return d.isString() && !trimJs(d.str()).empty();
+  return d.isString() && !blancJs(d.str());
 }
 
 std::vector<const Value*> lignesRetenues(const Value& sec) {
@@ -298,6 +298,10 @@ std::string lotLabelAvecTva(const State& s, const Value& sec) {
 
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s) {
   std::unordered_map<std::string, std::string> numeros;
+  // Room for every line at once: no table grown again and again.
+  std::size_t lignes = 0;
+  for (const Value& sec : s.sections.items()) lignes += sec["lignes"].size();
+  numeros.reserve(lignes);
   long long continu = 0;
   for (const Value& sec : s.sections.items()) {
     long long rang = 0;
@@ -309,9 +313,9 @@ std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s) 
       if (s.numerotationDCE) {
         ++rang;
         const Value& ref = l["refDCE"];
-        numeros[id] = ref.truthy() ? champTexte(ref) : lot + "." + std::to_string(rang);
+        numeros.insert_or_assign(std::move(id), ref.truthy() ? champTexte(ref) : lot + "." + std::to_string(rang));
       } else {
-        numeros[id] = std::to_string(++continu);
+        numeros.insert_or_assign(std::move(id), std::to_string(++continu));
       }
     }
   }

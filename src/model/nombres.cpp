@@ -192,6 +192,8 @@ bool estBlancJs(char32_t c) {
   }
 }
 
+bool blancJs(std::string_view s) { return blanc(s); }
+
 std::string trimJs(std::string_view s) {
   std::size_t debut = s.size();
   for (std::size_t i = 0; i < s.size();) {
@@ -273,11 +275,25 @@ double num(const json::Value& v) {
 }
 
 std::optional<double> parseBusinessNumber(std::string_view brut, const OptionsNombre& o) {
-  if (blanc(brut)) {
-    if (o.emptyAsZero) return 0.0;
-    return std::nullopt;
+  // Plain typed numbers ("12,50", "3.5") hold no blank nor marker: only
+  // their first comma changes.
+  bool simple = !brut.empty();
+  for (std::size_t i = 0; simple && i < brut.size(); ++i) {
+    const char c = brut[i];
+    simple = (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+';
   }
-  std::string s = nettoyer(brut);
+  std::string s;
+  if (simple) {
+    s.assign(brut);
+    const std::size_t virgule = s.find(',');
+    if (virgule != std::string::npos) s[virgule] = '.';
+  } else {
+    if (blanc(brut)) {
+      if (o.emptyAsZero) return 0.0;
+      return std::nullopt;
+    }
+    s = nettoyer(brut);
+  }
   if (!decimalSimple(s)) return std::nullopt;
   double v = lireNombreDecimal(s);
   if (!std::isfinite(v)) return std::nullopt;

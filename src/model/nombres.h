@@ -103,6 +103,9 @@ std::string texteJs(const json::Value& v);
 bool estBlancJs(char32_t c);
 // The text without white space at both ends (JavaScript's trim()).
 std::string trimJs(std::string_view s);
+// Whether s holds nothing but white space (trimJs(s) is empty), read only as
+// far as its first other character.
+bool blancJs(std::string_view s);
 
 // True for a record (an object that is not a list).
 bool isPlainObject(const json::Value& v);

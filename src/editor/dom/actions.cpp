@@ -471,7 +471,7 @@ constexpr std::size_t LIGNES_PAR_TACHE = 250;
 // Lines drawn at once when a quote is loaded: a tall screen's worth, so that
 // what the user sees first costs the page little more than reading the
 // document.
-constexpr std::size_t LIGNES_PREMIER_ECRAN = 60;
+constexpr std::size_t LIGNES_PREMIER_ECRAN = 30;
 
 // The lots from position `debut` on, about LIGNES_PAR_TACHE lines per task
 // (each after a frame), appended to those drawn before; then the site-needs

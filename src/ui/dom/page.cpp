@@ -19,11 +19,27 @@ val texteJs(std::string_view t) {
 
 std::string texteCpp(const val& s) {
   if (!s.isString()) return {};
-  if (s["length"].as<std::size_t>() < kTexteNatif) return s.as<std::string>();
+  const std::size_t n = s["length"].as<std::size_t>();
+  if (n < kTexteNatif) return s.as<std::string>();
+  // Encoded straight into the string's own bytes (about twice as fast as
+  // encoding into a new array, then copying it). A UTF-16 unit takes at
+  // least one byte, so a little room beyond the length holds mostly-ASCII
+  // text; what did not fit is encoded next with room for its worst case,
+  // three bytes a unit (a pair is never cut: encodeInto stops before it).
   static const val encodeur = val::global("TextEncoder").new_();
-  const val octets = encodeur.call<val>("encode", s);
-  std::string r(octets["length"].as<std::size_t>(), '\0');
-  val(emscripten::typed_memory_view(r.size(), reinterpret_cast<unsigned char*>(r.data()))).call<void>("set", octets);
+  std::string r(n + n / 8 + 8, '\0');
+  std::size_t lus = 0, ecrits = 0;
+  val reste = s;
+  while (true) {
+    const val vue(emscripten::typed_memory_view(r.size() - ecrits, reinterpret_cast<unsigned char*>(r.data() + ecrits)));
+    const val fait = encodeur.call<val>("encodeInto", reste, vue);
+    lus += fait["read"].as<std::size_t>();
+    ecrits += fait["written"].as<std::size_t>();
+    if (lus >= n) break;
+    r.resize(ecrits + (n - lus) * 3);
+    reste = s.call<val>("substring", lus);
+  }
+  r.resize(ecrits);
   return r;
 }
 

@@ -27,6 +27,8 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
         quantite: String(k + 1) + ',5', pu: String(10 + n), sousDetail: null })),
     }));
     doc.objet = 'Texte "cité" et \\ barre';
+    // Mostly outside ASCII: more bytes than the text has units.
+    doc.clientAdresse = 'é€😀\u00a0'.repeat(2000);
     const r = {};
     app.loadFromData(doc);
     const depuisDocument = JSON.stringify(app.serializeState());
@@ -36,6 +38,7 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     r.memeDevis = JSON.stringify(app.serializeState()) === depuisDocument;
     r.lotsTout = conteneur.childElementCount;
     r.objet = document.getElementById('objet').value;
+    r.adresse = app.serializeState().clientAdresse === doc.clientAdresse;
     r.totalTTC = document.getElementById('totalTTC').textContent;
     // Every lot after a few frames, then exactly what a full drawing shows.
     const fin = Date.now() + 20000;
@@ -52,6 +55,7 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
   assert.equal(r.memeDevis, true);
   assert.ok(r.lotsTout >= 1 && r.lotsTout < 120, `lots dessinés tout de suite : ${r.lotsTout}`);
   assert.equal(r.objet, 'Texte "cité" et \\ barre');
+  assert.equal(r.adresse, true);
   assert.equal(r.lotsEnsuite, 120);
   assert.equal(r.commeDessinComplet, true);
   assert.equal(r.totalTTC, r.totalComplet);

@@ -226,6 +226,8 @@ TEST(Liens, FiltreHttp) {
 
 #include <random>
 
+#include "model/etat.h"
+
 namespace {
 
 // Short typed numbers take a fast path: it must agree with a correctly
@@ -246,6 +248,31 @@ TEST(Nombres, LectureRapideCorrectementArrondie) {
     ASSERT_EQ(qv::num(virgule), attendu) << virgule;
     ASSERT_EQ(qv::parseBusinessNumber(virgule + " €"), attendu) << virgule;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts made only of digits, points, commas and signs are read without the
+// cleaning of blanks and markers: read with blanks around them (which must
+// be cleaned), they must give the same value or the same refusal, under
+// every option.
+TEST(Nombres, LectureStricteSansNettoyageCommeAvec) {
+  std::mt19937_64 alea(11);
+  const char alphabet[] = "0123456789.,+-";
+  const qv::OptionsNombre options[] = {{}, {.min = 0}, {.min = 0, .max = 100, .emptyAsZero = false}};
+  for (int i = 0; i < 100000; ++i) {
+    std::string t;
+    const int n = 1 + static_cast<int>(alea() % 8);
+    for (int k = 0; k < n; ++k) t += alphabet[alea() % (alea() % 3 ? 10 : 14)];
+    for (const auto& o : options) {
+      EXPECT_EQ(qv::parseBusinessNumber(t, o), qv::parseBusinessNumber(" \u00A0" + t + "\t", o)) << t;
+    }
+  }
+  // And a line counts once its designation holds anything but blanks.
+  for (const char* d : {"", " ", "\u00A0\u2028\u2003", "\u3000"}) EXPECT_FALSE(qv::ligneRetenue(*qv::json::parse(std::string(R"({"designation":")") + d + "\"}"))) << d;
+  for (const char* d : {"x", " x ", "\u00A0\u2028a"}) EXPECT_TRUE(qv::ligneRetenue(*qv::json::parse(std::string(R"({"designation":")") + d + "\"}"))) << d;
 }
 
 }  // namespace
