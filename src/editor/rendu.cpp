@@ -384,14 +384,22 @@ std::string recapHTML(const State& s) {
   return recapHTML(rangsRecap(s, totaux));
 }
 
-std::string tvaParTauxHTML(const Totaux& t) {
-  if (t.parTaux.size() <= 1) return "";
-  std::string h = "Ce devis comporte des lots à taux de TVA différents :";
+std::vector<std::string> lignesTvaParTaux(const Totaux& t) {
+  std::vector<std::string> lignes;
+  if (t.parTaux.size() <= 1) return lignes;
   for (const GroupeTaux& g : t.parTaux) {
-    h += "<div>• TVA (" + e(pctFr(g.taux)) + " %) : " + e(money(g.tvaMontant)) + " " + e(DEV());
-    if (!g.mention.empty()) h += " — " + e(g.mention);
-    h += "</div>";
+    std::string l = "• TVA (" + pctFr(g.taux) + " %) : " + money(g.tvaMontant) + " " + DEV();
+    if (!g.mention.empty()) l += " — " + g.mention;
+    lignes.push_back(std::move(l));
   }
+  return lignes;
+}
+
+std::string tvaParTauxHTML(const Totaux& t) {
+  const std::vector<std::string> lignes = lignesTvaParTaux(t);
+  if (lignes.empty()) return "";
+  std::string h = "Ce devis comporte des lots à taux de TVA différents :";
+  for (const std::string& l : lignes) h += "<div>" + e(l) + "</div>";
   return h;
 }
 

@@ -50,6 +50,9 @@ std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviT
 // Markup of the rows, and of one row's two parts as placed in it.
 std::string recapHTML(const std::vector<RangRecap>& rangs);
 std::string recapHTML(const State& s);
+// The detail of the tax by rate when the lots have several rates: one line
+// of text per rate (none with a single rate), and their markup under a title.
+std::vector<std::string> lignesTvaParTaux(const Totaux& t);
 std::string tvaParTauxHTML(const Totaux& t);
 std::string tvaExtraHTML(const State& s, const std::string& mention0);
 

@@ -61,6 +61,22 @@ SuiviTotaux suivi;
 
 std::string symbole() { return " " + DEV(); }
 
+// A figure shown by an element, written into the element's only text node
+// when it has one: the page then lays that text out again without resolving
+// any style. (Replacing the node, as textContent does, makes WebKitGTK
+// resolve style, which costs it time in proportion to the number of form
+// fields on the page: milliseconds per figure in a quote of thousands of
+// lines.)
+void texteEnPlace(const val& el, const std::string& t) {
+  if (!d::existe(el)) return;
+  val n = el["firstChild"];
+  if (!absent(n) && n["nodeType"].as<int>() == 3 && absent(n["nextSibling"])) {
+    if (n["data"].as<std::string>() != t) n.set("data", t);
+  } else if (el["textContent"].as<std::string>() != t) {
+    d::texte(el, t);
+  }
+}
+
 // ---- Redraws ------------------------------------------------------------------
 
 void majSelecteurStatut() {
@@ -105,7 +121,7 @@ void renderEcheances(double totalHT) {
   }
   if (memes) {
     for (std::size_t i = 0; i < items.size(); ++i) {
-      d::texte(d::premier(lignes[i], ".ech-montant"), money(i < montants.size() ? montants[i] : 0) + symbole());
+      texteEnPlace(d::premier(lignes[i], ".ech-montant"), money(i < montants.size() ? montants[i] : 0) + symbole());
     }
   } else {
     const d::Focus f = d::focusActuel();
@@ -118,7 +134,7 @@ void renderEcheances(double totalHT) {
     }
   }
   const MessageEcheancier m = messageTotalEcheancier(s.echeances);
-  d::texte("echeanceTotalMsg", m.texte);
+  texteEnPlace(d::el("echeanceTotalMsg"), m.texte);
   d::style("echeanceTotalMsg", "color", m.couleur);
   d::style("echeanceTotalMsg", "fontWeight", "bold");
 }
@@ -150,7 +166,7 @@ void majTotauxLigne(const val& champ, const std::string& secId, const std::strin
   const std::string sel = "[data-sec=\"" + e(secId) + "\"]";
   const std::string selLigne = sel + "[data-line=\"" + e(lineId) + "\"]";
   const std::string total = money(c.ligne.total);
-  d::pourChaque(zone, "[data-role=\"lignetotal\"]" + selLigne, [&](val cellule) { d::texte(cellule, total); });
+  d::pourChaque(zone, "[data-role=\"lignetotal\"]" + selLigne, [&](val cellule) { texteEnPlace(cellule, total); });
   // The quantity and price fields are marked while they cannot be read.
   for (const char* nom : {"quantite", "pu"}) {
     const bool quantite = std::string(nom) == "quantite";
@@ -162,7 +178,7 @@ void majTotauxLigne(const val& champ, const std::string& secId, const std::strin
     });
   }
   const std::string totalLot = totalLotTexte(suivi.totalLot(c.lot));
-  d::pourChaque(zone, "[data-role=\"sectiontotal\"]" + sel, [&](val cellule) { d::texte(cellule, totalLot); });
+  d::pourChaque(zone, "[data-role=\"sectiontotal\"]" + sel, [&](val cellule) { texteEnPlace(cellule, totalLot); });
 }
 
 json::Value* section(const std::string& id) { return findSection(etat(), id); }
@@ -362,7 +378,7 @@ void ecrireRangRecap(val ligne, const RangRecap& avant, const RangRecap& apres) 
     return;
   }
   if (apres.libelle != avant.libelle) d::html(ligne["firstElementChild"], apres.libelle);
-  if (apres.montant != avant.montant) d::texte(ligne["lastElementChild"], apres.montant);
+  if (apres.montant != avant.montant) texteEnPlace(ligne["lastElementChild"], apres.montant);
 }
 
 // The recap: rewritten whole when its rows differ in number or kind, else
@@ -398,12 +414,27 @@ void afficherRecapLot(std::size_t indexSection) {
   // Only amounts change there.
   val enfants = zone["children"];
   for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection))
-    d::texte(enfants[k]["lastElementChild"], recapAffiche[k].montant);
+    texteEnPlace(enfants[k]["lastElementChild"], recapAffiche[k].montant);
 }
 
-void texteSiChange(const char* id, const std::string& t) {
-  if (d::texteDe(id) != t) d::texte(id, t);
+// The tax by rate: its lines' texts changed in place while their number
+// stays, the whole rewritten otherwise.
+void afficherTvaParTaux(const Totaux& t) {
+  const std::string h = tvaParTauxHTML(t);
+  val zone = d::el("tvaParTauxDetail");
+  if (h == dernierTvaDetail && d::existe(zone)) return;
+  const std::vector<std::string> lignes = lignesTvaParTaux(t);
+  if (!lignes.empty() && !dernierTvaDetail.empty() && d::existe(zone) &&
+      zone["childElementCount"].as<std::size_t>() == lignes.size()) {
+    val enfants = zone["children"];
+    for (std::size_t i = 0; i < lignes.size(); ++i) texteEnPlace(enfants[i], lignes[i]);
+  } else {
+    d::html("tvaParTauxDetail", h);
+  }
+  dernierTvaDetail = h;
 }
+
+void texteSiChange(const char* id, const std::string& t) { texteEnPlace(d::el(id), t); }
 
 // The totals box and the schedule from the kept figures, with the recap's
 // rows (Tout) or without them (the caller updates them, or they cannot
@@ -420,7 +451,7 @@ void afficherTotaux(Recap recap) {
   texteSiChange("totalHTApresRemise", money(t.totalHT) + symbole());
   if (recap == Recap::Tout) afficherRecap(rangsRecap(s, suivi));
   ecrireSiChange("tvaExtra", dernierTvaExtra, tvaExtraHTML(s, mentionTva0(paysActif())));
-  ecrireSiChange("tvaParTauxDetail", dernierTvaDetail, tvaParTauxHTML(t));
+  afficherTvaParTaux(t);
   renderEcheances(t.totalHT);
 }
 

@@ -183,9 +183,12 @@ test('frappe dans un devis à bâtiments : seules les lignes du récapitulatif q
     doc.sections = [1, 2, 3, 4].map((s) => ({ id: `s${s}`, numero: s, titre: `Lot ${s}`, tvaRate: s === 4 ? '5,5' : null,
       tvaMotif: '', blocId: s <= 2 ? 'bA' : 'bB', lignes: lignes(s) }));
     app.loadFromData(doc);
-    // Every row of the recap marked: a row rewritten loses its mark.
-    for (const r of document.querySelectorAll('#recapSections > div')) r.__marque = true;
+    // Every row of the recap and of the tax by rate marked: a row rewritten
+    // loses its mark.
+    for (const r of document.querySelectorAll('#recapSections > div, #tvaParTauxDetail > div')) r.__marque = true;
   });
+  const parTaux = () => page.$$eval('#tvaParTauxDetail > div', (l) => l.map((r) => [r.textContent, r.__marque === true]));
+  assert.deepEqual(await parTaux(), [['• TVA (5,5 %) : 4,13 €', true], ['• TVA (10 %) : 22,50 €', true]]);
   const recap = () => page.$$eval('#recapSections > div', (l) => l.map((r) => [r.textContent, r.__marque === true]));
   const avant = await recap();
   assert.deepEqual(avant.map((r) => r[0]), ['Bâtiment A', 'Lot 1 — Lot 1 (TVA 10 %)75,00 €', 'Lot 2 — Lot 2 (TVA 10 %)75,00 €',
@@ -203,6 +206,8 @@ test('frappe dans un devis à bâtiments : seules les lignes du récapitulatif q
   assert.equal(apres[7][0], 'Sous-total Bâtiment B150,70 €');
   assert.deepEqual(apres.map((r, i) => r[0] === avant[i][0]), [true, true, true, true, true, false, true, false]);
   assert.ok(apres.every((r) => r[1]), 'une ligne du récapitulatif a été réécrite');
+  // The tax of the 10 % rate follows, its line written in place.
+  assert.deepEqual(await parTaux(), [['• TVA (5,5 %) : 4,13 €', true], ['• TVA (10 %) : 22,57 €', true]]);
 
   // A lot title typed: its label follows, in place.
   await page.click('[data-role="sectiontitle"][data-sec="s1"]');
