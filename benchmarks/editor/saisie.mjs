@@ -8,7 +8,9 @@
 //   - to the totals shown: the input handled, the total inclusive of tax read
 //     back from the page and the layout brought up to date (forced by reading
 //     a geometry), i.e. all the work of the keystroke but painting;
-//   - to the next frame (requestAnimationFrame after the keystroke).
+//   - to the next frame (requestAnimationFrame after the keystroke);
+// and the parts of the first: the engine's editing of the field (keydown to
+// the input event), the page's handler, and the layout after it.
 // A keystroke after which the displayed total did not change is counted as a
 // fault. Prints min and median over all keystrokes of all rounds.
 //   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
@@ -35,19 +37,23 @@ if (process.argv[2] === '--mesurer') {
         m.avant = total();
         m.t0 = performance.now();
       }, true);
+      // Capture on the window: the field edited, before the page's listener.
+      window.addEventListener('input', () => { m.tEdite = performance.now(); }, true);
       // Bubbling on the window: after the page's delegated listener.
       window.addEventListener('input', () => {
         const affiche = total();
+        const tPage = performance.now();
         document.getElementById('totalTTC').getBoundingClientRect();
         const t1 = performance.now();
         requestAnimationFrame(() => {
-          m.resultats.push({ affiche: t1 - m.t0, image: performance.now() - m.t0, change: affiche !== m.avant });
+          m.resultats.push({ affiche: t1 - m.t0, image: performance.now() - m.t0, change: affiche !== m.avant,
+            edition: m.tEdite - m.t0, page: tPage - m.tEdite, miseEnPage: t1 - tPage });
         });
       });
     });
     const sortie = {};
     for (const [lots, lignes] of TAILLES) {
-      const n = await page.evaluate(({ lots, lignes }) => {
+      await page.evaluate(({ lots, lignes }) => {
         const app = window.QUILVOR_APP;
         const doc = app.serializeState();
         let id = 1000;
@@ -63,8 +69,13 @@ if (process.argv[2] === '--mesurer') {
         }
         app.loadFromData(doc);
         window.__frappes.resultats = [];
-        return document.querySelectorAll('[data-role="ligne"][data-field="quantite"]').length;
       }, { lots, lignes });
+      // The lots beyond the first screen are drawn in later tasks: typing
+      // starts once every line is on the page.
+      const n = await page.waitForFunction((total) => {
+        const k = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]').length;
+        return k === total && k;
+      }, lots * lignes, { timeout: 120000 });
       for (let k = 0; k < champsTapes; k++) {
         // A field somewhere in the quote, focused with the caret at its end,
         // then a frame for the scroll to settle.
@@ -126,6 +137,12 @@ if (process.argv[2] === '--mesurer') {
         console.log(`  ${String(n).padStart(6)} lignes  → totaux affichés (mise en page comprise) min ${ms(Math.min(...affiche))}` +
           `  médiane ${ms(mediane(affiche))}   → image suivante min ${ms(Math.min(...image))}  médiane ${ms(mediane(image))}` +
           (fautes ? `   ${fautes} frappe(s) sans changement du total !` : ''));
+        // Builds measured before these parts were recorded have none.
+        if (r.every((x) => x.edition !== undefined)) {
+          const part = (k) => ms(mediane(r.map((x) => x[k])));
+          console.log(`  ${' '.repeat(14)}  médianes : édition du champ par le moteur ${part('edition')}, ` +
+            `gestionnaire de la page ${part('page')}, mise en page ${part('miseEnPage')}`);
+        }
       }
     });
   }
