@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Assembles dist/ from the sources and the WebAssembly build:
-//   index.html, the nine scripts, quilvor.css, favicon.ico, app.wasm,
+//   index.html, the nine scripts, quilvor.css, favicon.ico, app.wasm and
+//   app.deferred.wasm (the module's two parts),
 // and writes beside them csp.txt, the page's policy header with the script
 // digests, for servers that serve dist/ (the local service, tests).
 //
@@ -105,8 +106,9 @@ for (const [nom, src] of SCRIPTS) {
     echec(e.message);
   }
 }
-for (const f of ['app.js', 'app.wasm']) {
-  const p = path.join(wasmDir, 'src/page', f);
+// The module in its two parts (tools/decouper-module.mjs).
+for (const [f, src] of [['app.js', 'app.js'], ['app.wasm', 'decoupe/app.wasm'], ['app.deferred.wasm', 'decoupe/app.deferred.wasm']]) {
+  const p = path.join(wasmDir, 'src/page', src);
   if (!fs.existsSync(p)) echec(`module WebAssembly absent (${p}) : lancez d'abord la construction WebAssembly`);
   fs.copyFileSync(p, path.join(dist, f));
 }

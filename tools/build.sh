@@ -32,6 +32,8 @@ wasm() {
   emcmake cmake -S . -B $B/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release >$B/cmake-wasm.log 2>&1 \
     || { cat $B/cmake-wasm.log; echec "configuration WebAssembly (emcmake)"; }
   cmake --build $B/wasm -j "$JOBS" || echec "compilation WebAssembly"
+  etape "découpage du module"
+  node tools/decouper-module.mjs "$B/wasm" || echec "découpage du module"
 }
 
 page() {

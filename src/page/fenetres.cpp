@@ -4,6 +4,8 @@
 // go to its handler only.
 #include "page/fenetres.h"
 
+#include "page/module_complet.h"
+
 #include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
 #include "internal-docs/dom/documents_internes_page.h"
@@ -22,37 +24,44 @@ namespace qv::page {
 
 namespace {
 
+// Every window and command of the table lies in the module's part that
+// arrives after start-up: opened before it is in, it waits for it.
+template <void (*Ouvrir)()>
+void quandComplet() {
+  ouvrirQuandComplet(Ouvrir);
+}
+
 const ui::Fenetre FENETRES[] = {
     // nom             hôte                      ouvrir                      événements
-    {"societe",        "societeContainer",       &ouvrirSociete,             &evenementSociete},
-    {"orientation",    "orientationContainer",   &ouvrirOrientation,         &evenementMiseEnPage},
-    {"miseEnPage",     "miseEnPageContainer",    &ouvrirMiseEnPage,          &evenementMiseEnPage},
-    {"situations",     "situationsContainer",    &ouvrirSituations,          &evenementSituations},
-    {"planning",       "planningContainer",      &planning::ouvrirPlanning,  &planning::evenementPlanning},
+    {"societe",        "societeContainer",       &quandComplet<&ouvrirSociete>,             &evenementSociete},
+    {"orientation",    "orientationContainer",   &quandComplet<&ouvrirOrientation>,         &evenementMiseEnPage},
+    {"miseEnPage",     "miseEnPageContainer",    &quandComplet<&ouvrirMiseEnPage>,          &evenementMiseEnPage},
+    {"situations",     "situationsContainer",    &quandComplet<&ouvrirSituations>,          &evenementSituations},
+    {"planning",       "planningContainer",      &quandComplet<&planning::ouvrirPlanning>,  &planning::evenementPlanning},
     // The line's breakdown window opens on the line named by the state's
     // sousDetailOpenFor; the price picker is opened by the breakdown tables.
-    {"sousDetail",     "modalContainer",         &openSousDetail,            &evenementSousDetail},
+    {"sousDetail",     "modalContainer",         &quandComplet<&openSousDetail>,            &evenementSousDetail},
     {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix},
-    {"basePrix",       "basePrixManagerContainer", &ouvrirBasePrix,          &evenementBasePrix},
-    {"catalogue",      "catalogManagerContainer", &openCatalogManager,       &evenementCatalogue},
-    {"fournisseurs",   "fournisseursManagerContainer", &ouvrirFournisseurs, &evenementFournisseurs},
-    {"commandes",      "commandesContainer",     &ouvrirCommandes,           &evenementCommandes},
-    {"metre",          "metreContainer",         &ouvrirMetre,               &evenementMetre},
-    {"rapportDCE",     "produitContainer",       &ouvrirRapportDCE,          &evenementRapportDCE},
+    {"basePrix",       "basePrixManagerContainer", &quandComplet<&ouvrirBasePrix>,          &evenementBasePrix},
+    {"catalogue",      "catalogManagerContainer", &quandComplet<&openCatalogManager>,       &evenementCatalogue},
+    {"fournisseurs",   "fournisseursManagerContainer", &quandComplet<&ouvrirFournisseurs>, &evenementFournisseurs},
+    {"commandes",      "commandesContainer",     &quandComplet<&ouvrirCommandes>,           &evenementCommandes},
+    {"metre",          "metreContainer",         &quandComplet<&ouvrirMetre>,               &evenementMetre},
+    {"rapportDCE",     "produitContainer",       &quandComplet<&ouvrirRapportDCE>,          &evenementRapportDCE},
     // Commands: no host.
-    {"importConfig",   nullptr,                  &demanderImportConfig,      nullptr},
-    {"choisirDCE",     nullptr,                  &choisirFichierDCE,         nullptr},
-    {"imprimerDevis",  nullptr,                  &imprimerDevisClient,       nullptr},
-    {"exporterWord",   nullptr,                  &exporterWord,              nullptr},
-    {"imprimerSousDetails", nullptr,             &imprimerSousDetailsInterne, nullptr},
-    {"imprimerBesoins", nullptr,                 &imprimerBesoinsInterne,    nullptr},
-    {"exporterBesoins", nullptr,                 &exporterBesoins,           nullptr},
-    {"exporterClasseur", nullptr,                &exporterClasseurXlsx,      nullptr},
-    {"exporterSousDetailsWord", nullptr,         &interne::exporterSousDetailsWord, nullptr},
-    {"exporterBesoinsWord", nullptr,             &interne::exporterBesoinsWord, nullptr},
+    {"importConfig",   nullptr,                  &quandComplet<&demanderImportConfig>,      nullptr},
+    {"choisirDCE",     nullptr,                  &quandComplet<&choisirFichierDCE>,         nullptr},
+    {"imprimerDevis",  nullptr,                  &quandComplet<&imprimerDevisClient>,       nullptr},
+    {"exporterWord",   nullptr,                  &quandComplet<&exporterWord>,              nullptr},
+    {"imprimerSousDetails", nullptr,             &quandComplet<&imprimerSousDetailsInterne>, nullptr},
+    {"imprimerBesoins", nullptr,                 &quandComplet<&imprimerBesoinsInterne>,    nullptr},
+    {"exporterBesoins", nullptr,                 &quandComplet<&exporterBesoins>,           nullptr},
+    {"exporterClasseur", nullptr,                &quandComplet<&exporterClasseurXlsx>,      nullptr},
+    {"exporterSousDetailsWord", nullptr,         &quandComplet<&interne::exporterSousDetailsWord>, nullptr},
+    {"exporterBesoinsWord", nullptr,             &quandComplet<&interne::exporterBesoinsWord>, nullptr},
     // The price-request window's documents, made from its request.
-    {"exporterConsultationWord", nullptr,        &interne::exporterCommandeWord, nullptr},
-    {"imprimerConsultation", nullptr,            &interne::imprimerConsultation, nullptr},
+    {"exporterConsultationWord", nullptr,        &quandComplet<&interne::exporterCommandeWord>, nullptr},
+    {"imprimerConsultation", nullptr,            &quandComplet<&interne::imprimerConsultation>, nullptr},
 };
 
 }  // namespace

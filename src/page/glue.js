@@ -352,8 +352,60 @@
     },
   };
 
-  QuilvorModule().then((M) => {
+  // ---- The module's second part ---------------------------------------------
+  // The module comes in two parts (src/page/module_complet.h): app.wasm, and
+  // app.deferred.wasm with the screens opened on demand, fetched once the
+  // page is ready. Its instance writes its functions into the table shared
+  // with the first part; until then a call to one of them reaches a
+  // placeholder, which installs the part at once if its bytes are in, and
+  // fails otherwise (a window or command opened meanwhile waits instead, in
+  // C++). Never a synchronous request: the page is never held.
+  const ADRESSE_SUITE = new URL('app.deferred.wasm', (document.currentScript && document.currentScript.src) || location.href).href;
+  const ESSAIS_SUITE = 4;
+  let octetsSuite = null;
+  let suiteInstallee = false;
+
+  function installerSuite(M, module) {
+    if (suiteInstallee) return;
+    new WebAssembly.Instance(module, { primary: M.asm });
+    suiteInstallee = true;
+    // The openings kept meanwhile run after the current call into C++.
+    setTimeout(() => {
+      try { M.moduleComplet(); } catch (e) { console.error('[QUILVOR] seconde partie du module :', e); }
+    }, 0);
+  }
+
+  async function chargerSuite(M) {
+    for (let essai = 1; ; essai++) {
+      try {
+        const r = await fetch(ADRESSE_SUITE);
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        const octets = await r.arrayBuffer();
+        if (!octetsSuite) octetsSuite = octets;
+        break;
+      } catch (e) {
+        if (essai === ESSAIS_SUITE) throw e;
+        await new Promise((r) => setTimeout(r, 500 * essai));
+      }
+    }
+    const module = await WebAssembly.compile(octetsSuite);
+    installerSuite(M, module);
+  }
+
+  let moduleCourant = null;
+  const reglagesModule = {
+    // A placeholder reached before the part was installed.
+    loadSplitModule: () => {
+      if (suiteInstallee) return;
+      if (!octetsSuite) throw new Error('seconde partie du module (app.deferred.wasm) pas encore arrivée');
+      installerSuite(moduleCourant, new WebAssembly.Module(octetsSuite));
+    },
+  };
+
+  QuilvorModule(reglagesModule).then((M) => {
     window.QUILVOR_MODULE = M;
+    moduleCourant = M;
+    M.moduleEnAttente();
     M.lotsDessines = lotsDessines;
     // The module must handle its own exceptions and reach the DOM before
     // anything else is published.
@@ -397,6 +449,7 @@
     app = passerelle(M, enregistrement);
     window.QUILVOR_APP = app;
     pret(window.QUILVOR_APP);
+    chargerSuite(M).catch((e) => { console.error('[QUILVOR] seconde partie du module :', e); });
   }).catch((e) => {
     console.error('[QUILVOR] module :', e);
     echec(e);

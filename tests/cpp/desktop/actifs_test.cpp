@@ -25,13 +25,14 @@ std::string lireDist(const std::string& nom) {
 
 const char* kFichiers[] = {"index.html", "config.js", "boot.js", "app.js", "auth.js",
                            "erreurs.js", "stockage.js", "stockage-cloud.js", "cache-bureau.js",
-                           "ecrans.js", "quilvor.css", "favicon.ico", "app.wasm"};
+                           "ecrans.js", "quilvor.css", "favicon.ico", "app.wasm",
+                           "app.deferred.wasm"};
 
 }  // namespace
 
-TEST(Actifs, TreizeEntreesIdentiquesAuxFichiersDeLaPage) {
+TEST(Actifs, QuatorzeEntreesIdentiquesAuxFichiersDeLaPage) {
   const TableActifs& t = tableActifsPage;
-  ASSERT_EQ(t.n, 13u);
+  ASSERT_EQ(t.n, 14u);
   for (const char* nom : kFichiers) {
     const Actif* a = chercherActif(t, std::string("/") + nom);
     ASSERT_NE(a, nullptr) << nom;
@@ -72,6 +73,7 @@ TEST(Actifs, ReglesDeReponse) {
       {"quilvor://localhost/devis/2024/ouvrir", "index.html", "text/html", true},
       {"quilvor://localhost/Index.html", "index.html", "text/html", true},
       {"quilvor://localhost/app.wasm", "app.wasm", "application/wasm", false},
+      {"quilvor://localhost/app.deferred.wasm", "app.deferred.wasm", "application/wasm", false},
       {"quilvor://localhost/quilvor.css", "quilvor.css", "text/css", false},
       {"quilvor://localhost/favicon.ico", "favicon.ico", "image/vnd.microsoft.icon", false},
       {"quilvor://localhost/csp.txt", "index.html", "text/html", true},

@@ -1,0 +1,357 @@
+#!/usr/bin/env node
+// Splits the page's module in two: app.wasm (what the start-up and the
+// editor run) and app.deferred.wasm (the screens opened on demand, fetched
+// by the glue once the page is ready).
+//
+// The WebAssembly build links the module whole (src/page/app.wasm.orig) and
+// instrumented (src/page/app.wasm). The instrumented page is opened in
+// headless Chromium and driven through a scripted session of the editor:
+// start-up, loading a quote, typing in every field, every action of the
+// lots, every menu and the chooser of internal documents, saving and the
+// bridge's calls. The second part is absent there, so every window or
+// command asked waits for it (src/page/module_complet.h) and never runs:
+// the path up to the wait is recorded, not the screen. A session covers
+// what it runs and no more, and nothing may call into the second part
+// before it is in but a window's opening (which waits): so every function
+// that some file outside the screens' sources defines (the C++ library
+// included) is kept as well, and with the kept functions everything they
+// call directly. Only the screens' own code, unrecorded and reached
+// through the table alone, goes to the second part.
+// wasm-split (Debian's binaryen) then keeps those functions in app.wasm and
+// moves the others to app.deferred.wasm, written to src/page/decoupe/.
+//
+// usage: node tools/decouper-module.mjs <wasm-build-dir>
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+
+const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const page = path.join(path.resolve(process.argv[2] || path.join(racine, 'build/wasm')), 'src/page');
+const entier = path.join(page, 'app.wasm.orig');
+const instrumente = path.join(page, 'app.wasm');
+const sortie = path.join(page, 'decoupe');
+const primaire = path.join(sortie, 'app.wasm');
+const secondaire = path.join(sortie, 'app.deferred.wasm');
+// The WebAssembly features the module uses (exceptions, and what the
+// compiler emits by default).
+const FONCTIONNALITES = ['--enable-exception-handling', '--enable-mutable-globals', '--enable-sign-ext',
+  '--enable-bulk-memory'];
+// The profile is read back from the module's memory through a buffer of
+// this size (8 bytes + 4 per function).
+const TAILLE_PROFIL = 1 << 20;
+// The sources of the screens opened on demand: whole libraries (their
+// folder under src/) and single files (library folder, file name).
+const ECRANS_BIBLIOTHEQUES = ['takeoff', 'billing', 'schedule', 'office', 'internal-docs', 'tender', 'needs', 'print'];
+const ECRANS_FICHIERS = [
+  ['company', 'societe.cpp'], ['company', 'societe_page.cpp'],
+  ['prices', 'fenetre_sous_detail.cpp'], ['prices', 'fichiers_prix.cpp'], ['prices', 'gestion_base.cpp'],
+  ['prices', 'gestion_catalogue.cpp'], ['prices', 'selecteur_prix.cpp'], ['prices', 'tableau_sous_detail.cpp'],
+  ['prices', 'fenetres_prix.cpp'],
+];
+
+function echec(msg) {
+  console.error('découpage du module : ' + msg);
+  process.exit(1);
+}
+
+if (!fs.existsSync(entier) || !fs.existsSync(instrumente)) echec(`module absent (${entier}) : lancez d'abord la construction WebAssembly`);
+const date = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
+const sources = [entier, instrumente, fileURLToPath(import.meta.url)];
+if (Math.min(date(primaire), date(secondaire)) > Math.max(...sources.map(date))) {
+  console.log('module déjà découpé');
+  process.exit(0);
+}
+
+// The instrumented page, assembled as dist/ is, without the second part.
+const travail = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-decoupe-'));
+try {
+  const modules = path.join(travail, 'wasm/src/page');
+  fs.mkdirSync(path.join(modules, 'decoupe'), { recursive: true });
+  fs.copyFileSync(path.join(page, 'app.js'), path.join(modules, 'app.js'));
+  fs.copyFileSync(instrumente, path.join(modules, 'decoupe/app.wasm'));
+  fs.copyFileSync(instrumente, path.join(modules, 'decoupe/app.deferred.wasm'));
+  const dist = path.join(travail, 'dist');
+  execFileSync(process.execPath, [path.join(racine, 'tools/assemble-page.mjs'), path.join(travail, 'wasm'),
+    path.join(racine, 'deploy/local.json'), dist], { stdio: ['ignore', 'ignore', 'inherit'] });
+  fs.rmSync(path.join(dist, 'app.deferred.wasm'));
+
+  // One session per country of the packs: each starts and draws the editor
+  // with its own rules.
+  const pays = Object.keys(JSON.parse(fs.readFileSync(path.join(racine, 'data/pays.json'), 'utf8')));
+  const profils = await enregistrerProfils(dist, pays);
+  const fichiers = profils.map((octets, i) => {
+    const f = path.join(travail, `profil-${pays[i]}.data`);
+    fs.writeFileSync(f, octets);
+    return f;
+  });
+  const fusion = path.join(travail, 'profil-fusion.data');
+  execFileSync('wasm-split', ['--merge-profiles', ...fichiers, '-o', fusion], { stdio: ['ignore', 'inherit', 'inherit'] });
+  const fichierProfil = path.join(travail, 'profil.data');
+  fs.writeFileSync(fichierProfil, garderHorsEcrans(fs.readFileSync(fusion), fs.readFileSync(entier), path.dirname(path.dirname(page))));
+  fs.mkdirSync(sortie, { recursive: true });
+  execFileSync('wasm-split', [entier, '--profile=' + fichierProfil, '-o1', primaire, '-o2', secondaire,
+    '--export-prefix=%', '--placeholdermap', ...FONCTIONNALITES], { stdio: ['ignore', 'inherit', 'inherit'] });
+  console.log(`module découpé : app.wasm ${fs.statSync(primaire).size} octets, app.deferred.wasm ${fs.statSync(secondaire).size} octets`);
+} finally {
+  fs.rmSync(travail, { recursive: true, force: true });
+}
+
+async function enregistrerProfils(dist, pays) {
+  process.env.QV_DIST = dist;
+  const { lancerNavigateur } = await import('../tests/support/navigateur.mjs');
+  const { demarrerPageEditeur } = await import('../tests/browser/editor/support/page-editeur.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = await lancerNavigateur();
+  try {
+    const profils = [];
+    for (const code of pays) profils.push(await enregistrerProfil(navigateur, serveur.url, code));
+    return profils;
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+}
+
+async function enregistrerProfil(navigateur, url, pays) {
+  const onglet = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+  try {
+    const erreurs = [];
+    onglet.on('pageerror', (e) => erreurs.push(String(e)));
+    onglet.on('dialog', (d) => d.dismiss().catch(() => {}));
+    await onglet.addInitScript((p) => { window.__ESSAI = { reglages: { quilvor_pays_v1: p }, recents: [], courant: null }; }, pays);
+    await onglet.goto(url);
+    await onglet.waitForFunction(() => document.documentElement.dataset.quilvor, null, { timeout: 60000 });
+    if (await onglet.evaluate(() => document.documentElement.dataset.quilvor) !== 'pret') {
+      throw new Error('page instrumentée non démarrée : ' + erreurs.join('\n'));
+    }
+    await onglet.evaluate(seance);
+    // The save started by the menu awaits the stand-in service.
+    await onglet.waitForTimeout(200);
+    const octets = await onglet.evaluate((taille) => {
+      const M = window.QUILVOR_MODULE;
+      const p = M._malloc(taille);
+      const n = M.asm.__write_profile(p, taille);
+      const memoire = Object.values(M.asm).find((x) => x instanceof WebAssembly.Memory);
+      return Array.from(new Uint8Array(memoire.buffer, p, n));
+    }, TAILLE_PROFIL);
+    if (erreurs.length) throw new Error(`séance du profil (${pays}) : ` + erreurs.join('\n'));
+    return Buffer.from(octets);
+  } finally {
+    await onglet.close();
+  }
+}
+
+// The scripted session, run in the page.
+function seance() {
+  const app = window.QUILVOR_APP;
+  const liste = window.QUILVOR_APP_LISTE;
+  const doc = app.serializeState();
+  let id = 1000;
+  doc.sections = [];
+  for (let s = 0; s < 3; s++) {
+    const lignes = [];
+    for (let l = 0; l < 4; l++) {
+      lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+        quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+    }
+    doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+      tvaMotif: '', blocId: null, lignes });
+  }
+  app.loadFromData(doc);
+  const evenement = (el, type) => el.dispatchEvent(new Event(type, { bubbles: true }));
+  const touche = (el, key, extra = {}) => el.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...extra }));
+  // Every field of the page: typed into, changed, Enter and Escape.
+  const champs = () => Array.from(document.querySelectorAll('input, textarea, select'))
+    .filter((c) => c.type !== 'file' && c.id !== 'fileInput');
+  for (const c of champs()) {
+    if (!c.isConnected) continue;
+    if (c.tagName === 'SELECT') {
+      if (c.options.length > 1) c.selectedIndex = c.options.length - 1;
+    } else if (c.type === 'checkbox' || c.type === 'radio') {
+      c.checked = !c.checked;
+    } else {
+      c.value = c.dataset.field === 'quantite' || c.dataset.field === 'pu' ? '12,5' : (c.value || 'Essai') + ' a';
+    }
+    evenement(c, 'input');
+    if (c.isConnected) evenement(c, 'change');
+    if (c.isConnected) touche(c, 'Enter');
+    if (c.isConnected) touche(c, 'Escape');
+  }
+  // Every action of the lots and of the schedule of payments, each on the
+  // first element that names it (the markup is redrawn after each).
+  const actions = new Set(Array.from(document.querySelectorAll('#sectionsContainer [data-action], #echeancesContainer [data-action]'),
+    (el) => el.dataset.action));
+  actions.delete('removeSection');
+  for (const a of [...actions, 'removeSection']) {
+    const el = document.querySelector(`#sectionsContainer [data-action="${a}"], #echeancesContainer [data-action="${a}"]`);
+    if (el) el.click();
+  }
+  // The buttons of the page outside the windows' hosts.
+  for (const b of Array.from(document.querySelectorAll('button[id]'))) {
+    if (b.isConnected && !b.closest('[id$="Container"]') && !/Fermer|quit/i.test(b.id)) b.click();
+  }
+  // Every menu and every item of it but leaving the page.
+  for (const [bouton, attribut] of [['btnFichier', 'mf'], ['btnSorties', 'ms'], ['btnReglages', 'rg']]) {
+    document.getElementById(bouton).click();
+    const valeurs = Array.from(document.querySelectorAll(`[data-${attribut}]`), (el) => el.dataset[attribut]);
+    document.getElementById(bouton).click();
+    for (const v of valeurs) {
+      if (v === 'quit' || v === 'liste' || v === 'recent' || v === 'open') continue;
+      document.getElementById(bouton).click();
+      const item = document.querySelector(`[data-${attribut}="${v}"]`);
+      if (item) item.click();
+      for (const di of Array.from(document.querySelectorAll('[data-di]'))) di.click();
+    }
+  }
+  document.body.click();
+  touche(document.body, 'Escape');
+  touche(document.body, 's', { ctrlKey: true });
+  // The bridge's calls.
+  app.loadFromData(doc);
+  const texte = JSON.stringify(app.serializeState());
+  app.etat();
+  app.statuts();
+  app.devise();
+  app.resumeDevis(JSON.parse(texte));
+  app.snapshotEnregistre(app.snapshot());
+  app.devisHasContent();
+  app.nomFichierDevis();
+  app.majTitreFichier();
+  app.autosave();
+  app.setSaveMsg('Essai');
+  app.renderAll();
+  liste.verifierDevis(JSON.parse(texte));
+  liste.montant(1234.5);
+  liste.sauvegardesHorsListe([]);
+  app.saveToComputer();
+}
+
+// The recorded profile (8 bytes of the module's digest, then one 32-bit
+// time per function defined by the module, 0 for one never run) with every
+// function outside the screens' own code marked as run.
+function garderHorsEcrans(profil, module, construction) {
+  const ecrans = fonctionsDesEcrans(construction);
+  const noms = nomsDesFonctions(module);
+  if (profil.length !== 8 + 4 * noms.length) echec('profil de taille inattendue');
+  const sortie = Buffer.from(profil);
+  let gardees = 0;
+  noms.forEach((nom, i) => {
+    if (ecrans.has(nom) || sortie.readUInt32LE(8 + 4 * i) !== 0) return;
+    sortie.writeUInt32LE(1, 8 + 4 * i);
+    gardees++;
+  });
+  // What a kept function calls directly is kept too: only what is reached
+  // through the table (the windows' openings, callbacks) waits for the
+  // second part.
+  const appels = appelsDirects();
+  const gardes = new Set(noms.filter((nom, i) => sortie.readUInt32LE(8 + 4 * i) !== 0));
+  const file = [...gardes];
+  while (file.length) {
+    for (const appele of appels.get(file.pop()) || []) {
+      if (!gardes.has(appele)) { gardes.add(appele); file.push(appele); }
+    }
+  }
+  noms.forEach((nom, i) => {
+    if (!gardes.has(nom) || sortie.readUInt32LE(8 + 4 * i) !== 0) return;
+    sortie.writeUInt32LE(1, 8 + 4 * i);
+    gardees++;
+  });
+  console.log(`découpage du module : ${gardees} fonctions gardées hors de la séance, ${noms.filter((n) => ecrans.has(n)).length} propres aux écrans`);
+  return sortie;
+
+  // The module's direct calls, by name (binaryen's call graph).
+  function appelsDirects() {
+    const dot = execFileSync('wasm-opt', [entier, ...FONCTIONNALITES, '--print-call-graph', '-o', os.devNull], { maxBuffer: 1 << 28 }).toString();
+    const nom = (t) => Buffer.from(t.replace(/\\([0-9a-f]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16))), 'latin1').toString();
+    const graphe = new Map();
+    for (const [, a, b] of dot.matchAll(/^\s*"((?:[^"\\]|\\.)*)" -> "((?:[^"\\]|\\.)*)"/gm)) {
+      const de = nom(a);
+      if (!graphe.has(de)) graphe.set(de, []);
+      graphe.get(de).push(nom(b));
+    }
+    return graphe;
+  }
+}
+
+// The names (as the module's name section writes them) of the functions
+// that only the screens' sources define.
+function fonctionsDesEcrans(construction) {
+  const archives = [];
+  for (const dossier of fs.readdirSync(path.join(construction, 'src'))) {
+    const d = path.join(construction, 'src', dossier);
+    if (!fs.statSync(d).isDirectory()) continue;
+    for (const f of fs.readdirSync(d)) if (/^libqv_.*\.a$/.test(f)) archives.push([dossier, path.join(d, f)]);
+  }
+  const parSymbole = new Map(); // mangled name -> true when only screens define it
+  for (const [dossier, archive] of archives) {
+    const lignes = execFileSync('llvm-nm', ['--defined-only', '-A', archive], { maxBuffer: 1 << 28 }).toString().split('\n');
+    for (const ligne of lignes) {
+      const m = /^[^:]+:([^:]+): +[0-9a-f]+ ([TtWw]) (\S+)$/.exec(ligne);
+      if (!m) continue;
+      const fichier = m[1].replace(/\.o$/, '');
+      const ecran = ECRANS_BIBLIOTHEQUES.includes(dossier) || ECRANS_FICHIERS.some(([d, f]) => d === dossier && f === fichier);
+      parSymbole.set(m[3], (parSymbole.get(m[3]) ?? true) && ecran);
+    }
+  }
+  const symboles = [...parSymbole.keys()];
+  const demeles = execFileSync('llvm-cxxfilt', [], { input: symboles.join('\n') + '\n', maxBuffer: 1 << 28 }).toString().split('\n');
+  const parNom = new Map();
+  symboles.forEach((s, i) => parNom.set(demeles[i], (parNom.get(demeles[i]) ?? true) && parSymbole.get(s)));
+  return new Set([...parNom].filter(([, ecran]) => ecran).map(([nom]) => nom));
+}
+
+// The name of each function the module defines, in order (from its name
+// section: the module is linked with --profiling-funcs).
+function nomsDesFonctions(b) {
+  let p = 8;
+  const leb = () => {
+    let r = 0; let d = 0; let x;
+    do { x = b[p++]; r += (x & 0x7f) * 2 ** d; d += 7; } while (x & 0x80);
+    return r;
+  };
+  const limites = (kind) => { if (kind === 0) leb(); else if (kind === 1) { p++; const f = b[p++]; leb(); if (f & 1) leb(); } else if (kind === 2) { const f = b[p++]; leb(); if (f & 1) leb(); } else if (kind === 3) p += 2; else if (kind === 4) { p++; leb(); } };
+  let importees = 0;
+  let definies = 0;
+  const noms = new Map();
+  while (p < b.length) {
+    const id = b[p++];
+    const fin = leb() + p;
+    if (id === 2) {
+      for (let n = leb(); n > 0; n--) {
+        for (let texte = 0; texte < 2; texte++) {
+          const l = leb();
+          p += l;
+        }
+        const kind = b[p++];
+        if (kind === 0) importees++;
+        limites(kind);
+      }
+    } else if (id === 3) {
+      definies = leb();
+    } else if (id === 0) {
+      const l = leb();
+      const nom = b.subarray(p, p + l).toString();
+      p += l;
+      if (nom === 'name') {
+        while (p < fin) {
+          const sous = b[p++];
+          const finSous = leb() + p;
+          if (sous === 1) {
+            for (let n = leb(); n > 0; n--) {
+              const i = leb();
+              const t = leb();
+              noms.set(i, b.subarray(p, p + t).toString());
+              p += t;
+            }
+          }
+          p = finSous;
+        }
+      }
+    }
+    p = fin;
+  }
+  if (!noms.size) echec('module sans noms de fonctions (--profiling-funcs)');
+  return Array.from({ length: definies }, (_, i) => noms.get(importees + i) ?? '');
+}
