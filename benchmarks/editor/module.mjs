@@ -5,8 +5,14 @@
 // reversed every other round): start-up (page opened → editor ready), a
 // keystroke in a quantity cell of a 2,000-line quote until the totals are
 // updated (mean of 100 keystrokes), loading and serialising a 5,000-line
-// quote. Prints min and median of the rounds.
+// quote. Prints min and median of the rounds, and each build's module
+// size: app.wasm (what the start-up fetches) raw and brotli at its best
+// quality, and the second part app.deferred.wasm (fetched once the page is
+// ready) where the build has one.
 //   node benchmarks/editor/module.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { ouvrirEditeur } from '../support/editeur.mjs';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
@@ -66,6 +72,18 @@ if (process.argv[2] === '--mesurer') {
   const mesures = alterner(ici, { tours, moteurs, dists });
   const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes (moy.)',
     chargement: 'loadFromData, 5 000 lignes', ecriture: 'serializeState, 5 000 lignes' };
+  const brotli = (octets) => zlib.brotliCompressSync(octets, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+    [zlib.constants.BROTLI_PARAM_SIZE_HINT]: octets.length } }).length;
+  console.log('taille du module (octets, brut / brotli -q 11)');
+  for (const d of dists) {
+    console.log(d);
+    for (const f of ['app.wasm', 'app.deferred.wasm']) {
+      const fichier = path.join(d, f);
+      if (!fs.existsSync(fichier)) continue;
+      const octets = fs.readFileSync(fichier);
+      console.log(`  ${f.padEnd(42)} ${octets.length} / ${brotli(octets)}`);
+    }
+  }
   moteurs.forEach((moteur, e) => {
     console.log(`module de la page dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
     dists.forEach((d, k) => {

@@ -12,6 +12,7 @@
 #include "office/dom/exports_page.h"
 #include "model/etat.h"
 #include "page/fenetres.h"
+#include "page/module_complet.h"
 #include "prices/crochets_prix.h"
 #include "prices/dom/fenetres_prix.h"
 #include "prices/magasin.h"
@@ -50,6 +51,15 @@ bool sauvegardeAvantChangementPays() {
 // True while QUILVOR_APP.loadFromData runs.
 bool chargementParPasserelle = false;
 
+// The schedule window, which a loaded or new quote leaves open, follows it,
+// and so do the take-off window and the tender report. They lie in the
+// module's second part, and none is open before it is in.
+void suivreDevisFenetres(bool charge) {
+  executerQuandComplet(charge ? &planning::devisCharge : &planning::renderPlanning);
+  if (charge) executerQuandComplet(&renderMetre);
+  executerQuandComplet(&redessinerRapportDCE);
+}
+
 // What each screen needs from the others, as callbacks.
 void relierEcrans() {
   CrochetsSociete societe;
@@ -80,16 +90,9 @@ void relierEcrans() {
     g::definirSnapshot(std::nullopt);
     g::oublierNomCopie();
     g::majTitreFichier();
-    planning::renderPlanning();
-    redessinerRapportDCE();
+    suivreDevisFenetres(false);
   };
-  // The schedule window, which a loaded or new quote leaves open, follows it,
-  // and so do the take-off window and the tender report.
-  editeur.devisCharge = [] {
-    planning::devisCharge();
-    renderMetre();
-    redessinerRapportDCE();
-  };
+  editeur.devisCharge = [] { suivreDevisFenetres(true); };
   editeur.importerDCE = [](const json::Value& doc) { return importerDCEPage(doc); };
   editeur::definirCrochets(std::move(editeur));
 
@@ -97,7 +100,9 @@ void relierEcrans() {
   // badge, the open price windows and an open library show the stored
   // records.
   surRechargementPrix([] {
-    redessinerFenetresPrix();
+    // The price windows lie in the module's second part: none is open
+    // before it is in.
+    executerQuandComplet(&redessinerFenetresPrix);
     if (!etat().fenetres.libraryOpenFor.isNull()) editeur::renderSections();
   });
   // A line's price or breakdown changed in the price windows.
@@ -130,8 +135,8 @@ void relierEcrans() {
   dce.renderLotsDiffere = [] { editeur::renderLotsDiffere(); };
   dce.redessinerLot = [](std::size_t lot) { editeur::redessinerLot(lot); };
   dce.fenetresSuivent = [] {
-    planning::devisCharge();
-    renderMetre();
+    executerQuandComplet(&planning::devisCharge);
+    executerQuandComplet(&renderMetre);
   };
   definirCrochetsDCE(std::move(dce));
 }

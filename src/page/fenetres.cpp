@@ -28,7 +28,7 @@ namespace {
 // arrives after start-up: opened before it is in, it waits for it.
 template <void (*Ouvrir)()>
 void quandComplet() {
-  ouvrirQuandComplet(Ouvrir);
+  executerQuandComplet(Ouvrir);
 }
 
 const ui::Fenetre FENETRES[] = {

@@ -29,15 +29,15 @@ void moduleComplet() {
   for (std::size_t i = 0; i < n; ++i) enAttente[i]();
 }
 
-void ouvrirQuandComplet(void (*ouvrir)()) {
+void executerQuandComplet(void (*f)()) {
   if (complet) {
-    ouvrir();
+    f();
     return;
   }
   for (std::size_t i = 0; i < nbEnAttente; ++i) {
-    if (enAttente[i] == ouvrir) return;
+    if (enAttente[i] == f) return;
   }
-  if (nbEnAttente < enAttente.size()) enAttente[nbEnAttente++] = ouvrir;
+  if (nbEnAttente < enAttente.size()) enAttente[nbEnAttente++] = f;
 }
 
 }  // namespace qv::page

@@ -15,8 +15,11 @@ void moduleEnAttente();
 // the order they were asked.
 void moduleComplet();
 
-// Runs `ouvrir` now when the module is complete; otherwise keeps it (once)
-// for moduleComplet.
-void ouvrirQuandComplet(void (*ouvrir)());
+// Runs `f` now when the module is complete; otherwise keeps it (once) for
+// moduleComplet. Also the way for the start-up and editor's code to reach
+// a screen's code without calling it directly, which would keep that code
+// in app.wasm (tools/decouper-module.mjs keeps what app.wasm's functions
+// call directly).
+void executerQuandComplet(void (*f)());
 
 }  // namespace qv::page
