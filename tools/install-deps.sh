@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PAQUETS=(
   build-essential cmake ninja-build pkg-config ccache git curl
   googletest libgtest-dev
-  emscripten
+  emscripten binaryen llvm
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libsodium-dev libsqlite3-dev sqlite3 libcpp-httplib-dev libssl-dev nlohmann-json3-dev nginx-light wrk
   libcurl4-openssl-dev libbrotli-dev libzstd-dev brotli minisign

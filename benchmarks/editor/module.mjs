@@ -5,10 +5,11 @@
 // reversed every other round): start-up (page opened → editor ready), a
 // keystroke in a quantity cell of a 2,000-line quote until the totals are
 // updated (mean of 100 keystrokes), loading and serialising a 5,000-line
-// quote. Prints min and median of the rounds, and each build's module
-// size: app.wasm (what the start-up fetches) raw and brotli at its best
-// quality, and the second part app.deferred.wasm (fetched once the page is
-// ready) where the build has one.
+// quote, and when the module's second part was in. Prints min and median of
+// the rounds, and each build's module size: app.wasm (what the start-up
+// fetches) raw and brotli at its best quality, and the second part
+// app.deferred.wasm (fetched once the page is ready) where the build has
+// one.
 //   node benchmarks/editor/module.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -26,6 +27,14 @@ if (process.argv[2] === '--mesurer') {
     }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-quilvor'] });
   });
   try {
+    // The module's second part (app.deferred.wasm, fetched once the page is
+    // ready), where the build has one: the figures below are taken once it
+    // is in, and the moment it was is a figure too.
+    const complet = await page.evaluate(async () => {
+      if (!window.QUILVOR_MODULE_COMPLET) return null;
+      await window.QUILVOR_MODULE_COMPLET;
+      return performance.now();
+    });
     const m = await page.evaluate(() => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
@@ -63,14 +72,15 @@ if (process.argv[2] === '--mesurer') {
       // The mean of the hundred: WebKitGTK's clock counts whole milliseconds.
       return { demarrage: window.__pret, frappe: frappes.reduce((a, b) => a + b, 0) / frappes.length, chargement: mediane(chargements), ecriture: mediane(ecritures) };
     });
-    console.log(JSON.stringify(m));
+    console.log(JSON.stringify({ ...m, complet }));
   } finally {
     await fermer();
   }
 } else {
   const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');
   const mesures = alterner(ici, { tours, moteurs, dists });
-  const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)', frappe: 'frappe → totaux, 2 000 lignes (moy.)',
+  const libelles = { demarrage: 'démarrage (page ouverte → éditeur prêt)',
+    complet: 'seconde partie installée (page ouverte →)', frappe: 'frappe → totaux, 2 000 lignes (moy.)',
     chargement: 'loadFromData, 5 000 lignes', ecriture: 'serializeState, 5 000 lignes' };
   const brotli = (octets) => zlib.brotliCompressSync(octets, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
     [zlib.constants.BROTLI_PARAM_SIZE_HINT]: octets.length } }).length;

@@ -361,9 +361,14 @@
   // fails otherwise (a window or command opened meanwhile waits instead, in
   // C++). Never a synchronous request: the page is never held.
   const ADRESSE_SUITE = new URL('app.deferred.wasm', (document.currentScript && document.currentScript.src) || location.href).href;
-  const ESSAIS_SUITE = 4;
+  // After a failed fetch (a network gone, a service restarting), the part is
+  // asked again at growing intervals up to this one, until it comes.
+  const PAUSE_MAX_SUITE_MS = 10000;
   let octetsSuite = null;
   let suiteInstallee = false;
+  // Settled once the second part is in and the openings kept meanwhile ran.
+  let suiteComplete;
+  window.QUILVOR_MODULE_COMPLET = new Promise((resolve) => { suiteComplete = resolve; });
 
   function installerSuite(M, module) {
     if (suiteInstallee) return;
@@ -372,20 +377,19 @@
     // The openings kept meanwhile run after the current call into C++.
     setTimeout(() => {
       try { M.moduleComplet(); } catch (e) { console.error('[QUILVOR] seconde partie du module :', e); }
+      suiteComplete();
     }, 0);
   }
 
   async function chargerSuite(M) {
-    for (let essai = 1; ; essai++) {
+    for (let essai = 1; !octetsSuite; essai++) {
       try {
         const r = await fetch(ADRESSE_SUITE);
         if (!r.ok) throw new Error('HTTP ' + r.status);
-        const octets = await r.arrayBuffer();
-        if (!octetsSuite) octetsSuite = octets;
-        break;
+        octetsSuite = await r.arrayBuffer();
       } catch (e) {
-        if (essai === ESSAIS_SUITE) throw e;
-        await new Promise((r) => setTimeout(r, 500 * essai));
+        if (essai === 1) console.error('[QUILVOR] seconde partie du module :', e);
+        await new Promise((r) => setTimeout(r, Math.min(500 * essai, PAUSE_MAX_SUITE_MS)));
       }
     }
     const module = await WebAssembly.compile(octetsSuite);
