@@ -458,8 +458,13 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     std::string parId, parNom;
     int64_t majLe = 0;
     {
-      Requete r(*ctx.base, "SELECT org_id, version, revision, maj_par_id, maj_par_nom, maj_le FROM projets WHERE id = ?");
-      r.lier(1, id);
+      // The quote and its active lock in one read (a lock is only taken on
+      // a quote that exists, and goes with it).
+      Requete r(*ctx.base,
+                "SELECT p.org_id, p.version, p.revision, p.maj_par_id, p.maj_par_nom, p.maj_le, "
+                "v.utilisateur_id, v.nom, v.expire_le FROM projets p "
+                "LEFT JOIN verrous v ON v.projet_id = p.id AND v.expire_le > ?2 WHERE p.id = ?1");
+      r.lier(1, id).lier(2, ctx.horloge->maintenantMs());
       if (r.ligne()) {
         if (r.texte(0) != org) throw introuvable();
         actuelle = r.texte(1);
@@ -467,9 +472,9 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
         parId = r.texte(3);
         parNom = r.texte(4);
         majLe = r.entier(5);
+        if (!r.nul(6)) entree.verrou = Verrou{r.texte(6), r.texte(7), r.entier(8)};
       }
     }
-    entree.verrou = verrouActif(ctx, id);
     if (entree.verrou && entree.verrou->userId != a.id) throw verrouille(*entree.verrou);
     const bool creation = !ifNoneMatch.empty();
     if ((creation && actuelle) || (!creation && (!actuelle || !correspond(ifMatch, *actuelle)))) {

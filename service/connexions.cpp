@@ -5,11 +5,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace qvs {
@@ -106,19 +108,47 @@ class FluxBorne : public httplib::Stream {
     return lire(ptr, size);
   }
 
-  // What the socket takes at once, without a wait; else a wait for room
-  // (until the deadline) and a send bounded by the socket's timeout.
+  // The head of a final answer is held back and leaves with the first
+  // bytes of its body, in one send (or alone once the request is done, see
+  // vider). A 1xx head (100 Continue) leaves at once: the client waits for
+  // it before sending its body.
   ssize_t write(const char* ptr, size_t size) override {
-    if (reste() <= 0) return -1;
-    ssize_t n;
-    do n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
-    if (!attendre(POLLOUT, kAttenteMaxMs)) return -1;
-    for (;;) {
-      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-      if (n >= 0 || errno != EINTR) return n;
+    if (tenue_.empty() && teteFinale(std::string_view(ptr, size))) {
+      tenue_.assign(ptr, size);
+      return static_cast<ssize_t>(size);
     }
+    while (!tenue_.empty()) {
+      iovec v[2] = {{tenue_.data(), tenue_.size()}, {const_cast<char*>(ptr), size}};
+      const ssize_t n = envoyer(v, 2);
+      if (n < 0) {
+        tenue_.clear();
+        return -1;
+      }
+      const size_t envoye = static_cast<size_t>(n);
+      if (envoye >= tenue_.size()) {
+        const size_t duCorps = envoye - tenue_.size();
+        tenue_.clear();
+        if (duCorps > 0 || size == 0) return static_cast<ssize_t>(duCorps);
+        break;
+      }
+      tenue_.erase(0, envoye);
+    }
+    iovec v{const_cast<char*>(ptr), size};
+    return envoyer(&v, 1);
+  }
+
+  // Sends a head still held back; false when the connection failed.
+  bool vider() {
+    while (!tenue_.empty()) {
+      iovec v{tenue_.data(), tenue_.size()};
+      const ssize_t n = envoyer(&v, 1);
+      if (n < 0) {
+        tenue_.clear();
+        return false;
+      }
+      tenue_.erase(0, static_cast<size_t>(n));
+    }
+    return true;
   }
 
   // Asked at every request; the same for the connection's life.
@@ -138,6 +168,28 @@ class FluxBorne : public httplib::Stream {
   bool vide() const { return debut_ >= fin_; }
 
  private:
+  static bool teteFinale(std::string_view t) {
+    return t.size() > 12 && t.substr(0, 9) == "HTTP/1.1 " && t[9] != '1' && t.substr(t.size() - 4) == "\r\n\r\n";
+  }
+
+  // What the socket takes at once, without a wait; else a wait for room
+  // (until the deadline) and a send bounded by the socket's timeout.
+  ssize_t envoyer(iovec* v, int n) {
+    if (reste() <= 0) return -1;
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = static_cast<size_t>(n);
+    ssize_t r;
+    do r = ::sendmsg(sock_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (r < 0 && errno == EINTR);
+    if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return r;
+    if (!attendre(POLLOUT, kAttenteMaxMs)) return -1;
+    for (;;) {
+      r = ::sendmsg(sock_, &m, MSG_NOSIGNAL);
+      if (r >= 0 || errno != EINTR) return r;
+    }
+  }
+
   // What has arrived, without a wait; else a wait for bytes (until the
   // deadline). The deadline is checked first: bytes that keep coming never
   // extend it.
@@ -166,6 +218,7 @@ class FluxBorne : public httplib::Stream {
   }
 
   int sock_;
+  std::string tenue_;
   mutable std::optional<Adresse> distante_, locale_;
   char tampon_[kTampon];
   size_t debut_ = 0, fin_ = 0;
@@ -244,6 +297,7 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     flux.teteLue = false;
     bool fermee = false;
     ok = process_request(flux, reste == 1, fermee, nullptr);
+    if (!flux.vider()) ok = false;
     if (!ok || fermee || flux.rompu) break;
   }
   tFlux = nullptr;

@@ -1,7 +1,10 @@
 #include "lecture_json.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -287,10 +290,32 @@ class Verificateur {
     return true;
   }
 
+  // How many of the eight bytes at p come before the first one that ends
+  // the string, starts an escape, is a control character or is not ASCII
+  // (8: none of them). Each byte's flag can only be set wrongly by a borrow
+  // from a flagged byte before it, so the first flag is exact.
+  static int ordinaires(const unsigned char* p) {
+    static_assert(std::endian::native == std::endian::little, "premier octet lu : le plus bas du mot");
+    constexpr uint64_t un = 0x0101010101010101ULL, haut = 0x8080808080808080ULL;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t guillemet = w ^ (un * '"'), barre = w ^ (un * '\\');
+    const uint64_t drapeaux = (w & haut) | ((w - un * 0x20) & ~w & haut) |
+                              ((guillemet - un) & ~guillemet & haut) | ((barre - un) & ~barre & haut);
+    return drapeaux == 0 ? 8 : __builtin_ctzll(drapeaux) / 8;
+  }
+
   bool chaine(bool& echappee) {
     if (p_ >= fin_ || *p_ != '"') return false;
     ++p_;
     for (;;) {
+      // Plain bytes eight at a time (the bytes are read in memory order:
+      // the first is the word's lowest on this little-endian machine).
+      while (fin_ - p_ >= 8) {
+        const int n = ordinaires(p_);
+        p_ += n;
+        if (n < 8) break;
+      }
       if (p_ >= fin_) return false;
       const unsigned char b = *p_;
       if (b == '"') {

@@ -2,19 +2,22 @@
 // measured by one load generator (Debian's wrk): nginx serving the quote's
 // text as a static file (the ceiling), the service's conditional GET of the
 // quote (304) and its PUT with If-Match (a 200-line quote). The series
-// alternate (nginx, 304, PUT, nginx, ...) and each prints its minimum and
-// median; the ratios are the service's medians over nginx's. Each
-// connection count of --connexions gets its own series (default 8 and 64).
+// alternate (nginx, then for each build given: 304, PUT; nginx, ...) and
+// each prints its minimum and median; the ratios are the medians over
+// nginx's. Each connection count of --connexions gets its own series
+// (default 8 and 64). Beside each series: the service's CPU time per
+// request (user and system, all its threads).
 //
 // A save is answered once it is on disk, and a connection waits for its
 // answer before its next request: with C connections the PUT series
 // cannot pass C saves per sync of the disk. The script measures that sync
-// (fdatasync of 16 KiB in the data folder's file system) and prints the
-// ceiling it sets beside the figures.
+// (fdatasync of 16 KiB in the data folder's file system: 10th percentile,
+// median, 90th) and prints the ceiling it sets beside the figures.
 //
-//   node benchmarks/service/wrk.mjs [--binaire CHEMIN] [--tours N] [--duree S] [--connexions 8,64]
+//   node benchmarks/service/wrk.mjs [--binaire CHEMIN[,CHEMIN...]] [--tours N] [--duree S] [--connexions 8,64]
 //
-// --binaire: the service build to measure (default: the build folder's).
+// --binaire: the service builds to measure, alternated in each round
+// (default: the build folder's); e.g. a floor build and this one.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -35,7 +38,8 @@ const TOURS = Number(arg('--tours', 5));
 const DUREE = Number(arg('--duree', 3));
 const LISTE_CONNEXIONS = arg('--connexions', '8,64').split(',').map(Number);
 let CONNEXIONS = LISTE_CONNEXIONS[0];
-const binaire = arg('--binaire', undefined);
+const binaires = arg('--binaire', '').split(',').filter(Boolean);
+if (!binaires.length) binaires.push(undefined);
 
 function portLibre() {
   return new Promise((resolve) => {
@@ -102,7 +106,7 @@ function lireSansPool(url, headers) {
   });
 }
 
-// Median time of an fdatasync after writing 16 KiB, in ms, in the folder.
+// Times of an fdatasync after writing 16 KiB, in ms, in the folder.
 function tempsSync(dossier) {
   const f = path.join(dossier, 'mesure-sync');
   const fd = fs.openSync(f, 'w');
@@ -116,72 +120,98 @@ function tempsSync(dossier) {
   }
   fs.closeSync(fd);
   fs.rmSync(f);
-  return mediane(temps);
+  return temps.sort((a, b) => a - b);
+}
+
+// CPU time of a process so far (user and system, all threads), in µs.
+function tempsCpu(pid) {
+  const champs = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(champs[11]) + Number(champs[12])) * 1e6 / 100;
 }
 
 const min = (v) => Math.min(...v);
 const mediane = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
-const service = await lancer({ binaire });
+const services = [];
 let nginx;
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-wrk-'));
 try {
-  const jeton = await societe(service);
-  const auth = { Authorization: 'Bearer ' + jeton, 'Content-Type': 'application/json' };
   const doc = JSON.stringify(devis({ numero: 'D2025-200', lignes: 200 }));
-  const creer = async () => {
-    const id = randomUUID();
-    const r = await fetch(`${service.url}/api/projets/${id}`, { method: 'PUT', headers: { ...auth, 'If-None-Match': '*' }, body: doc });
-    return { id, version: (await r.json()).version };
-  };
-  const lu = await creer();
-  const texte = await (await fetch(`${service.url}/api/projets/${lu.id}`, { headers: auth })).text();
-  nginx = await demarrerNginx(texte);
-  const ecrits = [];
-  for (let k = 0; k < Math.max(...LISTE_CONNEXIONS); k++) ecrits.push(await creer());
   fs.writeFileSync(path.join(temp, 'corps.json'), doc);
-  const sync = tempsSync(service.donnees);
-  console.log(`wrk, ${TOURS} tours alternés de ${DUREE} s ; devis de ${texte.length} octets` +
-    (binaire ? ` ; service : ${binaire}` : ''));
-  console.log(`fdatasync de 16 Kio dans le dossier des données : médiane ${sync.toFixed(2)} ms`);
+  let texte;
+  for (const [k, binaire] of binaires.entries()) {
+    const service = await lancer({ binaire });
+    services.push(service);
+    service.nom = binaires.length > 1 ? `[${k + 1}] ` : '';
+    service.jeton = await societe(service);
+    const auth = { Authorization: 'Bearer ' + service.jeton, 'Content-Type': 'application/json' };
+    const creer = async () => {
+      const id = randomUUID();
+      const r = await fetch(`${service.url}/api/projets/${id}`, { method: 'PUT', headers: { ...auth, 'If-None-Match': '*' }, body: doc });
+      return { id, version: (await r.json()).version };
+    };
+    service.auth = auth;
+    service.lu = await creer();
+    texte ??= await (await fetch(`${service.url}/api/projets/${service.lu.id}`, { headers: auth })).text();
+    service.ecrits = [];
+    for (let k = 0; k < Math.max(...LISTE_CONNEXIONS); k++) service.ecrits.push(await creer());
+  }
+  nginx = await demarrerNginx(texte);
+  const sync = tempsSync(services[0].donnees);
+  const centile = (p) => sync[Math.floor((sync.length - 1) * p)];
+  console.log(`wrk, ${TOURS} tours alternés de ${DUREE} s ; devis de ${texte.length} octets`);
+  binaires.forEach((b, k) => console.log(`service ${services[k].nom || ''}: ${b ?? 'build/native/service/quilvor-service'}`));
+  console.log(`fdatasync de 16 Kio dans le dossier des données : ${centile(0.1).toFixed(2)} / ` +
+    `${centile(0.5).toFixed(2)} / ${centile(0.9).toFixed(2)} ms (10e centile / médiane / 90e)`);
   let refus = 0;
   for (CONNEXIONS of LISTE_CONNEXIONS) {
-    const series = { nginx: [], '304': [], PUT: [] };
+    const series = { nginx: { rps: [], cpu: [] } };
+    for (const s of services) series[s.nom + '304'] = { rps: [], cpu: [] }, series[s.nom + 'PUT'] = { rps: [], cpu: [] };
+    // One series of wrk runs against a service, with its CPU per request.
+    const mesurer = (service, cle, url, script, env) => {
+      const avant = tempsCpu(service.pid);
+      const r = wrk(url, script, env);
+      series[cle].rps.push(r.rps);
+      series[cle].cpu.push((tempsCpu(service.pid) - avant) / (r.rps * DUREE));
+      refus += r.refus;
+    };
     for (let t = 0; t < TOURS; t++) {
-      series.nginx.push(wrk(nginx.url).rps);
-      const c = wrk(`${service.url}/api/projets/${lu.id}`, 'conditionnel.lua', { QV_JETON: jeton, QV_VERSION: lu.version });
-      series['304'].push(c.rps);
-      refus += c.refus;
-      // Each round starts from the versions the quotes have now.
-      const actuels = [];
-      for (const e of ecrits.slice(0, CONNEXIONS)) {
-        // A connection of its own: the pool's may have idled past the
-        // service's keep-alive time during the series.
-        actuels.push(`${e.id} ${(await lireSansPool(`${service.url}/api/projets/${e.id}`, auth)).version}`);
+      series.nginx.rps.push(wrk(nginx.url).rps);
+      for (const s of services) {
+        mesurer(s, s.nom + '304', `${s.url}/api/projets/${s.lu.id}`, 'conditionnel.lua', { QV_JETON: s.jeton, QV_VERSION: s.lu.version });
+        // Each round starts from the versions the quotes have now.
+        const actuels = [];
+        for (const e of s.ecrits.slice(0, CONNEXIONS)) {
+          // A connection of its own: the pool's may have idled past the
+          // service's keep-alive time during the series.
+          actuels.push(`${e.id} ${(await lireSansPool(`${s.url}/api/projets/${e.id}`, s.auth)).version}`);
+        }
+        fs.writeFileSync(path.join(temp, 'devis.txt'), actuels.join('\n') + '\n');
+        mesurer(s, s.nom + 'PUT', s.url, 'ecriture.lua', {
+          QV_JETON: s.jeton, QV_DEVIS: path.join(temp, 'devis.txt'), QV_CORPS: path.join(temp, 'corps.json'),
+        });
       }
-      fs.writeFileSync(path.join(temp, 'devis.txt'), actuels.join('\n') + '\n');
-      const p = wrk(service.url, 'ecriture.lua', {
-        QV_JETON: jeton, QV_DEVIS: path.join(temp, 'devis.txt'), QV_CORPS: path.join(temp, 'corps.json'),
-      });
-      series.PUT.push(p.rps);
-      refus += p.refus;
     }
     console.log(`\n${CONNEXIONS} connexions`);
-    console.log('série'.padEnd(34) + 'min req/s'.padStart(12) + 'médiane'.padStart(12) + '  / nginx (médianes)');
-    const plafond = mediane(series.nginx);
-    for (const [nom, cle] of [['nginx, fichier statique', 'nginx'], ['service, GET conditionnel → 304', '304'], ['service, PUT avec If-Match', 'PUT']]) {
-      const v = series[cle];
-      console.log(nom.padEnd(34) + min(v).toFixed(0).padStart(12) + mediane(v).toFixed(0).padStart(12) +
-        (mediane(v) / plafond).toFixed(2).padStart(10));
+    console.log('série'.padEnd(40) + 'min req/s'.padStart(12) + 'médiane'.padStart(12) + '  / nginx' + '  CPU µs/req');
+    const plafond = mediane(series.nginx.rps);
+    const lignes = [['nginx, fichier statique', 'nginx']];
+    for (const s of services) {
+      lignes.push([`${s.nom}service, GET conditionnel → 304`, s.nom + '304'], [`${s.nom}service, PUT avec If-Match`, s.nom + 'PUT']);
     }
-    const maxi = CONNEXIONS / (sync / 1000);
-    console.log(`plafond des PUT durables (${CONNEXIONS} connexions / fdatasync) : ${maxi.toFixed(0)} req/s = ` +
+    for (const [nom, cle] of lignes) {
+      const { rps, cpu } = series[cle];
+      console.log(nom.padEnd(40) + min(rps).toFixed(0).padStart(12) + mediane(rps).toFixed(0).padStart(12) +
+        (mediane(rps) / plafond).toFixed(2).padStart(9) + (cpu.length ? mediane(cpu).toFixed(0) : '').padStart(12));
+    }
+    const maxi = CONNEXIONS / (centile(0.5) / 1000);
+    console.log(`plafond des PUT durables (${CONNEXIONS} connexions / fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
       `${(maxi / plafond).toFixed(2)} de nginx`);
   }
   console.log(`réponses hors 2xx/3xx côté service : ${refus}`);
   if (refus) process.exitCode = 1;
 } finally {
   await nginx?.arreter();
-  await service.arreter();
+  for (const s of services) await s.arreter();
   fs.rmSync(temp, { recursive: true, force: true });
 }

@@ -120,6 +120,41 @@ test('un document enregistré par une version antérieure, en clair ou compress�
   }
 });
 
+test('ce que la lecture stricte refuse l\'est où qu\'il soit dans une longue chaîne, et la profondeur est bornée à 512', async () => {
+  const id = randomUUID();
+  const envoyer = (corps) => fetch(`${service.apiUrl}/projets/${id}`, {
+    method: 'PUT', body: corps,
+    headers: { Authorization: 'Bearer ' + alice.IdToken, 'Content-Type': 'application/json', 'If-None-Match': '*' },
+  });
+  // After 0 to 17 plain bytes, so that each byte of a word read at once is
+  // the one that matters.
+  const dans = (avant, b) => Buffer.concat([Buffer.from('{"x":"' + 'a'.repeat(avant)), Buffer.from(b), Buffer.from('"}')]);
+  for (let avant = 0; avant < 18; avant++) {
+    for (const b of [[0x01], [0x1f], [0x0a], [0xff], [0xc3], [0xed, 0xa0, 0x80], [0x80], [0x5c, 0x78]]) {
+      assert.equal((await envoyer(dans(avant, b))).status, 400, `${avant} : ${b.join(' ')}`);
+    }
+  }
+  // What is allowed at those places is kept, byte for byte.
+  let n = 0;
+  for (let avant = 0; avant < 18; avant += 5) {
+    for (const b of [[0xc3, 0xa9], [0xe2, 0x82, 0xac], [0xf0, 0x9f, 0x98, 0x80], [0x5c, 0x22], [0x5c, 0x5c], [0x20, 0x7f]]) {
+      const corps = Buffer.concat([dans(avant, b).subarray(0, -1), Buffer.from(`,"n":${n++}}`)]);
+      const ident = randomUUID();
+      const r = await fetch(`${service.apiUrl}/projets/${ident}`, {
+        method: 'PUT', body: corps,
+        headers: { Authorization: 'Bearer ' + alice.IdToken, 'Content-Type': 'application/json', 'If-None-Match': '*' },
+      });
+      assert.equal(r.status, 201, `${avant} : ${b.join(' ')}`);
+      const lu = await fetch(`${service.apiUrl}/projets/${ident}`, { headers: { Authorization: 'Bearer ' + alice.IdToken } });
+      assert.ok(Buffer.from(await lu.arrayBuffer()).includes(corps), `${avant} : ${b.join(' ')}`);
+    }
+  }
+  const profond = (n) => '{"x":' + '['.repeat(n) + ']'.repeat(n) + '}';
+  assert.equal((await envoyer(profond(511))).status, 201);
+  const r = await envoyer(profond(512));
+  assert.deepEqual([r.status, (await r.json()).code], [400, 'json_invalide']);
+});
+
 test('le corps d\'un devis est lu strictement : ce que JSON refuse est refusé, le reste accepté tel quel', async () => {
   const id = randomUUID();
   const enveloppe = (v) => `{"objet":"Essai","x":${v}}`;
