@@ -155,7 +155,7 @@ void Base::ouvrir() {
   }
   ::close(fdDossier);
   ecrivain_ = std::thread([this] { ecrivain(); });
-  synchro_ = std::thread([this] { synchroniseur(); });
+  for (auto& t : synchro_) t = std::thread([this] { synchroniseur(); });
   point_ = std::thread([this] { pointsDeControle(); });
 }
 
@@ -268,7 +268,9 @@ Base::~Base() {
     arretSynchro_ = true;
   }
   synchroReveil_.notify_all();
-  if (synchro_.joinable()) synchro_.join();
+  for (auto& t : synchro_) {
+    if (t.joinable()) t.join();
+  }
   if (fdWal_ >= 0) ::close(fdWal_);
   {
     std::lock_guard<std::mutex> g(pointGarde_);

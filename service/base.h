@@ -73,10 +73,10 @@ class Base {
   // are run by one writer thread on its own connection (group commit): it
   // takes every write waiting, runs each inside a savepoint of one
   // transaction in the order they arrived (so each sees the one before),
-  // and commits once. A synchroniser thread then syncs the write-ahead log
-  // once for every group committed meanwhile, and only after that sync
-  // are their writers answered; the writer goes on with the next group
-  // during the sync. f runs on the writer thread: it does its checks and
+  // and commits once. A synchroniser thread (one of kSynchroniseurs) then
+  // syncs the write-ahead log once for every group committed meanwhile,
+  // and only after that sync, begun after their commit, are their writers
+  // answered; the writer goes on with the next group during the sync. f runs on the writer thread: it does its checks and
   // writes and nothing slow (the caller prepares what can be prepared).
   template <class F>
   auto ecrire(F&& f) {
@@ -149,7 +149,11 @@ class Base {
   std::condition_variable synchroReveil_;
   std::vector<Ecriture*> aSynchroniser_;
   bool arretSynchro_ = false;
-  std::thread synchro_;
+  // Syncs may run side by side: one that starts while another is under way
+  // covers what was committed since, without waiting for the first to end
+  // (each sync covers everything written before it started).
+  static constexpr int kSynchroniseurs = 2;
+  std::thread synchro_[kSynchroniseurs];
   int fdWal_ = -1;
   std::thread point_;
   std::mutex pointGarde_;
