@@ -33,12 +33,12 @@ if(QV_WASM)
       prices/selecteur_prix.cpp prices/tableau_sous_detail.cpp
       prices/dom/fenetres_prix.cpp
       saving/dom/enregistrement_page.cpp)
-  # Memory: the module starts small and grows as a quote needs (the
-  # start-up's heap is about 4 MB; Emscripten's default would reserve
-  # 16 MB), with a 1 MB stack (the default 5 MB) for recursions bounded by
-  # the JSON reader's depth limit.
+  # Memory: the module starts small and grows as a quote needs (the page's
+  # start-up reaches 5 MB with data and stack, its heap holding about 2 MB;
+  # Emscripten's default would reserve 16 MB), with a 1 MB stack (the
+  # default 5 MB) for recursions bounded by the JSON reader's depth limit.
   set(QV_EM_LINK -fwasm-exceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
-      -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB --bind)
+      -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=6MB -sTOTAL_STACK=1MB --bind)
 endif()
 
 # qv_target_flags(<target>): apply the project's flags to one of its targets.

@@ -62,6 +62,9 @@ if (process.argv[2] === '--mesurer') {
         ecritures.push(temps(() => app.serializeState()));
       }
       app.loadFromData(devis(100, 20));
+      // Every lot on the page (a load draws its first screen at once and the
+      // other lots in the following tasks).
+      app.renderAll();
       const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');
       const frappes = [];
       for (let i = 0; i < 100; i++) {

@@ -35,6 +35,9 @@ try {
       doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: null, tvaMotif: '', blocId: null, lignes });
     }
     app.loadFromData(doc);
+    // Every lot on the page (a load draws its first screen at once and the
+    // other lots in the following tasks).
+    app.renderAll();
     const boite = document.getElementById('besoinsContainer');
     const mediane = (t) => t.sort((a, b) => a - b)[Math.floor(t.length / 2)];
     const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');

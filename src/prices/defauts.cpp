@@ -23,14 +23,6 @@ Value lireDonnee(const char* texte, std::size_t taille, const char* nom) {
   return std::move(*v);
 }
 
-const Value& baseLivreeParsee() {
-  static const Value v = lireDonnee(data::base_prix, data::base_prix_size, "base-prix.json");
-  return v;
-}
-const Value& catalogueLivreParse() {
-  static const Value v = lireDonnee(data::catalogue_prix, data::catalogue_prix_size, "catalogue.json");
-  return v;
-}
 
 // ---- Records of the additions ----------------------------------------------
 struct Fourniture {
@@ -333,8 +325,11 @@ double premierNombre(std::string_view t) {
 
 }  // namespace
 
-Value basePrixLivree() { return baseLivreeParsee(); }
-Value catalogueLivre() { return catalogueLivreParse(); }
+// Read from the embedded text at each call: the page asks for them once, to
+// build its defaults, and a parsed copy kept for the page's life would hold
+// the catalogue's tree a third time in the module's memory.
+Value basePrixLivree() { return lireDonnee(data::base_prix, data::base_prix_size, "base-prix.json"); }
+Value catalogueLivre() { return lireDonnee(data::catalogue_prix, data::catalogue_prix_size, "catalogue.json"); }
 
 // ---- Additions ------------------------------------------------------------------
 
