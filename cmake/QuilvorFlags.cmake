@@ -37,8 +37,11 @@ if(QV_WASM)
   # start-up reaches 5 MB with data and stack, its heap holding about 2 MB;
   # Emscripten's default would reserve 16 MB), with a 1 MB stack (the
   # default 5 MB) for recursions bounded by the JSON reader's depth limit.
+  # Each growth reserves 5 % beyond what is asked (20 % by default): the
+  # memory never shrinks, and growing in place costs little.
   set(QV_EM_LINK -fwasm-exceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
-      -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=6MB -sTOTAL_STACK=1MB --bind)
+      -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=6MB -sTOTAL_STACK=1MB
+      -sMEMORY_GROWTH_GEOMETRIC_STEP=0.05 --bind)
 endif()
 
 # qv_target_flags(<target>): apply the project's flags to one of its targets.

@@ -68,9 +68,6 @@ if (process.argv[2] === '--mesurer') {
             tvaMotif: '', blocId: null, lignes: ls });
         }
         app.loadFromData(doc);
-        // Every lot on the page (a load draws its first screen at once and
-        // the other lots in the following tasks).
-        app.renderAll();
         window.__frappes.resultats = [];
       }, { lots, lignes });
       // The lots beyond the first screen are drawn in later tasks: typing
