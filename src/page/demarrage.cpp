@@ -112,9 +112,8 @@ void relierEcrans() {
   });
 
   CrochetsMetre metre;
-  metre.imprimer = [](std::function<bool()> preparer, const std::string& titre, const std::string& poste) {
-    imprimerDocument(std::move(preparer), titre, poste);
-  };
+  // Held by its address: only the take-off window prints through it.
+  metre.imprimer = &imprimerDocument;
   metre.activerMesure = [] { activerMesurePage(); };
   metre.devisModifie = [] {
     editeur::renderSections();
