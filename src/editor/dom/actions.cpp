@@ -562,15 +562,23 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
 
 }  // namespace
 
-void renderAllDiffere() {
-  State& s = etat();
+namespace {
+
+// What a progressive drawing shows at once: the head, no lot of the previous
+// quote, the discount notice and the totals; the lots follow.
+void preparerDessinProgressif(State& s) {
   renderEntete(s);
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
-  // No line of the previous quote stays on the page meanwhile.
   d::html("sectionsContainer", "");
   signalerRemise();
   renderTotals();
+}
+
+}  // namespace
+
+void renderAllDiffere() {
+  preparerDessinProgressif(etat());
   dessinDiffere = minuteur().apresImage([] {
     dessinDiffere = 0;
     dessinerLotsDepuis(0);
@@ -603,13 +611,7 @@ void renderAllPremierEcran() {
     renderAll();
     return;
   }
-  renderEntete(s);
-  annulerDessinDiffere();
-  if (s.multiBlocs) assurerBlocsValides(s);
-  // No line of the previous quote stays on the page meanwhile.
-  d::html("sectionsContainer", "");
-  signalerRemise();
-  renderTotals();
+  preparerDessinProgressif(s);
   dessinerLotsDepuis(0, LIGNES_PREMIER_ECRAN);
 }
 
