@@ -283,6 +283,17 @@ void write(std::string& out, const Value& v, int indent, int level) {
 // Objects up to this size are searched member by member for a repeated key.
 constexpr std::size_t kMembersWithoutIndex = 16;
 
+// Moves what a container holds from `debut` on into a container of exactly
+// that size, and leaves the rest of the reader's stack as it was.
+template <class Conteneur, class Pile>
+Conteneur prendreDepuis(Pile& pile, std::size_t debut) {
+  Conteneur c;
+  c.reserve(pile.size() - debut);
+  for (std::size_t k = debut; k < pile.size(); ++k) c.push_back(std::move(pile[k]));
+  pile.resize(debut);
+  return c;
+}
+
 struct Reader {
   std::string_view s;
   std::size_t i = 0;
@@ -481,11 +492,7 @@ struct Reader {
           if (i < s.size() && s[i] == ',') { ++i; continue; }
           if (i < s.size() && s[i] == '}') {
             ++i;
-            Value::Object o;
-            o.reserve(membres.size() - debut);
-            for (std::size_t k = debut; k < membres.size(); ++k) o.push_back(std::move(membres[k]));
-            membres.resize(debut);
-            v = Value(std::move(o));
+            v = Value(prendreDepuis<Value::Object>(membres, debut));
             return true;
           }
           return abandonner(debut, "« , » ou « } » attendu");
@@ -508,11 +515,7 @@ struct Reader {
           if (i < s.size() && s[i] == ',') { ++i; continue; }
           if (i < s.size() && s[i] == ']') {
             ++i;
-            Value::Array a;
-            a.reserve(elements.size() - debut);
-            for (std::size_t k = debut; k < elements.size(); ++k) a.push_back(std::move(elements[k]));
-            elements.resize(debut);
-            v = Value(std::move(a));
+            v = Value(prendreDepuis<Value::Array>(elements, debut));
             return true;
           }
           fail("« , » ou « ] » attendu");
