@@ -83,7 +83,9 @@ test('deux utilisateurs : verrou, lecture seule refusée, puis enregistrement ap
   assert.match(await pb.evaluate(() => QUILVOR.lectureSeuleRaison), /^ce devis est en cours d'édition par Alice/);
   await pb.fill('#clientNom', 'Client B');
   const ecritures = [];
-  pb.on('request', (r) => { if (r.method() === 'PUT') ecritures.push(r.url()); });
+  // Settings synced in the background (the supplier directory seeded at start-up) may go out at
+  // any time; only the quote itself must not be written.
+  pb.on('request', (r) => { if (r.method() === 'PUT' && r.url().includes('/api/projets/')) ecritures.push(r.url()); });
   await menuFichier(pb, 'save');
   await toast(pb, 'erreur', "Lecture seule : ce devis est en cours d'édition par Alice");
   assert.deepEqual(ecritures, [], 'rien n’est envoyé pour un devis en lecture seule');

@@ -304,7 +304,8 @@ test('import .json : les fichiers qui ne s’ouvriraient pas sont refusés avec 
   const pa = await pageDe(alice);
   const avant = (await api(service, alice.jetons, 'GET', '/projets')).corps.items.length;
   const ecritures = [];
-  pa.on('request', (r) => { if (r.method() === 'PUT') ecritures.push(r.url()); });
+  // Only quotes count: settings synced in the background may go out at any time.
+  pa.on('request', (r) => { if (r.method() === 'PUT' && r.url().includes('/api/projets/')) ecritures.push(r.url()); });
   const fichier = (name, doc) => ({ name, mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(doc)) });
   await pa.setInputFiles('[data-role="fichier"]', [
     fichier('v6.json', { schemaVersion: 6, sections: [] }),
