@@ -283,6 +283,10 @@ void write(std::string& out, const Value& v, int indent, int level) {
 // Objects up to this size are searched member by member for a repeated key.
 constexpr std::size_t kMembersWithoutIndex = 16;
 
+// The buffer of a text read from a source: small beside a quote's text, and
+// large enough that the source is asked a few dozen times per megabyte.
+constexpr std::size_t kTailleTampon = 64 * 1024;
+
 // Moves what a container holds from `debut` on into a container of exactly
 // that size, and leaves the rest of the reader's stack as it was.
 template <class Conteneur, class Pile>
@@ -295,10 +299,23 @@ Conteneur prendreDepuis(Pile& pile, std::size_t debut) {
 }
 
 struct Reader {
+  // The text in hand: the whole text, or when it comes from a source, the
+  // part of it in the reader's buffer not yet consumed. `i` is the position
+  // in it; `decalage` the position of its first byte in the whole text.
   std::string_view s;
   std::size_t i = 0;
   int maxDepth;
   std::string error;
+  Source* source = nullptr;
+  std::string tampon;
+  std::size_t decalage = 0;
+  // The start of the number being read: kept in the buffer when it is
+  // refilled, so that the number's text stays in one piece.
+  static constexpr std::size_t kAucunJeton = static_cast<std::size_t>(-1);
+  std::size_t jeton = kAucunJeton;
+
+  Reader(std::string_view texte, int profondeur, Source* depuis)
+      : s(texte), maxDepth(profondeur), source(depuis) {}
 
   // Members and elements read and not yet moved into their object or
   // array, innermost last.
@@ -306,8 +323,41 @@ struct Reader {
   std::vector<Value> elements;
 
   bool fail(const char* what) {
-    if (error.empty()) error = std::string(what) + " (position " + std::to_string(i) + ")";
+    if (error.empty()) error = std::string(what) + " (position " + std::to_string(decalage + i) + ")";
     return false;
+  }
+
+  // Whether a byte (n bytes) lies at i, the buffer refilled from the source
+  // when needed.
+  bool reste() { return i < s.size() || plus(); }
+  bool reste(std::size_t n) {
+    while (s.size() - i < n) {
+      if (!plus()) return false;
+    }
+    return true;
+  }
+
+  // Refills the buffer: what was consumed (before i, or before the number
+  // being read) is dropped, the rest moved to the front and the free room
+  // filled from the source. False at the end of the text.
+  bool plus() {
+    if (!source) return false;
+    const std::size_t garde = std::min(i, jeton);
+    const std::size_t n = s.size() - garde;
+    if (garde > 0) {
+      std::memmove(tampon.data(), s.data() + garde, n);
+      decalage += garde;
+      i -= garde;
+      if (jeton != kAucunJeton) jeton -= garde;
+    }
+    // Only a number nearly as long as the buffer makes it grow.
+    if (tampon.size() - n < kPlaceSource) {
+      tampon.resize(std::max({tampon.size() * 2, kTailleTampon, n + kPlaceSource}));
+    }
+    const std::size_t lu = source->lire(tampon.data() + n, tampon.size() - n);
+    s = std::string_view(tampon.data(), n + lu);
+    if (lu == 0) source = nullptr;
+    return lu > 0;
   }
   // A failure inside an object or array: its members or elements dropped.
   bool abandonner(std::size_t debut, const char* what) {
@@ -320,7 +370,7 @@ struct Reader {
   }
 
   void skipWs() {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    while (reste() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
   }
 
   static void appendUtf8(std::string& out, unsigned cp) {
@@ -342,7 +392,7 @@ struct Reader {
   }
 
   bool hex4(unsigned& cp) {
-    if (s.size() - i < 4) return fail("échappement \\u incomplet");
+    if (!reste(4)) return fail("échappement \\u incomplet");
     cp = 0;
     for (int k = 0; k < 4; ++k) {
       char c = s[i++];
@@ -358,7 +408,7 @@ struct Reader {
   bool readString(std::string& out) {
     ++i;  // opening quote
     while (true) {
-      if (i >= s.size()) return fail("texte non terminé");
+      if (!reste()) return fail("texte non terminé");
       unsigned char c = static_cast<unsigned char>(s[i]);
       if (c == '"') { ++i; return true; }
       if (c < 0x20) return fail("caractère de contrôle dans un texte");
@@ -370,7 +420,7 @@ struct Reader {
         continue;
       }
       ++i;
-      if (i >= s.size()) return fail("échappement incomplet");
+      if (!reste()) return fail("échappement incomplet");
       char e = s[i++];
       switch (e) {
         case '"': out += '"'; break;
@@ -384,7 +434,8 @@ struct Reader {
         case 'u': {
           unsigned cp = 0;
           if (!hex4(cp)) return false;
-          if (cp >= 0xD800 && cp <= 0xDBFF && s.size() - i >= 6 && s[i] == '\\' && s[i + 1] == 'u') {
+          // Six bytes in hand: no refill moves the text before `save` is used.
+          if (cp >= 0xD800 && cp <= 0xDBFF && reste(6) && s[i] == '\\' && s[i + 1] == 'u') {
             std::size_t save = i;
             i += 2;
             unsigned lo = 0;
@@ -404,41 +455,47 @@ struct Reader {
   }
 
   bool readNumber(double& d) {
-    std::size_t start = i;
+    jeton = i;
+    const auto chiffre = [this] { return reste() && s[i] >= '0' && s[i] <= '9'; };
+    const auto refus = [this] {
+      jeton = kAucunJeton;
+      return fail("nombre invalide");
+    };
     if (s[i] == '-') ++i;
-    if (i >= s.size()) return fail("nombre invalide");
+    if (!reste()) return refus();
     if (s[i] == '0') {
       ++i;
     } else if (s[i] >= '1' && s[i] <= '9') {
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      while (chiffre()) ++i;
     } else {
-      return fail("nombre invalide");
+      return refus();
     }
-    if (i < s.size() && s[i] == '.') {
+    if (reste() && s[i] == '.') {
       ++i;
-      if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (!chiffre()) return refus();
+      while (chiffre()) ++i;
     }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    if (reste() && (s[i] == 'e' || s[i] == 'E')) {
       ++i;
-      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-      if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (reste() && (s[i] == '+' || s[i] == '-')) ++i;
+      if (!chiffre()) return refus();
+      while (chiffre()) ++i;
     }
-    d = lireNombreDecimal(s.substr(start, i - start));
+    d = lireNombreDecimal(s.substr(jeton, i - jeton));
+    jeton = kAucunJeton;
     return true;
   }
 
   bool literal(const char* word) {
     std::size_t n = std::strlen(word);
-    if (s.substr(i, n) != word) return fail("valeur inattendue");
+    if (!reste(n) || s.substr(i, n) != word) return fail("valeur inattendue");
     i += n;
     return true;
   }
 
   bool readValue(Value& v, int depth) {
     skipWs();
-    if (i >= s.size()) return fail("fin de texte inattendue");
+    if (!reste()) return fail("fin de texte inattendue");
     char c = s[i];
     if (c == '{' || c == '[') {
       if (depth >= maxDepth) return fail("imbrication trop profonde");
@@ -455,18 +512,18 @@ struct Reader {
         // that reading stays linear in the size of the text.
         std::unordered_map<std::string, std::size_t> index;
         skipWs();
-        if (i < s.size() && s[i] == '}') {
+        if (reste() && s[i] == '}') {
           ++i;
           v = Value::object();
           return true;
         }
         while (true) {
           skipWs();
-          if (i >= s.size() || s[i] != '"') return abandonner(debut, "clé attendue");
+          if (!reste() || s[i] != '"') return abandonner(debut, "clé attendue");
           std::string key;
           if (!readString(key)) return abandonner(debut, nullptr);
           skipWs();
-          if (i >= s.size() || s[i] != ':') return abandonner(debut, "« : » attendu");
+          if (!reste() || s[i] != ':') return abandonner(debut, "« : » attendu");
           ++i;
           Value member;
           if (!readValue(member, depth + 1)) return abandonner(debut, nullptr);
@@ -489,8 +546,8 @@ struct Reader {
             if (!index.empty()) index.emplace(membres.back().first, membres.size() - 1);
           }
           skipWs();
-          if (i < s.size() && s[i] == ',') { ++i; continue; }
-          if (i < s.size() && s[i] == '}') {
+          if (reste() && s[i] == ',') { ++i; continue; }
+          if (reste() && s[i] == '}') {
             ++i;
             v = Value(prendreDepuis<Value::Object>(membres, debut));
             return true;
@@ -502,7 +559,7 @@ struct Reader {
         ++i;
         const std::size_t debut = elements.size();
         skipWs();
-        if (i < s.size() && s[i] == ']') {
+        if (reste() && s[i] == ']') {
           ++i;
           v = Value::array();
           return true;
@@ -512,8 +569,8 @@ struct Reader {
           if (!readValue(item, depth + 1)) return abandonnerElements(debut);
           elements.push_back(std::move(item));
           skipWs();
-          if (i < s.size() && s[i] == ',') { ++i; continue; }
-          if (i < s.size() && s[i] == ']') {
+          if (reste() && s[i] == ',') { ++i; continue; }
+          if (reste() && s[i] == ']') {
             ++i;
             v = Value(prendreDepuis<Value::Array>(elements, debut));
             return true;
@@ -647,19 +704,32 @@ bool operator==(const Value& a, const Value& b) {
 
 // --- free functions -------------------------------------------------------
 
-std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
-  Reader r{text, 0, maxDepth, {}, {}, {}};
+namespace {
+
+std::optional<Value> lireTout(Reader& r, std::string* error) {
   Value v;
   bool ok = r.readValue(v, 0);
   if (ok) {
     r.skipWs();
-    if (r.i != text.size()) ok = r.fail("texte en trop après la valeur");
+    if (r.reste()) ok = r.fail("texte en trop après la valeur");
   }
   if (!ok) {
     if (error) *error = r.error;
     return std::nullopt;
   }
   return v;
+}
+
+}  // namespace
+
+std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
+  Reader r(text, maxDepth, nullptr);
+  return lireTout(r, error);
+}
+
+std::optional<Value> parse(Source& source, int maxDepth, std::string* error) {
+  Reader r({}, maxDepth, &source);
+  return lireTout(r, error);
 }
 
 void ObjectText::member(std::string_view key, const Value& v) {

@@ -147,6 +147,24 @@ inline constexpr int kMaxDepth = 256;
 std::optional<Value> parse(std::string_view text, int maxDepth = kMaxDepth,
                            std::string* error = nullptr);
 
+// The least room the reader offers a source at a time: enough for any
+// character's UTF-8 bytes.
+inline constexpr std::size_t kPlaceSource = 4096;
+
+// A text handed to the reader in parts, so that the whole of it never needs
+// to be in memory at once.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Writes the text's next bytes at `dest`, at most `place` (at least
+  // kPlaceSource); the number written, 0 only at the end of the text.
+  virtual std::size_t lire(char* dest, std::size_t place) = 0;
+};
+
+// The same reading (same values, refusals and error positions) of the text
+// the source gives; the reader holds a small buffer of it at a time.
+std::optional<Value> parse(Source& source, int maxDepth = kMaxDepth, std::string* error = nullptr);
+
 // JSON.stringify(v) and JSON.stringify(v, null, indent) (indent 1 to 10).
 // Numbers that are not finite are written null.
 std::string stringify(const Value& v);
