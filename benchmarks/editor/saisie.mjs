@@ -77,14 +77,20 @@ if (process.argv[2] === '--mesurer') {
         return k === total && k;
       }, lots * lignes, { timeout: 120000 });
       for (let k = 0; k < champsTapes; k++) {
-        // A field somewhere in the quote, focused with the caret at its end,
-        // then a frame for the scroll to settle.
-        await page.evaluate((i) => {
+        // A field somewhere in the quote brought on screen (a lot far from
+        // it holds its fields as text until then), focused with the caret at
+        // its end, then a frame for the scroll to settle.
+        await page.evaluate(async (i) => {
+          const images = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
           const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');
-          const c = champs[(i * 7919) % champs.length];
+          const ligne = champs[(i * 7919) % champs.length].dataset.line;
+          const choisi = () => document.querySelector(`[data-role="ligne"][data-field="quantite"][data-line="${ligne}"]`);
+          choisi().scrollIntoView({ block: 'center' });
+          while (choisi().tagName !== 'INPUT') await images();
+          const c = choisi();
           c.focus();
           c.setSelectionRange(c.value.length, c.value.length);
-          return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          await images();
         }, k);
         for (const touche of ['7', 'Backspace']) {
           const avant = await page.evaluate(() => window.__frappes.resultats.length);

@@ -327,7 +327,7 @@
         return c.value !== c.defaultValue;
       };
       const enfants = conteneur.children;
-      return positions.filter((i) => Array.prototype.some.call(enfants[i].querySelectorAll('input, textarea, select'), modifie));
+      return positions.filter((i) => Array.prototype.some.call(enfants[i].querySelectorAll('input, textarea, select, qv-champ'), modifie));
     },
     // The lot identifier of each element (data-sec), joined by line feeds.
     ids(conteneur) {

@@ -44,7 +44,9 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     const fin = Date.now() + 20000;
     while (conteneur.childElementCount < 120 && Date.now() < fin) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
     r.lotsEnsuite = conteneur.childElementCount;
-    const progressif = conteneur.innerHTML;
+    // Lots far from the screen hold their fields as <qv-champ> text: each
+    // read back as the field it stands for.
+    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>[^<]*<\/qv-champ>/g, '<input$1>');
     conteneur.replaceChildren();
     app.renderAll();
     r.commeDessinComplet = conteneur.innerHTML === progressif;

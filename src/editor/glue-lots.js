@@ -1,0 +1,100 @@
+// Glue of the editor's lots: lots far from the screen drawn without text
+// fields. It runs once, after Emscripten's module factory, and needs nothing
+// of the module: it watches the lots' container of the page.
+(function () {
+  'use strict';
+  // WebKitGTK's own editing of a keystroke takes time that grows with the
+  // number of text fields in the page (about 70 ms among 83,000 fields against
+  // 1 ms among 80 in a bare page). In a large quote, a lot far from the
+  // screen therefore holds its text fields as <qv-champ> elements: the same
+  // attributes, the field's text, the same box (the page's style sheet draws
+  // them alike). The lot gets its fields back when it comes within
+  // MARGE_VEILLE of the screen, and its neighbours when focus enters it, so
+  // that Tab always reaches a field. The model is untouched: only the drawing
+  // of the fields changes.
+  const MARGE_VEILLE = '3000px 0px';
+  // Below this many text fields in the lots, every lot keeps its fields.
+  const SEUIL_VEILLE = 4000;
+
+  // A field put to sleep: its text as value, its value attribute as default.
+  class ChampEnVeille extends HTMLElement {
+    get value() { return this.textContent; }
+    set value(v) { this.textContent = String(v); }
+    get defaultValue() { return this.getAttribute('value') ?? ''; }
+  }
+
+  const veilleLots = {
+    endormir(lot) {
+      for (const c of lot.querySelectorAll('input[type="text"]')) {
+        const v = document.createElement('qv-champ');
+        for (const a of c.attributes) v.setAttribute(a.name, a.value);
+        v.textContent = c.value;
+        c.replaceWith(v);
+      }
+    },
+    reveiller(lot) {
+      for (const v of lot.querySelectorAll('qv-champ')) {
+        const c = document.createElement('input');
+        for (const a of v.attributes) c.setAttribute(a.name, a.value);
+        const texte = v.textContent;
+        if (texte !== c.value) c.value = texte;
+        v.replaceWith(c);
+      }
+    },
+    installer() {
+      const conteneur = document.getElementById('sectionsContainer');
+      if (!conteneur || typeof IntersectionObserver !== 'function') return;
+      if (!customElements.get('qv-champ')) customElements.define('qv-champ', ChampEnVeille);
+      const champs = conteneur.getElementsByTagName('input');
+      const enVeille = conteneur.getElementsByTagName('qv-champ');
+      let etaitGrand = false;
+      const observateur = new IntersectionObserver((entrees) => {
+        const grand = champs.length + enVeille.length > SEUIL_VEILLE;
+        if (grand && !etaitGrand) {
+          // The quote has just grown past the threshold (its lots drawn a
+          // few at a time): every lot is reported again.
+          for (const lot of conteneur.children) {
+            if (!lot.classList.contains('section')) continue;
+            observateur.unobserve(lot);
+            observateur.observe(lot);
+          }
+        }
+        etaitGrand = grand;
+        for (const e of entrees) {
+          const lot = e.target;
+          if (!lot.isConnected) continue;
+          if (e.isIntersecting || !grand) veilleLots.reveiller(lot);
+          else if (!lot.contains(document.activeElement)) veilleLots.endormir(lot);
+        }
+      }, { rootMargin: MARGE_VEILLE });
+      const suivre = (n, oui) => {
+        if (n.nodeType === 1 && n.classList.contains('section')) {
+          if (oui) observateur.observe(n);
+          else observateur.unobserve(n);
+        }
+      };
+      for (const n of conteneur.children) suivre(n, true);
+      new MutationObserver((changements) => {
+        for (const c of changements) {
+          c.removedNodes.forEach((n) => suivre(n, false));
+          c.addedNodes.forEach((n) => suivre(n, true));
+        }
+      }).observe(conteneur, { childList: true });
+      // Focus entering a lot: it and the lots on either side hold fields.
+      conteneur.addEventListener('focusin', (e) => {
+        const lot = e.target.closest && e.target.closest('.section');
+        if (!lot) return;
+        const voisin = (el, sens) => {
+          for (let x = el[sens]; x; x = x[sens]) if (x.classList.contains('section')) return x;
+          return null;
+        };
+        for (const l of [lot, voisin(lot, 'previousElementSibling'), voisin(lot, 'nextElementSibling')]) {
+          if (l) veilleLots.reveiller(l);
+        }
+      });
+    },
+  };
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => veilleLots.installer());
+  else veilleLots.installer();
+})();

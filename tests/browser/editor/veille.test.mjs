@@ -1,0 +1,118 @@
+// A large quote: lots far from the screen hold their fields as text of the
+// same boxes, and get their fields back before the user can reach them
+// (scrolling, Tab); what was typed survives the round trip.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from './support/page-editeur.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+const LOTS = 80;
+const LIGNES = 20;
+
+// The quote loaded and every lot drawn. Odd lots have their own rate (a
+// motive field, empty or not); every lot has an incomplete line (empty
+// designation with a placeholder) and a refused quantity.
+async function grandDevis(page) {
+  await page.evaluate(({ LOTS, LIGNES }) => {
+    const app = window.QUILVOR_APP;
+    const doc = app.serializeState();
+    doc.sections = Array.from({ length: LOTS }, (_, s) => ({
+      id: 'lot' + s, numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null, tvaMotif: s % 4 === 1 ? 'motif' : '',
+      blocId: null,
+      lignes: Array.from({ length: LIGNES }, (_, l) => ({
+        id: `l${s}_${l}`, designation: l === 3 ? '' : `Ouvrage ${s}.${l} — un texte plus long que la largeur de son champ, qui déborde`,
+        unite: 'm²', quantite: l === 5 ? 'abc' : String(l + 1) + ',5', pu: String(10 + l), sousDetail: null,
+      })),
+    }));
+    app.loadFromData(doc);
+  }, { LOTS, LIGNES });
+  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, LOTS * LIGNES);
+  await images(page);
+}
+
+const images = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50)))));
+
+test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tailles une fois revenus', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await grandDevis(page);
+  // Its fields: number, title, rate, the motive on a lot with its own rate,
+  // four per line.
+  const champsDuLot = (n) => 3 + (n % 2) + 4 * LIGNES;
+  const loin = await page.$$eval('#sectionsContainer .section', (l) => l.map((s, n) => ({
+    n, champs: s.querySelectorAll('input').length, textes: s.querySelectorAll('qv-champ').length, texte: s.textContent,
+  })).slice(-3));
+  for (const l of loin) {
+    assert.equal(l.champs, 0);
+    assert.equal(l.textes, champsDuLot(l.n));
+    // Find in page sees the far lots' texts.
+    assert.match(l.texte, /Ouvrage \d+\.19 — un texte/);
+  }
+  // Each far lot measured as it comes on screen (before it gets its fields),
+  // then once it has them: every box of the lot in the same place.
+  for (const n of [LOTS - 1, 40, 21]) {
+    const r = await page.evaluate((n) => {
+      const lot = document.querySelectorAll('#sectionsContainer .section')[n];
+      const boites = () => {
+        const ref = lot.getBoundingClientRect();
+        return [lot, ...lot.querySelectorAll('input, qv-champ, tr, td, .hint, button, span')].map((c) => {
+          const b = c.getBoundingClientRect();
+          return [c.tagName === 'QV-CHAMP' ? 'INPUT' : c.tagName, c.dataset.field || c.dataset.role || '', b.left - ref.left, b.top - ref.top, b.width, b.height].join(' ');
+        });
+      };
+      lot.scrollIntoView();
+      const avant = { textes: lot.querySelectorAll('qv-champ').length, boites: boites() };
+      return new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => ok({
+        avant, apres: { textes: lot.querySelectorAll('qv-champ').length, champs: lot.querySelectorAll('input').length, boites: boites() },
+      }), 50))));
+    }, n);
+    assert.ok(r.avant.textes > 0, `lot ${n} en texte avant d'arriver à l'écran`);
+    assert.equal(r.apres.textes, 0);
+    assert.equal(r.apres.champs, champsDuLot(n));
+    assert.deepEqual(r.apres.boites, r.avant.boites);
+  }
+  await page.close();
+});
+
+test('Tab depuis le dernier champ d’un lot atteint le premier champ du lot suivant, même venu de loin', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await grandDevis(page);
+  // The last lot that holds fields, whose next lot holds text.
+  const n = await page.$$eval('#sectionsContainer .section', (l) => l.findIndex((s, i) => s.querySelector('input') && l[i + 1] && !l[i + 1].querySelector('input')));
+  assert.ok(n >= 0);
+  await page.focus(`#sectionsContainer .section >> nth=${n} >> [data-field="pu"] >> nth=-1`);
+  let cible = null;
+  for (let k = 0; k < 6 && !cible; k++) {
+    await page.keyboard.press('Tab');
+    cible = await page.evaluate(() => (document.activeElement.tagName === 'INPUT'
+      ? { role: document.activeElement.dataset.role, sec: document.activeElement.dataset.sec } : null));
+  }
+  assert.deepEqual(cible, { role: 'sectionnumero', sec: 'lot' + (n + 1) });
+  await page.close();
+});
+
+test('ce qui est tapé dans un lot reste quand il s’éloigne puis revient, et compte dans les totaux', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await grandDevis(page);
+  const sel = '[data-role="ligne"][data-line="l1_2"][data-field="quantite"]';
+  await page.fill(sel, '1000');
+  const total = await page.textContent('#totalTTC');
+  // Far away (focus elsewhere): the lot holds text; back: the field shows
+  // what was typed.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.evaluate(() => document.querySelectorAll('#sectionsContainer .section')[79].scrollIntoView());
+  await images(page);
+  assert.deepEqual(await page.$eval(sel, (c) => [c.tagName, c.textContent]), ['QV-CHAMP', '1000']);
+  await page.evaluate(() => document.querySelectorAll('#sectionsContainer .section')[1].scrollIntoView());
+  await images(page);
+  assert.equal(await page.inputValue(sel), '1000');
+  assert.equal(await page.evaluate(() => window.QUILVOR_APP.serializeState().sections[1].lignes[2].quantite), '1000');
+  // A full drawing keeps what the page shows.
+  await page.evaluate(() => window.QUILVOR_APP.renderAll());
+  assert.equal(await page.inputValue(sel), '1000');
+  assert.equal(await page.textContent('#totalTTC'), total);
+  await page.close();
+});
