@@ -195,6 +195,18 @@ void Base::ecrivain() {
     groupe.clear();
     groupe.swap(enAttente_);
     l.unlock();
+    // Copies what the checkpoint thread's last copy left, so that this
+    // group's transaction starts the log again (see kPagesAvantRedemarrage).
+    if (redemarrer_.load(std::memory_order_relaxed) &&
+        pagesWal_.load(std::memory_order_relaxed) - pagesCopiees_.load(std::memory_order_relaxed) <= kResteMaxEcrivain) {
+      redemarrer_.store(false, std::memory_order_relaxed);
+      int pages = 0, copiees = 0;
+      if (sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages, &copiees) == SQLITE_OK) {
+        pagesCopiees_.store(copiees, std::memory_order_relaxed);
+      } else {
+        redemarrer_.store(true, std::memory_order_relaxed);  // the thread's copy is under way: next group
+      }
+    }
     std::exception_ptr echecGroupe;
     try {
       executerPrepare("BEGIN IMMEDIATE");
@@ -296,11 +308,14 @@ int Base::signalerWal(void* base, sqlite3*, const char*, int pages) {
     tComptesEcrits = false;
     b->generationComptes_.fetch_add(1);
   }
-  // Every commit to a log this long asks again, even when the last copy
-  // left few pages to copy: the log only restarts (and stops growing) at a
-  // write that finds it copied whole, which a steady stream of writes
-  // rarely leaves time for when copies are rare.
-  if (pages >= kPagesAvantPointDeControle) {
+  b->pagesWal_.store(pages, std::memory_order_relaxed);
+  // A log shorter than the pages last copied has started again.
+  int copiees = b->pagesCopiees_.load(std::memory_order_relaxed);
+  if (pages < copiees) {
+    b->pagesCopiees_.compare_exchange_strong(copiees, 0, std::memory_order_relaxed);
+    copiees = 0;
+  }
+  if (pages - copiees >= kPagesParPointDeControle) {
     {
       std::lock_guard<std::mutex> g(b->pointGarde_);
       b->pointDemande_ = true;
@@ -319,7 +334,14 @@ void Base::pointsDeControle() {
     g.unlock();
     // PASSIVE: copies what no reader still needs, without waiting for or
     // blocking anybody; the write-ahead log restarts once it is all copied.
-    sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // The commits made during the copy ask for the next one only once
+    // they have written enough pages beyond it.
+    pagesCopiees_.store(pagesWal_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    int pages = 0, copiees = 0;
+    if (sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages, &copiees) == SQLITE_OK) {
+      pagesCopiees_.store(copiees, std::memory_order_relaxed);
+      if (pages >= kPagesAvantRedemarrage) redemarrer_.store(true, std::memory_order_relaxed);
+    }
     g.lock();
   }
   tConnexion.reset();

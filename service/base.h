@@ -130,9 +130,26 @@ class Base {
   static constexpr int kCacheEcrivainKio = 64 * 1024;
 
   // The write-ahead log is copied back into the database by a thread of
-  // its own, when it passes this many pages and at least this often.
-  static constexpr int kPagesAvantPointDeControle = 1000;
+  // its own, once this many pages were written to it since its last copy
+  // (a page written again meanwhile is copied once), and at least this
+  // often. A copy syncs the database file: copying after every commit
+  // would sync it hundreds of times a second under a stream of saves.
+  static constexpr int kPagesParPointDeControle = 1000;
   static constexpr std::chrono::seconds kIntervallePointDeControle{5};
+  // The log only starts again from its beginning (and stops growing) at a
+  // write that finds it copied whole, which the thread's copies, made
+  // while the writer goes on, rarely leave. Once the log is this long, the
+  // writer copies what the last copy left (a few groups' pages) itself
+  // between two groups, so that the next group restarts the log.
+  static constexpr int kPagesAvantRedemarrage = 4000;
+  // The writer copies no more than this many pages itself; beyond, it
+  // leaves them to the thread's next copy and tries after it.
+  static constexpr int kResteMaxEcrivain = 250;
+  // The log's length at the last commit; what the last copy covered (or
+  // is covering).
+  std::atomic<int> pagesWal_{0};
+  std::atomic<int> pagesCopiees_{0};
+  std::atomic<bool> redemarrer_{false};
   static int signalerWal(void* base, sqlite3*, const char*, int pages);
   static void signalerLigne(void* base, int operation, const char* schema, const char* table, sqlite3_int64);
   std::atomic<uint64_t> generationComptes_{0};

@@ -80,6 +80,12 @@ class FluxBorne : public httplib::Stream {
   bool rompu = false;
 
   ssize_t read(char* ptr, size_t size) override {
+    // The head is read a byte at a time: from the buffer, at once.
+    if (size == 1 && debut_ < fin_ && (teteLue || tete < kTeteMax)) {
+      *ptr = tampon_[debut_++];
+      if (!teteLue) ++tete;
+      return 1;
+    }
     if (!teteLue) {
       if (tete >= kTeteMax) {
         rompu = true;

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -43,6 +44,9 @@ using namespace qvs;
 
 constexpr const char* kOrigineCoquille = "quilvor://localhost";
 constexpr size_t kCorpsMax = 16 * 1024 * 1024;
+// Room reserved beforehand for a body at most: a quote is a few dozen KiB;
+// a larger body grows as it arrives.
+constexpr size_t kCorpsReserve = 256 * 1024;
 
 void usage(std::ostream& o) {
   o << "usage : quilvor-service [--port N] [--dist DOSSIER] [--donnees DOSSIER]\n"
@@ -143,6 +147,11 @@ Lecture lireCorpsBorne(const httplib::Request& req, httplib::Response& res, cons
           return true;
         });
   } else {
+    // Room for the body it announces (bounded: a length is only a claim),
+    // so that it is not copied again as it grows.
+    if (!req.has_header("Content-Encoding")) {
+      r.body.reserve(std::min<size_t>(req.get_header_value<uint64_t>("Content-Length"), kCorpsReserve));
+    }
     ok = lire([&](const char* d, size_t n) {
       if (!compter(n)) return false;
       r.body.append(d, n);
