@@ -19,8 +19,6 @@ extern const char schema_sql[];
 
 namespace qvs {
 
-namespace {
-
 struct Connexion {
   sqlite3* cnx = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> requetes;
@@ -30,7 +28,11 @@ struct Connexion {
   }
 };
 
+namespace {
+
 thread_local std::unique_ptr<Connexion> tConnexion;
+// The write connection while this thread applies writes (else null).
+thread_local Connexion* tEcriture = nullptr;
 // The thread's connection wrote accounts or members since its last commit.
 thread_local bool tComptesEcrits = false;
 
@@ -47,36 +49,39 @@ Base::Base(std::string chemin) : chemin_(std::move(chemin)) {
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
-sqlite3* Base::connexion() {
-  if (!tConnexion) {
-    auto c = std::make_unique<Connexion>();
-    if (sqlite3_open_v2(chemin_.c_str(), &c->cnx,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      echec(c->cnx, "ouverture de la base");
-    }
-    sqlite3_busy_timeout(c->cnx, 10000);
-    // FULL: a commit is on disk before it returns, so that an acknowledged
-    // save survives a power loss. Checkpoints are left to the service's own
-    // thread (see Base::ouvrir), never run inside a user's commit.
-    sqlite3_exec(c->cnx, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-    sqlite3_wal_hook(c->cnx, &Base::signalerWal, this);
-    sqlite3_update_hook(c->cnx, &Base::signalerLigne, this);
-    tConnexion = std::move(c);
+std::unique_ptr<Connexion> Base::ouvrirConnexion() {
+  auto c = std::make_unique<Connexion>();
+  if (sqlite3_open_v2(chemin_.c_str(), &c->cnx, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    echec(c->cnx, "ouverture de la base");
   }
-  return tConnexion->cnx;
+  sqlite3_busy_timeout(c->cnx, 10000);
+  // FULL: a commit is on disk before it returns, so that an acknowledged
+  // save survives a power loss. Checkpoints are left to the service's own
+  // thread (see Base::ouvrir), never run inside a user's commit.
+  sqlite3_exec(c->cnx, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  sqlite3_wal_hook(c->cnx, &Base::signalerWal, this);
+  sqlite3_update_hook(c->cnx, &Base::signalerLigne, this);
+  return c;
 }
 
+Connexion& Base::connexionCourante() {
+  if (tEcriture) return *tEcriture;
+  if (!tConnexion) tConnexion = ouvrirConnexion();
+  return *tConnexion;
+}
+
+sqlite3* Base::connexion() { return connexionCourante().cnx; }
+
 sqlite3_stmt* Base::preparer(const char* sql) {
-  sqlite3* cnx = connexion();
-  auto& cache = tConnexion->requetes;
-  auto it = cache.find(sql);
-  if (it != cache.end()) return it->second;
+  Connexion& c = connexionCourante();
+  auto it = c.requetes.find(sql);
+  if (it != c.requetes.end()) return it->second;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v3(cnx, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-    echec(cnx, std::string("préparation de « ") + sql + " »");
+  if (sqlite3_prepare_v3(c.cnx, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    echec(c.cnx, std::string("préparation de « ") + sql + " »");
   }
-  cache.emplace(sql, st);
+  c.requetes.emplace(sql, st);
   return st;
 }
 
@@ -154,6 +159,16 @@ void Base::ouvrir() {
     throw ErreurBase("synchronisation du dossier de la base");
   }
   ::close(fdDossier);
+  // The write connection's commits write the log without syncing it: the
+  // log is synced once for every group committed meanwhile, and only then
+  // are their writers answered. Checkpoints still sync the log before
+  // copying it into the database.
+  connexionEcriture_ = ouvrirConnexion();
+  const std::string reglages =
+      "PRAGMA cache_size=-" + std::to_string(kCacheEcrivainKio) + "; PRAGMA synchronous=NORMAL;";
+  if (sqlite3_exec(connexionEcriture_->cnx, reglages.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    echec(connexionEcriture_->cnx, "réglage de la connexion d'écriture");
+  }
   ecrivain_ = std::thread([this] { ecrivain(); });
   for (auto& t : synchro_) t = std::thread([this] { synchroniseur(); });
   point_ = std::thread([this] { pointsDeControle(); });
@@ -167,33 +182,89 @@ void Base::executerPrepare(const char* sql) {
 }
 
 void Base::executerGroupe(Ecriture& e) {
-  {
-    std::lock_guard<std::mutex> l(ecriture_);
-    if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
+  std::unique_lock<std::mutex> l(ecriture_);
+  if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
+  if (occupe_ || !enAttente_.empty()) {
     enAttente_.push_back(&e);
     if (enAttente_.size() == 1) ecrivainReveil_.notify_one();
+    l.unlock();
+    while (sem_wait(&e.faite) != 0) {
+    }
+    if (e.erreur) std::rethrow_exception(e.erreur);
+    return;
   }
-  while (sem_wait(&e.faite) != 0) {
+  // Nobody writing and nobody waiting: applied here, with no thread to
+  // wake on the way in or out.
+  occupe_ = true;
+  l.unlock();
+  Ecriture* const seule = &e;
+  const bool commise = appliquer(&seule, 1);
+  l.lock();
+  occupe_ = false;
+  if (!enAttente_.empty() || arretEcrivain_) ecrivainReveil_.notify_one();
+  if (commise) ++synchrosDirectes_;
+  l.unlock();
+  if (commise) {
+    synchroniser();
+    l.lock();
+    if (--synchrosDirectes_ == 0) synchrosFinies_.notify_all();
+    l.unlock();
   }
   if (e.erreur) std::rethrow_exception(e.erreur);
 }
 
+bool Base::appliquer(Ecriture* const* groupe, size_t n) {
+  tEcriture = connexionEcriture_.get();
+  std::exception_ptr echecGroupe;
+  try {
+    executerPrepare("BEGIN IMMEDIATE");
+    for (size_t i = 0; i < n; ++i) {
+      Ecriture* x = groupe[i];
+      executerPrepare("SAVEPOINT ecriture");
+      try {
+        x->f();
+        executerPrepare("RELEASE ecriture");
+      } catch (...) {
+        x->erreur = std::current_exception();
+        executerPrepare("ROLLBACK TO ecriture");
+        executerPrepare("RELEASE ecriture");
+      }
+    }
+    executerPrepare("COMMIT");
+  } catch (...) {
+    echecGroupe = std::current_exception();
+    sqlite3_exec(connexion(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  tEcriture = nullptr;
+  if (!echecGroupe) return true;
+  for (size_t i = 0; i < n; ++i) {
+    if (!groupe[i]->erreur) groupe[i]->erreur = echecGroupe;
+  }
+  return false;
+}
+
+void Base::synchroniser() {
+  // A failed sync leaves committed writes whose place on disk is unknown
+  // (the kernel may have dropped the pages): none of them may be
+  // acknowledged, and carrying on would build on them. The service stops;
+  // at the next start the database is what the disk holds.
+  if (::fdatasync(fdWal_) != 0) {
+    std::fprintf(stderr, "quilvor-service : échec de la synchronisation du journal (%s) : arrêt\n",
+                 std::strerror(errno));
+    std::abort();
+  }
+}
+
 void Base::ecrivain() {
   pthread_setname_np(pthread_self(), "qv-ecrivain");
-  connexion();
-  executer(("PRAGMA cache_size=-" + std::to_string(kCacheEcrivainKio)).c_str());
-  // The writer's commits write the log without syncing it: the
-  // synchroniser thread syncs it once for every group committed meanwhile,
-  // and only then are their writers answered. Checkpoints still sync the
-  // log before copying it into the database.
-  executer("PRAGMA synchronous=NORMAL");
   std::vector<Ecriture*> groupe;
   std::unique_lock<std::mutex> l(ecriture_);
   for (;;) {
-    ecrivainReveil_.wait(l, [this] { return arretEcrivain_ || !enAttente_.empty(); });
+    ecrivainReveil_.wait(l, [this] { return !occupe_ && (arretEcrivain_ || !enAttente_.empty()); });
     if (enAttente_.empty()) break;
     groupe.clear();
     groupe.swap(enAttente_);
+    occupe_ = true;
     l.unlock();
     // Copies what the checkpoint thread's last copy left, so that this
     // group's transaction starts the log again (see kPagesAvantRedemarrage).
@@ -201,36 +272,23 @@ void Base::ecrivain() {
         pagesWal_.load(std::memory_order_relaxed) - pagesCopiees_.load(std::memory_order_relaxed) <= kResteMaxEcrivain) {
       redemarrer_.store(false, std::memory_order_relaxed);
       int pages = 0, copiees = 0;
-      if (sqlite3_wal_checkpoint_v2(connexion(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages, &copiees) == SQLITE_OK) {
+      if (sqlite3_wal_checkpoint_v2(connexionEcriture_->cnx, nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages, &copiees) ==
+          SQLITE_OK) {
         pagesCopiees_.store(copiees, std::memory_order_relaxed);
       } else {
         redemarrer_.store(true, std::memory_order_relaxed);  // the thread's copy is under way: next group
       }
     }
-    std::exception_ptr echecGroupe;
-    try {
-      executerPrepare("BEGIN IMMEDIATE");
-      for (Ecriture* x : groupe) {
-        executerPrepare("SAVEPOINT ecriture");
-        try {
-          x->f();
-          executerPrepare("RELEASE ecriture");
-        } catch (...) {
-          x->erreur = std::current_exception();
-          executerPrepare("ROLLBACK TO ecriture");
-          executerPrepare("RELEASE ecriture");
-        }
-      }
-      executerPrepare("COMMIT");
-    } catch (...) {
-      echecGroupe = std::current_exception();
-      sqlite3_exec(connexion(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    if (echecGroupe) {
-      for (Ecriture* x : groupe) {
-        if (!x->erreur) x->erreur = echecGroupe;
-        sem_post(&x->faite);
-      }
+    const bool commis = appliquer(groupe.data(), groupe.size());
+    l.lock();
+    occupe_ = false;
+    // Nobody waiting: this thread syncs the group itself (a write that
+    // arrives meanwhile is applied by its own thread).
+    const bool seul = enAttente_.empty();
+    l.unlock();
+    if (!commis || seul) {
+      if (commis) synchroniser();
+      for (Ecriture* x : groupe) sem_post(&x->faite);
     } else {
       {
         std::lock_guard<std::mutex> g(synchroGarde_);
@@ -240,8 +298,6 @@ void Base::ecrivain() {
     }
     l.lock();
   }
-  l.unlock();
-  tConnexion.reset();
 }
 
 void Base::synchroniseur() {
@@ -254,15 +310,7 @@ void Base::synchroniseur() {
     lot.clear();
     lot.swap(aSynchroniser_);
     g.unlock();
-    // A failed sync leaves committed writes whose place on disk is unknown
-    // (the kernel may have dropped the pages): none of them may be
-    // acknowledged, and carrying on would build on them. The service stops;
-    // at the next start the database is what the disk holds.
-    if (::fdatasync(fdWal_) != 0) {
-      std::fprintf(stderr, "quilvor-service : échec de la synchronisation du journal (%s) : arrêt\n",
-                   std::strerror(errno));
-      std::abort();
-    }
+    synchroniser();
     for (Ecriture* x : lot) sem_post(&x->faite);
     g.lock();
   }
@@ -275,6 +323,13 @@ Base::~Base() {
   }
   ecrivainReveil_.notify_all();
   if (ecrivain_.joinable()) ecrivain_.join();
+  {
+    // The writer only ends once no write is applied; syncs of writes'
+    // own threads may still run.
+    std::unique_lock<std::mutex> l(ecriture_);
+    synchrosFinies_.wait(l, [this] { return synchrosDirectes_ == 0; });
+  }
+  connexionEcriture_.reset();
   {
     std::lock_guard<std::mutex> g(synchroGarde_);
     arretSynchro_ = true;

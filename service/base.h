@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,7 @@ struct ErreurBase : std::runtime_error {
 };
 
 class Base;
+struct Connexion;
 
 // A prepared statement of the thread's connection; reset when it goes.
 class Requete {
@@ -70,14 +72,18 @@ class Base {
 
   // Runs f inside a write transaction and returns once it is committed and
   // on disk; rethrows what f throws, after undoing what f wrote. Writes
-  // are run by one writer thread on its own connection (group commit): it
-  // takes every write waiting, runs each inside a savepoint of one
-  // transaction in the order they arrived (so each sees the one before),
-  // and commits once. A synchroniser thread (one of kSynchroniseurs) then
-  // syncs the write-ahead log once for every group committed meanwhile,
-  // and only after that sync, begun after their commit, are their writers
-  // answered; the writer goes on with the next group during the sync. f runs on the writer thread: it does its checks and
-  // writes and nothing slow (the caller prepares what can be prepared).
+  // share one connection of their own and are grouped (group commit): a
+  // writer thread takes every write waiting, runs each inside a savepoint
+  // of one transaction in the order they arrived (so each sees the one
+  // before), and commits once. A synchroniser thread (one of
+  // kSynchroniseurs) then syncs the write-ahead log once for every group
+  // committed meanwhile, and only after that sync, begun after their
+  // commit, are their writers answered; the writer goes on with the next
+  // group during the sync. When nothing else waits, no thread is woken:
+  // a write that finds the writer idle is applied and synced by its own
+  // thread, and a writer that finds nobody waiting syncs its group itself.
+  // f runs on the thread that applies it: it does its checks and writes
+  // and nothing slow (the caller prepares what can be prepared).
   template <class F>
   auto ecrire(F&& f) {
     using R = decltype(f());
@@ -120,7 +126,15 @@ class Base {
     std::exception_ptr erreur;
     sem_t faite;
   };
+  std::unique_ptr<Connexion> ouvrirConnexion();
+  Connexion& connexionCourante();
   void executerGroupe(Ecriture& e);
+  // Applies the group on the write connection; on a failure of the whole
+  // group, gives each write without an error of its own that failure.
+  // Gives false when the group was not committed.
+  bool appliquer(Ecriture* const* groupe, size_t n);
+  // Syncs the write-ahead log; stops the service when that fails.
+  void synchroniser();
   void ecrivain();
   void synchroniseur();
   void executerPrepare(const char* sql);
@@ -156,7 +170,14 @@ class Base {
   void pointsDeControle();
 
   std::string chemin_;
+  // The connection that writes: used by the writer thread, or by a
+  // write's own thread while it holds `occupe_`.
+  std::unique_ptr<Connexion> connexionEcriture_;
   std::mutex ecriture_;
+  bool occupe_ = false;
+  // Syncs run by writes' own threads, waited for when the service stops.
+  int synchrosDirectes_ = 0;
+  std::condition_variable synchrosFinies_;
   std::condition_variable ecrivainReveil_;
   std::vector<Ecriture*> enAttente_;
   bool arretEcrivain_ = false;
