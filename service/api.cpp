@@ -516,7 +516,10 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     }
   });
   res.set_header("ETag", etag(entree.version));
-  repondreJson(res, cree ? 201 : 200, {{"version", entree.version}, {"entree", entreeJson(entree)}});
+  Json corps = Json::object();
+  corps["version"] = entree.version;
+  corps["entree"] = entreeJson(entree);
+  repondreJson(res, cree ? 201 : 200, corps);
 }
 
 void supprimerProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
@@ -740,7 +743,8 @@ void adresseFichier(Contexte& ctx, const Appelant& a, const std::string& id, htt
 }
 
 void telechargerFichier(Contexte& ctx, const std::string& id, const httplib::Request& req, httplib::Response& res) {
-  const auto charge = ctx.cles->verifier(req.get_param_value("jeton"));
+  std::optional<Json> charge;
+  if (const auto lue = ctx.cles->verifier(req.get_param_value("jeton"))) charge = *lue;
   if (!charge || charge->value("token_use", "") != "fichier" || charge->value("fichier", "") != id ||
       !(*charge)["exp"].is_number() || (*charge)["exp"].get<int64_t>() <= ctx.horloge->maintenantS()) {
     throw ErreurHttp{403, "lien_invalide", "Lien de téléchargement invalide ou expiré."};

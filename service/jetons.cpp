@@ -38,16 +38,17 @@ std::string Cles::signer(const Json& charge) const {
   return texte + "." + base64url(std::string_view(reinterpret_cast<const char*>(sig), sizeof sig));
 }
 
-std::optional<Json> Cles::verifier(std::string_view jeton) const {
+std::shared_ptr<const Json> Cles::verifier(std::string_view jeton) const {
   const std::string cle(jeton);
   {
     std::lock_guard<std::mutex> g(verifiesGarde_);
     if (auto it = verifies_.find(cle); it != verifies_.end()) return it->second;
   }
-  auto charge = verifierSignature(jeton);
-  if (!charge) return charge;
+  auto lue = verifierSignature(jeton);
+  if (!lue) return nullptr;
+  auto charge = std::make_shared<const Json>(std::move(*lue));
   std::lock_guard<std::mutex> g(verifiesGarde_);
-  if (verifies_.emplace(cle, *charge).second) {
+  if (verifies_.emplace(cle, charge).second) {
     ordreVerifies_.push_back(cle);
     if (ordreVerifies_.size() > kJetonsRetenus) {
       verifies_.erase(ordreVerifies_.front());
