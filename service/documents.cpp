@@ -4,6 +4,8 @@
 #include <zstd.h>
 
 #include <climits>
+#include <mutex>
+#include <vector>
 
 namespace qvs {
 
@@ -12,22 +14,60 @@ namespace {
 // Level 1: about 16 µs for a 20 KB quote, under a twentieth of its size;
 // zlib's fastest level took twice as long for a larger result.
 constexpr int kNiveau = 1;
+// A match-finding table of 2^12 entries (16 KiB) instead of level 1's 2^13
+// for a quote's size: it stays in the processor's cache from one quote to
+// the next, and quotes come out the same size (or a little smaller).
+constexpr int kBitsTable = 12;
 
-// One context per thread, kept from one document to the next: setting one
-// up costs more than compressing a quote.
-struct Contextes {
-  ZSTD_CCtx* compression = ZSTD_createCCtx();
-  ZSTD_DCtx* decompression = ZSTD_createDCtx();
-  ~Contextes() {
-    ZSTD_freeCCtx(compression);
-    ZSTD_freeDCtx(decompression);
+// Compression contexts, shared by the requests' threads: the one put back
+// last is taken first, so that the few in use stay warm in the caches
+// (one per thread would be as many cold contexts as connections). There
+// are never more than the compressions run at once.
+class Compresseurs {
+ public:
+  ZSTD_CCtx* prendre() {
+    {
+      std::lock_guard<std::mutex> g(garde_);
+      if (!libres_.empty()) {
+        ZSTD_CCtx* c = libres_.back();
+        libres_.pop_back();
+        return c;
+      }
+    }
+    ZSTD_CCtx* c = ZSTD_createCCtx();
+    if (!c || ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, kNiveau)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_hashLog, kBitsTable))) {
+      ZSTD_freeCCtx(c);
+      throw ErreurBase("compression du document : mémoire");
+    }
+    return c;
   }
+  void rendre(ZSTD_CCtx* c) {
+    std::lock_guard<std::mutex> g(garde_);
+    libres_.push_back(c);
+  }
+
+ private:
+  std::mutex garde_;
+  std::vector<ZSTD_CCtx*> libres_;
 };
 
-Contextes& contextes() {
-  thread_local Contextes c;
-  if (!c.compression || !c.decompression) throw ErreurBase("compression du document : mémoire");
-  return c;
+// Never destroyed: a request may still compress while the service ends.
+Compresseurs& compresseurs() {
+  static Compresseurs* c = new Compresseurs;
+  return *c;
+}
+
+// One decompression context per thread, kept from one document to the
+// next: setting one up costs more than decompressing a quote.
+ZSTD_DCtx* decompresseur() {
+  struct Contexte {
+    ZSTD_DCtx* d = ZSTD_createDCtx();
+    ~Contexte() { ZSTD_freeDCtx(d); }
+  };
+  thread_local Contexte c;
+  if (!c.d) throw ErreurBase("lecture du document : mémoire");
+  return c.d;
 }
 
 // A zstd frame begins with these four bytes; a zlib stream (rows written
@@ -45,7 +85,7 @@ std::string zstdLu(std::string_view comprime) {
   }
   std::string texte(static_cast<size_t>(taille), '\0');
   const size_t n =
-      ZSTD_decompressDCtx(contextes().decompression, texte.data(), texte.size(), comprime.data(), comprime.size());
+      ZSTD_decompressDCtx(decompresseur(), texte.data(), texte.size(), comprime.data(), comprime.size());
   if (ZSTD_isError(n) || n != texte.size()) throw ErreurBase("lecture du document : données compressées invalides");
   return texte;
 }
@@ -80,8 +120,9 @@ std::string zlibLu(std::string_view comprime) {
 std::string documentStocke(std::string_view texte) {
   if (texte.size() > kDocumentMax) throw ErreurBase("document trop grand");
   std::string sortie(ZSTD_compressBound(texte.size()), '\0');
-  const size_t n =
-      ZSTD_compressCCtx(contextes().compression, sortie.data(), sortie.size(), texte.data(), texte.size(), kNiveau);
+  ZSTD_CCtx* c = compresseurs().prendre();
+  const size_t n = ZSTD_compress2(c, sortie.data(), sortie.size(), texte.data(), texte.size());
+  compresseurs().rendre(c);
   if (ZSTD_isError(n)) throw ErreurBase("compression du document");
   sortie.resize(n);
   return sortie;
