@@ -433,7 +433,8 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
   const Json& doc = lu.valeur;
   const std::string stocke = documentStocke(lu.texte);
   const auto itResume = doc.find("resume");
-  const Json resume = itResume != doc.end() && itResume->is_object() ? *itResume : Json::object();
+  static const Json kSansResume = Json::object();
+  const Json& resume = itResume != doc.end() && itResume->is_object() ? *itResume : kSansResume;
   // The list entry is made here from what the save writes, so that the
   // writer only checks and writes; it gives the entry back as the table
   // holds it once written.

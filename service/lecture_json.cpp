@@ -415,7 +415,15 @@ ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
   if (objet) {
     lu.valeur = Json::object();
     // In the order of the text: a repeated key takes its last value.
-    for (const auto& [cle, valeur] : notes) lu.valeur[cle] = lireJson(valeur, profondeurMax).valeur;
+    for (const auto& [cle, valeur] : notes) {
+      // A string with no escape is the text between its quotes (already
+      // checked); anything else goes through the reader.
+      if (valeur.size() >= 2 && valeur.front() == '"' && valeur.find('\\') == std::string_view::npos) {
+        lu.valeur[cle] = std::string(valeur.substr(1, valeur.size() - 2));
+      } else {
+        lu.valeur[cle] = lireJson(valeur, profondeurMax).valeur;
+      }
+    }
   }
   return lu;
 }

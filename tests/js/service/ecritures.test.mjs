@@ -92,12 +92,13 @@ test('chaînes concurrentes : chaque succès part du précédent, aucun n\'est p
 test('le document relu est le texte envoyé, au caractère près ; seuls les champs de premier niveau font l\'entrée', async () => {
   const id = randomUUID();
   const lignes = Array.from({ length: 3000 }, (_, i) => `{"objet":"imbriqué ${i}","pu":"1e-7","x":"\\u00e9\\ud83d\\ude00 ${'ü'.repeat(i % 7)}"}`);
-  const texte = `{"objet":"Premier","clientNom":"DURAND","lignes":[${lignes.join(',')}],` +
+  // An entry field with escapes, and one without but not in ASCII.
+  const texte = `{"objet":"Premier","clientNom":"DUR\\u00c9 \\"A\\" \\\\","devisNumero":"N° 7","lignes":[${lignes.join(',')}],` +
     `"resume":{"totalHT":12.5,"montantTVA":2.5,"totalTTC":15,"totalHT":100},"objet":"Dernier"}`;
   let r = await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, texte, entetes: { 'If-None-Match': '*' } });
   assert.equal(r.status, 201);
-  assert.deepEqual([r.corps.entree.objet, r.corps.entree.client, r.corps.entree.totalHT, r.corps.entree.totalTTC],
-    ['Dernier', 'DURAND', 100, 15]);
+  assert.deepEqual([r.corps.entree.objet, r.corps.entree.client, r.corps.entree.numero, r.corps.entree.totalHT,
+    r.corps.entree.totalTTC], ['Dernier', 'DURÉ "A" \\', 'N° 7', 100, 15]);
   const brut = await fetch(`${service.apiUrl}/projets/${id}`, { headers: { Authorization: 'Bearer ' + alice.IdToken } });
   const recu = await brut.text();
   assert.ok(recu.startsWith('{"data":' + texte + ',"version":'), 'le texte stocké est rendu tel quel');
