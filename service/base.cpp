@@ -184,7 +184,7 @@ void Base::executerPrepare(const char* sql) {
 void Base::executerGroupe(Ecriture& e) {
   std::unique_lock<std::mutex> l(ecriture_);
   if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
-  if (occupe_) {
+  if (occupe_ || !enAttente_.empty()) {
     enAttente_.push_back(&e);
     if (enAttente_.size() == 1) ecrivainReveil_.notify_one();
     l.unlock();
@@ -193,26 +193,19 @@ void Base::executerGroupe(Ecriture& e) {
     if (e.erreur) std::rethrow_exception(e.erreur);
     return;
   }
-  // Nobody writing: this thread applies what waits (the writer thread,
-  // woken for it, has not started yet) and then its own write, and syncs
-  // them, with no thread to wait for on the way in or out.
+  // Nobody writing and nobody waiting: applied here, with no thread to
+  // wake on the way in or out.
   occupe_ = true;
-  thread_local std::vector<Ecriture*> groupe;
-  groupe.clear();
-  groupe.swap(enAttente_);
-  groupe.push_back(&e);
   l.unlock();
-  const bool commis = appliquer(groupe.data(), groupe.size());
+  Ecriture* const seule = &e;
+  const bool commise = appliquer(&seule, 1);
   l.lock();
   occupe_ = false;
   if (!enAttente_.empty() || arretEcrivain_) ecrivainReveil_.notify_one();
-  if (commis) ++synchrosDirectes_;
+  if (commise) ++synchrosDirectes_;
   l.unlock();
-  if (commis) synchroniser();
-  for (Ecriture* x : groupe) {
-    if (x != &e) sem_post(&x->faite);
-  }
-  if (commis) {
+  if (commise) {
+    synchroniser();
     l.lock();
     if (--synchrosDirectes_ == 0) synchrosFinies_.notify_all();
     l.unlock();

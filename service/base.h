@@ -79,10 +79,9 @@ class Base {
   // kSynchroniseurs) then syncs the write-ahead log once for every group
   // committed meanwhile, and only after that sync, begun after their
   // commit, are their writers answered; the writer goes on with the next
-  // group during the sync. A write that finds nobody applying writes does
-  // not wait for the writer thread to wake: its own thread applies what
-  // waits and then itself, and syncs them; and a writer that finds nobody
-  // waiting syncs its group itself.
+  // group during the sync. When nothing else waits, no thread is woken:
+  // a write that finds the writer idle is applied and synced by its own
+  // thread, and a writer that finds nobody waiting syncs its group itself.
   // f runs on the thread that applies it: it does its checks and writes
   // and nothing slow (the caller prepares what can be prepared).
   template <class F>
