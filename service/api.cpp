@@ -294,6 +294,58 @@ Json entreeJson(const Entree& x) {
   return e;
 }
 
+// Appends v as the JSON writer writes it (entreeJson(...).dump()): plain
+// ASCII as it is, anything else through the writer itself.
+void ajouterTexteJson(std::string& o, const std::string& v) {
+  for (const char c : v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+      o += Json(v).dump();
+      return;
+    }
+  }
+  o += '"';
+  o += v;
+  o += '"';
+}
+
+// entreeJson(x).dump(), byte for byte, without building the value (a save
+// answers with its entry).
+void ajouterEntree(std::string& o, const Entree& x) {
+  const auto champ = [&](const char* cle, const std::string& v) {
+    o += cle;
+    ajouterTexteJson(o, v);
+  };
+  champ("{\"id\":", x.id);
+  champ(",\"numero\":", x.numero);
+  champ(",\"objet\":", x.objet);
+  champ(",\"client\":", x.client);
+  champ(",\"statut\":", x.statut);
+  champ(",\"dateDevis\":", x.dateDevis);
+  champ(",\"majLe\":", isoDepuisMs(x.majLe));
+  champ(",\"majPar\":{\"userId\":", x.majParId);
+  champ(",\"nom\":", x.majParNom);
+  champ("},\"version\":", x.version);
+  o += ",\"verrou\":";
+  if (x.verrou) {
+    champ("{\"par\":{\"userId\":", x.verrou->userId);
+    champ(",\"nom\":", x.verrou->nom);
+    champ("},\"expireLe\":", isoDepuisMs(x.verrou->expireLe));
+    o += '}';
+  } else {
+    o += "null";
+  }
+  const auto nombre = [&](const char* cle, const std::optional<double>& v) {
+    if (!v) return;
+    o += cle;
+    o += Json(*v).dump();
+  };
+  nombre(",\"totalHT\":", x.totalHT);
+  nombre(",\"montantTVA\":", x.montantTVA);
+  nombre(",\"totalTTC\":", x.totalTTC);
+  o += '}';
+}
+
 Json entreeDepuis(const Requete& r) {
   Entree x{r.texte(0), r.texte(1), r.texte(2), r.texte(3), r.texte(4), r.texte(5), r.entier(6),
            r.texte(7), r.texte(8), r.texte(9), r.reel(10), r.reel(11), r.reel(12), std::nullopt};
@@ -517,10 +569,13 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     }
   });
   res.set_header("ETag", etag(entree.version));
-  Json corps = Json::object();
-  corps["version"] = entree.version;
-  corps["entree"] = entreeJson(entree);
-  repondreJson(res, cree ? 201 : 200, corps);
+  std::string corps = "{\"version\":";
+  corps.reserve(512);
+  ajouterTexteJson(corps, entree.version);
+  corps += ",\"entree\":";
+  ajouterEntree(corps, entree);
+  corps += '}';
+  repondreTexteJson(res, cree ? 201 : 200, std::move(corps));
 }
 
 void supprimerProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,

@@ -107,6 +107,27 @@ test('le document relu est le texte envoyé, au caractère près ; seuls les cha
   assert.equal(r.corps.data.objet, 'Dernier');
 });
 
+test('la réponse d\'un enregistrement porte l\'entrée de la liste, octet pour octet', async () => {
+  const id = randomUUID();
+  const corps = {
+    ...devis({ objet: 'Cuisine "A" \\ é\u0001\t\u007f 😀', client: 'DUPONT' }), devisNumero: '',
+    resume: { totalHT: 0.1 + 0.2, montantTVA: -0, totalTTC: 1e21 },
+  };
+  const entetes = { Authorization: 'Bearer ' + alice.IdToken, 'Content-Type': 'application/json' };
+  const ecrireBrut = (condition) => fetch(`${service.apiUrl}/projets/${id}`,
+    { method: 'PUT', headers: { ...entetes, ...condition }, body: JSON.stringify(corps) });
+  let r = await ecrireBrut({ 'If-None-Match': '*' });
+  assert.equal(r.status, 201);
+  // With its author's lock held, which the entry shows.
+  assert.equal((await c.api('POST', `/projets/${id}/verrou`, { jeton: alice.IdToken })).status, 200);
+  r = await ecrireBrut({ 'If-Match': (await r.json()).version });
+  const reponse = await r.text();
+  const entree = reponse.slice(reponse.indexOf(',"entree":') + ',"entree":'.length, -1);
+  assert.ok(JSON.parse(entree).verrou.par.userId);
+  const liste = await (await fetch(`${service.apiUrl}/projets`, { headers: entetes })).text();
+  assert.ok(liste.includes(entree), `${entree}\nabsente de\n${liste}`);
+});
+
 test('un document enregistré par une version antérieure, en clair ou compressé par zlib, se relit tel quel', async () => {
   const base = path.join(service.dossierDonnees, 'quilvor.sqlite');
   const texte = '{"ancien":true,"objet":"é"}';
