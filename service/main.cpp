@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -362,9 +363,23 @@ int main(int argc, char** argv) {
     }
   });
   srv.set_logger([&ctx](const httplib::Request& req, const httplib::Response& res) {
-    // One line per request: no query string, header, body or token.
-    std::fprintf(stderr, "%s %s %s %d\n", isoDepuisMs(ctx.horloge->maintenantMs()).c_str(), req.method.c_str(),
-                 req.path.c_str(), res.status);
+    // One line per request: no query string, header, body or token. Made
+    // here and written in one call, without the standard error stream's
+    // lock and formatting (texts end at a NUL byte, as printf has them).
+    std::string ligne = isoDepuisMs(ctx.horloge->maintenantMs());
+    ligne += ' ';
+    ligne += req.method.c_str();
+    ligne += ' ';
+    ligne += req.path.c_str();
+    ligne += ' ';
+    ligne += std::to_string(res.status);
+    ligne += '\n';
+    for (size_t ecrit = 0; ecrit < ligne.size();) {
+      const ssize_t n = ::write(STDERR_FILENO, ligne.data() + ecrit, ligne.size() - ecrit);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ecrit += static_cast<size_t>(n);
+    }
   });
 
   if (port == 0) {
