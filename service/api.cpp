@@ -1059,19 +1059,24 @@ void traiterApi(Contexte& ctx, const httplib::Request& req, httplib::Response& r
   // The first pattern that fits the path decides; the routes sharing it
   // give the methods allowed there. Unknown routes answer 404 to everybody,
   // before any token is looked at.
+  // Each route's pattern cut into segments once.
+  static const std::vector<std::vector<std::string>> kSegments = [] {
+    std::vector<std::vector<std::string>> v;
+    for (const Route& r : kRoutes) v.push_back(segments(r.motif));
+    return v;
+  }();
   const char* motifRetenu = nullptr;
-  std::vector<std::string> motif, params;
-  for (const Route& r : kRoutes) {
-    if (motifRetenu && std::string_view(r.motif) != motifRetenu) continue;
-    if (!motifRetenu) {
-      auto s = segments(r.motif);
-      auto p = correspondMotif(s, chemins);
-      if (!p) continue;
-      motifRetenu = r.motif;
-      motif = std::move(s);
-      params = std::move(*p);
-    }
+  static const std::vector<std::string> kAucun;
+  const std::vector<std::string>* motifSegments = &kAucun;
+  std::vector<std::string> params;
+  for (size_t i = 0; i < std::size(kRoutes) && !motifRetenu; ++i) {
+    auto p = correspondMotif(kSegments[i], chemins);
+    if (!p) continue;
+    motifRetenu = kRoutes[i].motif;
+    motifSegments = &kSegments[i];
+    params = std::move(*p);
   }
+  const std::vector<std::string>& motif = *motifSegments;
   if (!motifRetenu) throw ErreurHttp{404, "route_inconnue", "Route inconnue : " + m + " /api" + chemin};
   const Route* route = nullptr;
   bool sansJeton = true;
