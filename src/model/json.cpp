@@ -61,7 +61,10 @@ Value& Value::operator=(const Value& autre) {
 }
 
 Value& Value::operator=(Value&& autre) noexcept {
-  if (this != &autre) {
+  if (type_ < Type::String) {
+    // Holding no other value, this cannot hold `autre`.
+    prendre(std::move(autre));
+  } else if (this != &autre) {
     // Taken first: `autre` may be a part of this value.
     Value pris(std::move(autre));
     if (type_ >= Type::String) detruire();
@@ -204,7 +207,7 @@ void writeNumber(std::string& out, double d) {
 
 // A canonical array index: "0" or digits without a leading zero, below
 // 2^32 - 1.
-bool arrayIndex(const std::string& k, std::uint32_t& idx) {
+bool arrayIndex(std::string_view k, std::uint32_t& idx) {
   if (k.empty() || k.size() > 10) return false;
   if (k.size() > 1 && k[0] == '0') return false;
   std::uint64_t v = 0;
@@ -321,6 +324,8 @@ struct Reader {
   // array, innermost last.
   std::vector<Value::Member> membres;
   std::vector<Value> elements;
+  // The key being read (its room kept from one key to the next).
+  std::string cleLue;
 
   bool fail(const char* what) {
     if (error.empty()) error = std::string(what) + " (position " + std::to_string(decalage + i) + ")";
@@ -510,7 +515,7 @@ struct Reader {
         // A repeated key keeps its first place and takes the last value;
         // beyond a few members the keys are found through an index, so
         // that reading stays linear in the size of the text.
-        std::unordered_map<std::string, std::size_t> index;
+        std::unordered_map<std::string_view, std::size_t> index;
         skipWs();
         if (reste() && s[i] == '}') {
           ++i;
@@ -520,8 +525,9 @@ struct Reader {
         while (true) {
           skipWs();
           if (!reste() || s[i] != '"') return abandonner(debut, "clé attendue");
-          std::string key;
-          if (!readString(key)) return abandonner(debut, nullptr);
+          cleLue.clear();
+          if (!readString(cleLue)) return abandonner(debut, nullptr);
+          Cle key(cleLue);
           skipWs();
           if (!reste() || s[i] != ':') return abandonner(debut, "« : » attendu");
           ++i;
@@ -663,7 +669,7 @@ Value& Value::set(std::string_view key, Value v) {
       return m.second;
     }
   }
-  o.emplace_back(std::string(key), std::move(v));
+  o.emplace_back(Cle(key), std::move(v));
   return o.back().second;
 }
 
@@ -776,7 +782,7 @@ constexpr int kRoundTripDepth = 100000;
 struct Copie {
   bool tropProfond = false;
 
-  static std::string texte(const std::string& s) {
+  static std::string texte(std::string_view s) {
     for (unsigned char c : s) {
       if (c >= 0x80) {
         std::string r;
@@ -785,10 +791,17 @@ struct Copie {
         return r;
       }
     }
-    return s;
+    return std::string(s);
   }
 
-  void membre(Value::Object& o, std::unordered_map<std::string, std::size_t>& index, std::string cle,
+  static Cle cle(const Cle& c) {
+    for (unsigned char b : c.vue()) {
+      if (b >= 0x80) return Cle(texte(c.vue()));
+    }
+    return c;
+  }
+
+  void membre(Value::Object& o, std::unordered_map<std::string_view, std::size_t>& index, Cle cle,
               Value v) {
     Value* existant = nullptr;
     if (o.size() <= kMembersWithoutIndex) {
@@ -842,7 +855,7 @@ struct Copie {
         Value r = Value::object();
         auto& o = r.members();
         o.reserve(src.size());
-        std::unordered_map<std::string, std::size_t> index;
+        std::unordered_map<std::string_view, std::size_t> index;
         std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
         for (const auto& m : src) {
           std::uint32_t idx;
@@ -850,7 +863,7 @@ struct Copie {
         }
         auto ajouter = [&](const Value::Member& m) {
           Value e = valeur(m.second, depth + 1);
-          if (!tropProfond) membre(o, index, texte(m.first), std::move(e));
+          if (!tropProfond) membre(o, index, cle(m.first), std::move(e));
         };
         if (indexed.empty()) {
           for (const auto& m : src) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,54 @@ namespace qv::json {
 
 enum class Type { Null, Bool, Number, String, Array, Object };
 
+// A member's key, one machine word: the keys of the application's own
+// records (a quote's "designation", "quantite" …) point to one shared copy
+// of their text, so that a quote's thousands of lines do not each hold
+// them; any other key holds its own copy. Read as a string_view.
+class Cle {
+ public:
+  Cle() noexcept = default;
+  Cle(std::string_view texte);
+  Cle(const char* texte) : Cle(std::string_view(texte)) {}
+  Cle(const std::string& texte) : Cle(std::string_view(texte)) {}
+  Cle(const Cle& autre);
+  Cle(Cle&& autre) noexcept : mot_(autre.mot_) { autre.mot_ = 0; }
+  Cle& operator=(const Cle& autre);
+  Cle& operator=(Cle&& autre) noexcept;
+  ~Cle() {
+    if (propre()) liberer();
+  }
+
+  std::string_view vue() const noexcept;
+  operator std::string_view() const noexcept { return vue(); }
+  std::string str() const { return std::string(vue()); }
+  const char* data() const noexcept { return vue().data(); }
+  std::size_t size() const noexcept { return vue().size(); }
+  bool empty() const noexcept { return mot_ == 0; }
+
+  // A text is either shared or not: two keys with the same text are both
+  // shared, the same word, or both own copies.
+  friend bool operator==(const Cle& a, const Cle& b) noexcept {
+    return a.mot_ == b.mot_ || (a.propre() && b.propre() && a.vue() == b.vue());
+  }
+  friend bool operator==(const Cle& a, std::string_view b) noexcept { return a.vue() == b; }
+  friend bool operator==(const Cle& a, const std::string& b) noexcept { return a.vue() == b; }
+  friend bool operator==(const Cle& a, const char* b) noexcept { return a.vue() == b; }
+
+ private:
+  // 0: the empty key; low bit set: a shared key; else its own block (its
+  // length, then its bytes).
+  bool propre() const noexcept { return mot_ != 0 && (mot_ & 1) == 0; }
+  void liberer() noexcept;
+  std::uintptr_t mot_ = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const Cle& c);
+
 class Value {
  public:
   using Array = std::vector<Value>;
-  using Member = std::pair<std::string, Value>;
+  using Member = std::pair<Cle, Value>;
   using Object = std::vector<Member>;
 
   // One tag and the storage of the one alternative it names: a value tree

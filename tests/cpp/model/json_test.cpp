@@ -183,6 +183,35 @@ TEST(Json, ReadingInPartsEqualsReadingTheWhole) {
   EXPECT_EQ((*lu)[1].numberOr(0), 2.5);
 }
 
+TEST(Json, KeysKeepTheirTextThroughCopiesAndMoves) {
+  // Keys shared by the application's records and keys holding their own
+  // copy behave alike.
+  const std::string cles[] = {"designation", "quantite", "id", "zz-inconnue", "",
+                              std::string(100, 'k'), std::string("a\0b", 3), "\xC3\xA9t\xC3\xA9"};
+  Value o = Value::object();
+  for (std::size_t k = 0; k < std::size(cles); ++k) o.set(cles[k], static_cast<int>(k));
+  Value copie = o;
+  Value deplace = std::move(copie);
+  copie = deplace;
+  copie = copie.members();  // copied from a part of itself
+  for (const Value* v : {&o, &deplace, &copie}) {
+    ASSERT_EQ(v->size(), std::size(cles));
+    for (std::size_t k = 0; k < std::size(cles); ++k) {
+      const auto& [cle, valeur] = v->members()[k];
+      EXPECT_EQ(cle, cles[k]);
+      EXPECT_EQ(cle.str(), cles[k]);
+      EXPECT_EQ((*v)[cles[k]].numberOr(-1), static_cast<double>(k));
+    }
+  }
+  EXPECT_EQ(o, deplace);
+  qv::json::Cle a("zz-inconnue"), b("designation");
+  a = b;
+  b = std::move(a);
+  EXPECT_EQ(b, "designation");
+  EXPECT_TRUE(a.empty() || a == "designation");
+  EXPECT_EQ(stringify(deplace).size(), stringify(o).size());
+}
+
 TEST(Json, AccessIsTotal) {
   auto v = parse(R"({"n":2,"s":"t","z":0,"e":"","a":[1]})");
   ASSERT_TRUE(v);
