@@ -197,6 +197,16 @@ void writeText(std::string& out, std::string_view s) {
 
 void writeString(std::string& out, std::string_view s) { writeText<true>(out, s); }
 
+void writeKey(std::string& out, const Cle& k) {
+  if (k.partagee()) {
+    out += '"';
+    out += k.vue();
+    out += '"';
+  } else {
+    writeString(out, k);
+  }
+}
+
 void writeNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
     out += "null";
@@ -265,7 +275,7 @@ void write(std::string& out, const Value& v, int indent, int level, Flux* flux =
         if (!first) out += ',';
         first = false;
         if (indent) newline(out, indent, level + 1);
-        writeString(out, m.first);
+        writeKey(out, m.first);
         out += indent ? ": " : ":";
         write(out, m.second, indent, level + 1, flux);
         verser(out, flux);
@@ -274,7 +284,7 @@ void write(std::string& out, const Value& v, int indent, int level, Flux* flux =
       std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
       for (const auto& m : o) {
         std::uint32_t idx;
-        if (arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
+        if (!m.first.partagee() && arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
       }
       if (indexed.empty()) {
         for (const auto& m : o) member(m);

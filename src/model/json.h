@@ -46,6 +46,9 @@ class Cle {
   const char* data() const noexcept { return vue().data(); }
   std::size_t size() const noexcept { return vue().size(); }
   bool empty() const noexcept { return mot_ == 0; }
+  // One of the application's own keys: a name of ASCII letters and digits,
+  // never an array index, written without escapes.
+  bool partagee() const noexcept { return mot_ & 1; }
 
   // A text is either shared or not: two keys with the same text are both
   // shared, the same word, or both own copies.

@@ -111,6 +111,21 @@ class Connues {
 };
 
 constexpr Connues kConnues;
+
+// The writer copies a shared key as it is and never takes it for an array
+// index: each is a name of ASCII letters and digits starting with a letter.
+constexpr bool nomsSimples() {
+  for (std::string_view k : kClesConnues) {
+    if (k.empty()) return false;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+      const char c = k[i];
+      const bool lettre = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (!lettre && (i == 0 || c < '0' || c > '9')) return false;
+    }
+  }
+  return true;
+}
+static_assert(nomsSimples());
 static_assert(alignof(std::string_view) >= 2, "the low bit of a shared key's address is its tag");
 
 // An own key's block: its length (32 bits), then its bytes.
