@@ -18,7 +18,7 @@ const lots = Number(option('--lots', 1000));
 const frappes = Number(option('--frappes', 20));
 const VARIANTES = ['base', 'peu', 'spellcheck', 'autocomplete', 'formulaire', 'readonly', 'inert', 'ariahidden',
   'contain', 'cv', 'textarea', 'sansattributs', 'disabled', 'sansinput', 'horsdom',
-  'flex', 'paint', 'layout', 'overflow', 'relative', 'willchange', 'isolation', 'content', 'isoflex', 'isoligne', 'isochamp', 'editeur', 'editeuriso', 'editeursanscv', 'cviso', 'cache', 'boutons'];
+  'flex', 'paint', 'layout', 'overflow', 'relative', 'willchange', 'isolation', 'content', 'isoflex', 'isoligne', 'isochamp', 'editeur', 'editeuriso', 'editeursanscv', 'cviso', 'cache', 'boutons', 'sansinputflex', 'sansinputcv', 'sansinputcvflex'];
 const variantes = args.length ? args : VARIANTES;
 
 function construire({ variante, lots }) {
@@ -42,13 +42,15 @@ function construire({ variante, lots }) {
       editeur: 'border:1px solid #ccc;border-radius:8px;overflow:clip;content-visibility:auto;contain-intrinsic-height:auto 700px',
       editeuriso: 'border:1px solid #ccc;border-radius:8px;overflow:clip;content-visibility:auto;contain-intrinsic-height:auto 700px;isolation:isolate',
       editeursanscv: 'border:1px solid #ccc;border-radius:8px;overflow:clip',
-      cviso: 'content-visibility:auto;contain-intrinsic-size:auto 700px;isolation:isolate', isoligne: 'isolation:isolate', content: 'contain:content',
+      cviso: 'content-visibility:auto;contain-intrinsic-size:auto 700px;isolation:isolate',
+      sansinputcv: 'content-visibility:auto;contain-intrinsic-size:auto 700px',
+      sansinputcvflex: 'content-visibility:auto;contain-intrinsic-size:auto 700px', isoligne: 'isolation:isolate', content: 'contain:content',
     }[variante] || '') + '"';
     h += `<div class="section"${marque}${marque.includes('style') ? '' : style}><div>N° ${champ('n', s)}${champ('t', 'Lot ' + s)}${champ('tva', '20')}</div><table><tbody>`;
     for (let l = 0; l < 20; l++) {
       if (loin && variante === 'boutons') {
         h += `<tr><td>${l}</td><td><span>Ouvrage ${s}.${l} — maçonnerie</span></td><td><span>m²</span></td><td><span>1,5</span></td><td><span>${10 + l}</span></td><td>12,00</td><td><button type="button">🧮</button></td><td><button type="button">×</button></td></tr>`;
-      } else if (loin && variante === 'sansinput') {
+      } else if (loin && variante.startsWith('sansinput')) {
         h += `<tr><td>${l}</td><td><span>Ouvrage ${s}.${l} — maçonnerie</span></td><td><span>m²</span></td><td><span>1,5</span></td><td><span>${10 + l}</span></td><td>12,00</td></tr>`;
       } else {
         h += `<tr><td>${l}</td><td>${champ('designation', `Ouvrage ${s}.${l} — maçonnerie`)}</td><td>${champ('unite', 'm²')}</td>` +
@@ -58,7 +60,7 @@ function construire({ variante, lots }) {
     h += '</tbody></table></div>';
   }
   if (variante === 'formulaire') h += '</form>';
-  const conteneur = variante === 'isoligne' ? 'tr{isolation:isolate}' : variante === 'isochamp' ? 'input{isolation:isolate}' : ['flex', 'isoflex', 'editeur', 'editeuriso', 'editeursanscv'].includes(variante) ? 'body{display:flex;flex-direction:column}' : '';
+  const conteneur = variante === 'isoligne' ? 'tr{isolation:isolate}' : variante === 'isochamp' ? 'input{isolation:isolate}' : ['flex', 'isoflex', 'sansinputflex', 'sansinputcvflex', 'editeur', 'editeuriso', 'editeursanscv'].includes(variante) ? 'body{display:flex;flex-direction:column}' : '';
   document.body.innerHTML = '<style>' + conteneur + 'input{font:13px sans-serif;padding:4px;border:1px solid #ccc} td{padding:2px}</style>' + h;
   const sections = document.querySelectorAll('.section');
   const lot = sections[cible];

@@ -16,19 +16,29 @@
   // Below this many text fields in the lots, every lot keeps its fields.
   const SEUIL_VEILLE = 4000;
 
-  // A field put to sleep: its text as value, its value attribute as default.
+  // A field put to sleep: its text as value (held by a child, which clips it
+  // to the content box as the field does; none when empty, so that the
+  // placeholder shows), its value attribute as default.
   class ChampEnVeille extends HTMLElement {
     get value() { return this.textContent; }
-    set value(v) { this.textContent = String(v); }
+    set value(v) {
+      const texte = String(v);
+      if (!texte) { this.replaceChildren(); return; }
+      const s = document.createElement('span');
+      s.textContent = texte;
+      this.replaceChildren(s);
+    }
     get defaultValue() { return this.getAttribute('value') ?? ''; }
   }
 
   const veilleLots = {
+    // Fields with a list of suggestions keep their own drawing (the engines
+    // draw the list's button inside them) and stay fields.
     endormir(lot) {
-      for (const c of lot.querySelectorAll('input[type="text"]')) {
+      for (const c of lot.querySelectorAll('input[type="text"]:not([list])')) {
         const v = document.createElement('qv-champ');
         for (const a of c.attributes) v.setAttribute(a.name, a.value);
-        v.textContent = c.value;
+        v.value = c.value;
         c.replaceWith(v);
       }
     },
@@ -45,6 +55,15 @@
       const conteneur = document.getElementById('sectionsContainer');
       if (!conteneur || typeof IntersectionObserver !== 'function') return;
       if (!customElements.get('qv-champ')) customElements.define('qv-champ', ChampEnVeille);
+      // The placeholder's colour is the engine's own: read where the engine
+      // tells it (Chromium); otherwise darkGray, WebKit's.
+      const essai = document.createElement('input');
+      essai.style.cssText = 'position:absolute;visibility:hidden';
+      essai.placeholder = '.';
+      conteneur.after(essai);
+      const indication = getComputedStyle(essai, '::placeholder').color;
+      conteneur.style.setProperty('--qv-indication', indication !== getComputedStyle(essai).color ? indication : 'darkgray');
+      essai.remove();
       const champs = conteneur.getElementsByTagName('input');
       const enVeille = conteneur.getElementsByTagName('qv-champ');
       let etaitGrand = false;

@@ -51,7 +51,7 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     r.lotsEnsuite = conteneur.childElementCount;
     // Lots far from the screen hold their fields as <qv-champ> text: each
     // read back as the field it stands for.
-    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>[^<]*<\/qv-champ>/g, '<input$1>');
+    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>(<span>[^<]*<\/span>)?<\/qv-champ>/g, '<input$1>');
     conteneur.replaceChildren();
     app.renderAll();
     r.commeDessinComplet = conteneur.innerHTML === progressif;

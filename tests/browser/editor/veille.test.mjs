@@ -46,8 +46,9 @@ test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tail
     n, champs: s.querySelectorAll('input').length, textes: s.querySelectorAll('qv-champ').length, texte: s.textContent,
   })).slice(-3));
   for (const l of loin) {
-    assert.equal(l.champs, 0);
-    assert.equal(l.textes, champsDuLot(l.n));
+    // The rate field, with its list of suggestions, stays a field.
+    assert.equal(l.champs, 1);
+    assert.equal(l.textes, champsDuLot(l.n) - 1);
     // Find in page sees the far lots' texts.
     assert.match(l.texte, /Ouvrage \d+\.19 — un texte/);
   }
@@ -58,7 +59,7 @@ test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tail
       const lot = document.querySelectorAll('#sectionsContainer .section')[n];
       const boites = () => {
         const ref = lot.getBoundingClientRect();
-        return [lot, ...lot.querySelectorAll('input, qv-champ, tr, td, .hint, button, span')].map((c) => {
+        return [lot, ...lot.querySelectorAll('input, qv-champ, tr, td, .hint, button, span:not(qv-champ > span)')].map((c) => {
           const b = c.getBoundingClientRect();
           return [c.tagName === 'QV-CHAMP' ? 'INPUT' : c.tagName, c.dataset.field || c.dataset.role || '', b.left - ref.left, b.top - ref.top, b.width, b.height].join(' ');
         });
@@ -81,7 +82,7 @@ test('Tab depuis le dernier champ d’un lot atteint le premier champ du lot sui
   const page = await ouvrirEditeur(navigateur, serveur.url);
   await grandDevis(page);
   // The last lot that holds fields, whose next lot holds text.
-  const n = await page.$$eval('#sectionsContainer .section', (l) => l.findIndex((s, i) => s.querySelector('input') && l[i + 1] && !l[i + 1].querySelector('input')));
+  const n = await page.$$eval('#sectionsContainer .section', (l) => l.findIndex((s, i) => !s.querySelector('qv-champ') && l[i + 1] && l[i + 1].querySelector('qv-champ')));
   assert.ok(n >= 0);
   await page.focus(`#sectionsContainer .section >> nth=${n} >> [data-field="pu"] >> nth=-1`);
   let cible = null;
