@@ -1,6 +1,7 @@
 // The module's exports used by the glue (src/page/glue.js): the page's
 // start-up, its one event entry point and the members of QUILVOR_APP.
 #include <emscripten/bind.h>
+#include <algorithm>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -32,10 +33,17 @@ class TexteJs : public qv::json::Source {
   std::size_t lire(char* dest, std::size_t place) override {
     if (lus_ >= longueur_) return 0;
     static const emscripten::val encodeur = emscripten::val::global("TextEncoder").new_();
-    const emscripten::val reste = lus_ ? texte_.call<emscripten::val>("substring", lus_) : texte_;
+    // A slice of at most as many units as the room has bytes: slicing off
+    // the whole rest of a long string at every part copies it each time in
+    // some engines. A slice that cuts a pair is never encoded up to the cut:
+    // its other units take at least one byte each, and the lone half would
+    // take three (U+FFFD), more than the room; the pair starts the next part.
+    const std::size_t fin = std::min(longueur_, lus_ + place);
+    const emscripten::val tranche =
+        lus_ == 0 && fin == longueur_ ? texte_ : texte_.call<emscripten::val>("substring", lus_, fin);
     const emscripten::val vue(emscripten::typed_memory_view(place, reinterpret_cast<unsigned char*>(dest)));
     // At least four bytes of room: a character, or a pair, always fits.
-    const emscripten::val fait = encodeur.call<emscripten::val>("encodeInto", reste, vue);
+    const emscripten::val fait = encodeur.call<emscripten::val>("encodeInto", tranche, vue);
     lus_ += fait["read"].as<std::size_t>();
     return fait["written"].as<std::size_t>();
   }
