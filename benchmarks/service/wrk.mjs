@@ -6,7 +6,8 @@
 // each prints its minimum and median; the ratios are the medians over
 // nginx's. Each connection count of --connexions gets its own series
 // (default 8 and 64). Beside each series: the service's CPU time per
-// request (user and system, all its threads).
+// request (user and system, all its threads), and for PUT the share of the
+// service's named threads (writer, syncs, log copies).
 //
 // A save is answered once it is on disk, and a connection waits for its
 // answer before its next request: with C connections the PUT series
@@ -129,6 +130,21 @@ function tempsCpu(pid) {
   return (Number(champs[11]) + Number(champs[12])) * 1e6 / 100;
 }
 
+// CPU time so far of the service's named threads (writer, syncs, log
+// copies), in µs, by name; connection threads come and go and are the rest.
+function tempsFils(pid) {
+  const parNom = {};
+  for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8'); } catch { continue; }
+    const nom = /\((.*)\)/.exec(stat)[1];
+    if (!nom.startsWith('qv-')) continue;
+    const champs = stat.split(') ')[1].split(' ');
+    parNom[nom] = (parNom[nom] ?? 0) + (Number(champs[11]) + Number(champs[12])) * 1e6 / 100;
+  }
+  return parNom;
+}
+
 const min = (v) => Math.min(...v);
 const mediane = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
@@ -170,9 +186,20 @@ try {
     // One series of wrk runs against a service, with its CPU per request.
     const mesurer = (service, cle, url, script, env) => {
       const avant = tempsCpu(service.pid);
+      const filsAvant = tempsFils(service.pid);
       const r = wrk(url, script, env);
       series[cle].rps.push(r.rps);
-      series[cle].cpu.push((tempsCpu(service.pid) - avant) / (r.rps * DUREE));
+      const total = (tempsCpu(service.pid) - avant) / (r.rps * DUREE);
+      series[cle].cpu.push(total);
+      const fils = tempsFils(service.pid);
+      series[cle].fils ??= {};
+      let nommes = 0;
+      for (const [nom, t] of Object.entries(fils)) {
+        const parRequete = (t - (filsAvant[nom] ?? 0)) / (r.rps * DUREE);
+        nommes += parRequete;
+        (series[cle].fils[nom] ??= []).push(parRequete);
+      }
+      (series[cle].fils['connexions et autres'] ??= []).push(total - nommes);
       refus += r.refus;
     };
     for (let t = 0; t < TOURS; t++) {
@@ -203,6 +230,11 @@ try {
       const { rps, cpu } = series[cle];
       console.log(nom.padEnd(40) + min(rps).toFixed(0).padStart(12) + mediane(rps).toFixed(0).padStart(12) +
         (mediane(rps) / plafond).toFixed(2).padStart(9) + (cpu.length ? mediane(cpu).toFixed(0) : '').padStart(12));
+    }
+    for (const s of services) {
+      const { fils } = series[s.nom + 'PUT'];
+      console.log(`${s.nom}CPU par PUT, médianes par fil (µs) : ` +
+        Object.entries(fils).map(([nom, v]) => `${nom} ${mediane(v).toFixed(0)}`).join(', '));
     }
     const maxi = CONNEXIONS / (centile(0.5) / 1000);
     console.log(`plafond des PUT durables (${CONNEXIONS} connexions / fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
