@@ -433,6 +433,24 @@ struct Reader {
     return true;
   }
 
+  // At an opening quote: a string without escapes that lies whole in the
+  // text in hand, given as a view of its bytes (most keys and values), and
+  // i after it. False otherwise, i unchanged: readString then reads it.
+  bool chaineDirecte(std::string_view& vue) {
+    const char* debut = s.data() + i + 1;
+    const char* fin = s.data() + s.size();
+    for (const char* p = debut; p < fin; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '"') {
+        vue = std::string_view(debut, static_cast<std::size_t>(p - debut));
+        i += vue.size() + 2;
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+  }
+
   bool readString(std::string& out) {
     ++i;  // opening quote
     while (true) {
@@ -548,9 +566,13 @@ struct Reader {
         while (true) {
           skipWs();
           if (!reste() || s[i] != '"') return abandonner(debut, "clé attendue");
-          cleLue.clear();
-          if (!readString(cleLue)) return abandonner(debut, nullptr);
-          Cle key(cleLue);
+          std::string_view vue;
+          if (!chaineDirecte(vue)) {
+            cleLue.clear();
+            if (!readString(cleLue)) return abandonner(debut, nullptr);
+            vue = cleLue;
+          }
+          Cle key(vue);
           skipWs();
           if (!reste() || s[i] != ':') return abandonner(debut, "« : » attendu");
           ++i;
@@ -609,6 +631,11 @@ struct Reader {
         }
       }
       case '"': {
+        std::string_view vue;
+        if (chaineDirecte(vue)) {
+          v = Value(vue);
+          return true;
+        }
         std::string str;
         if (!readString(str)) return false;
         v = Value(std::move(str));
