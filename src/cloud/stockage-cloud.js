@@ -136,6 +136,8 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   const envois = new Map(); // key -> the last send of that key (sends of one key are chained)
   const enConflit = new Set(); // keys whose server value is being reloaded after a conflict
   const horsDePortee = new Set(); // keys whose last send could not reach the service
+  let acquittements = 0; // sends acknowledged so far
+  const acquitteeA = new Map(); // key -> the count at its last acknowledged send
   const ecouteurs = new Set();
   let chargeesDrapeau = false;
   const notif = (m, t) => {
@@ -169,9 +171,19 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   }
 
   async function charger() {
+    const depart = acquittements;
     const r = await requete('GET', '/reglages');
     const corps = estRecord(r.corps) ? r.corps : {};
+    // A send acknowledged while the list was on its way is newer than the
+    // list's copy of its key: keep its value and the version it was given.
+    const recents = [];
+    for (const [k, n] of acquitteeA) if (n > depart) recents.push([k, valeurs.has(k), valeurs.get(k), versions.get(k)]);
     remplacer(corps.items, corps.versions);
+    for (const [k, connue, v, version] of recents) {
+      if (connue) valeurs.set(k, v);
+      if (version === undefined) versions.delete(k);
+      else versions.set(k, version);
+    }
     for (const [k, v] of attente) valeurs.set(k, v);
     chargeesDrapeau = true;
     emettre({ type: 'charge' });
@@ -216,6 +228,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       if (nouvelle === null) versions.delete(cle);
       else versions.set(cle, nouvelle);
       horsDePortee.delete(cle);
+      acquitteeA.set(cle, ++acquittements);
       if (sansReecriture()) attente.delete(cle);
       emettre({ type: 'envoye', cle, valeur, version: nouvelle });
     } catch (e) {

@@ -232,6 +232,34 @@ test('pendant le rechargement qui suit un conflit, la copie périmée d\'une cl�
   assert.deepEqual(b.reglages.lire('quilvor_catalogue_v1'), ['serveur']);
 });
 
+test('un envoi acquitté pendant un chargement garde sa valeur et sa version : l\'écriture suivante passe sans conflit', async () => {
+  const lent = espion();
+  const notes = [];
+  const s = autrePage({ fetch: lent.fetch, notifier: (m, t) => notes.push([m, t]) });
+  await s.reglages.charger();
+  s.reglages.ecrire('quilvor_course_v1', 'avant');
+  await s.reglages.vider();
+  // The list is read by the service now; its answer is held back while a newer value is acknowledged.
+  lent.retard = (a) => (a.methode === 'GET' && a.url.endsWith('/reglages') ? 400 : 0);
+  const lectures = lent.vers('/reglages', 'GET').length;
+  const chargement = s.reglages.charger();
+  const lue = () => { const g = lent.vers('/reglages', 'GET'); return g.length > lectures && g.at(-1).status !== undefined; };
+  while (!lue()) await pause(5);
+  lent.retard = null;
+  s.reglages.ecrire('quilvor_course_v1', 'après');
+  await s.reglages.vider();
+  console.log('AVANT', s.reglages.lire('quilvor_course_v1'), JSON.stringify(lent.appels.map(a=>[a.methode,a.url,a.status])));
+  await chargement;
+  console.log('APRES', s.reglages.lire('quilvor_course_v1'));
+  assert.equal(s.reglages.lire('quilvor_course_v1'), 'après');
+  s.reglages.ecrire('quilvor_course_v1', 'encore');
+  await s.reglages.vider();
+  assert.deepEqual(notes, []);
+  const p = autrePage();
+  await p.reglages.charger();
+  assert.equal(p.reglages.lire('quilvor_course_v1'), 'encore');
+});
+
 test('deux envois d\'une même clé qui se chevauchent ne se heurtent pas', async () => {
   const lent = espion();
   lent.retard = (a) => (a.methode === 'PUT' ? 700 : 0);
