@@ -103,31 +103,6 @@ std::string_view couperUtf16(std::string_view s, std::size_t unites) {
 
 namespace {
 
-const tb::Mappage* chercher(const tb::Mappage* table, std::size_t n, char32_t c) {
-  const tb::Mappage* fin = table + n;
-  const tb::Mappage* p =
-      std::lower_bound(table, fin, c, [](const tb::Mappage& m, char32_t v) { return m.cp < v; });
-  return (p != fin && p->cp == c) ? p : nullptr;
-}
-
-int valeurPlage(const tb::Plage* table, std::size_t n, char32_t c, int defaut) {
-  const tb::Plage* fin = table + n;
-  const tb::Plage* p =
-      std::upper_bound(table, fin, c, [](char32_t v, const tb::Plage& m) { return v < m.premier; });
-  if (p == table) return defaut;
-  --p;
-  return c <= p->dernier ? p->valeur : defaut;
-}
-
-bool dansPlages(const tb::Plage* table, std::size_t n, char32_t c) {
-  const tb::Plage* fin = table + n;
-  const tb::Plage* p =
-      std::upper_bound(table, fin, c, [](char32_t v, const tb::Plage& m) { return v < m.premier; });
-  if (p == table) return false;
-  --p;
-  return c <= p->dernier;
-}
-
 constexpr char32_t kHangulS = 0xAC00, kHangulL = 0x1100, kHangulV = 0x1161, kHangulT = 0x11A7;
 constexpr int kNombreV = 21, kNombreT = 28, kNombreS = 11172;
 
@@ -139,15 +114,15 @@ void decomposer(char32_t c, std::u32string& o) {
     if (s % kNombreT) o.push_back(kHangulT + static_cast<char32_t>(s % kNombreT));
     return;
   }
-  if (const tb::Mappage* m = chercher(tb::kDecomposition, tb::kDecomposition_n, c)) {
-    o.append(tb::kDecomposition_pool + m->debut, m->longueur);
+  if (const auto m = tb::decomposition(c)) {
+    o.append(*m);
   } else {
     o.push_back(c);
   }
 }
 
-bool casse(char32_t c) { return dansPlages(tb::kCasse, tb::kCasse_n, c); }
-bool ignorable(char32_t c) { return dansPlages(tb::kIgnorableCasse, tb::kIgnorableCasse_n, c); }
+bool casse(char32_t c) { return tb::estCasse(c); }
+bool ignorable(char32_t c) { return tb::estIgnorableCasse(c); }
 
 // Final_Sigma: a cased letter before (skipping case-ignorable characters),
 // and no cased letter after (skipping them too).
@@ -170,7 +145,7 @@ bool sigmaFinal(std::u32string_view s, std::size_t i) {
 
 int classeCombinaison(char32_t c) {
   if (c < 0x300) return 0;
-  return valeurPlage(tb::kClasses, tb::kClasses_n, c, 0);
+  return tb::classe(c);
 }
 
 std::u32string nfd(std::u32string_view s) {
@@ -206,17 +181,13 @@ std::string nfd(std::string_view s) {
 
 std::u32string majusculesDe(char32_t c) {
   if (c < 0x80) return std::u32string(1, (c >= 'a' && c <= 'z') ? c - 32 : c);
-  if (const tb::Mappage* m = chercher(tb::kMajuscules, tb::kMajuscules_n, c)) {
-    return std::u32string(tb::kMajuscules_pool + m->debut, m->longueur);
-  }
+  if (const auto m = tb::majuscules(c)) return std::u32string(*m);
   return std::u32string(1, c);
 }
 
 std::u32string minusculesDe(char32_t c) {
   if (c < 0x80) return std::u32string(1, (c >= 'A' && c <= 'Z') ? c + 32 : c);
-  if (const tb::Mappage* m = chercher(tb::kMinuscules, tb::kMinuscules_n, c)) {
-    return std::u32string(tb::kMinuscules_pool + m->debut, m->longueur);
-  }
+  if (const auto m = tb::minuscules(c)) return std::u32string(*m);
   return std::u32string(1, c);
 }
 
