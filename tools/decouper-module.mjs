@@ -90,9 +90,18 @@ try {
   execFileSync('wasm-split', ['--merge-profiles', ...fichiers, '-o', fusion], { stdio: ['ignore', 'inherit', 'inherit'] });
   const fichierProfil = path.join(travail, 'profil.data');
   fs.writeFileSync(fichierProfil, garderHorsEcrans(fs.readFileSync(fusion), fs.readFileSync(entier), path.dirname(path.dirname(page))));
+  // Written in the work folder first: the parts replace the former ones
+  // only once whole.
+  const parts = path.join(travail, 'parts');
+  fs.mkdirSync(parts);
+  const prim = path.join(parts, path.basename(primaire));
+  const sec = path.join(parts, path.basename(secondaire));
+  execFileSync('wasm-split', [entier, '--profile=' + fichierProfil, '-o1', prim, '-o2', sec,
+    '--export-prefix=%', '--placeholdermap', '--symbolmap', ...FONCTIONNALITES], { stdio: ['ignore', 'inherit', 'inherit'] });
   fs.mkdirSync(sortie, { recursive: true });
-  execFileSync('wasm-split', [entier, '--profile=' + fichierProfil, '-o1', primaire, '-o2', secondaire,
-    '--export-prefix=%', '--placeholdermap', ...FONCTIONNALITES], { stdio: ['ignore', 'inherit', 'inherit'] });
+  // The module parts last, so that their dates tell a split done whole.
+  const produits = fs.readdirSync(parts).sort((a, b) => (a.endsWith('.wasm') ? 1 : 0) - (b.endsWith('.wasm') ? 1 : 0));
+  for (const f of produits) fs.copyFileSync(path.join(parts, f), path.join(sortie, f));
   console.log(`module découpé : app.wasm ${fs.statSync(primaire).size} octets, app.deferred.wasm ${fs.statSync(secondaire).size} octets`);
 } finally {
   fs.rmSync(travail, { recursive: true, force: true });
@@ -236,9 +245,13 @@ function garderHorsEcrans(profil, module, construction) {
   const noms = nomsDesFonctions(module);
   if (profil.length !== 8 + 4 * noms.length) echec('profil de taille inattendue');
   const sortie = Buffer.from(profil);
+  // The linker and binaryen tell apart functions of one name (a class's
+  // destructor variants, two files' local helpers) by a suffix ".1", ".2"...
+  // Such a function is the screens' own when its name is.
+  const deEcran = (nom) => ecrans.has(nom) || ecrans.has(nom.replace(/\.\d+$/, ''));
   let gardees = 0;
   noms.forEach((nom, i) => {
-    if (ecrans.has(nom) || sortie.readUInt32LE(8 + 4 * i) !== 0) return;
+    if (deEcran(nom) || sortie.readUInt32LE(8 + 4 * i) !== 0) return;
     sortie.writeUInt32LE(1, 8 + 4 * i);
     gardees++;
   });
@@ -258,7 +271,11 @@ function garderHorsEcrans(profil, module, construction) {
     sortie.writeUInt32LE(1, 8 + 4 * i);
     gardees++;
   });
-  console.log(`découpage du module : ${gardees} fonctions gardées hors de la séance, ${noms.filter((n) => ecrans.has(n)).length} propres aux écrans`);
+  console.log(`découpage du module : ${gardees} fonctions gardées hors de la séance, ${noms.filter(deEcran).length} propres aux écrans`);
+  // For whoever studies the split: the functions the session did not run.
+  fs.mkdirSync(path.join(page, 'decoupe'), { recursive: true });
+  fs.writeFileSync(path.join(page, 'decoupe', 'hors-seance.txt'),
+    noms.filter((nom, i) => profil.readUInt32LE(8 + 4 * i) === 0 && sortie.readUInt32LE(8 + 4 * i) !== 0).join('\n') + '\n');
   return sortie;
 
   // The module's direct calls, by name (binaryen's call graph).

@@ -64,7 +64,9 @@ const appA = (nom) => { const a = app(); return !!a && typeof a[nom] === 'functi
 
 // Calls a bridge member whose failure does not matter.
 // Opens a quote read from storage in the editor: from the document's JSON
-// text when the storage had it as it came, else from the document.
+// text when the storage had it as it came, else from the document. A
+// tender's import may answer with a promise (the editor's module is still
+// arriving): callers await it.
 function chargerLu(a, lu) {
   if (lu && typeof lu.texte === 'string' && typeof a.loadFromText === 'function') return a.loadFromText(lu.texte);
   return a.loadFromData(lu && lu.data);
@@ -549,7 +551,7 @@ async function rechargerSiPlusRecent(c) {
     const a = app();
     if (JSON.stringify(a.serializeState()) !== a.snapshot()) return false;
     try {
-      chargerLu(a, lu);
+      await chargerLu(a, lu);
     } catch (e) {
       if (!(e && e.dceImporte === true)) return false;
     }
@@ -634,7 +636,7 @@ async function ouvrirProjet(id) {
   Q.courant = { id, version: (lu && lu.version) ?? null, verrouPris: verrou.pris };
   Q.lectureSeuleRaison = verrou.raison;
   try {
-    chargerLu(app(), lu);
+    await chargerLu(app(), lu);
   } catch (e) {
     if (!(e && e.dceImporte === true)) {
       Q.courant = null;

@@ -277,7 +277,11 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx) 
     if (!ctx.importerDCE) return refus("Import du DCE impossible dans cette version.");
     try {
       ResultatChargement r;
-      if (ctx.importerDCE(data) == ImportDce::Decline) {
+      const ImportDce import = ctx.importerDCE(data);
+      if (import == ImportDce::Attente) {
+        r.issue = IssueChargement::DceAttente;
+        r.message = kMessageDceAttente;
+      } else if (import == ImportDce::Decline) {
         r.issue = IssueChargement::DceDecline;
         r.message = "Import du DCE annulé.";
       } else {
@@ -362,7 +366,7 @@ ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteCha
 
 Value resultatVersJson(const ResultatChargement& r) {
   static const char* const kIssues[] = {"charge", "refuse", "dceImporte", "dceDecline",
-                                        "changementPays"};
+                                        "changementPays", "dceAttente"};
   Value v = Value::object();
   v.set("issue", kIssues[static_cast<int>(r.issue)]);
   v.set("message", r.message);

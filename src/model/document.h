@@ -27,10 +27,14 @@ inline constexpr const char* kMessageVersion = "Version de fichier de devis non 
 inline constexpr const char* kMessageLots =
     "Fichier de devis abime : la liste des lots est illisible.";
 inline constexpr const char* kMessageDceImporte = "DCE importé";
+inline constexpr const char* kMessageDceAttente =
+    "Import du DCE pas encore possible : la page finit de se charger, réessayez dans un instant.";
 
 // What the tender import did with tender data handed to loadFromData. It
-// throws (std::exception) when the data cannot be imported.
-enum class ImportDce { Importe, Decline };
+// throws (std::exception) when the data cannot be imported. Attente: the
+// import cannot run yet (its code is still on its way); nothing changed,
+// the load is to be asked again.
+enum class ImportDce { Importe, Decline, Attente };
 
 // What loadFromData needs from the page.
 struct ContexteChargement {
@@ -47,6 +51,7 @@ enum class IssueChargement {
   DceImporte,      // a tender was imported as the open quote ("DCE importé")
   DceDecline,      // tender import declined: a load that did not take place
   ChangementPays,  // the user chose to switch to `pays`: write the setting, reload
+  DceAttente,      // tender import not ready yet: nothing changed, ask again
 };
 
 struct ResultatChargement {

@@ -27,6 +27,10 @@
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+
 namespace qv::page {
 
 using emscripten::val;
@@ -65,6 +69,15 @@ void suivreDevisFenetres(bool charge) {
   executerQuandComplet(&redessinerRapportDCE);
 }
 
+// A tender or designer file chosen on the computer before the module's
+// second part was in.
+std::string fichierEnAttente;
+void chargerFichierEnAttente() {
+  const std::string texte = std::move(fichierEnAttente);
+  fichierEnAttente.clear();
+  g::loadFromComputer(texte);
+}
+
 // What each screen needs from the others, as callbacks.
 void relierEcrans() {
   CrochetsSociete societe;
@@ -85,7 +98,13 @@ void relierEcrans() {
   editeur.enregistrer = [] { g::saveToComputer(); };
   editeur.enregistrerSous = [] { g::saveAsToComputer(); };
   editeur.quitter = [] { g::quitterApplication(); };
-  editeur.chargerFichier = [](const std::string& texte) { g::loadFromComputer(texte); };
+  // Only tender and designer documents come this way: their import lies in
+  // the module's second part, so a file chosen before it is in opens when
+  // it is.
+  editeur.chargerFichier = [](const std::string& texte) {
+    fichierEnAttente = texte;
+    executerQuandComplet(&chargerFichierEnAttente);
+  };
   editeur.redessinerBesoins = [] {
     renderBesoins();
     suivreFermetureCommandes();
@@ -101,7 +120,14 @@ void relierEcrans() {
     if (chargementParPasserelle) dureeModele = emscripten_get_now() - debutChargement;
     suivreDevisFenetres(true);
   };
-  editeur.importerDCE = [](const json::Value& doc) { return importerDCEPage(doc); };
+  // The tender import lies in the module's second part, called through a
+  // function held by its address. Before the part is in, the load is
+  // refused as one to ask again once it is (the bridge's glue waits).
+  editeur.importerDCE = [importer = std::function<ImportDce(const json::Value&)>(&importerDCEPage)](
+                            const json::Value& doc) {
+    if (!moduleEstComplet()) return ImportDce::Attente;
+    return importer(doc);
+  };
   editeur::definirCrochets(std::move(editeur));
 
   // After another user's change of the price base or catalogue won, the

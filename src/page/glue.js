@@ -158,7 +158,7 @@
           const lu = await Q().stockage.projets.lire(id);
           if (!M.estOuvert(id)) return false;
           try {
-            charger(lu);
+            await charger(lu);
           } catch (e) {
             if (!(e && e.dceImporte === true)) throw e;
           }
@@ -254,9 +254,16 @@
   // The bridge through which the loader drives the open quote.
   function passerelle(M, enregistrement) {
     // A load's outcome: nothing when the quote is open, else the error or
-    // the tender import's marker thrown.
-    function issueChargement(texte) {
-      const r = JSON.parse(texte);
+    // the tender import's marker thrown. A tender's import lies in the
+    // module's second part: asked before it is in, the load changes nothing
+    // and is asked again once it is; the outcome is then a promise of the
+    // same (the loader awaits it).
+    function charger(texte) {
+      const r = JSON.parse(M.chargerDocument(texte));
+      if (r.attente) return window.QUILVOR_MODULE_COMPLET.then(() => charger(texte));
+      return issueChargement(r);
+    }
+    function issueChargement(r) {
       if (r.dceImporte) {
         const marque = new Error(r.message || 'DCE importé');
         marque.dceImporte = true;
@@ -277,11 +284,11 @@
     }
     const app = {
       etat: () => JSON.parse(M.etatTexte()),
-      loadFromData: (doc) => issueChargement(M.chargerDocument(versTexte(doc))),
+      loadFromData: (doc) => charger(versTexte(doc)),
       // The same from the document's JSON text as it came (the service's
       // answer, a file, the offline cache): the module reads the text
       // itself, with no object written back to text on the way.
-      loadFromText: (texte) => issueChargement(M.chargerDocument(typeof texte === 'string' ? texte : 'null')),
+      loadFromText: (texte) => charger(typeof texte === 'string' ? texte : 'null'),
       serializeState: () => JSON.parse(M.serializeStateTexte()),
       reinitialiserDevis: () => { M.reinitialiserDevis(); },
       renderAll: () => { M.renderAll(); },

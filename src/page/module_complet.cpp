@@ -20,6 +20,8 @@ std::size_t nbEnAttente = 0;
 
 void moduleEnAttente() { complet = false; }
 
+bool moduleEstComplet() { return complet; }
+
 void moduleComplet() {
   if (complet) return;
   complet = true;

@@ -11,6 +11,9 @@ namespace qv::page {
 // Called by the glue before the start-up when a second part is to come.
 void moduleEnAttente();
 
+// Whether the second part is in (always, for a module in one piece).
+bool moduleEstComplet();
+
 // Called by the glue once the second part is in: the kept openings run, in
 // the order they were asked.
 void moduleComplet();

@@ -1037,6 +1037,15 @@ std::string issueChargement(const ResultatChargement& r) {
       return issue("dceImporte", r.message.empty() ? kMessageDceImporte : r.message);
     case IssueChargement::DceDecline:
       return issue("dceDecline", "Import du DCE abandonné");
+    case IssueChargement::DceAttente: {
+      // Nothing changed; the bridge's glue asks again once the import can
+      // run. Any other caller sees a refusal, never a load.
+      json::Value o = json::Value::object();
+      o.set("attente", true);
+      o.set("erreur", true);
+      o.set("message", r.message);
+      return json::stringify(o);
+    }
     case IssueChargement::ChangementPays: {
       // The company switches to the document's country: the page reloads and
       // the loader reopens the quote.

@@ -1,11 +1,15 @@
 // The page's module in two parts: the editor works on app.wasm alone, the
-// second part (app.deferred.wasm, the screens opened on demand) is fetched
-// once the page is ready, and a window opened before it has arrived waits
-// for it, then opens.
+// second part (app.deferred.wasm, the screens opened on demand and the
+// tender import) is fetched once the page is ready, and a window or a
+// tender asked for before it has arrived waits for it, then opens once — on
+// the bare editor page and through the real loader after sign-in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerService } from '../../support/service-local.mjs';
 import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
+import { nouveauContexte, ouvrirPage, creerCompte, ecrireDevis } from '../loader/outils.mjs';
 
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
@@ -72,4 +76,105 @@ test('seconde partie refusée une fois : demandée de nouveau, la fenêtre s\'ou
   await page.waitForFunction(() => document.getElementById('orientationContainer').innerHTML.trim() !== '', null, { timeout: 30000 });
   assert.equal(demandes.length, 2);
   await contexte.close();
+});
+
+// A small tender exchange file: 2 lots, 3 articles.
+function tender() {
+  return {
+    format: 'quilvor-dce/1', genereLe: '2026-01-02T03:04:05.000Z', produit: 'CONCEPTEUR', version: '1.0', pays: 'FR',
+    devise: { code: 'EUR', sym: '€', dec: 2 }, avecPrix: false,
+    operation: { numero: 'OP-7', intitule: 'Maison Durand', adresse: '2 rue Basse', phase: 'Finalisé', date: '2026-01-02' },
+    maitreOuvrage: { nom: 'Mme Durand', adresse: 'Lyon' }, concepteur: { nom: 'Atelier Nord' }, tvaRate: 20,
+    lots: [
+      { numero: '6', titre: 'MAÇONNERIE', articles: [
+        { ref: '6.1', designation: 'Mur en blocs béton de 20', unite: 'm²', quantite: 12 },
+        { ref: '6.2', designation: 'Enduit ciment', unite: 'm²', quantite: 30 }] },
+      { numero: '7', titre: 'PEINTURE', articles: [{ ref: '7.1', designation: 'Peinture plafonds', unite: 'm²', quantite: 40 }] },
+    ],
+    ccap: {},
+  };
+}
+
+const lignesDe = (etat) => etat.sections.flatMap((l) => l.lignes).map((l) => l.designation);
+
+// The confirmations asked, each accepted.
+function accepterDialogues(page) {
+  const boites = [];
+  page.on('dialog', async (d) => { boites.push(d.message()); await d.accept(); });
+  return boites;
+}
+
+test('avant la seconde partie : un DCE confié à la passerelle attend, puis s\'importe une fois', async () => {
+  const { contexte, page, liberer } = await editeurRetenu();
+  const boites = accepterDialogues(page);
+  const avant = lignesDe(await page.evaluate(() => window.QUILVOR_APP.etat()));
+
+  // The loader's load of a tender: a promise, and nothing changes meanwhile.
+  const promesse = await page.evaluate((doc) => {
+    window.__issue = 'en attente';
+    const r = window.QUILVOR_APP.loadFromData(doc);
+    Promise.resolve(r).then(() => { window.__issue = 'ouvert'; },
+      (e) => { window.__issue = e && e.dceImporte ? 'dceImporte' : 'erreur : ' + e; });
+    return r instanceof Promise;
+  }, tender());
+  assert.equal(promesse, true);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  assert.equal(await page.evaluate(() => window.__issue), 'en attente');
+  assert.deepEqual(lignesDe(await page.evaluate(() => window.QUILVOR_APP.etat())), avant);
+  assert.deepEqual(boites, []);
+
+  liberer();
+  await page.waitForFunction(() => window.__issue !== 'en attente', null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.__issue), 'dceImporte');
+  assert.equal(boites.length, 1);
+  assert.match(boites[0], /^Créer un devis à partir du DCE de Atelier Nord/);
+  const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
+  assert.deepEqual(lignesDe(etat), ['Mur en blocs béton de 20', 'Enduit ciment', 'Peinture plafonds']);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
+test('avant la seconde partie : un DCE choisi par « Ouvrir un devis… » s\'importe à son arrivée, une fois', async () => {
+  const { contexte, page, liberer } = await editeurRetenu();
+  const boites = accepterDialogues(page);
+  await page.setInputFiles('#fileInput', { name: 'durand.quilvor', mimeType: 'application/octet-stream', buffer: Buffer.from(JSON.stringify(tender())) });
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  assert.deepEqual(boites, []);
+  liberer();
+  await page.waitForSelector('#pdOverlay', { timeout: 30000 });
+  assert.equal(boites.length, 1);
+  assert.equal((await page.evaluate(() => window.QUILVOR_APP.etat())).dceSource.operation, 'Maison Durand');
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
+test('par le chargeur après connexion : un DCE ouvert de la liste avant la seconde partie s\'importe à son arrivée', async () => {
+  const service = await demarrerService();
+  try {
+    const chef = await creerCompte(service, { email: 'decoupe@essai.fr', nom: 'Chef', societe: 'Découpe BTP' });
+    const id = crypto.randomUUID();
+    await ecrireDevis(service, chef.jetons, id, tender());
+    const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+    const { liberer } = await retenirSecondePartie(contexte);
+    const page = await ouvrirPage(contexte, service);
+    const boites = accepterDialogues(page);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    await page.waitForSelector(`tr[data-id="${id}"]`, { timeout: 60000 });
+    await page.click(`tr[data-id="${id}"]`);
+    // The opening waits behind the loader's progress.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+    assert.equal(await page.evaluate(() => document.getElementById('quilvor-ecrans').hidden), false);
+    assert.deepEqual(boites, []);
+    liberer();
+    await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x &&
+      document.getElementById('quilvor-ecrans').hidden, id, { timeout: 30000 });
+    await page.waitForSelector('#pdOverlay', { timeout: 30000 });
+    assert.equal(boites.length, 1, boites.join('\n---\n'));
+    assert.equal((await page.evaluate(() => window.QUILVOR_APP.etat())).dceSource.operation, 'Maison Durand');
+    assert.equal(await page.locator('.qe-toast-erreur').count(), 0);
+    assert.deepEqual(page.erreurs, []);
+    await contexte.close();
+  } finally {
+    await service.arreter();
+  }
 });

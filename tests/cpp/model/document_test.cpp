@@ -294,6 +294,12 @@ TEST(Document, DonneesDce) {
   EXPECT_EQ(recus.size(), 2u);
   reponse = ImportDce::Decline;
   EXPECT_EQ(loadFromText(s, R"({"format":"quilvor-dce/1"})", c).issue, IssueChargement::DceDecline);
+  // An import that cannot run yet leaves the quote as it was, to be asked again.
+  reponse = ImportDce::Attente;
+  r = loadFromText(s, R"({"format":"quilvor-dce/1"})", c);
+  EXPECT_EQ(r.issue, IssueChargement::DceAttente);
+  EXPECT_EQ(json::stringify(resultatVersJson(r))
+                .find(R"("issue":"dceAttente")"), 1u);
   echec = true;
   r = loadFromText(s, R"({"format":"quilvor-dce/1"})", c);
   EXPECT_EQ(r.issue, IssueChargement::Refuse);
