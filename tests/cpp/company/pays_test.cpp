@@ -134,8 +134,8 @@ TEST(Produit, LibellesEtMarque) {
   EXPECT_EQ(qv::PRODUIT.DOC, "DEVIS");
   const std::string& logo = qv::LOGO_QUILVOR();
   ASSERT_EQ(logo.rfind("data:image/png;base64,", 0), 0u);
-  // The PNG header in base64: 620 x 180, 8-bit RGBA.
-  EXPECT_EQ(logo.substr(22, 38), "iVBORw0KGgoAAAANSUhEUgAAAmwAAAC0CAYAAA");
+  // The PNG header in base64: 620 x 180, 8 bits with a palette.
+  EXPECT_EQ(logo.substr(22, 38), "iVBORw0KGgoAAAANSUhEUgAAAmwAAAC0CAMAAA");
 }
 
 }  // namespace
