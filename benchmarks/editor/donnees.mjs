@@ -28,8 +28,7 @@
 //   - module memory after loading a 20,000-line quote: the WebAssembly
 //     memory's size against the length of the quote's JSON text, and its
 //     growth from the editor's start-up against that length, every lot
-//     drawn; then once its saved state is taken as the loader takes it
-//     (snapshotEnregistre of the document written again); and what the module's heap holds (allocated bytes, mallinfo)
+//     drawn; and what the module's heap holds (allocated bytes, mallinfo)
 //     at start-up and then, when the build tells it;
 //   - resident memory of the browser (all its processes) before and after
 //     ten full redraws of that quote (renderAll), and its highest value
@@ -219,12 +218,8 @@ if (process.argv[2] === '--mesurer') {
       const texte = window.__variantes[0];
       await window.__charger(texte);
       const tas = typeof window.__M.statistiquesMemoire === 'function' ? window.__M.statistiquesMemoire() : null;
-      const memoire = window.__M.HEAPU8.buffer.byteLength;
-      // Then what the loader does once a quote is open: its saved state
-      // taken from the document written again.
-      app.snapshotEnregistre(JSON.stringify(app.serializeState()));
-      return { memoire, texte: texte.length, octets: new TextEncoder().encode(texte).length,
-        tas: tas && tas.tas, sommet: tas && tas.sommet, memoireOuverture: window.__M.HEAPU8.buffer.byteLength };
+      return { memoire: window.__M.HEAPU8.buffer.byteLength, texte: texte.length, octets: new TextEncoder().encode(texte).length,
+        tas: tas && tas.tas, sommet: tas && tas.sommet };
     });
     const rssCharge = resident();
     let rssMax = rssCharge;
@@ -249,8 +244,6 @@ if (process.argv[2] === '--mesurer') {
       memoireMo: mem.memoire / 2 ** 20,
       memoireSurTexte: mem.memoire / mem.texte,
       memoireDepartMo: memoireDepart / 2 ** 20,
-      memoireOuvertureMo: mem.memoireOuverture / 2 ** 20,
-      memoireOuvertureSurTexte: mem.memoireOuverture / mem.texte,
       memoireDevisSurTexte: (mem.memoire - memoireDepart) / mem.texte,
       memoireApresMo: memApres / 2 ** 20,
       memoireSurOctets: mem.memoire / mem.octets,
@@ -301,8 +294,6 @@ if (process.argv[2] === '--mesurer') {
     memoireSurTexte: ['  rapportée au texte JSON', '×'],
     memoireDepartMo: ['  dont mémoire au démarrage (éditeur prêt)', 'Mo'],
     memoireDevisSurTexte: ['  croissance due au devis / texte JSON', '×'],
-    memoireOuvertureMo: ['  puis avec l\'état enregistré (comme le chargeur)', 'Mo'],
-    memoireOuvertureSurTexte: ['    rapportée au texte JSON', '×'],
     memoireApresMo: ['  après les redessins et rechargements', 'Mo'],
     memoireSurOctets: ['  rapportée aux octets UTF-8 du texte', '×'],
     tasDepartMo: ['tas alloué au démarrage (mallinfo)', 'Mo'],

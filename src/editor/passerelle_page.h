@@ -9,7 +9,6 @@
 #include <string>
 
 namespace qv::json {
-class Flux;
 class Source;
 }
 
@@ -19,7 +18,6 @@ std::string etatTexte();                              // a fresh copy of the sta
 std::string chargerDocument(const std::string& texte);  // outcome record
 std::string chargerDocument(json::Source& texte);        // the same, text in parts
 std::string serializeStateTexte();
-void serializeStateTexte(json::Flux& flux);  // the same text, in parts
 void reinitialiserDevis();
 void attribuerNumeroSiVide();
 std::string resumeDevisTexte(const std::string& texte);

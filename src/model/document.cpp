@@ -161,12 +161,6 @@ std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays) {
   return t.take();
 }
 
-void serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays, json::Flux& flux) {
-  json::ObjectText t(flux);
-  membresDocument(s, pays, [&](std::string_view cle, const Value& v) { t.member(cle, v); });
-  t.take();
-}
-
 DocumentVerifie normalizeLoadedState(Value data) {
   DocumentVerifie r;
   if (!isPlainObject(data)) {

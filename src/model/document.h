@@ -64,8 +64,6 @@ struct ResultatChargement {
 json::Value serializeState(const ChampsDevis& s, const PaysDevis& pays);
 // Its compact JSON text, written from the state without a copy of the quote.
 std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays);
-// The same text given to the flux in parts (the whole text never held).
-void serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays, json::Flux& flux);
 
 // Opens a document into the state (see IssueChargement). Never throws.
 ResultatChargement loadFromData(State& s, const json::Value& data, const ContexteChargement& ctx);

@@ -235,18 +235,7 @@ void newline(std::string& out, int indent, int level) {
   out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
 }
 
-// Past this many bytes, the text written so far goes to the flux (between
-// two values, so that a part never cuts a character).
-constexpr std::size_t kMorceauFlux = 64 * 1024;
-
-void verser(std::string& out, Flux* flux) {
-  if (flux && out.size() >= kMorceauFlux) {
-    flux->ecrire(out);
-    out.clear();
-  }
-}
-
-void write(std::string& out, const Value& v, int indent, int level, Flux* flux = nullptr) {
+void write(std::string& out, const Value& v, int indent, int level) {
   switch (v.type()) {
     case Type::Null: out += "null"; return;
     case Type::Bool: out += v.boolOr(false) ? "true" : "false"; return;
@@ -259,8 +248,7 @@ void write(std::string& out, const Value& v, int indent, int level, Flux* flux =
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (i) out += ',';
         if (indent) newline(out, indent, level + 1);
-        write(out, a[i], indent, level + 1, flux);
-        verser(out, flux);
+        write(out, a[i], indent, level + 1);
       }
       if (indent) newline(out, indent, level);
       out += ']';
@@ -277,8 +265,7 @@ void write(std::string& out, const Value& v, int indent, int level, Flux* flux =
         if (indent) newline(out, indent, level + 1);
         writeKey(out, m.first);
         out += indent ? ": " : ":";
-        write(out, m.second, indent, level + 1, flux);
-        verser(out, flux);
+        write(out, m.second, indent, level + 1);
       };
       // JavaScript objects list integer-like keys first, in ascending order.
       std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
@@ -789,27 +776,15 @@ std::optional<Value> parse(Source& source, int maxDepth, std::string* error) {
 }
 
 void ObjectText::member(std::string_view key, const Value& v) {
-  if (!premier_) out_ += ',';
-  premier_ = false;
+  if (out_.size() > 1) out_ += ',';
   writeString(out_, key);
   out_ += ':';
-  write(out_, v, 0, 0, flux_);
-  verser(out_, flux_);
+  write(out_, v, 0, 0);
 }
 
 std::string ObjectText::take() {
   out_ += '}';
-  if (flux_) {
-    flux_->ecrire(out_);
-    return {};
-  }
   return std::move(out_);
-}
-
-void stringify(const Value& v, Flux& flux) {
-  std::string out;
-  write(out, v, 0, 0, &flux);
-  if (!out.empty()) flux.ecrire(out);
 }
 
 std::string stringify(const Value& v) {

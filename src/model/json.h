@@ -218,36 +218,17 @@ std::optional<Value> parse(Source& source, int maxDepth = kMaxDepth, std::string
 std::string stringify(const Value& v);
 std::string stringify(const Value& v, int indent);
 
-// Where a long text goes as it is written, in parts: so that the whole text
-// never needs to be in memory at once.
-class Flux {
- public:
-  virtual ~Flux() = default;
-  // The next part of the text: it ends between two values (never inside a
-  // character), and is valid only during the call.
-  virtual void ecrire(std::string_view morceau) = 0;
-};
-
-// The compact text of v given to the flux in parts of some tens of
-// kilobytes; joined, they are stringify(v).
-void stringify(const Value& v, Flux& flux);
-
 // The compact text of an object written member by member from values the
 // caller keeps, without copying them into an object first: the same text as
 // stringify of an object holding those members in that order. Keys must not
 // be array indices (JSON.stringify would list those first) nor repeat.
-// Given a flux, the text goes to it in parts, the last one at take().
 class ObjectText {
  public:
-  ObjectText() = default;
-  explicit ObjectText(Flux& flux) : flux_(&flux) {}
   void member(std::string_view key, const Value& v);
-  std::string take();  // closes the object; the text once ("" with a flux)
+  std::string take();  // closes the object; the text once
 
  private:
   std::string out_ = "{";
-  Flux* flux_ = nullptr;
-  bool premier_ = true;
 };
 
 // String(x) for a JavaScript number: shortest round-trip digits, exponent

@@ -19,8 +19,14 @@ namespace g = qv::enregistrement;
 namespace {
 
 void setSaveMsg(const std::string& texte) { qv::setSaveMsg(texte); }
-emscripten::val snapshot() { return g::snapshot(); }
-void snapshotEnregistre(emscripten::val texte) { g::definirSnapshot(std::move(texte)); }
+emscripten::val snapshot() {
+  const auto& t = g::snapshot();
+  return t ? qv::dom::texteJs(*t) : emscripten::val::null();
+}
+void snapshotEnregistre(emscripten::val texte) {
+  if (texte.isString()) g::definirSnapshot(qv::dom::texteCpp(texte));
+  else g::definirSnapshot(std::nullopt);
+}
 // A JavaScript string read by the JSON reader a buffer at a time, each part
 // encoded straight into the reader's buffer: the whole UTF-8 text is never
 // in the module's memory (lone surrogates become U+FFFD, as TextEncoder
@@ -59,10 +65,7 @@ std::string chargerDocument(emscripten::val texte) {
   TexteJs source(std::move(texte));
   return qv::page::chargerDocumentPasserelle(source);
 }
-// Written to the page in parts: the quote's whole text is never held.
-emscripten::val serializeStateTexte() {
-  return qv::dom::texteJs([](qv::json::Flux& flux) { e::serializeStateTexte(flux); });
-}
+emscripten::val serializeStateTexte() { return qv::dom::texteJs(e::serializeStateTexte()); }
 
 // What the module's heap holds, for the memory benchmarks: the bytes
 // allocated (tas), the top of the heap (sommet) and the heap's span from its

@@ -1069,7 +1069,6 @@ std::string chargerDocument(json::Source& texte) {
 }
 
 std::string serializeStateTexte() { return qv::serializeStateTexte(etat(), paysActif()); }
-void serializeStateTexte(json::Flux& flux) { qv::serializeStateTexte(etat(), paysActif(), flux); }
 
 std::string resumeDevisTexte(const std::string& texte) { return qv::resumeDevisTexte(texte, paysActif()); }
 

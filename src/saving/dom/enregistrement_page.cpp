@@ -29,10 +29,7 @@ CrochetsEnregistrement crochets;
 
 val outils = val::undefined();
 std::string cleBase = kCleAutosave;
-// The saved state of the open quote: its document's text when it was last
-// saved or opened, held as a JavaScript string (null: none), so that the
-// module's memory holds no second copy of the quote while it is open.
-val snapshotJs = val::null();
+std::optional<std::string> snapshotTexte;
 std::optional<std::string> nomDevisFichier;
 void (*exportWord)() = nullptr;
 
@@ -207,9 +204,9 @@ void adopterAnciennes(const json::Value& rec) {
 
 // Marks the open quote saved with that document text.
 void marquerAvec(const std::string& texte, const std::string& msg) {
-  snapshotJs = d::texteJs(texte);
+  snapshotTexte = texte;
   // A backup is removed only while it holds nothing newer than the save.
-  if (devisEgalAuSnapshot()) retirerLocal(cleAutosave());
+  if (texteDevis() == texte) retirerLocal(cleAutosave());
   majTitreFichier();
   qv::setSaveMsg(msg);
 }
@@ -242,13 +239,9 @@ void installer(val o) {
 
 // ---- Saved snapshot --------------------------------------------------------
 
-val snapshot() { return snapshotJs; }
-void definirSnapshot(val texte) { snapshotJs = texte.isString() ? std::move(texte) : val::null(); }
-void definirSnapshot(std::nullopt_t) { snapshotJs = val::null(); }
-val texteDevisJs() {
-  return d::texteJs([](json::Flux& flux) { serializeStateTexte(etat(), paysActif(), flux); });
-}
-bool devisEgalAuSnapshot() { return !snapshotJs.isNull() && texteDevisJs().strictlyEquals(snapshotJs); }
+const std::optional<std::string>& snapshot() { return snapshotTexte; }
+void definirSnapshot(std::optional<std::string> texte) { snapshotTexte = std::move(texte); }
+std::string texteDevis() { return serializeStateTexte(etat(), paysActif()); }
 
 // ---- Automatic backup ------------------------------------------------------
 
@@ -260,10 +253,7 @@ void autosave() {
   const std::string id = idOuvert();
   if (id.empty() || !devisHasContent()) return;
   const json::Value doc = documentOuvert();
-  if (!snapshotJs.isNull() &&
-      d::texteJs([&](json::Flux& flux) { json::stringify(doc, flux); }).strictlyEquals(snapshotJs)) {
-    return;
-  }
+  if (snapshotTexte && json::stringify(doc) == *snapshotTexte) return;
   const double t = maintenant();
   if (ecrireLocal(cleAutosave(),
                   enregistrementSauvegarde(isoUtc(t), id, versionOuverte(), idSocieteSession(), doc))) {
@@ -277,10 +267,7 @@ std::string tryRestoreAutosave() {
   const std::string id = idOuvert();
   if (id.empty()) return "";
   const std::string cle = cleAutosave();
-  const Offre o = examinerSauvegarde(lireLocal(cle), id, [](const json::Value& devis) {
-    return !snapshotJs.isNull() &&
-           d::texteJs([&](json::Flux& flux) { json::stringify(devis, flux); }).strictlyEquals(snapshotJs);
-  });
+  const Offre o = examinerSauvegarde(lireLocal(cle), id, snapshotTexte);
   if (o.type == Offre::Type::Rien) return "";
   if (o.type == Offre::Type::Retirer) {
     retirerLocal(cle);
@@ -359,13 +346,13 @@ std::string restaurerSauvegarde() {
 
 bool avertirDepart() {
   if (idOuvert().empty() || !devisHasContent()) return false;
-  return !devisEgalAuSnapshot();
+  return !snapshotTexte || texteDevis() != *snapshotTexte;
 }
 
 // ---- Marking saved, header line, names ----------------------------------------
 
 void marquerEnregistre(const std::string& msg) {
-  snapshotJs = texteDevisJs();
+  snapshotTexte = texteDevis();
   retirerLocal(cleAutosave());
   majTitreFichier();
   qv::setSaveMsg(msg);
@@ -581,12 +568,12 @@ bool quitterDebut() {
   return true;
 }
 
-bool quitterApresEnregistrement() { return devisEgalAuSnapshot(); }
+bool quitterApresEnregistrement() { return snapshotTexte && texteDevis() == *snapshotTexte; }
 
-bool travailEnregistre() { return !devisHasContent() || devisEgalAuSnapshot(); }
+bool travailEnregistre() { return !devisHasContent() || (snapshotTexte && texteDevis() == *snapshotTexte); }
 
 void fermerApplication(bool enregistre) {
-  snapshotJs = texteDevisJs();
+  snapshotTexte = texteDevis();
   val corps = d::document()["body"];
   if (!absent(corps)) d::html(corps, ecranFermetureHTML(enregistre));
   if (outil("fermerFenetre")) outils.call<void>("fermerFenetre");
@@ -599,7 +586,7 @@ void quitterApplication() {
 void rechargerApresChangementPays() {
   const std::string id = idOuvert();
   if (!id.empty() && outil("ecrireSession")) outils.call<void>("ecrireSession", std::string("quilvor_rouvrir_projet"), id);
-  snapshotJs = texteDevisJs();
+  snapshotTexte = texteDevis();
   if (outil("recharger")) outils.call<void>("recharger");
 }
 

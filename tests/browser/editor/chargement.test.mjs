@@ -38,11 +38,6 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     const texte = JSON.stringify(doc, null, 2);
     app.loadFromText(texte);
     r.memeDevis = JSON.stringify(app.serializeState()) === depuisDocument;
-    // The saved state written by the module (in parts, like serializeState)
-    // is the quote's text, characters outside ASCII included.
-    app.snapshotEnregistre(null);
-    app.marquerEnregistre('Devis enregistré');
-    r.etatEnregistre = app.snapshot() === depuisDocument;
     r.lotsTout = conteneur.childElementCount;
     r.objet = document.getElementById('objet').value;
     r.adresse = app.serializeState().clientAdresse === doc.clientAdresse;
@@ -63,7 +58,6 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     return r;
   });
   assert.equal(r.memeDevis, true);
-  assert.equal(r.etatEnregistre, true);
   assert.ok(r.lotsTout >= 1 && r.lotsTout < 120, `lots dessinés tout de suite : ${r.lotsTout}`);
   assert.equal(r.objet, 'Texte "cité" et \\ barre');
   assert.equal(r.adresse, true);

@@ -212,53 +212,6 @@ TEST(Json, KeysKeepTheirTextThroughCopiesAndMoves) {
   EXPECT_EQ(stringify(deplace).size(), stringify(o).size());
 }
 
-namespace {
-
-// The parts a writer gives, kept in order.
-struct Parts : qv::json::Flux {
-  std::vector<std::string> parts;
-  void ecrire(std::string_view morceau) override { parts.emplace_back(morceau); }
-  std::string joined() const {
-    std::string r;
-    for (const auto& p : parts) r += p;
-    return r;
-  }
-};
-
-}  // namespace
-
-TEST(Json, WritingInPartsEqualsTheWholeText) {
-  // Large enough for many parts: lines with non-ASCII text, escapes, a lone
-  // surrogate and numbers, some objects with integer-like keys.
-  Value lots = Value::array();
-  for (int i = 0; i < 3000; ++i) {
-    Value l = Value::object();
-    l.set("designation", "Ouvrage " + std::to_string(i) + " \xE2\x80\x94 ma\xC3\xA7onnerie \"b\"\n\xED\xA0\x80");
-    l.set("pu", i * 1.25);
-    if (i % 100 == 0) l.set("7", Value::array()), l.set("2", true);
-    lots.push(std::move(l));
-  }
-  Parts parts;
-  stringify(lots, parts);
-  EXPECT_GT(parts.parts.size(), 3u);
-  EXPECT_EQ(parts.joined(), stringify(lots));
-  // Each part ends between two values, never inside a character.
-  for (const auto& p : parts.parts) EXPECT_LT(static_cast<unsigned char>(p.back()), 0x80);
-
-  qv::json::ObjectText entier;
-  Parts parObjet;
-  qv::json::ObjectText enParties(parObjet);
-  for (auto* t : {&entier, &enParties}) {
-    t->member("a", Value(1));
-    t->member("lots", lots);
-    t->member("z", Value("fin"));
-  }
-  const std::string texte = entier.take();
-  EXPECT_EQ(enParties.take(), "");
-  EXPECT_EQ(parObjet.joined(), texte);
-  EXPECT_GT(parObjet.parts.size(), 3u);
-}
-
 TEST(Json, AccessIsTotal) {
   auto v = parse(R"({"n":2,"s":"t","z":0,"e":"","a":[1]})");
   ASSERT_TRUE(v);
