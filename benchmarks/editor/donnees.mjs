@@ -20,11 +20,7 @@
 //   - serializeState of the same quote; beside each, JSON.parse and
 //     JSON.stringify of the same text in the same page (and the ratio of
 //     each pair, per round);
-//   - the C++ part of each: the module's own load and serialise calls; and
-//     within the load, the module's loading proper, from the text handed
-//     over until the model is ready (text read, checked, migrated and in the
-//     state), before the fields, totals, recap and lots are drawn: what
-//     JSON.parse is compared with (builds that tell it);
+//   - the C++ part of each: the module's own load and serialise calls;
 //   - module memory after loading a 20,000-line quote: the WebAssembly
 //     memory's size against the length of the quote's JSON text, and its
 //     growth from the editor's start-up against that length, every lot
@@ -156,7 +152,7 @@ if (process.argv[2] === '--mesurer') {
         ? (texte) => app.loadFromText(texte)
         : (texte) => app.loadFromData(JSON.parse(texte));
       const t = { chargement: [], chargementMiseEnPage: [], chargementObjet: [], parse: [], ecriture: [], stringify: [],
-        chargementCpp: [], chargementModele: [], ecritureCpp: [], dessin: [] };
+        chargementCpp: [], ecritureCpp: [], dessin: [] };
       const textes = grands.map((g) => JSON.stringify(g));
       for (let i = 0; i < 8; i++) {
         const grand = grands[i % 2];
@@ -164,9 +160,6 @@ if (process.argv[2] === '--mesurer') {
         t.parse.push(temps(() => JSON.parse(texte)));
         t.chargement.push(temps(() => depuisTexte(texte)));
         t.chargementCpp.push(window.__cpp.chargerDocument);
-        // The module's own loading: from the text handed over until the
-        // model is ready, before anything is drawn (builds that tell it).
-        if (typeof window.__M.dureeModeleChargement === 'function') t.chargementModele.push(window.__M.dureeModeleChargement());
         await toutDessine(250);
         // The same, its first screen laid out (layout forced).
         t.chargementMiseEnPage.push(temps(() => { depuisTexte(textes[(i + 1) % 2]); void document.body.offsetHeight; }));
@@ -181,7 +174,7 @@ if (process.argv[2] === '--mesurer') {
         t.ecritureCpp.push(window.__cpp.serializeStateTexte);
       }
       const r = { demarrage };
-      for (const [cle, v] of Object.entries(t)) if (v.length) r[cle] = mediane(v);
+      for (const [cle, v] of Object.entries(t)) r[cle] = mediane(v);
       return r;
     });
     // 20,000 lines: module memory after loading, then ten full redraws.
@@ -267,7 +260,6 @@ if (process.argv[2] === '--mesurer') {
   const rondes = alterner(ici, { tours, moteurs, dists });
   for (const m of rondes.flat(2)) {
     m.ratioChargement = m.chargement / m.parse;
-    if (m.chargementModele !== undefined) m.ratioChargementModele = m.chargementModele / m.parse;
     m.ratioChargementMiseEnPage = m.chargementMiseEnPage / m.parse;
     m.ratioChargementObjet = m.chargementObjet / m.parse;
     m.ratioEcriture = m.ecriture / m.stringify;
@@ -277,10 +269,8 @@ if (process.argv[2] === '--mesurer') {
     demarrage: ['démarrage C++ (demarrerEditeur)', 'ms'],
     chargement: ['chargement du texte, 5 000 lignes (loadFromText)', 'ms'],
     chargementCpp: ['  dont module (chargerDocument)', 'ms'],
-    chargementModele: ['  dont texte → modèle prêt, sans dessin', 'ms'],
     parse: ['JSON.parse du même texte', 'ms'],
     ratioChargement: ['chargement du texte / JSON.parse', '×'],
-    ratioChargementModele: ['texte → modèle prêt / JSON.parse', '×'],
     chargementMiseEnPage: ['  avec la mise en page du premier écran', 'ms'],
     ratioChargementMiseEnPage: ['  rapporté à JSON.parse', '×'],
     chargementObjet: ['loadFromData de l\'objet (texte écrit par la page)', 'ms'],

@@ -8,15 +8,10 @@
 
 #include <string>
 
-namespace qv::json {
-class Source;
-}
-
 namespace qv::editeur {
 
 std::string etatTexte();                              // a fresh copy of the state
 std::string chargerDocument(const std::string& texte);  // outcome record
-std::string chargerDocument(json::Source& texte);        // the same, text in parts
 std::string serializeStateTexte();
 void reinitialiserDevis();
 void attribuerNumeroSiVide();

@@ -352,12 +352,6 @@ ResultatChargement loadFromText(State& s, std::string_view texte, const Contexte
   return charger(s, std::move(*data), ctx);
 }
 
-ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx) {
-  std::optional<Value> data = json::parse(texte);
-  if (!data) return refus(kMessageDevisInvalide);
-  return charger(s, std::move(*data), ctx);
-}
-
 Value resultatVersJson(const ResultatChargement& r) {
   static const char* const kIssues[] = {"charge", "refuse", "dceImporte", "dceDecline",
                                         "changementPays", "dceAttente"};

@@ -70,8 +70,6 @@ ResultatChargement loadFromData(State& s, const json::Value& data, const Context
 // The same from JSON text (what crosses from the page); text that does not
 // parse, or nests deeper than the reader's limit, is refused as invalid.
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx);
-// The same from a text read in parts (the whole text never in memory).
-ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx);
 
 // The outcome as the glue receives it: {issue, message, pays} with issue
 // "charge", "refuse", "dceImporte", "dceDecline" or "changementPays". The

@@ -1007,9 +1007,7 @@ std::string issue(const char* cle, const std::string& message) {
 
 }  // namespace
 
-namespace {
-
-ContexteChargement contexteChargement() {
+std::string chargerDocument(const std::string& texte) {
   ContexteChargement ctx;
   ctx.pays = paysActif();
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
@@ -1019,10 +1017,7 @@ ContexteChargement contexteChargement() {
     if (!crochets.importerDCE) return ImportDce::Decline;
     return crochets.importerDCE(doc);
   };
-  return ctx;
-}
-
-std::string issueChargement(const ResultatChargement& r) {
+  const ResultatChargement r = loadFromText(etat(), texte, ctx);
   switch (r.issue) {
     case IssueChargement::Charge:
       crochet(crochets.devisCharge);
@@ -1056,16 +1051,6 @@ std::string issueChargement(const ResultatChargement& r) {
     }
   }
   return "{}";
-}
-
-}  // namespace
-
-std::string chargerDocument(const std::string& texte) {
-  return issueChargement(loadFromText(etat(), texte, contexteChargement()));
-}
-
-std::string chargerDocument(json::Source& texte) {
-  return issueChargement(loadFromText(etat(), texte, contexteChargement()));
 }
 
 std::string serializeStateTexte() { return qv::serializeStateTexte(etat(), paysActif()); }
