@@ -100,11 +100,15 @@ void relierEcrans() {
     fichierEnAttente = texte;
     executerQuandComplet(&chargerFichierEnAttente);
   };
+  // The site-needs box and the supplier consultation lie in the module's
+  // second part: the box is drawn once it is in (the quote's figures do not
+  // wait for it).
   editeur.redessinerBesoins = [] {
-    renderBesoins();
-    suivreFermetureCommandes();
+    executerQuandComplet(&renderBesoins);
+    executerQuandComplet(&suivreFermetureCommandes);
   };
-  editeur.planifierBesoins = [] { planifierRenderBesoins(); };
+  // Before the part is in, a planned drawing joins the one kept for it.
+  editeur.planifierBesoins = [] { executerQuandComplet(moduleEstComplet() ? &planifierRenderBesoins : &renderBesoins); };
   editeur.devisReinitialise = [] {
     g::definirSnapshot(std::nullopt);
     g::oublierNomCopie();

@@ -58,12 +58,25 @@ test('avant la seconde partie : l\'éditeur répond, une fenêtre demandée atte
   await page.fill('[data-role="ligne"][data-field="quantite"]', '3');
   const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
   assert.equal(etat.sections[0].lignes[0].quantite, '3');
+  assert.match((await page.textContent('#totalHT')).replace(/[\u202f\u00a0]/g, ' '), /^30,00 €$/);
   assert.equal(await contenu(page, 'societeContainer'), 0);
+  // The site-needs box is drawn by the second part: empty meanwhile.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
+  assert.equal(await contenu(page, 'besoinsContainer'), 0);
+  await page.evaluate(() => {
+    window.__dessinsBesoins = 0;
+    new MutationObserver((l) => { window.__dessinsBesoins += l.length; })
+      .observe(document.getElementById('besoinsContainer'), { childList: true });
+  });
 
-  // The part arrives: the company window asked for opens, once.
+  // The part arrives: the company window asked for opens, once, and the
+  // site-needs box is drawn, once, for the quote as typed.
   liberer();
   await page.waitForSelector('#societeContainer #socOverlay', { timeout: 30000 });
   assert.equal(await page.$$eval('#socOverlay', (l) => l.length), 1);
+  await page.waitForSelector('#besoinsContainer .bs-vide', { timeout: 30000 });
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
+  assert.equal(await page.evaluate(() => window.__dessinsBesoins), 1);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
