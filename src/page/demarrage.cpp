@@ -187,8 +187,10 @@ void demarrer(val brancherEvenements) {
   demarrerMiseEnPage();
   // The company's price base and catalogue, completed by the update merges.
   demarrerPrix();
-  // The supplier directory reads the company's base as merged.
+  // The supplier directory reads the company's base as merged. Its one-time
+  // completions from that base wait for the module's second part.
   demarrerFournisseurs();
+  executerQuandComplet(&completerFournisseurs);
   majEnteteSociete();
   editeur::majBadgeCatalogue();
   editeur::renderAll();

@@ -62,9 +62,10 @@ void supprimer(const std::string& id) {
 
 }  // namespace
 
-void demarrerFournisseurs() {
+void demarrerFournisseurs() { chargerFournisseurs(etat(), reglages()); }
+
+void completerFournisseurs() {
   State& s = etat();
-  chargerFournisseurs(s, reglages());
   amorcerFournisseursDepuisBasePrix(s, reglages());
   completerSitesFournisseurs(s, reglages());
 }

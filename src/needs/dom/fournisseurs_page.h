@@ -8,9 +8,11 @@
 
 namespace qv {
 
-// Start-up, after the price base and catalogue: load, one-time seeding,
-// one-time sites.
+// Start-up, after the price base and catalogue: the directory's load.
 void demarrerFournisseurs();
+// Then its one-time seeding and one-time sites, which may come later (they
+// lie in the module's second part with the directory's screens).
+void completerFournisseurs();
 
 void ouvrirFournisseurs();
 void fermerFournisseursManager();

@@ -60,7 +60,10 @@ test('avant la seconde partie : l\'éditeur répond, une fenêtre demandée atte
   assert.equal(etat.sections[0].lignes[0].quantite, '3');
   assert.match((await page.textContent('#totalHT')).replace(/[\u202f\u00a0]/g, ' '), /^30,00 €$/);
   assert.equal(await contenu(page, 'societeContainer'), 0);
-  // The site-needs box is drawn by the second part: empty meanwhile.
+  // The supplier directory of a first start-up is seeded from the price
+  // base by the second part, and the site-needs box drawn by it: neither
+  // meanwhile.
+  assert.equal((await page.evaluate(() => window.QUILVOR_APP.etat())).fournisseurs.length, 0);
   await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
   assert.equal(await contenu(page, 'besoinsContainer'), 0);
   await page.evaluate(() => {
@@ -77,6 +80,9 @@ test('avant la seconde partie : l\'éditeur répond, une fenêtre demandée atte
   await page.waitForSelector('#besoinsContainer .bs-vide', { timeout: 30000 });
   await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
   assert.equal(await page.evaluate(() => window.__dessinsBesoins), 1);
+  const noms = (await page.evaluate(() => window.QUILVOR_APP.etat())).fournisseurs.map((f) => f.nom);
+  assert.ok(noms.length > 0);
+  assert.equal(new Set(noms).size, noms.length);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
