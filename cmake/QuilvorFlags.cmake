@@ -39,9 +39,13 @@ if(QV_WASM)
   # default 5 MB) for recursions bounded by the JSON reader's depth limit.
   # Each growth reserves 5 % beyond what is asked (20 % by default): the
   # memory never shrinks, and growing in place costs little.
+  # The bound functions' invokers are our own (src/page/appels-cpp.js): the
+  # toolchain's, without dynamic code, are not safe when a call re-enters.
+  set(QV_APPELS_CPP ${PROJECT_SOURCE_DIR}/src/page/appels-cpp.js)
   set(QV_EM_LINK -fwasm-exceptions -sDYNAMIC_EXECUTION=0 -sMODULARIZE=1
       -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=6MB -sTOTAL_STACK=1MB
-      -sMEMORY_GROWTH_GEOMETRIC_STEP=0.05 --bind)
+      -sMEMORY_GROWTH_GEOMETRIC_STEP=0.05 --bind
+      "SHELL:--js-library ${QV_APPELS_CPP}")
 endif()
 
 # qv_target_flags(<target>): apply the project's flags to one of its targets.
