@@ -14,9 +14,12 @@
 // what it runs and no more, and nothing may call into the second part
 // before it is in but a window's opening (which waits): so every function
 // that some file outside the screens' sources defines (the C++ library
-// included) is kept as well, and with the kept functions everything they
-// call directly. Only the screens' own code, unrecorded and reached
-// through the table alone, goes to the second part.
+// included) and that JavaScript or the table may reach (exported, in the
+// table, or the start function) is kept as well, and with the kept
+// functions everything they call directly. What stays out is the screens'
+// own code, unrecorded and reached through the table alone, and the code
+// that only such functions call directly (a helper of the screens defined
+// elsewhere): nothing else can reach it.
 // wasm-split (Debian's binaryen) then keeps those functions in app.wasm and
 // moves the others to app.deferred.wasm, written to src/page/decoupe/.
 //
@@ -239,10 +242,11 @@ function seance() {
 
 // The recorded profile (8 bytes of the module's digest, then one 32-bit
 // time per function defined by the module, 0 for one never run) with every
-// function outside the screens' own code marked as run.
+// function that app.wasm's code or JavaScript may reach before the second
+// part is in marked as run.
 function garderHorsEcrans(profil, module, construction) {
   const ecrans = fonctionsDesEcrans(construction);
-  const noms = nomsDesFonctions(module);
+  const { noms, adressables } = lireFonctions(module);
   if (profil.length !== 8 + 4 * noms.length) echec('profil de taille inattendue');
   const sortie = Buffer.from(profil);
   // The linker and binaryen tell apart functions of one name (a class's
@@ -252,6 +256,9 @@ function garderHorsEcrans(profil, module, construction) {
   let gardees = 0;
   noms.forEach((nom, i) => {
     if (deEcran(nom) || sortie.readUInt32LE(8 + 4 * i) !== 0) return;
+    // One reached by direct calls alone is kept below when a kept function
+    // calls it.
+    if (!adressables.has(nom)) return;
     sortie.writeUInt32LE(1, 8 + 4 * i);
     gardees++;
   });
@@ -320,8 +327,10 @@ function fonctionsDesEcrans(construction) {
 }
 
 // The name of each function the module defines, in order (from its name
-// section: the module is linked with --profiling-funcs).
-function nomsDesFonctions(b) {
+// section: the module is linked with --profiling-funcs), and the names of
+// those that JavaScript or the table may call: exported, in an element
+// segment, or the start function.
+function lireFonctions(b) {
   let p = 8;
   const leb = () => {
     let r = 0; let d = 0; let x;
@@ -329,13 +338,43 @@ function nomsDesFonctions(b) {
     return r;
   };
   const limites = (kind) => { if (kind === 0) leb(); else if (kind === 1) { p++; const f = b[p++]; leb(); if (f & 1) leb(); } else if (kind === 2) { const f = b[p++]; leb(); if (f & 1) leb(); } else if (kind === 3) p += 2; else if (kind === 4) { p++; leb(); } };
+  // A constant expression (an element segment's offset or item).
+  const expression = () => {
+    for (;;) {
+      const op = b[p++];
+      if (op === 0x0b) return null;
+      if (op === 0x41 || op === 0x42 || op === 0x23) leb();
+      else if (op === 0xd0) p++;
+      else if (op === 0xd2) { const f = leb(); if (b[p] === 0x0b) { p++; return f; } }
+      else echec(`expression constante inattendue (0x${op.toString(16)})`);
+    }
+  };
   let importees = 0;
   let definies = 0;
   const noms = new Map();
+  const indices = new Set(); // in the table, exported or the start function
   while (p < b.length) {
     const id = b[p++];
     const fin = leb() + p;
-    if (id === 2) {
+    if (id === 7) {
+      for (let n = leb(); n > 0; n--) {
+        const l = leb();
+        p += l;
+        const kind = b[p++];
+        const i = leb();
+        if (kind === 0) indices.add(i);
+      }
+    } else if (id === 8) {
+      indices.add(leb());
+    } else if (id === 9) {
+      for (let n = leb(); n > 0; n--) {
+        const drapeaux = leb();
+        if (drapeaux & 2 && !(drapeaux & 1)) leb();
+        if (!(drapeaux & 1)) expression();
+        if (drapeaux & 3) p++;
+        for (let k = leb(); k > 0; k--) indices.add(drapeaux & 4 ? expression() : leb());
+      }
+    } else if (id === 2) {
       for (let n = leb(); n > 0; n--) {
         for (let texte = 0; texte < 2; texte++) {
           const l = leb();
@@ -370,5 +409,9 @@ function nomsDesFonctions(b) {
     p = fin;
   }
   if (!noms.size) echec('module sans noms de fonctions (--profiling-funcs)');
-  return Array.from({ length: definies }, (_, i) => noms.get(importees + i) ?? '');
+  if (![...indices].some((i) => i !== null && i >= importees)) echec('module sans table ni exports lus');
+  return {
+    noms: Array.from({ length: definies }, (_, i) => noms.get(importees + i) ?? ''),
+    adressables: new Set([...indices].filter((i) => i !== null && i >= importees).map((i) => noms.get(i) ?? '')),
+  };
 }

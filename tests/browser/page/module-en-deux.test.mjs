@@ -10,6 +10,7 @@ import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerService } from '../../support/service-local.mjs';
 import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, ecrireDevis } from '../loader/outils.mjs';
+import { SOCIETE } from '../../support/devis-imprime.mjs';
 
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
@@ -30,10 +31,10 @@ async function retenirSecondePartie(contexte, { refus = 0 } = {}) {
   return { liberer, demandes };
 }
 
-async function editeurRetenu(options) {
+async function editeurRetenu(options, reglages = {}) {
   const contexte = await navigateur.newContext();
   const retenue = await retenirSecondePartie(contexte, options);
-  const page = await ouvrirEditeur(contexte, serveur.url);
+  const page = await ouvrirEditeur(contexte, serveur.url, { reglages });
   return { contexte, page, ...retenue };
 }
 
@@ -94,6 +95,47 @@ test('seconde partie refusée une fois : demandée de nouveau, la fenêtre s\'ou
   liberer();
   await page.waitForFunction(() => document.getElementById('orientationContainer').innerHTML.trim() !== '', null, { timeout: 30000 });
   assert.equal(demandes.length, 2);
+  await contexte.close();
+});
+
+test('avant la seconde partie : le répertoire des fournisseurs demandé s\'ouvre à son arrivée, une fois, amorcé et ses sites en liens', async () => {
+  const { contexte, page, liberer } = await editeurRetenu();
+  await page.click('#btnReglages');
+  await page.click('[data-rg="fournisseurs"]');
+  assert.equal(await contenu(page, 'fournisseursManagerContainer'), 0);
+  liberer();
+  await page.waitForSelector('#fourOverlay', { timeout: 30000 });
+  assert.equal(await page.$$eval('#fourOverlay', (l) => l.length), 1);
+  // The seeded entries with a known site show it as a link, filtered.
+  const liens = await page.$$eval('#fourOverlay a[title="Ouvrir le site"]', (l) => l.map((a) => a.getAttribute('href')));
+  assert.ok(liens.length > 0);
+  for (const l of liens) assert.match(l, /^https?:\/\/[^/]+\//);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
+test('avant la seconde partie : le devis Word demandé se télécharge à son arrivée, une fois', async () => {
+  const { contexte, page, liberer } = await editeurRetenu({}, { quilvor_societe_v1: SOCIETE });
+  const boites = accepterDialogues(page);
+  const doc = await page.evaluate(() => window.QUILVOR_APP.serializeState());
+  doc.clientNom = 'Mme Durand';
+  doc.sections = [{ id: 's1', numero: 1, titre: 'Lot 1', tvaRate: null, tvaMotif: '', blocId: null,
+    lignes: [{ id: 'l1', designation: 'Enduit', unite: 'm²', quantite: '2', pu: '10', sousDetail: null }] }];
+  await page.evaluate((d) => window.QUILVOR_APP.loadFromData(d), doc);
+  const fichiers = [];
+  page.on('download', (d) => fichiers.push(d.suggestedFilename()));
+  await page.click('#btnSorties');
+  await page.click('[data-ms="word"]');
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  assert.deepEqual(fichiers, []);
+  const telechargement = page.waitForEvent('download', { timeout: 30000 });
+  liberer();
+  await telechargement;
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
+  assert.equal(fichiers.length, 1);
+  assert.match(fichiers[0], /\.docx$/);
+  assert.deepEqual(boites, []);
+  assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
 
