@@ -14,6 +14,12 @@
 #include <string_view>
 #include <thread>
 
+namespace httplib::detail {
+// httplib's reason phrases (in its library): answers written here use the
+// same.
+const char* status_message(int status);
+}  // namespace httplib::detail
+
 namespace qvs {
 
 namespace {
@@ -40,6 +46,8 @@ int portDe(const sockaddr_storage& a) {
   if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port);
   return -1;
 }
+
+}  // namespace
 
 // A socket stream whose every wait ends at the current deadline.
 class FluxBorne : public httplib::Stream {
@@ -173,6 +181,37 @@ class FluxBorne : public httplib::Stream {
   // Nothing read ahead is waiting.
   bool vide() const { return debut_ >= fin_; }
 
+  // What was read ahead, after what has arrived without waiting was added.
+  std::string_view enAvance() {
+    if (debut_ >= fin_) {
+      debut_ = fin_ = 0;
+    } else if (debut_ > 0) {
+      std::memmove(tampon_, tampon_ + debut_, fin_ - debut_);
+      fin_ -= debut_;
+      debut_ = 0;
+    }
+    if (fin_ < kTampon) {
+      ssize_t n;
+      do n = ::recv(sock_, tampon_ + fin_, kTampon - fin_, MSG_DONTWAIT);
+      while (n < 0 && errno == EINTR);
+      if (n > 0) fin_ += static_cast<size_t>(n);
+    }
+    return std::string_view(tampon_ + debut_, fin_ - debut_);
+  }
+  void consommer(size_t n) { debut_ += std::min(n, fin_ - debut_); }
+
+  // Sends [ptr, ptr+size) whole, waiting within the deadline.
+  bool envoyerTout(const char* ptr, size_t size) {
+    while (size > 0) {
+      iovec v{const_cast<char*>(ptr), size};
+      const ssize_t n = envoyer(&v, 1);
+      if (n <= 0) return false;
+      ptr += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
  private:
   static bool teteFinale(std::string_view t) {
     return t.size() > 12 && t.substr(0, 9) == "HTTP/1.1 " && t[9] != '1' && t.substr(t.size() - 4) == "\r\n\r\n";
@@ -230,9 +269,118 @@ class FluxBorne : public httplib::Stream {
   size_t debut_ = 0, fin_ = 0;
 };
 
+namespace {
+
 thread_local FluxBorne* tFlux = nullptr;
 
+bool caractereDeNom(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool egalSansCasse(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// A request head that the connection answers itself (see Serveur::direct):
+// "PUT /api/projets/<id> HTTP/1.1", header lines "Name: value" (a name of
+// letters, digits, '-' and '_'; one space; a value of printable ASCII with
+// no '%', which httplib would decode, and no space at either end), a
+// length of 1 byte to kCorpsMaxDirect, and none of the headers whose
+// handling is httplib's (body codings, Expect, Connection other than
+// keep-alive, Range, form parts, the names httplib gives the addresses). Fills
+// req's method, target, path, version, headers; gives the body's length,
+// or 0 when the head is not such a request.
+size_t teteSimple(std::string_view tete, httplib::Request& req) {
+  constexpr std::string_view kDebut = "PUT /api/projets/", kFin = " HTTP/1.1\r\n";
+  if (tete.substr(0, kDebut.size()) != kDebut) return 0;
+  const size_t finLigne = tete.find("\r\n");
+  if (finLigne == std::string_view::npos || finLigne + 2 < kFin.size()) return 0;
+  const size_t finCible = finLigne + 2 - kFin.size();
+  if (tete.substr(finCible, kFin.size()) != kFin || finCible <= kDebut.size() || finCible - kDebut.size() > 64) {
+    return 0;
+  }
+  for (size_t i = kDebut.size(); i < finCible; ++i) {
+    if (!caractereDeNom(tete[i])) return 0;
+  }
+  req.method = "PUT";
+  req.target = std::string(tete.substr(4, finCible - 4));
+  req.path = req.target;
+  req.version = "HTTP/1.1";
+  size_t longueur = 0;
+  bool avecLongueur = false;
+  for (size_t p = finLigne + 2; p < tete.size();) {
+    const size_t fin = tete.find("\r\n", p);
+    if (fin == std::string_view::npos) return 0;
+    const std::string_view ligne = tete.substr(p, fin - p);
+    p = fin + 2;
+    const size_t deux = ligne.find(':');
+    if (deux == 0 || deux == std::string_view::npos || deux + 2 >= ligne.size() || ligne[deux + 1] != ' ') return 0;
+    const std::string_view nom = ligne.substr(0, deux), valeur = ligne.substr(deux + 2);
+    for (const char c : nom) {
+      if (!caractereDeNom(c)) return 0;
+    }
+    if (valeur.front() == ' ' || valeur.back() == ' ') return 0;
+    for (const char c : valeur) {
+      if (c < 0x20 || c > 0x7E || c == '%') return 0;
+    }
+    // Keep-alive is what HTTP/1.1 does anyway; any other Connection header
+    // (close) is httplib's.
+    if (egalSansCasse(nom, "Connection") && !egalSansCasse(valeur, "keep-alive")) return 0;
+    for (const char* exclu : {"Transfer-Encoding", "Content-Encoding", "Expect", "Range",
+                              "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"}) {
+      if (egalSansCasse(nom, exclu)) return 0;
+    }
+    if (egalSansCasse(nom, "Content-Type") && valeur.find("multipart") != std::string_view::npos) return 0;
+    if (egalSansCasse(nom, "Content-Length")) {
+      if (avecLongueur || valeur.size() > 8) return 0;
+      for (const char c : valeur) {
+        if (c < '0' || c > '9') return 0;
+        longueur = longueur * 10 + static_cast<size_t>(c - '0');
+      }
+      avecLongueur = true;
+    }
+    req.headers.emplace(std::string(nom), std::string(valeur));
+  }
+  if (!avecLongueur || longueur == 0 || longueur > kCorpsMaxDirect) return 0;
+  return longueur;
+}
+
 }  // namespace
+
+void ecrireJournal(const std::string& ligne) {
+  for (size_t ecrit = 0; ecrit < ligne.size();) {
+    const ssize_t n = ::write(STDERR_FILENO, ligne.data() + ecrit, ligne.size() - ecrit);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ecrit += static_cast<size_t>(n);
+  }
+}
+
+std::string Serveur::texteReponse(const httplib::Response& res, const std::string& nomConnexion,
+                                  const std::string& valeurConnexion) {
+  httplib::Headers entetes = res.headers;
+  entetes.emplace("Content-Length", std::to_string(res.body.size()));
+  entetes.emplace(nomConnexion, valeurConnexion);
+  std::string t = "HTTP/1.1 ";
+  t.reserve(256 + res.body.size());
+  t += std::to_string(res.status);
+  t += ' ';
+  t += httplib::detail::status_message(res.status);
+  t += "\r\n";
+  for (const auto& [nom, valeur] : entetes) {
+    t += nom;
+    t += ": ";
+    t += valeur;
+    t += "\r\n";
+  }
+  t += "\r\n";
+  t += res.body;
+  return t;
+}
 
 Serveur::Serveur() {
   set_keep_alive_max_count(kRequetesParConnexion);
@@ -302,6 +450,11 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     flux.tete = 0;
     flux.teteLue = false;
     bool fermee = false;
+    if (const auto direct = requeteDirecte(flux, reste == 1)) {
+      ok = *direct;
+      if (!ok || reste == 1 || flux.rompu) break;
+      continue;
+    }
     ok = process_request(flux, reste == 1, fermee, nullptr);
     if (!flux.vider()) ok = false;
     if (!ok || fermee || flux.rompu) break;
@@ -313,6 +466,51 @@ bool Serveur::process_and_close_socket(socket_t sock) {
   if (--parAdresse_[adresse] == 0) parAdresse_.erase(adresse);
   --ouvertes_;
   return ok;
+}
+
+std::optional<bool> Serveur::requeteDirecte(FluxBorne& flux, bool derniere) {
+  if (!direct || !avantDirect) return std::nullopt;
+  const std::string_view avance = flux.enAvance();
+  const size_t finTete = avance.find("\r\n\r\n");
+  if (finTete == std::string_view::npos) return std::nullopt;
+  httplib::Request req;
+  const size_t longueur = teteSimple(avance.substr(0, finTete + 2), req);
+  if (longueur == 0) return std::nullopt;
+  flux.consommer(finTete + 4);
+  flux.teteLue = true;
+  flux.get_remote_ip_and_port(req.remote_addr, req.remote_port);
+  req.set_header("REMOTE_ADDR", req.remote_addr);
+  req.set_header("REMOTE_PORT", std::to_string(req.remote_port));
+  flux.get_local_ip_and_port(req.local_addr, req.local_port);
+  req.set_header("LOCAL_ADDR", req.local_addr);
+  req.set_header("LOCAL_PORT", std::to_string(req.local_port));
+  httplib::Response res;
+  // As httplib: the checks before the routes come before the body is read
+  // (a refused request's body is left where it is).
+  if (!avantDirect(req, res)) {
+    // Room for what has come and a bounded share of the rest: a length is
+    // only a claim, and every connection could make it.
+    req.body.reserve(std::min(longueur, kCorpsReserveDirect));
+    bool lu = true;
+    while (lu && req.body.size() < longueur) {
+      const size_t avant = req.body.size();
+      req.body.resize(std::min(longueur, avant + std::max<size_t>(req.body.capacity() - avant, 16384)));
+      const ssize_t n = flux.lire(req.body.data() + avant, req.body.size() - avant);
+      lu = n > 0;
+      req.body.resize(avant + (lu ? static_cast<size_t>(n) : 0));
+    }
+    if (!lu) flux.rompu = true;
+    direct(req, res, lu);
+  }
+  if (res.status == -1) res.status = 200;
+  const std::string texte =
+      derniere ? texteReponse(res, "Connection", "close")
+               : texteReponse(res, "Keep-Alive",
+                              "timeout=" + std::to_string(keep_alive_timeout_sec_) +
+                                  ", max=" + std::to_string(keep_alive_max_count_));
+  const bool envoye = flux.envoyerTout(texte.data(), texte.size());
+  if (journal) journal(req, res);
+  return envoye;
 }
 
 void FilParConnexion::enqueue(std::function<void()> fn) {

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace qvs {
@@ -37,6 +39,20 @@ constexpr size_t kConnexionsMax = 2048;
 constexpr size_t kConnexionsParAdresse = 512;
 constexpr int kFileAttente = 1024;
 
+// Writes a log line to standard error in one call, without the standard
+// error stream's lock and formatting.
+void ecrireJournal(const std::string& ligne);
+
+// A request body the connection reads itself is at most this long (a
+// quote is a few dozen KiB; larger ones, and the 16 MiB cap, are left to
+// httplib's reading).
+constexpr size_t kCorpsMaxDirect = 4 * 1024 * 1024;
+// Room reserved beforehand for such a body at most; a larger one grows as
+// it arrives.
+constexpr size_t kCorpsReserveDirect = 256 * 1024;
+
+class FluxBorne;
+
 class Serveur : public httplib::Server {
  public:
   Serveur();
@@ -56,8 +72,33 @@ class Serveur : public httplib::Server {
   size_t refusees() const;
   size_t ouvertes() const;
 
+  // A save of a quote (PUT /api/projets/<id>) with a plain head and a body
+  // of the length it announces is read and answered by the connection's
+  // own code instead of httplib's request processing (which reads the head
+  // a byte at a time and formats the answer through streams), byte for
+  // byte as httplib does, through the same steps: `avantDirect` makes the
+  // checks before the routes (true: they answered, and the body is left
+  // unread), then the body is read and `direct` answers (`corpsLu` false:
+  // the body did not come whole, as httplib's content reader tells its
+  // handler; the connection ends after the answer), and `journal` logs
+  // the request. Anything that is not plainly such a request goes to
+  // httplib. Unset: everything goes to httplib.
+  std::function<bool(const httplib::Request&, httplib::Response&)> avantDirect;
+  std::function<void(const httplib::Request&, httplib::Response&, bool corpsLu)> direct;
+  std::function<void(const httplib::Request&, const httplib::Response&)> journal;
+
+  // The answer's bytes as httplib writes them: status line, the
+  // response's headers, its length and the connection's header, in
+  // httplib's order.
+  static std::string texteReponse(const httplib::Response& res, const std::string& nomConnexion,
+                                  const std::string& valeurConnexion);
+
  private:
   bool process_and_close_socket(socket_t sock) override;
+  // Reads and answers the request itself when it is a plain save (see
+  // direct): the answer was sent (true) or the connection failed (false);
+  // nothing when the request is left to httplib.
+  std::optional<bool> requeteDirecte(FluxBorne& flux, bool derniere);
 
   mutable std::mutex garde_;
   std::map<std::string, size_t> parAdresse_;

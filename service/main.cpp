@@ -165,6 +165,8 @@ Lecture lireCorpsBorne(const httplib::Request& req, httplib::Response& res, cons
   return ok ? Lecture::complete : Lecture::invalide;
 }
 
+ErreurHttp corpsIllisible() { return ErreurHttp{400, "requete_invalide", "Corps de requête illisible."}; }
+
 ErreurHttp corpsTropGrand() {
   return ErreurHttp{413, "corps_trop_grand", "Corps de requête trop grand (16 Mio au plus)."};
 }
@@ -273,7 +275,7 @@ int main(int argc, char** argv) {
   // service knows, and no body on a request that takes none (httplib would
   // read a chunked or compressed one whole). Range is taken off every
   // request here: only the page's files answer it, with one range at most.
-  srv.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
+  const auto avantRoutes = [&port](const httplib::Request& req, httplib::Response& res) {
     Serveur::enteteLue();
     const_cast<httplib::Request&>(req).ranges.clear();
     const auto refuser = [&](const ErreurHttp& e) {
@@ -295,7 +297,8 @@ int main(int argc, char** argv) {
       return refuser(ErreurHttp{400, "corps_inattendu", "Cette requête ne prend pas de corps."});
     }
     return httplib::Server::HandlerResponse::Unhandled;
-  });
+  };
+  srv.set_pre_routing_handler(avantRoutes);
 
   const auto traiter = [&ctx](const httplib::Request& req, httplib::Response& res) {
     Serveur::reponseCommencee();
@@ -344,8 +347,7 @@ int main(int argc, char** argv) {
     const Lecture l = lireCorpsBorne(req, res, lire);
     if (l == Lecture::complete) return traiter(req, res);
     cors(req, res);
-    repondreErreur(res, l == Lecture::tropGrande ? corpsTropGrand()
-                                                 : ErreurHttp{400, "requete_invalide", "Corps de requête illisible."});
+    repondreErreur(res, l == Lecture::tropGrande ? corpsTropGrand() : corpsIllisible());
   };
   srv.Get(".*", traiter);
   srv.Options(".*", traiter);
@@ -353,7 +355,7 @@ int main(int argc, char** argv) {
   srv.Put(".*", traiterAvecCorps);
   srv.Delete(".*", traiterAvecCorps);
   srv.Patch(".*", traiterAvecCorps);
-  srv.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+  const auto erreurSansCorps = [](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
     cors(req, res);
     if (res.status == 413) {
@@ -361,11 +363,11 @@ int main(int argc, char** argv) {
     } else {
       repondreErreur(res, ErreurHttp{res.status, "requete_invalide", "Requête invalide."});
     }
-  });
-  srv.set_logger([&ctx](const httplib::Request& req, const httplib::Response& res) {
-    // One line per request: no query string, header, body or token. Made
-    // here and written in one call, without the standard error stream's
-    // lock and formatting (texts end at a NUL byte, as printf has them).
+  };
+  srv.set_error_handler(erreurSansCorps);
+  const auto journaliser = [&ctx](const httplib::Request& req, const httplib::Response& res) {
+    // One line per request: no query string, header, body or token (texts
+    // end at a NUL byte, as printf has them).
     std::string ligne = isoDepuisMs(ctx.horloge->maintenantMs());
     ligne += ' ';
     ligne += req.method.c_str();
@@ -374,13 +376,26 @@ int main(int argc, char** argv) {
     ligne += ' ';
     ligne += std::to_string(res.status);
     ligne += '\n';
-    for (size_t ecrit = 0; ecrit < ligne.size();) {
-      const ssize_t n = ::write(STDERR_FILENO, ligne.data() + ecrit, ligne.size() - ecrit);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      ecrit += static_cast<size_t>(n);
+    ecrireJournal(ligne);
+  };
+  srv.set_logger(journaliser);
+  // A plain save is read and answered by the connection itself, through
+  // the same steps as httplib takes them.
+  srv.avantDirect = [&](const httplib::Request& req, httplib::Response& res) {
+    if (avantRoutes(req, res) == httplib::Server::HandlerResponse::Unhandled) return false;
+    if (res.status >= 400) erreurSansCorps(req, res);
+    return true;
+  };
+  srv.direct = [&](const httplib::Request& req, httplib::Response& res, bool corpsLu) {
+    if (corpsLu) {
+      traiter(req, res);
+    } else {
+      cors(req, res);
+      repondreErreur(res, corpsIllisible());
     }
-  });
+    if (res.status >= 400) erreurSansCorps(req, res);
+  };
+  srv.journal = journaliser;
 
   if (port == 0) {
     port = srv.bind_to_any_port("127.0.0.1");
