@@ -226,8 +226,16 @@ test('un client qui envoie sa requête au compte-gouttes est coupé à l\'éché
   for (let i = 0; i < 40; i++) {
     const s = net.connect(port, '127.0.0.1');
     s.on('error', () => {});
-    s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
-    const t = setInterval(() => s.write('X-Lent: 1\r\n'), 1000);
+    let t;
+    if (i % 4 === 0) {
+      // A save whose head is whole and plain, its body trickled.
+      s.write(`PUT /api/projets/${randomUUID()} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n` +
+        `Authorization: Bearer ${alice.IdToken}\r\nIf-None-Match: *\r\nContent-Length: 100000\r\n\r\n{`);
+      t = setInterval(() => s.write(' '), 1000);
+    } else {
+      s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
+      t = setInterval(() => s.write('X-Lent: 1\r\n'), 1000);
+    }
     lents.push({ s, t, ferme: new Promise((r) => s.on('close', r)) });
   }
   const debut = Date.now();
