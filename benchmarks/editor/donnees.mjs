@@ -20,11 +20,16 @@
 //   - serializeState of the same quote; beside each, JSON.parse and
 //     JSON.stringify of the same text in the same page (and the ratio of
 //     each pair, per round);
-//   - the C++ part of each: the module's own load and serialise calls;
+//   - the C++ part of each: the module's own load and serialise calls; and
+//     within the load, the module's loading proper, from the text handed
+//     over until the model is ready (text read, checked, migrated and in the
+//     state), before the fields, totals, recap and lots are drawn: what
+//     JSON.parse is compared with (builds that tell it);
 //   - module memory after loading a 20,000-line quote: the WebAssembly
 //     memory's size against the length of the quote's JSON text, and its
 //     growth from the editor's start-up against that length, every lot
-//     drawn; and what the module's heap holds (allocated bytes, mallinfo)
+//     drawn; then once its saved state is taken as the loader takes it
+//     (snapshotEnregistre of the document written again); and what the module's heap holds (allocated bytes, mallinfo)
 //     at start-up and then, when the build tells it;
 //   - resident memory of the browser (all its processes) before and after
 //     ten full redraws of that quote (renderAll), and its highest value
@@ -152,7 +157,7 @@ if (process.argv[2] === '--mesurer') {
         ? (texte) => app.loadFromText(texte)
         : (texte) => app.loadFromData(JSON.parse(texte));
       const t = { chargement: [], chargementMiseEnPage: [], chargementObjet: [], parse: [], ecriture: [], stringify: [],
-        chargementCpp: [], ecritureCpp: [], dessin: [] };
+        chargementCpp: [], chargementModele: [], ecritureCpp: [], dessin: [] };
       const textes = grands.map((g) => JSON.stringify(g));
       for (let i = 0; i < 8; i++) {
         const grand = grands[i % 2];
@@ -160,6 +165,9 @@ if (process.argv[2] === '--mesurer') {
         t.parse.push(temps(() => JSON.parse(texte)));
         t.chargement.push(temps(() => depuisTexte(texte)));
         t.chargementCpp.push(window.__cpp.chargerDocument);
+        // The module's own loading: from the text handed over until the
+        // model is ready, before anything is drawn (builds that tell it).
+        if (typeof window.__M.dureeModeleChargement === 'function') t.chargementModele.push(window.__M.dureeModeleChargement());
         await toutDessine(250);
         // The same, its first screen laid out (layout forced).
         t.chargementMiseEnPage.push(temps(() => { depuisTexte(textes[(i + 1) % 2]); void document.body.offsetHeight; }));
@@ -174,7 +182,7 @@ if (process.argv[2] === '--mesurer') {
         t.ecritureCpp.push(window.__cpp.serializeStateTexte);
       }
       const r = { demarrage };
-      for (const [cle, v] of Object.entries(t)) r[cle] = mediane(v);
+      for (const [cle, v] of Object.entries(t)) if (v.length) r[cle] = mediane(v);
       return r;
     });
     // 20,000 lines: module memory after loading, then ten full redraws.
@@ -211,8 +219,12 @@ if (process.argv[2] === '--mesurer') {
       const texte = window.__variantes[0];
       await window.__charger(texte);
       const tas = typeof window.__M.statistiquesMemoire === 'function' ? window.__M.statistiquesMemoire() : null;
-      return { memoire: window.__M.HEAPU8.buffer.byteLength, texte: texte.length, octets: new TextEncoder().encode(texte).length,
-        tas: tas && tas.tas, sommet: tas && tas.sommet };
+      const memoire = window.__M.HEAPU8.buffer.byteLength;
+      // Then what the loader does once a quote is open: its saved state
+      // taken from the document written again.
+      app.snapshotEnregistre(JSON.stringify(app.serializeState()));
+      return { memoire, texte: texte.length, octets: new TextEncoder().encode(texte).length,
+        tas: tas && tas.tas, sommet: tas && tas.sommet, memoireOuverture: window.__M.HEAPU8.buffer.byteLength };
     });
     const rssCharge = resident();
     let rssMax = rssCharge;
@@ -237,6 +249,8 @@ if (process.argv[2] === '--mesurer') {
       memoireMo: mem.memoire / 2 ** 20,
       memoireSurTexte: mem.memoire / mem.texte,
       memoireDepartMo: memoireDepart / 2 ** 20,
+      memoireOuvertureMo: mem.memoireOuverture / 2 ** 20,
+      memoireOuvertureSurTexte: mem.memoireOuverture / mem.texte,
       memoireDevisSurTexte: (mem.memoire - memoireDepart) / mem.texte,
       memoireApresMo: memApres / 2 ** 20,
       memoireSurOctets: mem.memoire / mem.octets,
@@ -260,6 +274,7 @@ if (process.argv[2] === '--mesurer') {
   const rondes = alterner(ici, { tours, moteurs, dists });
   for (const m of rondes.flat(2)) {
     m.ratioChargement = m.chargement / m.parse;
+    if (m.chargementModele !== undefined) m.ratioChargementModele = m.chargementModele / m.parse;
     m.ratioChargementMiseEnPage = m.chargementMiseEnPage / m.parse;
     m.ratioChargementObjet = m.chargementObjet / m.parse;
     m.ratioEcriture = m.ecriture / m.stringify;
@@ -269,8 +284,10 @@ if (process.argv[2] === '--mesurer') {
     demarrage: ['démarrage C++ (demarrerEditeur)', 'ms'],
     chargement: ['chargement du texte, 5 000 lignes (loadFromText)', 'ms'],
     chargementCpp: ['  dont module (chargerDocument)', 'ms'],
+    chargementModele: ['  dont texte → modèle prêt, sans dessin', 'ms'],
     parse: ['JSON.parse du même texte', 'ms'],
     ratioChargement: ['chargement du texte / JSON.parse', '×'],
+    ratioChargementModele: ['texte → modèle prêt / JSON.parse', '×'],
     chargementMiseEnPage: ['  avec la mise en page du premier écran', 'ms'],
     ratioChargementMiseEnPage: ['  rapporté à JSON.parse', '×'],
     chargementObjet: ['loadFromData de l\'objet (texte écrit par la page)', 'ms'],
@@ -284,6 +301,8 @@ if (process.argv[2] === '--mesurer') {
     memoireSurTexte: ['  rapportée au texte JSON', '×'],
     memoireDepartMo: ['  dont mémoire au démarrage (éditeur prêt)', 'Mo'],
     memoireDevisSurTexte: ['  croissance due au devis / texte JSON', '×'],
+    memoireOuvertureMo: ['  puis avec l\'état enregistré (comme le chargeur)', 'Mo'],
+    memoireOuvertureSurTexte: ['    rapportée au texte JSON', '×'],
     memoireApresMo: ['  après les redessins et rechargements', 'Mo'],
     memoireSurOctets: ['  rapportée aux octets UTF-8 du texte', '×'],
     tasDepartMo: ['tas alloué au démarrage (mallinfo)', 'Mo'],

@@ -83,7 +83,7 @@ const Donnees& donnees() {
     Donnees r;
     auto v = json::parse(std::string_view(data::pays_json, data::pays_json_size));
     if (v && v->isObject()) r.json = std::move(*v);
-    for (const auto& [code, p] : r.json.members()) r.packs.push_back(lirePack(code, p));
+    for (const auto& [code, p] : r.json.members()) r.packs.push_back(lirePack(code.str(), p));
     if (r.packs.empty()) r.packs.push_back(packFranceDeSecours());
     return r;
   }();

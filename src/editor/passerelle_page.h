@@ -8,11 +8,18 @@
 
 #include <string>
 
+namespace qv::json {
+class Flux;
+class Source;
+}
+
 namespace qv::editeur {
 
 std::string etatTexte();                              // a fresh copy of the state
 std::string chargerDocument(const std::string& texte);  // outcome record
+std::string chargerDocument(json::Source& texte);        // the same, text in parts
 std::string serializeStateTexte();
+void serializeStateTexte(json::Flux& flux);  // the same text, in parts
 void reinitialiserDevis();
 void attribuerNumeroSiVide();
 std::string resumeDevisTexte(const std::string& texte);

@@ -161,6 +161,12 @@ std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays) {
   return t.take();
 }
 
+void serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays, json::Flux& flux) {
+  json::ObjectText t(flux);
+  membresDocument(s, pays, [&](std::string_view cle, const Value& v) { t.member(cle, v); });
+  t.take();
+}
+
 DocumentVerifie normalizeLoadedState(Value data) {
   DocumentVerifie r;
   if (!isPlainObject(data)) {
@@ -347,6 +353,12 @@ std::string verifierDevis(const Value& data, const PaysDevis& pays) {
 }
 
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
+  std::optional<Value> data = json::parse(texte);
+  if (!data) return refus(kMessageDevisInvalide);
+  return charger(s, std::move(*data), ctx);
+}
+
+ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx) {
   std::optional<Value> data = json::parse(texte);
   if (!data) return refus(kMessageDevisInvalide);
   return charger(s, std::move(*data), ctx);

@@ -64,12 +64,16 @@ struct ResultatChargement {
 json::Value serializeState(const ChampsDevis& s, const PaysDevis& pays);
 // Its compact JSON text, written from the state without a copy of the quote.
 std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays);
+// The same text given to the flux in parts (the whole text never held).
+void serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays, json::Flux& flux);
 
 // Opens a document into the state (see IssueChargement). Never throws.
 ResultatChargement loadFromData(State& s, const json::Value& data, const ContexteChargement& ctx);
 // The same from JSON text (what crosses from the page); text that does not
 // parse, or nests deeper than the reader's limit, is refused as invalid.
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx);
+// The same from a text read in parts (the whole text never in memory).
+ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx);
 
 // The outcome as the glue receives it: {issue, message, pays} with issue
 // "charge", "refuse", "dceImporte", "dceDecline" or "changementPays". The

@@ -61,7 +61,10 @@ Value& Value::operator=(const Value& autre) {
 }
 
 Value& Value::operator=(Value&& autre) noexcept {
-  if (this != &autre) {
+  if (type_ < Type::String) {
+    // Holding no other value, this cannot hold `autre`.
+    prendre(std::move(autre));
+  } else if (this != &autre) {
     // Taken first: `autre` may be a part of this value.
     Value pris(std::move(autre));
     if (type_ >= Type::String) detruire();
@@ -194,6 +197,16 @@ void writeText(std::string& out, std::string_view s) {
 
 void writeString(std::string& out, std::string_view s) { writeText<true>(out, s); }
 
+void writeKey(std::string& out, const Cle& k) {
+  if (k.partagee()) {
+    out += '"';
+    out += k.vue();
+    out += '"';
+  } else {
+    writeString(out, k);
+  }
+}
+
 void writeNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
     out += "null";
@@ -204,7 +217,7 @@ void writeNumber(std::string& out, double d) {
 
 // A canonical array index: "0" or digits without a leading zero, below
 // 2^32 - 1.
-bool arrayIndex(const std::string& k, std::uint32_t& idx) {
+bool arrayIndex(std::string_view k, std::uint32_t& idx) {
   if (k.empty() || k.size() > 10) return false;
   if (k.size() > 1 && k[0] == '0') return false;
   std::uint64_t v = 0;
@@ -222,7 +235,18 @@ void newline(std::string& out, int indent, int level) {
   out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
 }
 
-void write(std::string& out, const Value& v, int indent, int level) {
+// Past this many bytes, the text written so far goes to the flux (between
+// two values, so that a part never cuts a character).
+constexpr std::size_t kMorceauFlux = 64 * 1024;
+
+void verser(std::string& out, Flux* flux) {
+  if (flux && out.size() >= kMorceauFlux) {
+    flux->ecrire(out);
+    out.clear();
+  }
+}
+
+void write(std::string& out, const Value& v, int indent, int level, Flux* flux = nullptr) {
   switch (v.type()) {
     case Type::Null: out += "null"; return;
     case Type::Bool: out += v.boolOr(false) ? "true" : "false"; return;
@@ -235,7 +259,8 @@ void write(std::string& out, const Value& v, int indent, int level) {
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (i) out += ',';
         if (indent) newline(out, indent, level + 1);
-        write(out, a[i], indent, level + 1);
+        write(out, a[i], indent, level + 1, flux);
+        verser(out, flux);
       }
       if (indent) newline(out, indent, level);
       out += ']';
@@ -250,15 +275,16 @@ void write(std::string& out, const Value& v, int indent, int level) {
         if (!first) out += ',';
         first = false;
         if (indent) newline(out, indent, level + 1);
-        writeString(out, m.first);
+        writeKey(out, m.first);
         out += indent ? ": " : ":";
-        write(out, m.second, indent, level + 1);
+        write(out, m.second, indent, level + 1, flux);
+        verser(out, flux);
       };
       // JavaScript objects list integer-like keys first, in ascending order.
       std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
       for (const auto& m : o) {
         std::uint32_t idx;
-        if (arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
+        if (!m.first.partagee() && arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
       }
       if (indexed.empty()) {
         for (const auto& m : o) member(m);
@@ -283,6 +309,10 @@ void write(std::string& out, const Value& v, int indent, int level) {
 // Objects up to this size are searched member by member for a repeated key.
 constexpr std::size_t kMembersWithoutIndex = 16;
 
+// The buffer of a text read from a source: small beside a quote's text, and
+// large enough that the source is asked a few dozen times per megabyte.
+constexpr std::size_t kTailleTampon = 64 * 1024;
+
 // Moves what a container holds from `debut` on into a container of exactly
 // that size, and leaves the rest of the reader's stack as it was.
 template <class Conteneur, class Pile>
@@ -295,19 +325,67 @@ Conteneur prendreDepuis(Pile& pile, std::size_t debut) {
 }
 
 struct Reader {
+  // The text in hand: the whole text, or when it comes from a source, the
+  // part of it in the reader's buffer not yet consumed. `i` is the position
+  // in it; `decalage` the position of its first byte in the whole text.
   std::string_view s;
   std::size_t i = 0;
   int maxDepth;
   std::string error;
+  Source* source = nullptr;
+  std::string tampon;
+  std::size_t decalage = 0;
+  // The start of the number being read: kept in the buffer when it is
+  // refilled, so that the number's text stays in one piece.
+  static constexpr std::size_t kAucunJeton = static_cast<std::size_t>(-1);
+  std::size_t jeton = kAucunJeton;
+
+  Reader(std::string_view texte, int profondeur, Source* depuis)
+      : s(texte), maxDepth(profondeur), source(depuis) {}
 
   // Members and elements read and not yet moved into their object or
   // array, innermost last.
   std::vector<Value::Member> membres;
   std::vector<Value> elements;
+  // The key being read (its room kept from one key to the next).
+  std::string cleLue;
 
   bool fail(const char* what) {
-    if (error.empty()) error = std::string(what) + " (position " + std::to_string(i) + ")";
+    if (error.empty()) error = std::string(what) + " (position " + std::to_string(decalage + i) + ")";
     return false;
+  }
+
+  // Whether a byte (n bytes) lies at i, the buffer refilled from the source
+  // when needed.
+  bool reste() { return i < s.size() || plus(); }
+  bool reste(std::size_t n) {
+    while (s.size() - i < n) {
+      if (!plus()) return false;
+    }
+    return true;
+  }
+
+  // Refills the buffer: what was consumed (before i, or before the number
+  // being read) is dropped, the rest moved to the front and the free room
+  // filled from the source. False at the end of the text.
+  bool plus() {
+    if (!source) return false;
+    const std::size_t garde = std::min(i, jeton);
+    const std::size_t n = s.size() - garde;
+    if (garde > 0) {
+      std::memmove(tampon.data(), s.data() + garde, n);
+      decalage += garde;
+      i -= garde;
+      if (jeton != kAucunJeton) jeton -= garde;
+    }
+    // Only a number nearly as long as the buffer makes it grow.
+    if (tampon.size() - n < kPlaceSource) {
+      tampon.resize(std::max({tampon.size() * 2, kTailleTampon, n + kPlaceSource}));
+    }
+    const std::size_t lu = source->lire(tampon.data() + n, tampon.size() - n);
+    s = std::string_view(tampon.data(), n + lu);
+    if (lu == 0) source = nullptr;
+    return lu > 0;
   }
   // A failure inside an object or array: its members or elements dropped.
   bool abandonner(std::size_t debut, const char* what) {
@@ -320,7 +398,7 @@ struct Reader {
   }
 
   void skipWs() {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    while (reste() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
   }
 
   static void appendUtf8(std::string& out, unsigned cp) {
@@ -342,7 +420,7 @@ struct Reader {
   }
 
   bool hex4(unsigned& cp) {
-    if (s.size() - i < 4) return fail("échappement \\u incomplet");
+    if (!reste(4)) return fail("échappement \\u incomplet");
     cp = 0;
     for (int k = 0; k < 4; ++k) {
       char c = s[i++];
@@ -355,10 +433,28 @@ struct Reader {
     return true;
   }
 
+  // At an opening quote: a string without escapes that lies whole in the
+  // text in hand, given as a view of its bytes (most keys and values), and
+  // i after it. False otherwise, i unchanged: readString then reads it.
+  bool chaineDirecte(std::string_view& vue) {
+    const char* debut = s.data() + i + 1;
+    const char* fin = s.data() + s.size();
+    for (const char* p = debut; p < fin; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '"') {
+        vue = std::string_view(debut, static_cast<std::size_t>(p - debut));
+        i += vue.size() + 2;
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+  }
+
   bool readString(std::string& out) {
     ++i;  // opening quote
     while (true) {
-      if (i >= s.size()) return fail("texte non terminé");
+      if (!reste()) return fail("texte non terminé");
       unsigned char c = static_cast<unsigned char>(s[i]);
       if (c == '"') { ++i; return true; }
       if (c < 0x20) return fail("caractère de contrôle dans un texte");
@@ -370,7 +466,7 @@ struct Reader {
         continue;
       }
       ++i;
-      if (i >= s.size()) return fail("échappement incomplet");
+      if (!reste()) return fail("échappement incomplet");
       char e = s[i++];
       switch (e) {
         case '"': out += '"'; break;
@@ -384,7 +480,8 @@ struct Reader {
         case 'u': {
           unsigned cp = 0;
           if (!hex4(cp)) return false;
-          if (cp >= 0xD800 && cp <= 0xDBFF && s.size() - i >= 6 && s[i] == '\\' && s[i + 1] == 'u') {
+          // Six bytes in hand: no refill moves the text before `save` is used.
+          if (cp >= 0xD800 && cp <= 0xDBFF && reste(6) && s[i] == '\\' && s[i + 1] == 'u') {
             std::size_t save = i;
             i += 2;
             unsigned lo = 0;
@@ -404,41 +501,47 @@ struct Reader {
   }
 
   bool readNumber(double& d) {
-    std::size_t start = i;
+    jeton = i;
+    const auto chiffre = [this] { return reste() && s[i] >= '0' && s[i] <= '9'; };
+    const auto refus = [this] {
+      jeton = kAucunJeton;
+      return fail("nombre invalide");
+    };
     if (s[i] == '-') ++i;
-    if (i >= s.size()) return fail("nombre invalide");
+    if (!reste()) return refus();
     if (s[i] == '0') {
       ++i;
     } else if (s[i] >= '1' && s[i] <= '9') {
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      while (chiffre()) ++i;
     } else {
-      return fail("nombre invalide");
+      return refus();
     }
-    if (i < s.size() && s[i] == '.') {
+    if (reste() && s[i] == '.') {
       ++i;
-      if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (!chiffre()) return refus();
+      while (chiffre()) ++i;
     }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    if (reste() && (s[i] == 'e' || s[i] == 'E')) {
       ++i;
-      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-      if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("nombre invalide");
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (reste() && (s[i] == '+' || s[i] == '-')) ++i;
+      if (!chiffre()) return refus();
+      while (chiffre()) ++i;
     }
-    d = lireNombreDecimal(s.substr(start, i - start));
+    d = lireNombreDecimal(s.substr(jeton, i - jeton));
+    jeton = kAucunJeton;
     return true;
   }
 
   bool literal(const char* word) {
     std::size_t n = std::strlen(word);
-    if (s.substr(i, n) != word) return fail("valeur inattendue");
+    if (!reste(n) || s.substr(i, n) != word) return fail("valeur inattendue");
     i += n;
     return true;
   }
 
   bool readValue(Value& v, int depth) {
     skipWs();
-    if (i >= s.size()) return fail("fin de texte inattendue");
+    if (!reste()) return fail("fin de texte inattendue");
     char c = s[i];
     if (c == '{' || c == '[') {
       if (depth >= maxDepth) return fail("imbrication trop profonde");
@@ -453,20 +556,25 @@ struct Reader {
         // A repeated key keeps its first place and takes the last value;
         // beyond a few members the keys are found through an index, so
         // that reading stays linear in the size of the text.
-        std::unordered_map<std::string, std::size_t> index;
+        std::unordered_map<std::string_view, std::size_t> index;
         skipWs();
-        if (i < s.size() && s[i] == '}') {
+        if (reste() && s[i] == '}') {
           ++i;
           v = Value::object();
           return true;
         }
         while (true) {
           skipWs();
-          if (i >= s.size() || s[i] != '"') return abandonner(debut, "clé attendue");
-          std::string key;
-          if (!readString(key)) return abandonner(debut, nullptr);
+          if (!reste() || s[i] != '"') return abandonner(debut, "clé attendue");
+          std::string_view vue;
+          if (!chaineDirecte(vue)) {
+            cleLue.clear();
+            if (!readString(cleLue)) return abandonner(debut, nullptr);
+            vue = cleLue;
+          }
+          Cle key(vue);
           skipWs();
-          if (i >= s.size() || s[i] != ':') return abandonner(debut, "« : » attendu");
+          if (!reste() || s[i] != ':') return abandonner(debut, "« : » attendu");
           ++i;
           Value member;
           if (!readValue(member, depth + 1)) return abandonner(debut, nullptr);
@@ -489,8 +597,8 @@ struct Reader {
             if (!index.empty()) index.emplace(membres.back().first, membres.size() - 1);
           }
           skipWs();
-          if (i < s.size() && s[i] == ',') { ++i; continue; }
-          if (i < s.size() && s[i] == '}') {
+          if (reste() && s[i] == ',') { ++i; continue; }
+          if (reste() && s[i] == '}') {
             ++i;
             v = Value(prendreDepuis<Value::Object>(membres, debut));
             return true;
@@ -502,7 +610,7 @@ struct Reader {
         ++i;
         const std::size_t debut = elements.size();
         skipWs();
-        if (i < s.size() && s[i] == ']') {
+        if (reste() && s[i] == ']') {
           ++i;
           v = Value::array();
           return true;
@@ -512,8 +620,8 @@ struct Reader {
           if (!readValue(item, depth + 1)) return abandonnerElements(debut);
           elements.push_back(std::move(item));
           skipWs();
-          if (i < s.size() && s[i] == ',') { ++i; continue; }
-          if (i < s.size() && s[i] == ']') {
+          if (reste() && s[i] == ',') { ++i; continue; }
+          if (reste() && s[i] == ']') {
             ++i;
             v = Value(prendreDepuis<Value::Array>(elements, debut));
             return true;
@@ -523,6 +631,11 @@ struct Reader {
         }
       }
       case '"': {
+        std::string_view vue;
+        if (chaineDirecte(vue)) {
+          v = Value(vue);
+          return true;
+        }
         std::string str;
         if (!readString(str)) return false;
         v = Value(std::move(str));
@@ -606,7 +719,7 @@ Value& Value::set(std::string_view key, Value v) {
       return m.second;
     }
   }
-  o.emplace_back(std::string(key), std::move(v));
+  o.emplace_back(Cle(key), std::move(v));
   return o.back().second;
 }
 
@@ -647,13 +760,14 @@ bool operator==(const Value& a, const Value& b) {
 
 // --- free functions -------------------------------------------------------
 
-std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
-  Reader r{text, 0, maxDepth, {}, {}, {}};
+namespace {
+
+std::optional<Value> lireTout(Reader& r, std::string* error) {
   Value v;
   bool ok = r.readValue(v, 0);
   if (ok) {
     r.skipWs();
-    if (r.i != text.size()) ok = r.fail("texte en trop après la valeur");
+    if (r.reste()) ok = r.fail("texte en trop après la valeur");
   }
   if (!ok) {
     if (error) *error = r.error;
@@ -662,16 +776,40 @@ std::optional<Value> parse(std::string_view text, int maxDepth, std::string* err
   return v;
 }
 
+}  // namespace
+
+std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
+  Reader r(text, maxDepth, nullptr);
+  return lireTout(r, error);
+}
+
+std::optional<Value> parse(Source& source, int maxDepth, std::string* error) {
+  Reader r({}, maxDepth, &source);
+  return lireTout(r, error);
+}
+
 void ObjectText::member(std::string_view key, const Value& v) {
-  if (out_.size() > 1) out_ += ',';
+  if (!premier_) out_ += ',';
+  premier_ = false;
   writeString(out_, key);
   out_ += ':';
-  write(out_, v, 0, 0);
+  write(out_, v, 0, 0, flux_);
+  verser(out_, flux_);
 }
 
 std::string ObjectText::take() {
   out_ += '}';
+  if (flux_) {
+    flux_->ecrire(out_);
+    return {};
+  }
   return std::move(out_);
+}
+
+void stringify(const Value& v, Flux& flux) {
+  std::string out;
+  write(out, v, 0, 0, &flux);
+  if (!out.empty()) flux.ecrire(out);
 }
 
 std::string stringify(const Value& v) {
@@ -706,7 +844,7 @@ constexpr int kRoundTripDepth = 100000;
 struct Copie {
   bool tropProfond = false;
 
-  static std::string texte(const std::string& s) {
+  static std::string texte(std::string_view s) {
     for (unsigned char c : s) {
       if (c >= 0x80) {
         std::string r;
@@ -715,10 +853,17 @@ struct Copie {
         return r;
       }
     }
-    return s;
+    return std::string(s);
   }
 
-  void membre(Value::Object& o, std::unordered_map<std::string, std::size_t>& index, std::string cle,
+  static Cle cle(const Cle& c) {
+    for (unsigned char b : c.vue()) {
+      if (b >= 0x80) return Cle(texte(c.vue()));
+    }
+    return c;
+  }
+
+  void membre(Value::Object& o, std::unordered_map<std::string_view, std::size_t>& index, Cle cle,
               Value v) {
     Value* existant = nullptr;
     if (o.size() <= kMembersWithoutIndex) {
@@ -772,7 +917,7 @@ struct Copie {
         Value r = Value::object();
         auto& o = r.members();
         o.reserve(src.size());
-        std::unordered_map<std::string, std::size_t> index;
+        std::unordered_map<std::string_view, std::size_t> index;
         std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
         for (const auto& m : src) {
           std::uint32_t idx;
@@ -780,7 +925,7 @@ struct Copie {
         }
         auto ajouter = [&](const Value::Member& m) {
           Value e = valeur(m.second, depth + 1);
-          if (!tropProfond) membre(o, index, texte(m.first), std::move(e));
+          if (!tropProfond) membre(o, index, cle(m.first), std::move(e));
         };
         if (indexed.empty()) {
           for (const auto& m : src) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,57 @@ namespace qv::json {
 
 enum class Type { Null, Bool, Number, String, Array, Object };
 
+// A member's key, one machine word: the keys of the application's own
+// records (a quote's "designation", "quantite" …) point to one shared copy
+// of their text, so that a quote's thousands of lines do not each hold
+// them; any other key holds its own copy. Read as a string_view.
+class Cle {
+ public:
+  Cle() noexcept = default;
+  Cle(std::string_view texte);
+  Cle(const char* texte) : Cle(std::string_view(texte)) {}
+  Cle(const std::string& texte) : Cle(std::string_view(texte)) {}
+  Cle(const Cle& autre);
+  Cle(Cle&& autre) noexcept : mot_(autre.mot_) { autre.mot_ = 0; }
+  Cle& operator=(const Cle& autre);
+  Cle& operator=(Cle&& autre) noexcept;
+  ~Cle() {
+    if (propre()) liberer();
+  }
+
+  std::string_view vue() const noexcept;
+  operator std::string_view() const noexcept { return vue(); }
+  std::string str() const { return std::string(vue()); }
+  const char* data() const noexcept { return vue().data(); }
+  std::size_t size() const noexcept { return vue().size(); }
+  bool empty() const noexcept { return mot_ == 0; }
+  // One of the application's own keys: a name of ASCII letters and digits,
+  // never an array index, written without escapes.
+  bool partagee() const noexcept { return mot_ & 1; }
+
+  // A text is either shared or not: two keys with the same text are both
+  // shared, the same word, or both own copies.
+  friend bool operator==(const Cle& a, const Cle& b) noexcept {
+    return a.mot_ == b.mot_ || (a.propre() && b.propre() && a.vue() == b.vue());
+  }
+  friend bool operator==(const Cle& a, std::string_view b) noexcept { return a.vue() == b; }
+  friend bool operator==(const Cle& a, const std::string& b) noexcept { return a.vue() == b; }
+  friend bool operator==(const Cle& a, const char* b) noexcept { return a.vue() == b; }
+
+ private:
+  // 0: the empty key; low bit set: a shared key; else its own block (its
+  // length, then its bytes).
+  bool propre() const noexcept { return mot_ != 0 && (mot_ & 1) == 0; }
+  void liberer() noexcept;
+  std::uintptr_t mot_ = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const Cle& c);
+
 class Value {
  public:
   using Array = std::vector<Value>;
-  using Member = std::pair<std::string, Value>;
+  using Member = std::pair<Cle, Value>;
   using Object = std::vector<Member>;
 
   // One tag and the storage of the one alternative it names: a value tree
@@ -147,22 +195,59 @@ inline constexpr int kMaxDepth = 256;
 std::optional<Value> parse(std::string_view text, int maxDepth = kMaxDepth,
                            std::string* error = nullptr);
 
+// The least room the reader offers a source at a time: enough for any
+// character's UTF-8 bytes.
+inline constexpr std::size_t kPlaceSource = 4096;
+
+// A text handed to the reader in parts, so that the whole of it never needs
+// to be in memory at once.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Writes the text's next bytes at `dest`, at most `place` (at least
+  // kPlaceSource); the number written, 0 only at the end of the text.
+  virtual std::size_t lire(char* dest, std::size_t place) = 0;
+};
+
+// The same reading (same values, refusals and error positions) of the text
+// the source gives; the reader holds a small buffer of it at a time.
+std::optional<Value> parse(Source& source, int maxDepth = kMaxDepth, std::string* error = nullptr);
+
 // JSON.stringify(v) and JSON.stringify(v, null, indent) (indent 1 to 10).
 // Numbers that are not finite are written null.
 std::string stringify(const Value& v);
 std::string stringify(const Value& v, int indent);
 
+// Where a long text goes as it is written, in parts: so that the whole text
+// never needs to be in memory at once.
+class Flux {
+ public:
+  virtual ~Flux() = default;
+  // The next part of the text: it ends between two values (never inside a
+  // character), and is valid only during the call.
+  virtual void ecrire(std::string_view morceau) = 0;
+};
+
+// The compact text of v given to the flux in parts of some tens of
+// kilobytes; joined, they are stringify(v).
+void stringify(const Value& v, Flux& flux);
+
 // The compact text of an object written member by member from values the
 // caller keeps, without copying them into an object first: the same text as
 // stringify of an object holding those members in that order. Keys must not
 // be array indices (JSON.stringify would list those first) nor repeat.
+// Given a flux, the text goes to it in parts, the last one at take().
 class ObjectText {
  public:
+  ObjectText() = default;
+  explicit ObjectText(Flux& flux) : flux_(&flux) {}
   void member(std::string_view key, const Value& v);
-  std::string take();  // closes the object; the text once
+  std::string take();  // closes the object; the text once ("" with a flux)
 
  private:
   std::string out_ = "{";
+  Flux* flux_ = nullptr;
+  bool premier_ = true;
 };
 
 // String(x) for a JavaScript number: shortest round-trip digits, exponent

@@ -493,7 +493,7 @@ namespace {
 
 constexpr std::uint64_t kEntierSurMax = (std::uint64_t{1} << 53) - 1;
 
-void releverSiIdentifiant(const std::string& s, std::uint64_t& plusGrand) {
+void releverSiIdentifiant(std::string_view s, std::uint64_t& plusGrand) {
   if (s.size() < 3 || s[0] != 'i' || s[1] != 'd') return;
   std::uint64_t n = 0;
   for (std::size_t k = 2; k < s.size(); ++k) {

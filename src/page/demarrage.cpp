@@ -2,6 +2,8 @@
 // screens, which know nothing of each other's page code.
 #include "page/demarrage.h"
 
+#include <emscripten/emscripten.h>
+
 #include "company/dom/interface_pays.h"
 #include "company/dom/societe_page.h"
 #include "editor/editeur_page.h"
@@ -54,6 +56,9 @@ bool sauvegardeAvantChangementPays() {
 
 // True while QUILVOR_APP.loadFromData runs.
 bool chargementParPasserelle = false;
+// When that load began, and how long it took to have the model ready.
+double debutChargement = 0;
+double dureeModele = -1;
 
 // The schedule window, which a loaded or new quote leaves open, follows it,
 // and so do the take-off window and the tender report. They lie in the
@@ -115,7 +120,10 @@ void relierEcrans() {
     g::majTitreFichier();
     suivreDevisFenetres(false);
   };
-  editeur.devisCharge = [] { suivreDevisFenetres(true); };
+  editeur.devisCharge = [] {
+    if (chargementParPasserelle) dureeModele = emscripten_get_now() - debutChargement;
+    suivreDevisFenetres(true);
+  };
   // The tender import lies in the module's second part, called through a
   // function held by its address. Before the part is in, the load is
   // refused as one to ask again once it is (the bridge's glue waits).
@@ -202,12 +210,26 @@ void surEvenement(const std::string& type, val ev) {
   editeur::surEvenement(type, ev);
 }
 
-std::string chargerDocumentPasserelle(const std::string& texte) {
+namespace {
+
+template <class Texte>
+std::string chargerParPasserelle(Texte& texte) {
   struct Drapeau {
-    Drapeau() { chargementParPasserelle = true; }
+    Drapeau() {
+      chargementParPasserelle = true;
+      debutChargement = emscripten_get_now();
+      dureeModele = -1;
+    }
     ~Drapeau() { chargementParPasserelle = false; }
   } drapeau;
   return editeur::chargerDocument(texte);
 }
+
+}  // namespace
+
+std::string chargerDocumentPasserelle(const std::string& texte) { return chargerParPasserelle(texte); }
+std::string chargerDocumentPasserelle(json::Source& texte) { return chargerParPasserelle(texte); }
+
+double dureeModeleChargement() { return dureeModele; }
 
 }  // namespace qv::page

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace qv::json {
+class Source;
+}
+
 namespace qv::page {
 
 // Starts the page: the windows table, the screens' callbacks, the state, the
@@ -22,5 +26,11 @@ void surEvenement(const std::string& type, emscripten::val ev);
 // by this load writes no backup of it, which would be filed under the new
 // identity and offered back in place of the tender.
 std::string chargerDocumentPasserelle(const std::string& texte);
+// The same from a text read in parts (see json::Source).
+std::string chargerDocumentPasserelle(json::Source& texte);
+// For the benchmarks: the milliseconds from the start of the last such load
+// until its model was ready (text read, checked and in the state), before
+// anything is drawn; -1 when it loaded no quote.
+double dureeModeleChargement();
 
 }  // namespace qv::page

@@ -180,6 +180,13 @@ std::optional<json::Value> sauvegardeHorsListe(const std::optional<std::string>&
 
 Offre examinerSauvegarde(const std::optional<std::string>& texte, std::string_view idOuvert,
                          const std::optional<std::string>& snapshot) {
+  if (!snapshot) return examinerSauvegarde(texte, idOuvert, std::function<bool(const json::Value&)>{});
+  return examinerSauvegarde(texte, idOuvert,
+                            [&](const json::Value& devis) { return json::stringify(devis) == *snapshot; });
+}
+
+Offre examinerSauvegarde(const std::optional<std::string>& texte, std::string_view idOuvert,
+                         const std::function<bool(const json::Value& devis)>& identiqueAuSnapshot) {
   Offre o;
   if (!texte) return o;
   auto lu = json::parse(*texte);
@@ -190,7 +197,7 @@ Offre examinerSauvegarde(const std::optional<std::string>& texte, std::string_vi
   const json::Value& projet = (*lu)["projetId"];
   if (projet.truthy() && champTexte(projet) != idOuvert) return o;
   o.enregistrement = std::move(*lu);
-  if (snapshot && json::stringify(o.enregistrement["devis"]) == *snapshot) {
+  if (identiqueAuSnapshot && identiqueAuSnapshot(o.enregistrement["devis"])) {
     o.type = Offre::Type::Retirer;
     return o;
   }

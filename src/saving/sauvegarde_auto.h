@@ -2,6 +2,7 @@
 // its key, its record, and what to do with a backup found when a quote opens.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ struct Offre {
 };
 Offre examinerSauvegarde(const std::optional<std::string>& texte, std::string_view idOuvert,
                          const std::optional<std::string>& snapshot);
+// The same with the snapshot held elsewhere: whether a backup's document has
+// the snapshot's text (null: no snapshot).
+Offre examinerSauvegarde(const std::optional<std::string>& texte, std::string_view idOuvert,
+                         const std::function<bool(const json::Value& devis)>& identiqueAuSnapshot);
 std::string questionRestauration(const json::Value& enregistrement);
 
 // A backup of a quote that the company's list does not hold (never saved):

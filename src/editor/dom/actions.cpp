@@ -1007,7 +1007,9 @@ std::string issue(const char* cle, const std::string& message) {
 
 }  // namespace
 
-std::string chargerDocument(const std::string& texte) {
+namespace {
+
+ContexteChargement contexteChargement() {
   ContexteChargement ctx;
   ctx.pays = paysActif();
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
@@ -1017,7 +1019,10 @@ std::string chargerDocument(const std::string& texte) {
     if (!crochets.importerDCE) return ImportDce::Decline;
     return crochets.importerDCE(doc);
   };
-  const ResultatChargement r = loadFromText(etat(), texte, ctx);
+  return ctx;
+}
+
+std::string issueChargement(const ResultatChargement& r) {
   switch (r.issue) {
     case IssueChargement::Charge:
       crochet(crochets.devisCharge);
@@ -1053,7 +1058,18 @@ std::string chargerDocument(const std::string& texte) {
   return "{}";
 }
 
+}  // namespace
+
+std::string chargerDocument(const std::string& texte) {
+  return issueChargement(loadFromText(etat(), texte, contexteChargement()));
+}
+
+std::string chargerDocument(json::Source& texte) {
+  return issueChargement(loadFromText(etat(), texte, contexteChargement()));
+}
+
 std::string serializeStateTexte() { return qv::serializeStateTexte(etat(), paysActif()); }
+void serializeStateTexte(json::Flux& flux) { qv::serializeStateTexte(etat(), paysActif(), flux); }
 
 std::string resumeDevisTexte(const std::string& texte) { return qv::resumeDevisTexte(texte, paysActif()); }
 

@@ -29,7 +29,10 @@ CrochetsEnregistrement crochets;
 
 val outils = val::undefined();
 std::string cleBase = kCleAutosave;
-std::optional<std::string> snapshotTexte;
+// The saved state of the open quote: its document's text when it was last
+// saved or opened, held as a JavaScript string (null: none), so that the
+// module's memory holds no second copy of the quote while it is open.
+val snapshotJs = val::null();
 std::optional<std::string> nomDevisFichier;
 void (*exportWord)() = nullptr;
 
@@ -204,9 +207,9 @@ void adopterAnciennes(const json::Value& rec) {
 
 // Marks the open quote saved with that document text.
 void marquerAvec(const std::string& texte, const std::string& msg) {
-  snapshotTexte = texte;
+  snapshotJs = d::texteJs(texte);
   // A backup is removed only while it holds nothing newer than the save.
-  if (texteDevis() == texte) retirerLocal(cleAutosave());
+  if (devisEgalAuSnapshot()) retirerLocal(cleAutosave());
   majTitreFichier();
   qv::setSaveMsg(msg);
 }
@@ -239,9 +242,13 @@ void installer(val o) {
 
 // ---- Saved snapshot --------------------------------------------------------
 
-const std::optional<std::string>& snapshot() { return snapshotTexte; }
-void definirSnapshot(std::optional<std::string> texte) { snapshotTexte = std::move(texte); }
-std::string texteDevis() { return serializeStateTexte(etat(), paysActif()); }
+val snapshot() { return snapshotJs; }
+void definirSnapshot(val texte) { snapshotJs = texte.isString() ? std::move(texte) : val::null(); }
+void definirSnapshot(std::nullopt_t) { snapshotJs = val::null(); }
+val texteDevisJs() {
+  return d::texteJs([](json::Flux& flux) { serializeStateTexte(etat(), paysActif(), flux); });
+}
+bool devisEgalAuSnapshot() { return !snapshotJs.isNull() && texteDevisJs().strictlyEquals(snapshotJs); }
 
 // ---- Automatic backup ------------------------------------------------------
 
@@ -253,7 +260,10 @@ void autosave() {
   const std::string id = idOuvert();
   if (id.empty() || !devisHasContent()) return;
   const json::Value doc = documentOuvert();
-  if (snapshotTexte && json::stringify(doc) == *snapshotTexte) return;
+  if (!snapshotJs.isNull() &&
+      d::texteJs([&](json::Flux& flux) { json::stringify(doc, flux); }).strictlyEquals(snapshotJs)) {
+    return;
+  }
   const double t = maintenant();
   if (ecrireLocal(cleAutosave(),
                   enregistrementSauvegarde(isoUtc(t), id, versionOuverte(), idSocieteSession(), doc))) {
@@ -267,7 +277,10 @@ std::string tryRestoreAutosave() {
   const std::string id = idOuvert();
   if (id.empty()) return "";
   const std::string cle = cleAutosave();
-  const Offre o = examinerSauvegarde(lireLocal(cle), id, snapshotTexte);
+  const Offre o = examinerSauvegarde(lireLocal(cle), id, [](const json::Value& devis) {
+    return !snapshotJs.isNull() &&
+           d::texteJs([&](json::Flux& flux) { json::stringify(devis, flux); }).strictlyEquals(snapshotJs);
+  });
   if (o.type == Offre::Type::Rien) return "";
   if (o.type == Offre::Type::Retirer) {
     retirerLocal(cle);
@@ -346,13 +359,13 @@ std::string restaurerSauvegarde() {
 
 bool avertirDepart() {
   if (idOuvert().empty() || !devisHasContent()) return false;
-  return !snapshotTexte || texteDevis() != *snapshotTexte;
+  return !devisEgalAuSnapshot();
 }
 
 // ---- Marking saved, header line, names ----------------------------------------
 
 void marquerEnregistre(const std::string& msg) {
-  snapshotTexte = texteDevis();
+  snapshotJs = texteDevisJs();
   retirerLocal(cleAutosave());
   majTitreFichier();
   qv::setSaveMsg(msg);
@@ -568,12 +581,12 @@ bool quitterDebut() {
   return true;
 }
 
-bool quitterApresEnregistrement() { return snapshotTexte && texteDevis() == *snapshotTexte; }
+bool quitterApresEnregistrement() { return devisEgalAuSnapshot(); }
 
-bool travailEnregistre() { return !devisHasContent() || (snapshotTexte && texteDevis() == *snapshotTexte); }
+bool travailEnregistre() { return !devisHasContent() || devisEgalAuSnapshot(); }
 
 void fermerApplication(bool enregistre) {
-  snapshotTexte = texteDevis();
+  snapshotJs = texteDevisJs();
   val corps = d::document()["body"];
   if (!absent(corps)) d::html(corps, ecranFermetureHTML(enregistre));
   if (outil("fermerFenetre")) outils.call<void>("fermerFenetre");
@@ -586,7 +599,7 @@ void quitterApplication() {
 void rechargerApresChangementPays() {
   const std::string id = idOuvert();
   if (!id.empty() && outil("ecrireSession")) outils.call<void>("ecrireSession", std::string("quilvor_rouvrir_projet"), id);
-  snapshotTexte = texteDevis();
+  snapshotJs = texteDevisJs();
   if (outil("recharger")) outils.call<void>("recharger");
 }
 

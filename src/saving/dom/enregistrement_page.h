@@ -37,10 +37,16 @@ struct CrochetsEnregistrement {
 void definirCrochets(CrochetsEnregistrement c);
 
 // ---- Saved snapshot --------------------------------------------------------
-const std::optional<std::string>& snapshot();
-void definirSnapshot(std::optional<std::string> texte);
-// The JSON text of the open quote's document now.
-std::string texteDevis();
+// Held as a JavaScript string (null when none): the open quote's text is
+// never kept a second time in the module's memory. Comparisons write the
+// quote's text to the page in parts and compare the strings there.
+val snapshot();
+void definirSnapshot(val texte);  // a string, else none
+void definirSnapshot(std::nullopt_t);
+// The JSON text of the open quote's document now, as a JavaScript string,
+// and whether it is the snapshot's.
+val texteDevisJs();
+bool devisEgalAuSnapshot();
 
 // ---- Automatic backup ------------------------------------------------------
 std::string cleAutosave();

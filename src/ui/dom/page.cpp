@@ -1,6 +1,7 @@
 #include "ui/dom/page.h"
 
 #include "model/etat.h"
+#include "model/json.h"
 
 namespace qv::dom {
 
@@ -41,6 +42,26 @@ std::string texteCpp(const val& s) {
   }
   r.resize(ecrits);
   return r;
+}
+
+namespace {
+
+// The parts as JavaScript strings, joined at the end.
+class FluxJs : public json::Flux {
+ public:
+  void ecrire(std::string_view morceau) override { parts_.call<void>("push", texteJs(morceau)); }
+  val texte() const { return parts_.call<val>("join", std::string()); }
+
+ private:
+  val parts_ = val::array();
+};
+
+}  // namespace
+
+val texteJs(const std::function<void(json::Flux&)>& ecrire) {
+  FluxJs flux;
+  ecrire(flux);
+  return flux.texte();
 }
 
 val document() { return val::global("document"); }

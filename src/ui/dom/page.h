@@ -14,6 +14,10 @@ namespace qv {
 class Dialogues;
 }
 
+namespace qv::json {
+class Flux;
+}
+
 namespace qv::dom {
 
 using emscripten::val;
@@ -32,6 +36,10 @@ bool absent(const val& v);
 // surrogates written as U+FFFD; JSON.stringify never leaves one).
 val texteJs(std::string_view t);
 std::string texteCpp(const val& s);
+// The JavaScript string of the text that `ecrire` gives its flux in parts:
+// each part crosses as it comes, so that the whole UTF-8 text is never in
+// the module's memory (parts end between JSON values, never in a character).
+val texteJs(const std::function<void(json::Flux&)>& ecrire);
 
 // The element with that identifier, or undefined/null.
 val el(const std::string& id);

@@ -27,8 +27,10 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
         quantite: String(k + 1) + ',5', pu: String(10 + n), sousDetail: null })),
     }));
     doc.objet = 'Texte "cité" et \\ barre';
-    // Mostly outside ASCII: more bytes than the text has units.
+    // Mostly outside ASCII: more bytes than the text has units; and pairs
+    // only, which the text's parts must never cut.
     doc.clientAdresse = 'é€😀\u00a0'.repeat(2000);
+    doc.adresseChantier = '😀'.repeat(70000);
     const r = {};
     app.loadFromData(doc);
     const depuisDocument = JSON.stringify(app.serializeState());
@@ -36,9 +38,15 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     const texte = JSON.stringify(doc, null, 2);
     app.loadFromText(texte);
     r.memeDevis = JSON.stringify(app.serializeState()) === depuisDocument;
+    // The saved state written by the module (in parts, like serializeState)
+    // is the quote's text, characters outside ASCII included.
+    app.snapshotEnregistre(null);
+    app.marquerEnregistre('Devis enregistré');
+    r.etatEnregistre = app.snapshot() === depuisDocument;
     r.lotsTout = conteneur.childElementCount;
     r.objet = document.getElementById('objet').value;
     r.adresse = app.serializeState().clientAdresse === doc.clientAdresse;
+    r.paires = app.serializeState().adresseChantier === doc.adresseChantier;
     r.totalTTC = document.getElementById('totalTTC').textContent;
     // Every lot after a few frames, then exactly what a full drawing shows.
     const fin = Date.now() + 20000;
@@ -55,9 +63,11 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     return r;
   });
   assert.equal(r.memeDevis, true);
+  assert.equal(r.etatEnregistre, true);
   assert.ok(r.lotsTout >= 1 && r.lotsTout < 120, `lots dessinés tout de suite : ${r.lotsTout}`);
   assert.equal(r.objet, 'Texte "cité" et \\ barre');
   assert.equal(r.adresse, true);
+  assert.equal(r.paires, true);
   assert.equal(r.lotsEnsuite, 120);
   assert.equal(r.commeDessinComplet, true);
   assert.equal(r.totalTTC, r.totalComplet);

@@ -290,7 +290,7 @@ TEST(Situation, ChainesAleatoiresFactureExactementLeCumulFinal) {
           // The final situation: every line complete, and never below what
           // it reached before (a month base may have gone beyond).
           const double q = qv::num(qv::situations::trouverLigne(s, id)->operator[]("quantite"));
-          e = entree(qv::texteNombre(std::max(q, plusHaut[id])));
+          e = entree(qv::texteNombre(std::max(q, plusHaut[id.str()])));
           continue;
         }
         switch (entier(0, 3)) {

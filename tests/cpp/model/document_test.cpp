@@ -72,7 +72,7 @@ TEST(Document, TrenteEtUneClesDansLOrdre) {
   s.metreIA = Value();
   Value d = serializeState(s, pack("TN", "Tunisie", "DT", "TND", 19));
   std::vector<std::string> cles;
-  for (const auto& [k, v] : d.members()) cles.push_back(k);
+  for (const auto& [k, v] : d.members()) cles.push_back(k.str());
   EXPECT_EQ(cles, (std::vector<std::string>{
                       "schemaVersion", "appVersion", "pays", "devise", "devisNumero", "dateDevis",
                       "statut", "clientNom", "planning", "planningActualise", "metre",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -117,6 +118,145 @@ TEST(Json, DepthLimitRefusesInsteadOfOverflowing) {
   std::string ok = std::string(10, '[') + std::string(10, ']');
   EXPECT_TRUE(parse(ok, 10));
   EXPECT_FALSE(parse(std::string(11, '[') + std::string(11, ']'), 10));
+}
+
+namespace {
+
+// A text given to the reader a few bytes at a time, so that every token can
+// be cut at every place.
+class Morceaux : public qv::json::Source {
+ public:
+  Morceaux(std::string_view texte, std::size_t pas) : texte_(texte), pas_(pas) {}
+  std::size_t lire(char* dest, std::size_t place) override {
+    EXPECT_GE(place, qv::json::kPlaceSource);
+    const std::size_t n = std::min({pas_, place, texte_.size()});
+    texte_.copy(dest, n);
+    texte_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view texte_;
+  std::size_t pas_;
+};
+
+}  // namespace
+
+TEST(Json, ReadingInPartsEqualsReadingTheWhole) {
+  // Tokens that a cut between parts could split: numbers, escapes, a
+  // surrogate pair and a lone surrogate, literals, multi-byte characters.
+  std::string grandObjet = "{";
+  for (int i = 0; i < 40; ++i) grandObjet += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
+  grandObjet += "\"fin\":null}";
+  const std::string textes[] = {
+      R"({"a":-12.5e+3,"b":[true,false,null],"c":"x\"\\\n\u00e9\ud83d\ude00\ud800\u0041","a":0.000001})",
+      " [ 1 , 2.25 , \"Ã©tÃ© ð\" , {} , [] ] ",
+      grandObjet,
+      // Refused, at the same position as from the whole text.
+      "[1, 2, 3", "{\"a\":1,}", "[1.]", "[1e]", "[-]", "[tru]", "\"\\u12\"", "[\"\\ud83d\\u12\"]",
+      "{\"a\" 1}", "[1] 2", "", "   ", "\"\t\"", "\"abc",
+      std::string(300, '[') + std::string(300, ']'),
+  };
+  for (const std::string& texte : textes) {
+    std::string erreurTout;
+    const auto tout = parse(texte, qv::json::kMaxDepth, &erreurTout);
+    for (std::size_t pas : {1u, 2u, 3u, 5u, 7u, 4096u}) {
+      Morceaux source(texte, pas);
+      std::string erreur;
+      const auto lu = parse(source, qv::json::kMaxDepth, &erreur);
+      ASSERT_EQ(lu.has_value(), tout.has_value()) << texte << " par " << pas;
+      if (tout) {
+        EXPECT_EQ(*lu, *tout) << texte << " par " << pas;
+        EXPECT_EQ(stringify(*lu), stringify(*tout));
+      } else {
+        EXPECT_EQ(erreur, erreurTout) << texte << " par " << pas;
+      }
+    }
+  }
+  // A number longer than the reader's buffer keeps all its digits, across
+  // parts and a text many times the buffer.
+  std::string long_ = "[1" + std::string(200000, '0') + "e-200000," + std::string(100000, ' ') + "2.5]";
+  Morceaux source(long_, 999);
+  const auto lu = parse(source);
+  ASSERT_TRUE(lu);
+  EXPECT_EQ((*lu)[0].numberOr(0), 1);
+  EXPECT_EQ((*lu)[1].numberOr(0), 2.5);
+}
+
+TEST(Json, KeysKeepTheirTextThroughCopiesAndMoves) {
+  // Keys shared by the application's records and keys holding their own
+  // copy behave alike.
+  const std::string cles[] = {"designation", "quantite", "id", "zz-inconnue", "",
+                              std::string(100, 'k'), std::string("a\0b", 3), "\xC3\xA9t\xC3\xA9"};
+  Value o = Value::object();
+  for (std::size_t k = 0; k < std::size(cles); ++k) o.set(cles[k], static_cast<int>(k));
+  Value copie = o;
+  Value deplace = std::move(copie);
+  copie = deplace;
+  copie = copie.members();  // copied from a part of itself
+  for (const Value* v : {&o, &deplace, &copie}) {
+    ASSERT_EQ(v->size(), std::size(cles));
+    for (std::size_t k = 0; k < std::size(cles); ++k) {
+      const auto& [cle, valeur] = v->members()[k];
+      EXPECT_EQ(cle, cles[k]);
+      EXPECT_EQ(cle.str(), cles[k]);
+      EXPECT_EQ((*v)[cles[k]].numberOr(-1), static_cast<double>(k));
+    }
+  }
+  EXPECT_EQ(o, deplace);
+  qv::json::Cle a("zz-inconnue"), b("designation");
+  a = b;
+  b = std::move(a);
+  EXPECT_EQ(b, "designation");
+  EXPECT_TRUE(a.empty() || a == "designation");
+  EXPECT_EQ(stringify(deplace).size(), stringify(o).size());
+}
+
+namespace {
+
+// The parts a writer gives, kept in order.
+struct Parts : qv::json::Flux {
+  std::vector<std::string> parts;
+  void ecrire(std::string_view morceau) override { parts.emplace_back(morceau); }
+  std::string joined() const {
+    std::string r;
+    for (const auto& p : parts) r += p;
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST(Json, WritingInPartsEqualsTheWholeText) {
+  // Large enough for many parts: lines with non-ASCII text, escapes, a lone
+  // surrogate and numbers, some objects with integer-like keys.
+  Value lots = Value::array();
+  for (int i = 0; i < 3000; ++i) {
+    Value l = Value::object();
+    l.set("designation", "Ouvrage " + std::to_string(i) + " \xE2\x80\x94 ma\xC3\xA7onnerie \"b\"\n\xED\xA0\x80");
+    l.set("pu", i * 1.25);
+    if (i % 100 == 0) l.set("7", Value::array()), l.set("2", true);
+    lots.push(std::move(l));
+  }
+  Parts parts;
+  stringify(lots, parts);
+  EXPECT_GT(parts.parts.size(), 3u);
+  EXPECT_EQ(parts.joined(), stringify(lots));
+  // Each part ends between two values, never inside a character.
+  for (const auto& p : parts.parts) EXPECT_LT(static_cast<unsigned char>(p.back()), 0x80);
+
+  qv::json::ObjectText entier;
+  Parts parObjet;
+  qv::json::ObjectText enParties(parObjet);
+  for (auto* t : {&entier, &enParties}) {
+    t->member("a", Value(1));
+    t->member("lots", lots);
+    t->member("z", Value("fin"));
+  }
+  const std::string texte = entier.take();
+  EXPECT_EQ(enParties.take(), "");
+  EXPECT_EQ(parObjet.joined(), texte);
+  EXPECT_GT(parObjet.parts.size(), 3u);
 }
 
 TEST(Json, AccessIsTotal) {

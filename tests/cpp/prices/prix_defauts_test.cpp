@@ -48,7 +48,7 @@ TEST_F(Defauts, BaseLivreeCompteEtRepartition) {
   // Field order of each list.
   auto cles = [](const Value& r) {
     std::string s;
-    for (const auto& m : r.members()) s += m.first + ",";
+    for (const auto& m : r.members()) s += m.first.str() + ",";
     return s;
   };
   for (const Value& r : f.items()) EXPECT_EQ(cles(r), "code,designation,categorie,fournisseur,ref,unite,pu,source,lien,");
@@ -172,7 +172,7 @@ TEST_F(Defauts, CatalogueLivreCompteEtRepartition) {
     EXPECT_EQ(a["coef"].numberOr(0), 1.35);
     EXPECT_FALSE(a.has("maj"));
     std::string cles;
-    for (const auto& m : a.members()) cles += m.first + ",";
+    for (const auto& m : a.members()) cles += m.first.str() + ",";
     EXPECT_EQ(cles, "titre,unite,lot,fiabilite,fourniture,materiel,mainOeuvre,perte,rendementMateriel,rendementMo,coef,");
   }
   EXPECT_EQ(titres.size(), 538u);
