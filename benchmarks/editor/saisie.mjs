@@ -77,16 +77,20 @@ if (process.argv[2] === '--mesurer') {
         return k === total && k;
       }, lots * lignes, { timeout: 120000 });
       for (let k = 0; k < champsTapes; k++) {
-        // A field somewhere in the quote brought on screen (a lot far from
-        // it holds its fields as text until then), focused with the caret at
-        // its end, then a frame for the scroll to settle.
+        // A field somewhere in the quote brought on screen, as a user
+        // scrolls to it: its lot first (a lot far from the screen holds its
+        // fields as text, its content not laid out, until it comes near),
+        // then the field itself; focused with the caret at its end, then a
+        // frame for the scroll to settle.
         await page.evaluate(async (i) => {
           const images = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
           const champs = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]');
           const ligne = champs[(i * 7919) % champs.length].dataset.line;
           const choisi = () => document.querySelector(`[data-role="ligne"][data-field="quantite"][data-line="${ligne}"]`);
-          choisi().scrollIntoView({ block: 'center' });
+          choisi().closest('.section').scrollIntoView({ block: 'center' });
           while (choisi().tagName !== 'INPUT') await images();
+          choisi().scrollIntoView({ block: 'center' });
+          await images();
           const c = choisi();
           c.focus();
           c.setSelectionRange(c.value.length, c.value.length);

@@ -12,9 +12,28 @@
   // MARGE_VEILLE of the screen, and its neighbours when focus enters it, so
   // that Tab always reaches a field. The model is untouched: only the drawing
   // of the fields changes.
+  //
+  //
+  // In WebKit, a sleeping lot is also hidden until found (hidden="until-found",
+  // its content skipped with content-visibility: hidden; the page's style
+  // sheet keeps its box, at its remembered or estimated height, as
+  // content-visibility: auto gave it). WebKitGTK checks every lot under
+  // content-visibility: auto against the selection at each change of it, in
+  // time growing with the square of their number (each lot's place among its
+  // siblings is counted): at a thousand lots, about 5 ms of each keystroke,
+  // spent again at each layout the editing asks for. Hidden lots are not
+  // checked. Find in page still finds their texts: it reveals the lot
+  // (beforematch), which then wakes. Chromium's check costs little, and it
+  // lays out a lot scrolled straight to within the same frame, where a
+  // hidden lot would wait a frame or two for the observer: there, sleeping
+  // lots stay under content-visibility: auto. (A test forces either way
+  // with cacherLoin in its settings, window.__ESSAI.)
   const MARGE_VEILLE = '3000px 0px';
   // Below this many text fields in the lots, every lot keeps its fields.
   const SEUIL_VEILLE = 4000;
+  const forcer = window.__ESSAI && window.__ESSAI.cacherLoin;
+  const CACHER_LOIN = typeof forcer === 'boolean' ? forcer
+    : /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\//.test(navigator.userAgent);
 
   // A field put to sleep: its text as value (held by a child, which clips it
   // to the content box as the field does; none when empty, so that the
@@ -41,8 +60,10 @@
         v.value = c.value;
         c.replaceWith(v);
       }
+      if (CACHER_LOIN) lot.setAttribute('hidden', 'until-found');
     },
     reveiller(lot) {
+      if (lot.hasAttribute('hidden')) lot.removeAttribute('hidden');
       for (const v of lot.querySelectorAll('qv-champ')) {
         const c = document.createElement('input');
         for (const a of v.attributes) c.setAttribute(a.name, a.value);
@@ -67,6 +88,28 @@
       const champs = conteneur.getElementsByTagName('input');
       const enVeille = conteneur.getElementsByTagName('qv-champ');
       let etaitGrand = false;
+      // The recap holds a row per lot, and a keystroke rewrites one or two
+      // of their amounts: far from the screen in a large quote, in WebKit,
+      // it is hidden until found as well (at its remembered height), so that
+      // WebKitGTK does not lay its rows out again at each keystroke (about
+      // 3 ms at a thousand lots).
+      const recap = CACHER_LOIN ? document.getElementById('recapSections') : null;
+      let recapProche = true;
+      const recapAJour = () => {
+        if (!recap) return;
+        const cacher = etaitGrand && !recapProche;
+        if (cacher !== recap.hasAttribute('hidden')) {
+          if (cacher) recap.setAttribute('hidden', 'until-found');
+          else recap.removeAttribute('hidden');
+        }
+      };
+      if (recap) {
+        new IntersectionObserver((entrees) => {
+          recapProche = entrees[entrees.length - 1].isIntersecting;
+          recapAJour();
+        }, { rootMargin: MARGE_VEILLE }).observe(recap);
+        recap.addEventListener('beforematch', () => { recapProche = true; });
+      }
       const observateur = new IntersectionObserver((entrees) => {
         const grand = champs.length + enVeille.length > SEUIL_VEILLE;
         if (grand && !etaitGrand) {
@@ -79,6 +122,7 @@
           }
         }
         etaitGrand = grand;
+        recapAJour();
         for (const e of entrees) {
           const lot = e.target;
           if (!lot.isConnected) continue;
@@ -99,6 +143,12 @@
           c.addedNodes.forEach((n) => suivre(n, true));
         }
       }).observe(conteneur, { childList: true });
+      // Find in page reveals a hidden lot (and removes the attribute itself):
+      // its fields come back at once.
+      conteneur.addEventListener('beforematch', (e) => {
+        const lot = e.target.closest && e.target.closest('.section');
+        if (lot) veilleLots.reveiller(lot);
+      });
       // Focus entering a lot: it and the lots on either side hold fields.
       conteneur.addEventListener('focusin', (e) => {
         const lot = e.target.closest && e.target.closest('.section');

@@ -52,9 +52,11 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     const fin = Date.now() + 20000;
     while (conteneur.childElementCount < 120 && Date.now() < fin) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
     r.lotsEnsuite = conteneur.childElementCount;
-    // Lots far from the screen hold their fields as <qv-champ> text: each
-    // read back as the field it stands for.
-    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>(<span>[^<]*<\/span>)?<\/qv-champ>/g, '<input$1>');
+    // Lots far from the screen hold their fields as <qv-champ> text and are
+    // hidden until found: each read back as the field it stands for, each
+    // lot as drawn.
+    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>(<span>[^<]*<\/span>)?<\/qv-champ>/g, '<input$1>')
+      .replace(/ hidden="until-found"/g, '');
     conteneur.replaceChildren();
     app.renderAll();
     r.commeDessinComplet = conteneur.innerHTML === progressif;

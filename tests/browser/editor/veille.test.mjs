@@ -78,42 +78,92 @@ test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tail
   await page.close();
 });
 
-test('Tab depuis le dernier champ d’un lot atteint le premier champ du lot suivant, même venu de loin', async () => {
-  const page = await ouvrirEditeur(navigateur, serveur.url);
-  await grandDevis(page);
-  // The last lot that holds fields, whose next lot holds text.
-  const n = await page.$$eval('#sectionsContainer .section', (l) => l.findIndex((s, i) => !s.querySelector('qv-champ') && l[i + 1] && l[i + 1].querySelector('qv-champ')));
-  assert.ok(n >= 0);
-  await page.focus(`#sectionsContainer .section >> nth=${n} >> [data-field="pu"] >> nth=-1`);
-  let cible = null;
-  for (let k = 0; k < 6 && !cible; k++) {
-    await page.keyboard.press('Tab');
-    cible = await page.evaluate(() => (document.activeElement.tagName === 'INPUT'
-      ? { role: document.activeElement.dataset.role, sec: document.activeElement.dataset.sec } : null));
+// In WebKit, far lots (and the recap) are also hidden until found; tests in
+// Chromium force it with cacherLoin.
+test('lots loin de l’écran cachés jusqu’à être trouvés : leurs textes restent, revenus ils ont les mêmes boîtes, le récapitulatif sa hauteur', async () => {
+  const mesurer = async (cacherLoin) => {
+    const page = await ouvrirEditeur(navigateur, serveur.url, { cacherLoin });
+    await grandDevis(page);
+    const loin = await page.$$eval('#sectionsContainer .section', (l) => l.slice(-3).map((s) => [s.getAttribute('hidden'), s.textContent]));
+    const recap = await page.$eval('#recapSections', (r) => [r.getAttribute('hidden'), r.getBoundingClientRect().height]);
+    // Straight to a far lot, then the frames it takes to wake.
+    const lots = [];
+    for (const n of [LOTS - 1, 40, 21]) {
+      lots.push(await page.evaluate(async (n) => {
+        const lot = document.querySelectorAll('#sectionsContainer .section')[n];
+        lot.scrollIntoView();
+        for (let k = 0; k < 60 && (lot.querySelector('qv-champ') || lot.hasAttribute('hidden')); k++) {
+          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        }
+        const ref = lot.getBoundingClientRect();
+        return [lot.hasAttribute('hidden'), ...[lot, ...lot.querySelectorAll('*')].map((c) => {
+          const b = c.getBoundingClientRect();
+          return [c.tagName, b.left - ref.left, b.top - ref.top, b.width, b.height].join(' ');
+        })];
+      }, n));
+    }
+    // Find in page reveals a hidden lot through beforematch: it wakes.
+    const trouve = await page.evaluate(() => {
+      const lot = document.querySelectorAll('#sectionsContainer .section')[10];
+      const avant = lot.getAttribute('hidden');
+      lot.dispatchEvent(new Event('beforematch', { bubbles: true }));
+      return [avant, lot.getAttribute('hidden'), lot.querySelectorAll('qv-champ').length];
+    });
+    await page.close();
+    return { loin, recap, lots, trouve };
+  };
+  const cache = await mesurer(true);
+  const normal = await mesurer(false);
+  for (const [etat, texte] of cache.loin) {
+    assert.equal(etat, 'until-found');
+    assert.match(texte, /Ouvrage \d+\.19 — un texte/);
   }
-  assert.deepEqual(cible, { role: 'sectionnumero', sec: 'lot' + (n + 1) });
-  await page.close();
+  assert.deepEqual(normal.loin.map(([etat]) => etat), [null, null, null]);
+  assert.deepEqual([cache.recap[0], normal.recap[0]], ['until-found', null]);
+  assert.equal(cache.recap[1], normal.recap[1]);
+  assert.deepEqual(cache.lots, normal.lots);
+  assert.deepEqual(cache.trouve, ['until-found', null, 0]);
 });
 
-test('ce qui est tapé dans un lot reste quand il s’éloigne puis revient, et compte dans les totaux', async () => {
-  const page = await ouvrirEditeur(navigateur, serveur.url);
-  await grandDevis(page);
-  const sel = '[data-role="ligne"][data-line="l1_2"][data-field="quantite"]';
-  await page.fill(sel, '1000');
-  const total = await page.textContent('#totalTTC');
-  // Far away (focus elsewhere): the lot holds text; back: the field shows
-  // what was typed.
-  await page.evaluate(() => document.activeElement.blur());
-  await page.evaluate(() => document.querySelectorAll('#sectionsContainer .section')[79].scrollIntoView());
-  await images(page);
-  assert.deepEqual(await page.$eval(sel, (c) => [c.tagName, c.textContent]), ['QV-CHAMP', '1000']);
-  await page.evaluate(() => document.querySelectorAll('#sectionsContainer .section')[1].scrollIntoView());
-  await images(page);
-  assert.equal(await page.inputValue(sel), '1000');
-  assert.equal(await page.evaluate(() => window.QUILVOR_APP.serializeState().sections[1].lignes[2].quantite), '1000');
-  // A full drawing keeps what the page shows.
-  await page.evaluate(() => window.QUILVOR_APP.renderAll());
-  assert.equal(await page.inputValue(sel), '1000');
-  assert.equal(await page.textContent('#totalTTC'), total);
-  await page.close();
-});
+for (const cacherLoin of [false, true]) {
+  test(`Tab depuis le dernier champ d’un lot atteint le premier champ du lot suivant, même venu de loin${cacherLoin ? ' (lots loin cachés)' : ''}`, async () => {
+    const page = await ouvrirEditeur(navigateur, serveur.url, { cacherLoin });
+    await grandDevis(page);
+    // The last lot that holds fields, whose next lot holds text.
+    const n = await page.$$eval('#sectionsContainer .section', (l) => l.findIndex((s, i) => !s.querySelector('qv-champ') && l[i + 1] && l[i + 1].querySelector('qv-champ')));
+    assert.ok(n >= 0);
+    await page.focus(`#sectionsContainer .section >> nth=${n} >> [data-field="pu"] >> nth=-1`);
+    let cible = null;
+    for (let k = 0; k < 6 && !cible; k++) {
+      await page.keyboard.press('Tab');
+      cible = await page.evaluate(() => (document.activeElement.tagName === 'INPUT'
+        ? { role: document.activeElement.dataset.role, sec: document.activeElement.dataset.sec } : null));
+    }
+    assert.deepEqual(cible, { role: 'sectionnumero', sec: 'lot' + (n + 1) });
+    await page.close();
+  });
+
+  test(`ce qui est tapé dans un lot reste quand il s’éloigne puis revient, et compte dans les totaux${cacherLoin ? ' (lots loin cachés)' : ''}`, async () => {
+    const page = await ouvrirEditeur(navigateur, serveur.url, { cacherLoin });
+    await grandDevis(page);
+    const sel = '[data-role="ligne"][data-line="l1_2"][data-field="quantite"]';
+    await page.fill(sel, '1000');
+    const total = await page.textContent('#totalTTC');
+    // Far away (focus elsewhere): the lot holds text; back: the field shows
+    // what was typed.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.evaluate(() => document.querySelectorAll('#sectionsContainer .section')[79].scrollIntoView());
+    await images(page);
+    assert.deepEqual(await page.$eval(sel, (c) => [c.tagName, c.textContent]), ['QV-CHAMP', '1000']);
+    await page.evaluate(() => document.querySelectorAll('#sectionsContainer .section')[1].scrollIntoView());
+    await images(page);
+    await page.waitForSelector(`input${sel}`);
+    assert.equal(await page.inputValue(sel), '1000');
+    assert.equal(await page.evaluate(() => window.QUILVOR_APP.serializeState().sections[1].lignes[2].quantite), '1000');
+    // A full drawing keeps what the page shows.
+    await page.evaluate(() => window.QUILVOR_APP.renderAll());
+    assert.equal(await page.inputValue(sel), '1000');
+    assert.equal(await page.textContent('#totalTTC'), total);
+    await page.close();
+  });
+}

@@ -43,12 +43,12 @@ export function demarrerPageEditeur() {
 
 // Opens the editor and waits for its bridge. `reglages` seeds the settings
 // facade; `recents` is what projetsRecents answers.
-export async function ouvrirEditeur(navigateur, url, { reglages = {}, recents = [], courant = null } = {}) {
+export async function ouvrirEditeur(navigateur, url, { reglages = {}, recents = [], courant = null, ...essai } = {}) {
   const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
   const erreurs = [];
   page.on('pageerror', (e) => erreurs.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
-  await page.addInitScript((essai) => { window.__ESSAI = essai; }, { reglages, recents, courant });
+  await page.addInitScript((essai) => { window.__ESSAI = essai; }, { ...essai, reglages, recents, courant });
   await page.goto(url);
   await page.waitForFunction(() => document.documentElement.dataset.quilvor, null, { timeout: 30000 });
   const etat = await page.evaluate(() => document.documentElement.dataset.quilvor);
