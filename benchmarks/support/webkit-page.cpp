@@ -15,6 +15,9 @@
 //   touche   a key pressed and released in <page>, as the keyboard sends it
 //            (GDK key name: "7", "BackSpace"); answered once GTK has handed
 //            it to the web view, before the page has handled it
+//   chercher find the text in <page> as the view's find bar does (case
+//            insensitive, wrapping), the first match selected and shown;
+//            answered with the number of matches (0 when none)
 //   fermer   close <page>'s window
 // Answer:   <id> ok <text>   or   <id> err <message, base64>
 // At start: 0 pret <process id>. Ends when standard input closes.
@@ -146,6 +149,14 @@ void finCapture(GObject* source, GAsyncResult* resultat, gpointer donnee) {
   delete a;
 }
 
+// The find controller answers once per search, with what it found.
+void surTrouve(WebKitFindController* f, guint nombre, gpointer donnee) {
+  const long id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(f), "qv-id"));
+  if (id >= 0) repondre(id, true, std::to_string(nombre));
+  g_object_set_data(G_OBJECT(f), "qv-id", GINT_TO_POINTER(-1));
+}
+void surPasTrouve(WebKitFindController* f, gpointer donnee) { surTrouve(f, 0, donnee); }
+
 // A key event built as the keyboard's, given to GTK's main dispatch: the
 // window passes it to its focus widget, the web view.
 void envoyerTouche(Page& p, guint keyval, GdkEventType type) {
@@ -205,6 +216,16 @@ void executer(const std::string& ligne) {
     envoyerTouche(p, keyval, GDK_KEY_PRESS);
     envoyerTouche(p, keyval, GDK_KEY_RELEASE);
     repondre(id, true, "");
+  } else if (verbe == "chercher") {
+    WebKitFindController* f = webkit_web_view_get_find_controller(p.vue);
+    if (!g_object_get_data(G_OBJECT(f), "qv-branche")) {
+      g_signal_connect(f, "found-text", G_CALLBACK(surTrouve), nullptr);
+      g_signal_connect(f, "failed-to-find-text", G_CALLBACK(surPasTrouve), nullptr);
+      g_object_set_data(G_OBJECT(f), "qv-branche", GINT_TO_POINTER(1));
+    }
+    g_object_set_data(G_OBJECT(f), "qv-id", GINT_TO_POINTER(id));
+    webkit_find_controller_search(f, arg.c_str(),
+                                  WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND, 1000);
   } else if (verbe == "fermer") {
     if (p.chargement >= 0) repondre(p.chargement, false, "page fermée");
     gtk_widget_destroy(p.fenetre);

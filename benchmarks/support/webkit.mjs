@@ -11,6 +11,7 @@
 //   const m = await page.evaluate(async (n) => { ...; return { t }; }, 5000);
 //   await page.screenshot({ path: '/tmp/x.png' });     // visible part, PNG
 //   await page.keyboard.press('7');                    // a key typed ('Backspace', 'Enter'... or GDK names)
+//   const n = await page.chercher('texte');            // find in page (first match selected, shown): matches
 //   const erreurs = await page.erreurs();              // uncaught errors, rejections, console.error
 //   await page.close();
 //   const octets = navigateur.memoireResidente();      // resident memory of the program + web processes
@@ -152,6 +153,8 @@ export async function lancerWebKit({ dossier } = {}) {
           })`, arg);
         },
         screenshot({ path: chemin }) { return commande('capture', n, path.resolve(chemin)); },
+        // Find in page, as the view's find bar does: the number of matches.
+        async chercher(texte) { return Number(await commande('chercher', n, texte)); },
         // Keys by playwright's names for the few that differ from GDK's.
         keyboard: {
           press(nom) {

@@ -23,7 +23,7 @@
   // siblings is counted): at a thousand lots, about 5 ms of each keystroke,
   // spent again at each layout the editing asks for. Hidden lots are not
   // checked. Find in page still finds their texts: it reveals the lot
-  // (beforematch), which then wakes. Chromium's check costs little, and it
+  // (beforematch) and scrolls to the text, and the lot then wakes. Chromium's check costs little, and it
   // lays out a lot scrolled straight to within the same frame, where a
   // hidden lot would wait a frame or two for the observer: there, sleeping
   // lots stay under content-visibility: auto. (A test forces either way
@@ -108,7 +108,10 @@
           recapProche = entrees[entrees.length - 1].isIntersecting;
           recapAJour();
         }, { rootMargin: MARGE_VEILLE }).observe(recap);
-        recap.addEventListener('beforematch', () => { recapProche = true; });
+        recap.addEventListener('beforematch', () => {
+          recapProche = true;
+          recapAJour();
+        });
       }
       const observateur = new IntersectionObserver((entrees) => {
         const grand = champs.length + enVeille.length > SEUIL_VEILLE;
@@ -143,11 +146,18 @@
           c.addedNodes.forEach((n) => suivre(n, true));
         }
       }).observe(conteneur, { childList: true });
-      // Find in page reveals a hidden lot (and removes the attribute itself):
-      // its fields come back at once.
+      // Find in page reveals a hidden lot. WebKitGTK 2.50 neither removes the
+      // attribute nor scrolls to the text found there: the lot is shown at
+      // once and, unless the engine brought it on screen by the next frame,
+      // scrolled to the middle of the screen, where it wakes.
       conteneur.addEventListener('beforematch', (e) => {
         const lot = e.target.closest && e.target.closest('.section');
-        if (lot) veilleLots.reveiller(lot);
+        if (!lot || !lot.hasAttribute('hidden')) return;
+        lot.removeAttribute('hidden');
+        requestAnimationFrame(() => {
+          const b = lot.getBoundingClientRect();
+          if (lot.isConnected && (b.bottom <= 0 || b.top >= innerHeight)) lot.scrollIntoView({ block: 'center' });
+        });
       });
       // Focus entering a lot: it and the lots on either side hold fields.
       conteneur.addEventListener('focusin', (e) => {

@@ -102,15 +102,8 @@ test('lots loin de l’écran cachés jusqu’à être trouvés : leurs textes r
         })];
       }, n));
     }
-    // Find in page reveals a hidden lot through beforematch: it wakes.
-    const trouve = await page.evaluate(() => {
-      const lot = document.querySelectorAll('#sectionsContainer .section')[10];
-      const avant = lot.getAttribute('hidden');
-      lot.dispatchEvent(new Event('beforematch', { bubbles: true }));
-      return [avant, lot.getAttribute('hidden'), lot.querySelectorAll('qv-champ').length];
-    });
     await page.close();
-    return { loin, recap, lots, trouve };
+    return { loin, recap, lots };
   };
   const cache = await mesurer(true);
   const normal = await mesurer(false);
@@ -122,7 +115,6 @@ test('lots loin de l’écran cachés jusqu’à être trouvés : leurs textes r
   assert.deepEqual([cache.recap[0], normal.recap[0]], ['until-found', null]);
   assert.equal(cache.recap[1], normal.recap[1]);
   assert.deepEqual(cache.lots, normal.lots);
-  assert.deepEqual(cache.trouve, ['until-found', null, 0]);
 });
 
 for (const cacherLoin of [false, true]) {
