@@ -1,8 +1,12 @@
 #include "base.h"
 
+#include "journal_groupe.h"
+
 #include <fcntl.h>
 #include <pthread.h>
+#include <linux/futex.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,12 +51,14 @@ Base::Base(std::string chemin) : chemin_(std::move(chemin)) {
   // every connection; the service reads none of them. Only possible before
   // SQLite's first use (else refused, and left as it is).
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  // Generations start at kCreneaux: each word reads its first one unsettled.
+  for (uint32_t i = 0; i < kCreneaux; ++i) creneaux_[i].fait.store(i, std::memory_order_relaxed);
 }
 
-std::unique_ptr<Connexion> Base::ouvrirConnexion() {
+std::unique_ptr<Connexion> Base::ouvrirConnexion(const char* vfs) {
   auto c = std::make_unique<Connexion>();
   if (sqlite3_open_v2(chemin_.c_str(), &c->cnx, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+                      vfs) != SQLITE_OK) {
     echec(c->cnx, "ouverture de la base");
   }
   sqlite3_busy_timeout(c->cnx, 10000);
@@ -163,7 +169,7 @@ void Base::ouvrir() {
   // log is synced once for every group committed meanwhile, and only then
   // are their writers answered. Checkpoints still sync the log before
   // copying it into the database.
-  connexionEcriture_ = ouvrirConnexion();
+  connexionEcriture_ = ouvrirConnexion(vfsJournalGroupe());
   const std::string reglages =
       "PRAGMA cache_size=-" + std::to_string(kCacheEcrivainKio) + "; PRAGMA synchronous=NORMAL;";
   if (sqlite3_exec(connexionEcriture_->cnx, reglages.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -185,11 +191,11 @@ void Base::executerGroupe(Ecriture& e) {
   std::unique_lock<std::mutex> l(ecriture_);
   if (arretEcrivain_) throw ErreurBase("écriture refusée : le service s'arrête");
   if (occupe_ || !enAttente_.empty()) {
+    e.generation = generationOuverte_;
     enAttente_.push_back(&e);
     if (enAttente_.size() == 1) ecrivainReveil_.notify_one();
     l.unlock();
-    while (sem_wait(&e.faite) != 0) {
-    }
+    attendreGeneration(e.generation);
     if (e.erreur) std::rethrow_exception(e.erreur);
     return;
   }
@@ -255,6 +261,32 @@ void Base::synchroniser() {
   }
 }
 
+namespace {
+
+bool atteinte(uint32_t faite, uint32_t generation) { return static_cast<int32_t>(faite - generation) >= 0; }
+
+}  // namespace
+
+void Base::attendreGeneration(uint32_t generation) {
+  std::atomic<uint32_t>& mot = creneaux_[generation % kCreneaux].fait;
+  for (;;) {
+    const uint32_t vu = mot.load(std::memory_order_acquire);
+    if (atteinte(vu, generation)) return;
+    // Returns at once when the word no longer holds what was read.
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&mot), FUTEX_WAIT_PRIVATE, vu, nullptr, nullptr, 0);
+  }
+}
+
+void Base::marquerFaites(uint32_t generation) {
+  std::lock_guard<std::mutex> g(marque_);
+  while (!atteinte(generationFaite_, generation)) {
+    const uint32_t suivante = ++generationFaite_;
+    std::atomic<uint32_t>& mot = creneaux_[suivante % kCreneaux].fait;
+    mot.store(suivante, std::memory_order_release);
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&mot), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  }
+}
+
 void Base::ecrivain() {
   pthread_setname_np(pthread_self(), "qv-ecrivain");
   std::vector<Ecriture*> groupe;
@@ -264,6 +296,7 @@ void Base::ecrivain() {
     if (enAttente_.empty()) break;
     groupe.clear();
     groupe.swap(enAttente_);
+    const uint32_t generation = generationOuverte_++;
     occupe_ = true;
     l.unlock();
     // Copies what the checkpoint thread's last copy left, so that this
@@ -279,20 +312,23 @@ void Base::ecrivain() {
         redemarrer_.store(true, std::memory_order_relaxed);  // the thread's copy is under way: next group
       }
     }
-    const bool commis = appliquer(groupe.data(), groupe.size());
+    // A group that failed goes the same way as one committed: settling it
+    // settles the groups before it, which only a sync may do (a rare
+    // extra sync).
+    appliquer(groupe.data(), groupe.size());
     l.lock();
     occupe_ = false;
     // Nobody waiting: this thread syncs the group itself (a write that
     // arrives meanwhile is applied by its own thread).
     const bool seul = enAttente_.empty();
     l.unlock();
-    if (!commis || seul) {
-      if (commis) synchroniser();
-      for (Ecriture* x : groupe) sem_post(&x->faite);
+    if (seul) {
+      synchroniser();
+      marquerFaites(generation);
     } else {
       {
         std::lock_guard<std::mutex> g(synchroGarde_);
-        aSynchroniser_.insert(aSynchroniser_.end(), groupe.begin(), groupe.end());
+        generationCommise_ = generation;
       }
       synchroReveil_.notify_one();
     }
@@ -302,16 +338,15 @@ void Base::ecrivain() {
 
 void Base::synchroniseur() {
   pthread_setname_np(pthread_self(), "qv-synchro");
-  std::vector<Ecriture*> lot;
   std::unique_lock<std::mutex> g(synchroGarde_);
   for (;;) {
-    synchroReveil_.wait(g, [this] { return arretSynchro_ || !aSynchroniser_.empty(); });
-    if (aSynchroniser_.empty()) break;
-    lot.clear();
-    lot.swap(aSynchroniser_);
+    synchroReveil_.wait(g, [this] { return arretSynchro_ || generationCommise_ != generationDemandee_; });
+    if (generationCommise_ == generationDemandee_) break;
+    const uint32_t generation = generationCommise_;
+    generationDemandee_ = generation;
     g.unlock();
     synchroniser();
-    for (Ecriture* x : lot) sem_post(&x->faite);
+    marquerFaites(generation);
     g.lock();
   }
 }

@@ -2,7 +2,6 @@
 // (WAL), prepared statements bound by position, and one writer at a time.
 #pragma once
 
-#include <semaphore.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -112,21 +111,43 @@ class Base {
   uint64_t generationComptes() const { return generationComptes_.load(std::memory_order_acquire); }
 
  private:
-  // A write waiting for its group: its writer sleeps on `faite`, posted
-  // once by the thread that settles it (after the sync, or on a failure),
-  // with no lock held, so that waking the writers of a group never holds
-  // up the writer thread. A POSIX semaphore may be destroyed as soon as
-  // its waiter returns, even while sem_post is still returning.
+  // A write waiting for its group. Its writer sleeps on the word of its
+  // group's generation (see Creneau), woken with the whole group by one
+  // call once the group is on disk (or has failed). Nothing touches the
+  // write once its group is applied: the writer may return at once.
   struct Ecriture {
-    explicit Ecriture(std::function<void()> fn) : f(std::move(fn)) { sem_init(&faite, 0, 0); }
-    ~Ecriture() { sem_destroy(&faite); }
+    explicit Ecriture(std::function<void()> fn) : f(std::move(fn)) {}
     Ecriture(const Ecriture&) = delete;
     Ecriture& operator=(const Ecriture&) = delete;
     std::function<void()> f;
     std::exception_ptr erreur;
-    sem_t faite;
+    uint32_t generation = 0;
   };
-  std::unique_ptr<Connexion> ouvrirConnexion();
+  // Groups are numbered (generations) in the order they are applied, and
+  // each sync covers every group committed before it started: a group is
+  // settled once a sync begun after its commit has ended. Each generation
+  // has a word among kCreneaux, which holds the last generation of that
+  // word settled; the writers of a group wait on it (futex) and are woken
+  // together by one call, so that the thread settling a group is not held
+  // up (nor preempted) between one writer's wake-up and the next. The
+  // words only grow, so a word reused by a later generation still reads
+  // settled for the earlier one.
+  struct alignas(64) Creneau {
+    std::atomic<uint32_t> fait;
+  };
+  static constexpr uint32_t kCreneaux = 128;
+  Creneau creneaux_[kCreneaux];
+  // Under `ecriture_`: the generation of the group being formed.
+  uint32_t generationOuverte_ = kCreneaux;
+  // Under `marque_`: the last generation settled.
+  std::mutex marque_;
+  uint32_t generationFaite_ = kCreneaux - 1;
+  void attendreGeneration(uint32_t generation);
+  // Settles every group up to `generation` (after a sync begun after its
+  // commit) and wakes their writers.
+  void marquerFaites(uint32_t generation);
+  // vfs: SQLite's file layer by name (null: the default).
+  std::unique_ptr<Connexion> ouvrirConnexion(const char* vfs = nullptr);
   Connexion& connexionCourante();
   void executerGroupe(Ecriture& e);
   // Applies the group on the write connection; on a failure of the whole
@@ -182,10 +203,12 @@ class Base {
   std::vector<Ecriture*> enAttente_;
   bool arretEcrivain_ = false;
   std::thread ecrivain_;
-  // Writes committed by the writer, waiting for the log's sync.
+  // Groups committed by the writer, waiting for the log's sync: the last
+  // generation committed, and the last one a sync was begun for.
   std::mutex synchroGarde_;
   std::condition_variable synchroReveil_;
-  std::vector<Ecriture*> aSynchroniser_;
+  uint32_t generationCommise_ = kCreneaux - 1;
+  uint32_t generationDemandee_ = kCreneaux - 1;
   bool arretSynchro_ = false;
   // Syncs may run side by side: one that starts while another is under way
   // covers what was committed since, without waiting for the first to end

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { randomUUID } from 'node:crypto';
+import { randomBytes, randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
 import { client, devis } from './aides.mjs';
 
@@ -105,6 +105,26 @@ test('le document relu est le texte envoyé, au caractère près ; seuls les cha
   r = await c.api('GET', `/projets/${id}/versions/${r.corps.version}`, { jeton: alice.IdToken });
   assert.equal(r.corps.data.lignes.length, 3000);
   assert.equal(r.corps.data.objet, 'Dernier');
+});
+
+test('des enregistrements qui ne se compressent pas, 300 Ko chacun, ensemble : chacun se relit aussitôt tel quel', async () => {
+  // Their commit writes well over 128 KiB to the write-ahead log at once;
+  // another connection reads each one as soon as it is answered.
+  const docs = Array.from({ length: 6 }, (_, k) => ({ ...devis({ objet: 'Gros ' + k }), bruit: randomBytes(225_000).toString('base64') }));
+  const crees = await Promise.all(docs.map(async (d) => {
+    const id = randomUUID();
+    const r = await ecrire(id, d, { 'If-None-Match': '*' });
+    assert.equal(r.status, 201);
+    const lu = await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken });
+    assert.deepEqual([lu.corps.version, lu.corps.data.bruit], [r.corps.version, d.bruit]);
+    return { id, version: r.corps.version };
+  }));
+  const maj = await Promise.all(crees.map((x, k) => ecrire(x.id, { ...docs[k], objet: 'Encore ' + k }, { 'If-Match': `"${x.version}"` })));
+  assert.deepEqual(maj.map((r) => r.status), crees.map(() => 200));
+  for (const [k, x] of crees.entries()) {
+    const lu = await c.api('GET', `/projets/${x.id}`, { jeton: alice.IdToken });
+    assert.deepEqual([lu.corps.version, lu.corps.data.objet, lu.corps.data.bruit], [maj[k].corps.version, 'Encore ' + k, docs[k].bruit]);
+  }
 });
 
 test('la réponse d\'un enregistrement porte l\'entrée de la liste, octet pour octet', async () => {
