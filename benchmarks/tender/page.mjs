@@ -32,6 +32,10 @@ async function mesurer(moteur) {
     await page.addInitScript(() => { window.__ESSAI = { reglages: {}, recents: [], courant: null }; });
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    // The tender import is in the module's second part: a tender opened
+    // before it is in waits for it (a promise), which would time the wait.
+    await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
+    await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     const m = await page.evaluate(({ LOTS, LIGNES }) => {
       const app = window.QUILVOR_APP;
       const catalogue = app.etat().catalog;
