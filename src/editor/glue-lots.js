@@ -13,7 +13,6 @@
   // that Tab always reaches a field. The model is untouched: only the drawing
   // of the fields changes.
   //
-  //
   // In WebKit, a sleeping lot is also hidden until found (hidden="until-found",
   // its content skipped with content-visibility: hidden; the page's style
   // sheet keeps its box, at its remembered or estimated height, as
@@ -23,10 +22,11 @@
   // siblings is counted): at a thousand lots, about 5 ms of each keystroke,
   // spent again at each layout the editing asks for. Hidden lots are not
   // checked. Find in page still finds their texts: it reveals the lot
-  // (beforematch) and scrolls to the text, and the lot then wakes. Chromium's check costs little, and it
-  // lays out a lot scrolled straight to within the same frame, where a
-  // hidden lot would wait a frame or two for the observer: there, sleeping
-  // lots stay under content-visibility: auto. (A test forces either way
+  // (beforematch) and scrolls to the text, and the lot then wakes.
+  // Chromium's check costs little, and it lays out a lot scrolled straight
+  // to within the same frame, where a hidden lot would wait a frame or two
+  // for the observer: there, sleeping lots stay under
+  // content-visibility: auto. (A test forces either way
   // with cacherLoin in its settings, window.__ESSAI.)
   const MARGE_VEILLE = '3000px 0px';
   // Below this many text fields in the lots, every lot keeps its fields.
