@@ -35,6 +35,9 @@
 //     ten full redraws of that quote (renderAll), and its highest value
 //     meanwhile; then over ten loads of two such quotes in turn, whose every
 //     lot differs (each load draws every lot anew).
+// The page is served cross-origin isolated, so that its clock ticks in
+// microseconds (otherwise 0.1 ms in Chromium and 1 ms in WebKitGTK, coarse
+// beside a JSON.parse of about a millisecond); the tick is printed too.
 //   node benchmarks/editor/donnees.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -71,7 +74,7 @@ if (process.argv[2] === '--mesurer') {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { lancerWebKit } = await import('../support/webkit.mjs');
   const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
-  const serveur = await demarrerPageEditeur();
+  const serveur = await demarrerPageEditeur({ isolee: true });
   const webkit = process.argv[3] === 'webkit';
   const navigateur = webkit ? await lancerWebKit() : await lancerNavigateur();
   // The browser's own process: the parent of the renderers.
@@ -181,7 +184,13 @@ if (process.argv[2] === '--mesurer') {
         t.ecriture.push(temps(() => app.serializeState()));
         t.ecritureCpp.push(window.__cpp.serializeStateTexte);
       }
-      const r = { demarrage };
+      // The clock's tick: the smallest step seen between two readings.
+      let horloge = Infinity;
+      for (let i = 0, a = performance.now(); i < 200000; i++) {
+        const b = performance.now();
+        if (b !== a) { horloge = Math.min(horloge, b - a); a = b; }
+      }
+      const r = { demarrage, horloge: horloge * 1000 };
       for (const [cle, v] of Object.entries(t)) if (v.length) r[cle] = mediane(v);
       return r;
     });
@@ -297,6 +306,7 @@ if (process.argv[2] === '--mesurer') {
     ecritureCpp: ['  dont module (serializeStateTexte)', 'ms'],
     stringify: ['JSON.stringify du même document', 'ms'],
     ratioEcriture: ['serializeState / JSON.stringify', '×'],
+    horloge: ['pas de l\'horloge de la page', 'µs'],
     memoireMo: ['mémoire du module, 20 000 lignes', 'Mo'],
     memoireSurTexte: ['  rapportée au texte JSON', '×'],
     memoireDepartMo: ['  dont mémoire au démarrage (éditeur prêt)', 'Mo'],

@@ -3,6 +3,8 @@
 // that installs a stand-in of the loader's global QUILVOR (settings facade in
 // memory, user-interface operations that record their calls) and then loads
 // the application script, as the real loader does after sign-in.
+// `isolee` serves the page cross-origin isolated, as benchmarks want: the
+// page's clock then ticks in microseconds instead of tenths of a millisecond.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,7 +13,7 @@ import { DIST, TYPES, ecouter } from '../../../support/serveur-statique.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 
-export function demarrerPageEditeur() {
+export function demarrerPageEditeur({ isolee = false } = {}) {
   const csp = fs.readFileSync(path.join(DIST, 'csp.txt'), 'utf8').trim();
   const serveur = http.createServer((req, res) => {
     const p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -35,6 +37,10 @@ export function demarrerPageEditeur() {
     }
     const entetes = { 'Content-Type': TYPES[ext] || 'application/octet-stream', 'Cache-Control': 'no-store' };
     if (ext === '.html') entetes['Content-Security-Policy'] = csp;
+    if (ext === '.html' && isolee) {
+      entetes['Cross-Origin-Opener-Policy'] = 'same-origin';
+      entetes['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
     res.writeHead(200, entetes);
     res.end(corps);
   });
