@@ -20,7 +20,9 @@
 //   - serializeState of the same quote; beside each, JSON.parse and
 //     JSON.stringify of the same text in the same page (and the ratio of
 //     each pair, per round);
-//   - the C++ part of each: the module's own load and serialise calls; and
+//   - the C++ part of each: the module's own load and serialise calls (the
+//     latter, the quote's text, is what the loader saves and compares with
+//     the saved state: its ratio to JSON.stringify is printed too); and
 //     within the load, the module's loading proper, from the text handed
 //     over until the model is ready (text read, checked, migrated and in the
 //     state), before the fields, totals, recap and lots are drawn: what
@@ -231,7 +233,7 @@ if (process.argv[2] === '--mesurer') {
       const memoire = window.__M.HEAPU8.buffer.byteLength;
       // Then what the loader does once a quote is open: its saved state
       // taken from the document written again.
-      app.snapshotEnregistre(JSON.stringify(app.serializeState()));
+      app.snapshotEnregistre(app.serializeStateTexte ? app.serializeStateTexte() : JSON.stringify(app.serializeState()));
       return { memoire, texte: texte.length, octets: new TextEncoder().encode(texte).length,
         tas: tas && tas.tas, sommet: tas && tas.sommet, memoireOuverture: window.__M.HEAPU8.buffer.byteLength };
     });
@@ -287,6 +289,7 @@ if (process.argv[2] === '--mesurer') {
     m.ratioChargementMiseEnPage = m.chargementMiseEnPage / m.parse;
     m.ratioChargementObjet = m.chargementObjet / m.parse;
     m.ratioEcriture = m.ecriture / m.stringify;
+    if (m.ecritureCpp !== undefined) m.ratioEcritureTexte = m.ecritureCpp / m.stringify;
   }
   const mesures = rondes.map((parVersion) => parVersion.map(parCle));
   const libelles = {
@@ -306,6 +309,7 @@ if (process.argv[2] === '--mesurer') {
     ecritureCpp: ['  dont module (serializeStateTexte)', 'ms'],
     stringify: ['JSON.stringify du même document', 'ms'],
     ratioEcriture: ['serializeState / JSON.stringify', '×'],
+    ratioEcritureTexte: ['  texte du devis (module) / JSON.stringify', '×'],
     horloge: ['pas de l\'horloge de la page', 'µs'],
     memoireMo: ['mémoire du module, 20 000 lignes', 'Mo'],
     memoireSurTexte: ['  rapportée au texte JSON', '×'],

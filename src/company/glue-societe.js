@@ -69,7 +69,7 @@
       } catch (e) { /* private mode: the list opens instead */ }
       try {
         const app = window.QUILVOR_APP;
-        if (app && app.serializeState && app.snapshotEnregistre) app.snapshotEnregistre(JSON.stringify(app.serializeState()));
+        if (app && app.serializeStateTexte && app.snapshotEnregistre) app.snapshotEnregistre(app.serializeStateTexte());
       } catch (e) { /* ignored */ }
       setTimeout(async () => {
         try {

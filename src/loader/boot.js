@@ -549,14 +549,14 @@ async function rechargerSiPlusRecent(c) {
   if (lu.version === null || lu.version === undefined || lu.version === c.version) return false;
   try {
     const a = app();
-    if (JSON.stringify(a.serializeState()) !== a.snapshot()) return false;
+    if (a.serializeStateTexte() !== a.snapshot()) return false;
     try {
       await chargerLu(a, lu);
     } catch (e) {
       if (!(e && e.dceImporte === true)) return false;
     }
     c.version = lu.version;
-    a.snapshotEnregistre(JSON.stringify(a.serializeState()));
+    a.snapshotEnregistre(a.serializeStateTexte());
   } catch {
     return false;
   }
@@ -588,7 +588,7 @@ async function quitterDevisCourant() {
     let modifie = false;
     try {
       const a = app();
-      modifie = !!a.devisHasContent() && JSON.stringify(a.serializeState()) !== a.snapshot();
+      modifie = !!a.devisHasContent() && a.serializeStateTexte() !== a.snapshot();
     } catch {
       modifie = false;
     }
@@ -652,7 +652,7 @@ async function ouvrirProjet(id) {
     }
   }
   appSur('attribuerNumeroSiVide');
-  try { app().snapshotEnregistre(JSON.stringify(app().serializeState())); } catch { /* ignored */ }
+  try { app().snapshotEnregistre(app().serializeStateTexte()); } catch { /* ignored */ }
   appSur('majTitreFichier');
   ecrans.masquer();
   afficherBandeauApp();

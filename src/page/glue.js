@@ -290,6 +290,9 @@
       // itself, with no object written back to text on the way.
       loadFromText: (texte) => charger(typeof texte === 'string' ? texte : 'null'),
       serializeState: () => JSON.parse(M.serializeStateTexte()),
+      // The quote's JSON text as the module writes it: what is saved and
+      // what the saved state is compared with, with no object on the way.
+      serializeStateTexte: () => M.serializeStateTexte(),
       reinitialiserDevis: () => { M.reinitialiserDevis(); },
       renderAll: () => { M.renderAll(); },
       setSaveMsg: (texte) => { M.setSaveMsg(texte === undefined || texte === null ? '' : String(texte)); },

@@ -38,6 +38,9 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     const texte = JSON.stringify(doc, null, 2);
     app.loadFromText(texte);
     r.memeDevis = JSON.stringify(app.serializeState()) === depuisDocument;
+    // The module's own text, which the loader saves and compares with the
+    // saved state, is exactly what JSON.stringify writes of the same quote.
+    r.texteModule = app.serializeStateTexte() === depuisDocument;
     // The saved state written by the module (in parts, like serializeState)
     // is the quote's text, characters outside ASCII included.
     app.snapshotEnregistre(null);
@@ -65,6 +68,7 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     return r;
   });
   assert.equal(r.memeDevis, true);
+  assert.equal(r.texteModule, true);
   assert.equal(r.etatEnregistre, true);
   assert.ok(r.lotsTout >= 1 && r.lotsTout < 120, `lots dessinés tout de suite : ${r.lotsTout}`);
   assert.equal(r.objet, 'Texte "cité" et \\ barre');

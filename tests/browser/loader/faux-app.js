@@ -27,6 +27,7 @@
       doc = copie(d);
     },
     serializeState: () => copie(doc),
+    serializeStateTexte: () => JSON.stringify(doc),
     reinitialiserDevis() { journal.push('reinitialiserDevis'); doc = vierge(); doc.devisNumero = 'BROUILLON'; snap = null; },
     renderAll() {},
     setSaveMsg(t) { journal.push('setSaveMsg:' + t); document.documentElement.dataset.saveMsg = t; },
