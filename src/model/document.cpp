@@ -190,19 +190,24 @@ DocumentVerifie normalizeLoadedState(Value data) {
   return r;
 }
 
-void appliquerDonneesChargees(ChampsDevis& devis, Value data, const PaysDevis& pays) {
+void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const PaysDevis& pays,
+                              const std::uint64_t* identifiantsReleves) {
+  if (!verifie.erreur.empty()) throw std::runtime_error(verifie.erreur);
+  Value& data = verifie.copie;
   // The large members are taken from the document, which is read once.
   auto prendre = [&data](std::string_view cle) -> Value {
     Value* v = data.find(cle);
     return v ? std::move(*v) : Value();
   };
   if (!isPlainObject(data)) throw std::runtime_error(kMessageDevisInvalide);
-  const std::string erreur = verifierLots(data["sections"]);
-  if (!erreur.empty()) throw std::runtime_error(erreur);
-  const double version = versionDocument(data);
+  const double version = verifie.version;
   const std::string aujourdhui = aujourdhuiIso();
 
-  recalerCompteurIds(data);
+  if (identifiantsReleves) {
+    releverCompteurIds(*identifiantsReleves);
+  } else {
+    recalerCompteurIds(data);
+  }
 
   devis.devisNumero = ouDefaut(data, "devisNumero", "");
   const Value& statut = data["statut"];
@@ -269,7 +274,14 @@ void appliquerDonneesChargees(ChampsDevis& devis, Value data, const PaysDevis& p
 
 namespace {
 
-ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx) {
+// The quote a load replaced, until libererDevisRemplace.
+ChampsDevis& devisRemplace() {
+  static ChampsDevis remplace;
+  return remplace;
+}
+
+ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
+                           const std::uint64_t* identifiantsReleves = nullptr) {
   // A file that is not a record (null, a number, a list) is no quote.
   if (!isPlainObject(data)) return refus(kMessageDevisInvalide);
 
@@ -322,10 +334,12 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx) 
   // exactly as it was.
   ChampsDevis nouveau;
   try {
-    appliquerDonneesChargees(nouveau, std::move(verifie.copie), ctx.pays);
+    appliquerDonneesChargees(nouveau, std::move(verifie), ctx.pays, identifiantsReleves);
   } catch (const std::exception& e) {
     return refus(e.what());
   }
+  // The quote replaced is kept aside, to be freed once the new one is shown.
+  devisRemplace() = std::move(static_cast<ChampsDevis&>(s));
   static_cast<ChampsDevis&>(s) = std::move(nouveau);
   s.fenetres.situationsOuvert = false;
   s.fenetres.commandesOuvert = false;
@@ -345,24 +359,30 @@ std::string verifierDevis(const Value& data, const PaysDevis& pays) {
   if (!verifie.erreur.empty()) return verifie.erreur;
   ChampsDevis essai;
   try {
-    appliquerDonneesChargees(essai, std::move(verifie.copie), pays);
+    appliquerDonneesChargees(essai, std::move(verifie), pays);
   } catch (const std::exception& e) {
     return e.what();
   }
   return "";
 }
 
+// The identifiers are noted as the text is read, instead of walking the
+// document afterwards.
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
-  std::optional<Value> data = json::parse(texte);
+  std::uint64_t identifiants = 0;
+  std::optional<Value> data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
   if (!data) return refus(kMessageDevisInvalide);
-  return charger(s, std::move(*data), ctx);
+  return charger(s, std::move(*data), ctx, &identifiants);
 }
 
 ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx) {
-  std::optional<Value> data = json::parse(texte);
+  std::uint64_t identifiants = 0;
+  std::optional<Value> data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
   if (!data) return refus(kMessageDevisInvalide);
-  return charger(s, std::move(*data), ctx);
+  return charger(s, std::move(*data), ctx, &identifiants);
 }
+
+void libererDevisRemplace() { devisRemplace() = ChampsDevis(); }
 
 Value resultatVersJson(const ResultatChargement& r) {
   static const char* const kIssues[] = {"charge", "refuse", "dceImporte", "dceDecline",

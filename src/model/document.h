@@ -67,13 +67,18 @@ std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays);
 // The same text given to the flux in parts (the whole text never held).
 void serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays, json::Flux& flux);
 
-// Opens a document into the state (see IssueChargement). Never throws.
+// Opens a document into the state (see IssueChargement). Never throws. The
+// quote it replaces is kept aside until libererDevisRemplace() (or the next
+// load): freeing a large quote takes a while, which the page spends after
+// the new one is shown.
 ResultatChargement loadFromData(State& s, const json::Value& data, const ContexteChargement& ctx);
 // The same from JSON text (what crosses from the page); text that does not
 // parse, or nests deeper than the reader's limit, is refused as invalid.
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx);
 // The same from a text read in parts (the whole text never in memory).
 ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx);
+// Frees the quote the last load replaced, if still held.
+void libererDevisRemplace();
 
 // The outcome as the glue receives it: {issue, message, pays} with issue
 // "charge", "refuse", "dceImporte", "dceDecline" or "changementPays". The
@@ -91,8 +96,11 @@ struct DocumentVerifie {
 DocumentVerifie normalizeLoadedState(json::Value data);
 
 // Applies a checked copy with its migrations onto the quote fields. Throws
-// std::runtime_error on a damaged document (the caller keeps the old quote).
-void appliquerDonneesChargees(ChampsDevis& devis, json::Value data, const PaysDevis& pays);
+// std::runtime_error on a damaged document, or one the checks refused (the
+// caller keeps the old quote). The identifier counter is raised to the
+// document's identifiers: walked for, unless the reader gave their largest.
+void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const PaysDevis& pays,
+                              const std::uint64_t* identifiantsReleves = nullptr);
 
 // Whether the document would open: "" when it would, else the message with
 // which opening it is refused (not a record, version, lots, lines, a damaged

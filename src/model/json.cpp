@@ -1,5 +1,6 @@
 #include "model/json.h"
 
+#include "model/identifiants.h"
 #include "model/nombre_texte.h"
 
 #include <algorithm>
@@ -309,6 +310,11 @@ void write(std::string& out, const Value& v, int indent, int level, Flux* flux =
 // Objects up to this size are searched member by member for a repeated key.
 constexpr std::size_t kMembersWithoutIndex = 16;
 
+// The keys of the last record read at each of the first nesting levels, by
+// position: the records of a list (a quote's lines, its lots) repeat them.
+constexpr std::size_t kNiveauxModeles = 8;
+constexpr std::size_t kPositionsModeles = 16;
+
 // The buffer of a text read from a source: small beside a quote's text, and
 // large enough that the source is asked a few dozen times per megabyte.
 constexpr std::size_t kTailleTampon = 64 * 1024;
@@ -340,8 +346,22 @@ struct Reader {
   static constexpr std::size_t kAucunJeton = static_cast<std::size_t>(-1);
   std::size_t jeton = kAucunJeton;
 
-  Reader(std::string_view texte, int profondeur, Source* depuis)
-      : s(texte), maxDepth(profondeur), source(depuis) {}
+  Reader(std::string_view texte, int profondeur, Source* depuis, std::uint64_t* ids)
+      : s(texte), maxDepth(profondeur), source(depuis), identifiants(ids) {}
+
+  // Raised to the largest identifier read, when asked.
+  std::uint64_t* identifiants;
+  void relever(std::string_view texte) {
+    if (identifiants && texte.size() > 2 && texte[0] == 'i' && texte[1] == 'd') {
+      const std::uint64_t n = numeroIdentifiant(texte);
+      if (n > *identifiants) *identifiants = n;
+    }
+  }
+
+  Cle modeles[kNiveauxModeles][kPositionsModeles];
+  // The index of the keys of the object being read at each level, once it
+  // has more than kMembersWithoutIndex members (its room kept for the next).
+  std::vector<std::unordered_map<std::string_view, std::size_t>> index;
 
   // Members and elements read and not yet moved into their object or
   // array, innermost last.
@@ -556,28 +576,41 @@ struct Reader {
         // A repeated key keeps its first place and takes the last value;
         // beyond a few members the keys are found through an index, so
         // that reading stays linear in the size of the text.
-        std::unordered_map<std::string_view, std::size_t> index;
+        // (Taken anew at each use: reading a member may add levels.)
+        bool indexe = false;
+        const auto indexCles = [&]() -> std::unordered_map<std::string_view, std::size_t>& {
+          return index[static_cast<std::size_t>(depth)];
+        };
+        Cle* modele = depth < static_cast<int>(kNiveauxModeles) ? modeles[depth] : nullptr;
+        std::size_t position = 0;
         skipWs();
         if (reste() && s[i] == '}') {
           ++i;
           v = Value::object();
           return true;
         }
+        const auto abandon = [&](const char* what) {
+          if (indexe) indexCles().clear();
+          return abandonner(debut, what);
+        };
         while (true) {
           skipWs();
-          if (!reste() || s[i] != '"') return abandonner(debut, "clé attendue");
+          if (!reste() || s[i] != '"') return abandon("clé attendue");
           std::string_view vue;
           if (!chaineDirecte(vue)) {
             cleLue.clear();
-            if (!readString(cleLue)) return abandonner(debut, nullptr);
+            if (!readString(cleLue)) return abandon(nullptr);
             vue = cleLue;
           }
-          Cle key(vue);
+          relever(vue);
+          Cle key = modele && position < kPositionsModeles ? Cle(vue, modele[position]) : Cle(vue);
+          if (modele && position < kPositionsModeles && key.partagee()) modele[position] = key;
+          ++position;
           skipWs();
-          if (!reste() || s[i] != ':') return abandonner(debut, "« : » attendu");
+          if (!reste() || s[i] != ':') return abandon("« : » attendu");
           ++i;
           Value member;
-          if (!readValue(member, depth + 1)) return abandonner(debut, nullptr);
+          if (!readValue(member, depth + 1)) return abandon(nullptr);
           Value* existing = nullptr;
           const std::size_t n = membres.size() - debut;
           if (n <= kMembersWithoutIndex) {
@@ -585,25 +618,28 @@ struct Reader {
               if (membres[k].first == key) existing = &membres[k].second;
             }
           } else {
-            if (index.empty()) {
-              for (std::size_t k = debut; k < membres.size(); ++k) index.emplace(membres[k].first, k);
+            if (!indexe) {
+              if (index.size() <= static_cast<std::size_t>(depth)) index.resize(static_cast<std::size_t>(depth) + 1);
+              indexe = true;
+              for (std::size_t k = debut; k < membres.size(); ++k) indexCles().emplace(membres[k].first, k);
             }
-            if (auto it = index.find(key); it != index.end()) existing = &membres[it->second].second;
+            if (auto it = indexCles().find(key); it != indexCles().end()) existing = &membres[it->second].second;
           }
           if (existing) {
             *existing = std::move(member);
           } else {
             membres.emplace_back(std::move(key), std::move(member));
-            if (!index.empty()) index.emplace(membres.back().first, membres.size() - 1);
+            if (indexe) indexCles().emplace(membres.back().first, membres.size() - 1);
           }
           skipWs();
           if (reste() && s[i] == ',') { ++i; continue; }
           if (reste() && s[i] == '}') {
             ++i;
+            if (indexe) indexCles().clear();
             v = Value(prendreDepuis<Value::Object>(membres, debut));
             return true;
           }
-          return abandonner(debut, "« , » ou « } » attendu");
+          return abandon("« , » ou « } » attendu");
         }
       }
       case '[': {
@@ -633,11 +669,13 @@ struct Reader {
       case '"': {
         std::string_view vue;
         if (chaineDirecte(vue)) {
+          relever(vue);
           v = Value(vue);
           return true;
         }
         std::string str;
         if (!readString(str)) return false;
+        relever(str);
         v = Value(std::move(str));
         return true;
       }
@@ -778,13 +816,14 @@ std::optional<Value> lireTout(Reader& r, std::string* error) {
 
 }  // namespace
 
-std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error) {
-  Reader r(text, maxDepth, nullptr);
+std::optional<Value> parse(std::string_view text, int maxDepth, std::string* error,
+                           std::uint64_t* plusGrandIdentifiant) {
+  Reader r(text, maxDepth, nullptr, plusGrandIdentifiant);
   return lireTout(r, error);
 }
 
-std::optional<Value> parse(Source& source, int maxDepth, std::string* error) {
-  Reader r({}, maxDepth, &source);
+std::optional<Value> parse(Source& source, int maxDepth, std::string* error, std::uint64_t* plusGrandIdentifiant) {
+  Reader r({}, maxDepth, &source, plusGrandIdentifiant);
   return lireTout(r, error);
 }
 

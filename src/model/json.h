@@ -31,6 +31,10 @@ class Cle {
   Cle() noexcept = default;
   Cle(std::string_view texte);
   Cle(const char* texte) : Cle(std::string_view(texte)) {}
+  // The same key as Cle(texte), taken from `modele` when that is a shared
+  // key of the same text (no lookup): the reader passes the key found at
+  // the same place in the previous record, most often the one it reads.
+  Cle(std::string_view texte, const Cle& modele);
   Cle(const std::string& texte) : Cle(std::string_view(texte)) {}
   Cle(const Cle& autre);
   Cle(Cle&& autre) noexcept : mot_(autre.mot_) { autre.mot_ = 0; }
@@ -191,9 +195,13 @@ inline constexpr int kMaxDepth = 256;
 
 // Reads JSON text as JSON.parse does (a duplicate key keeps its first place
 // and its last value). nullopt on any error or beyond maxDepth; the error's
-// description goes to *error when given.
+// description goes to *error when given. When plusGrandIdentifiant is given,
+// it is raised to the largest counter value of the editor's identifiers
+// ("id<n>", see model/identifiants.h) among the strings and keys read, so
+// that a loaded document need not be walked again for them; a value that a
+// repeated key replaced counts too.
 std::optional<Value> parse(std::string_view text, int maxDepth = kMaxDepth,
-                           std::string* error = nullptr);
+                           std::string* error = nullptr, std::uint64_t* plusGrandIdentifiant = nullptr);
 
 // The least room the reader offers a source at a time: enough for any
 // character's UTF-8 bytes.
@@ -211,7 +219,8 @@ class Source {
 
 // The same reading (same values, refusals and error positions) of the text
 // the source gives; the reader holds a small buffer of it at a time.
-std::optional<Value> parse(Source& source, int maxDepth = kMaxDepth, std::string* error = nullptr);
+std::optional<Value> parse(Source& source, int maxDepth = kMaxDepth, std::string* error = nullptr,
+                           std::uint64_t* plusGrandIdentifiant = nullptr);
 
 // JSON.stringify(v) and JSON.stringify(v, null, indent) (indent 1 to 10).
 // Numbers that are not finite are written null.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <ostream>
 
@@ -11,6 +12,38 @@
 namespace qv::json {
 
 namespace {
+
+// Whether two texts of n bytes (at most a key's length) hold the same bytes,
+// compared a word at a time: keys are short and compared at every member of
+// a document read.
+inline bool memesOctets(const char* a, const char* b, std::size_t n) noexcept {
+  const auto mot8 = [](const char* p) {
+    std::uint64_t m;
+    std::memcpy(&m, p, sizeof m);
+    return m;
+  };
+  const auto mot4 = [](const char* p) {
+    std::uint32_t m;
+    std::memcpy(&m, p, sizeof m);
+    return m;
+  };
+  if (n >= 8) {
+    // Eight bytes at a time, the last word ending at the last byte.
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+      if (mot8(a + k) != mot8(b + k)) return false;
+    }
+    return mot8(a + n - 8) == mot8(b + n - 8);
+  }
+  if (n >= 4) return mot4(a) == mot4(b) && mot4(a + n - 4) == mot4(b + n - 4);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+inline bool memeTexte(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && memesOctets(a.data(), b.data(), a.size());
+}
 
 // The keys of the application's records and documents (quote, lots, lines,
 // breakdowns, company, prices, settings, schedule, billing …). A key missing
@@ -82,7 +115,7 @@ class Connues {
     for (std::size_t c = hachage(texte);; c = (c + 1) % kCases) {
       if (!cases_[c]) return nullptr;
       const std::string_view* e = &kClesConnues[cases_[c] - 1];
-      if (*e == texte) return e;
+      if (memeTexte(*e, texte)) return e;
     }
   }
 
@@ -145,6 +178,14 @@ Cle::Cle(std::string_view texte) {
     mot_ = reinterpret_cast<std::uintptr_t>(c) | 1;
   } else {
     mot_ = bloc(texte);
+  }
+}
+
+Cle::Cle(std::string_view texte, const Cle& modele) {
+  if (modele.partagee() && memeTexte(modele.vue(), texte)) {
+    mot_ = modele.mot_;
+  } else {
+    *this = Cle(texte);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/dates.h"
+#include "model/identifiants.h"
 #include "model/nombre_texte.h"
 #include "model/texte.h"
 
@@ -491,16 +492,8 @@ void reinitialiserCompteurIds() { g_uid = 0; }
 
 namespace {
 
-constexpr std::uint64_t kEntierSurMax = (std::uint64_t{1} << 53) - 1;
-
 void releverSiIdentifiant(std::string_view s, std::uint64_t& plusGrand) {
-  if (s.size() < 3 || s[0] != 'i' || s[1] != 'd') return;
-  std::uint64_t n = 0;
-  for (std::size_t k = 2; k < s.size(); ++k) {
-    if (!chiffre(s[k])) return;
-    n = n * 10 + static_cast<std::uint64_t>(s[k] - '0');
-    if (n > kEntierSurMax) return;  // beyond exact integers: never a counter value
-  }
+  const std::uint64_t n = numeroIdentifiant(s);
   if (n > plusGrand) plusGrand = n;
 }
 
@@ -523,7 +516,11 @@ void parcourir(const json::Value& v, std::uint64_t& plusGrand, int profondeur) {
 void recalerCompteurIds(const json::Value& donnees) {
   std::uint64_t plusGrand = 0;
   parcourir(donnees, plusGrand, 0);
-  if (plusGrand > g_uid) g_uid = plusGrand;
+  releverCompteurIds(plusGrand);
+}
+
+void releverCompteurIds(std::uint64_t auMoins) {
+  if (auMoins > g_uid) g_uid = auMoins;
 }
 
 }  // namespace qv

@@ -120,6 +120,9 @@ std::string nextId();
 // Raises the counter to the largest "id<digits>" string (value or key) of the
 // tree; never lowers it. Numbers above 2^53-1 are ignored.
 void recalerCompteurIds(const json::Value& donnees);
+// Raises the counter to `auMoins` (never lowers it): the largest identifier
+// of a document found as it was read (json::parse's plusGrandIdentifiant).
+void releverCompteurIds(std::uint64_t auMoins);
 // The counter itself; reinitialiserCompteurIds() puts it back to 0 (a fresh
 // start-up, used by tests).
 std::uint64_t compteurIds();

@@ -12,6 +12,7 @@
 #include "needs/dom/commandes_page.h"
 #include "needs/dom/fournisseurs_page.h"
 #include "office/dom/exports_page.h"
+#include "model/document.h"
 #include "model/etat.h"
 #include "page/fenetres.h"
 #include "page/module_complet.h"
@@ -26,6 +27,7 @@
 #include "tender/dom/dce_page.h"
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
+#include "ui/minuteur.h"
 
 #include <functional>
 #include <string>
@@ -122,6 +124,8 @@ void relierEcrans() {
   };
   editeur.devisCharge = [] {
     if (chargementParPasserelle) dureeModele = emscripten_get_now() - debutChargement;
+    // The quote replaced is freed once the new one is on screen.
+    minuteur().apresImage(&libererDevisRemplace);
     suivreDevisFenetres(true);
   };
   // The tender import lies in the module's second part, called through a

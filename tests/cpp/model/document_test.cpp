@@ -202,6 +202,31 @@ TEST(Document, RefusLaissentLeDevisOuvertIntact) {
   EXPECT_EQ(verifierDevis(*json::parse(R"({"schemaVersion":5,"sections":[{"id":"a","lignes":[]}]})"), contexte().pays), "");
 }
 
+TEST(Document, LeCompteurDIdentifiantsPasseCeuxDuDevisCharge) {
+  // Lines, lots, breakdowns and any other member: values and keys alike.
+  const std::string accepte =
+      R"({"schemaVersion":5,"sections":[{"id":"id40","lignes":[{"id":"id7","sousDetail":{"id312":1}}]}],)"
+      R"("metre":{"postes":[{"id":"id88"}]},"notes":"id9999 en texte"})";
+  const std::string refuse = R"({"schemaVersion":6,"sections":[{"id":"id500","lignes":[]}]})";
+  for (bool texte : {true, false}) {
+    SCOPED_TRACE(texte ? "texte" : "données");
+    const auto charger = [&](State& s, const std::string& doc) {
+      return texte ? loadFromText(s, doc, contexte()) : loadFromData(s, *json::parse(doc), contexte());
+    };
+    State s = etatOuvert();
+    reinitialiserCompteurIds();
+    ASSERT_EQ(charger(s, refuse).issue, IssueChargement::Refuse);
+    EXPECT_EQ(compteurIds(), 0u);
+    ASSERT_EQ(charger(s, accepte).issue, IssueChargement::Charge);
+    EXPECT_EQ(nextId(), "id313");
+    // A later quote with smaller identifiers never lowers it.
+    ASSERT_EQ(charger(s, R"({"schemaVersion":5,"sections":[{"id":"id2","lignes":[]}]})").issue,
+              IssueChargement::Charge);
+    EXPECT_EQ(nextId(), "id314");
+  }
+  reinitialiserCompteurIds();
+}
+
 TEST(Document, ValeursParDefautALaLecture) {
   ContexteChargement c = contexte();
   State s = etatOuvert();

@@ -183,6 +183,75 @@ TEST(Json, ReadingInPartsEqualsReadingTheWhole) {
   EXPECT_EQ((*lu)[1].numberOr(0), 2.5);
 }
 
+TEST(Json, RecordsOfAListKeepTheirOwnKeys) {
+  // The reader takes a key from the record read before at the same place
+  // when the texts match: records that repeat, change, lengthen or shorten
+  // their keys, unknown keys, keys of the same length, levels beyond the
+  // first few and records of more than sixteen members read back as written.
+  std::string large = "{";
+  for (int k = 0; k < 20; ++k) large += "\"k" + std::to_string(k) + "\":" + std::to_string(k) + ",";
+  large += "\"id\":1}";
+  std::string profond = "1";
+  for (const char* cle : {"lot", "lots", "id", "nom", "cle", "lot", "a", "lot", "lots", "nom", "id"})
+    profond = "[{\"" + std::string(cle) + "\":" + profond + "},{\"" + cle + "\":2}]";
+  const std::string textes[] = {
+      R"([{"id":1,"designation":2,"unite":3},{"id":4,"designation":5,"unite":6}])",
+      R"([{"id":1,"designation":2},{"idx":3,"designatio":4},{"i":5,"designations":6}])",
+      R"([{"nom":1,"cle":2},{"cle":3,"nom":4},{"non":5,"clé":6},{"nom":7,"cle":8}])",
+      R"([{"zz":1,"id":2},{"zy":3,"id":4},{"id":5,"zz":6}])",
+      R"([{"designation":1,"quantite":2},{"designatioX":3,"quantitX":4},{"Xesignation":5,"Xuantite":6}])",
+      R"([{"lot":{"lot":{"lot":1}}},{"lots":{"lots":{"lots":2}}},{"lot":{"lots":{"lot":3}}}])",
+      R"([{"designation\u0041":1},{"designation":2},{"designationA":3}])",
+      "[" + large + "," + large + "]",
+      profond,
+  };
+  for (const std::string& texte : textes) {
+    const auto v = parse(texte);
+    ASSERT_TRUE(v) << texte;
+    // (An escaped key is written back as its character.)
+    const std::string attendu = texte.find("\\u0041") != std::string::npos
+                                    ? R"([{"designationA":1},{"designation":2},{"designationA":3}])"
+                                    : texte;
+    EXPECT_EQ(stringify(*v), attendu);
+    // Each key shared exactly when a key of its text built alone is.
+    std::vector<const Value*> pile{&*v};
+    while (!pile.empty()) {
+      const Value* x = pile.back();
+      pile.pop_back();
+      for (const Value& e : x->items()) pile.push_back(&e);
+      for (const auto& [cle, valeur] : x->members()) {
+        EXPECT_EQ(cle.partagee(), qv::json::Cle(cle.str()).partagee()) << cle;
+        pile.push_back(&valeur);
+      }
+    }
+  }
+}
+
+TEST(Json, ReaderNotesTheLargestIdentifier) {
+  struct Cas {
+    const char* texte;
+    std::uint64_t avant, apres;
+  } cas[] = {
+      {R"(["id3","id12",{"id40":"x"},{"id":"id7"}])", 0, 40},
+      {R"(["id\u0037","i\u006439"])", 0, 39},  // escaped texts as read
+      {R"(["id","idx9","ID5","id-3","id 4","xid99","id1a",17,null])", 0, 0},
+      {R"(["id9007199254740992","id99999999999999999999999","id9007199254740991"])", 0, 9007199254740991u},
+      {R"(["id3"])", 100, 100},  // never lowered
+      {R"({"a":"id50","a":"id2"})", 0, 50},  // a replaced value counts too
+  };
+  for (const auto& c : cas) {
+    std::uint64_t tout = c.avant;
+    ASSERT_TRUE(parse(c.texte, qv::json::kMaxDepth, nullptr, &tout)) << c.texte;
+    EXPECT_EQ(tout, c.apres) << c.texte;
+    for (std::size_t pas : {1u, 3u}) {
+      std::uint64_t parParties = c.avant;
+      Morceaux source(c.texte, pas);
+      ASSERT_TRUE(parse(source, qv::json::kMaxDepth, nullptr, &parParties));
+      EXPECT_EQ(parParties, c.apres) << c.texte << " par " << pas;
+    }
+  }
+}
+
 TEST(Json, KeysKeepTheirTextThroughCopiesAndMoves) {
   // Keys shared by the application's records and keys holding their own
   // copy behave alike.
