@@ -87,6 +87,68 @@ const char* kHex = "0123456789abcdef";
 
 const char* const kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
+// The writer reads eight bytes of a string as one word, the first byte the
+// lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
+// Past this many bytes, the text written so far goes to the flux (between
+// two values, so that a part never cuts a character).
+constexpr std::size_t kMorceauFlux = 64 * 1024;
+
+// The most bytes the writer gives for one byte of a string: a control
+// character is written as six ("\u001f").
+constexpr std::size_t kParOctet = 6;
+// A string's room is made for this many of its bytes at a time, so that a
+// long string never needs six times its size at once.
+constexpr std::size_t kTranche = 4096;
+// Room beyond each tranche's: the quotes, and the eight bytes stored at once
+// when the last bytes of a tranche are copied.
+constexpr std::size_t kMarge = 64;
+
+// The text being written, through a pointer into a buffer whose room is
+// made before each piece (a string, a key, a number) and never byte by
+// byte. The buffer is a string whose size is its room; `ecrit` of it are
+// the text. With a flux, the text goes to it past kMorceauFlux bytes.
+struct Sortie {
+  std::string& tampon;
+  char* p;
+  char* fin;
+  Flux* flux;
+
+  Sortie(std::string& t, std::size_t ecrit, Flux* f) : tampon(t), flux(f) {
+    if (t.size() < ecrit + kMarge) t.resize(std::max(ecrit + kMarge, flux ? kMorceauFlux + kTranche : 256));
+    p = t.data() + ecrit;
+    fin = t.data() + t.size();
+  }
+  std::size_t ecrit() const { return static_cast<std::size_t>(p - tampon.data()); }
+
+  // Room for n bytes at p.
+  void place(std::size_t n) {
+    if (static_cast<std::size_t>(fin - p) < n) grandir(n);
+  }
+  void grandir(std::size_t n) {
+    const std::size_t e = ecrit();
+    tampon.resize(std::max(tampon.size() * 2, e + n));
+    p = tampon.data() + e;
+    fin = tampon.data() + tampon.size();
+  }
+  void octet(char c) {
+    place(1);
+    *p++ = c;
+  }
+  void ajouter(const char* s, std::size_t n) {
+    place(n);
+    std::memcpy(p, s, n);
+    p += n;
+  }
+  void verser() {
+    if (flux && ecrit() >= kMorceauFlux) {
+      flux->ecrire(std::string_view(tampon.data(), ecrit()));
+      p = tampon.data();
+    }
+  }
+};
+
 // The second byte's range after a lead byte (Unicode's table of well-formed
 // UTF-8), the sequence's length; 0 for a byte that cannot lead.
 std::size_t leadUtf8(unsigned char c, unsigned char& lo, unsigned char& hi) {
@@ -125,36 +187,121 @@ std::size_t invalidUtf8Length(const unsigned char* p, const unsigned char* end) 
   return k;
 }
 
+constexpr std::uint64_t kUns = 0x0101010101010101ULL;
+constexpr std::uint64_t kHauts = 0x8080808080808080ULL;
+
+// The bytes of word x that cannot be copied as they are, each marked by its
+// high bit: non-ASCII ones and, with Escape, controls, '"' and '\'. Only the
+// lowest mark is sure to be such a byte (a borrow may mark bytes above it),
+// which is all the writer asks.
+template <bool Escape>
+std::uint64_t aTraiter(std::uint64_t x) {
+  if (!Escape) return x & kHauts;
+  const auto nul = [](std::uint64_t y) { return (y - kUns) & ~y; };
+  return (x | ((x - kUns * 0x20) & ~x) | nul(x ^ (kUns * '"')) | nul(x ^ (kUns * '\\'))) & kHauts;
+}
+
+// The n bytes at p (1 to 7) as the low bytes of a word, read without a
+// call to memcpy for a length known only now: by two loads that may overlap.
+std::uint64_t derniers(const unsigned char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return a | static_cast<std::uint64_t>(b) << (8 * (n - 4));
+  }
+  return p[0] | static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+         static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1));
+}
+
 // The text of s as the writer gives it: with Escape, quoted and escaped as
 // JSON.stringify writes it; without, the string JSON.parse reads back from
-// that text (ill-formed UTF-8 replaced, lone surrogates kept).
+// that text (ill-formed UTF-8 replaced, lone surrogates kept). Plain bytes
+// are copied eight at a time.
 template <bool Escape>
-void writeText(std::string& out, std::string_view s) {
-  if (Escape) out += '"';
+void writeText(Sortie& o, std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
+  // Room is made for the string's bytes before `limite` (and its quotes).
+  const unsigned char* limite = p;
+  char* w = nullptr;
+  const auto reserver = [&] {
+    const std::size_t n = std::min(static_cast<std::size_t>(end - p), kTranche);
+    if (w) o.p = w;
+    o.place(n * kParOctet + kMarge);
+    w = o.p;
+    limite = p + n;
+  };
+  reserver();
+  if (Escape) *w++ = '"';
   while (p < end) {
-    // A run of plain ASCII is copied in one go.
-    const auto* debut = p;
-    while (p < end && *p < 0x80 && (!Escape || (*p >= 0x20 && *p != '"' && *p != '\\'))) ++p;
-    if (p > debut) out.append(reinterpret_cast<const char*>(debut), static_cast<std::size_t>(p - debut));
-    if (p == end) break;
-    unsigned char c = *p;
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
+    if (p >= limite) reserver();
+    const std::size_t reste = static_cast<std::size_t>(end - p);
+    std::uint64_t x = 0;
+    std::uint64_t speciaux;
+    if (reste >= 8) {
+      std::memcpy(&x, p, 8);
+      speciaux = aTraiter<Escape>(x);
+      if (speciaux == 0) {
+        std::memcpy(w, &x, 8);
+        w += 8;
+        p += 8;
+        continue;
       }
+    } else {
+      // The last bytes, read without reading past the string; the zero
+      // bytes after them, which look like controls, are not marked.
+      x = derniers(p, reste);
+      speciaux = aTraiter<Escape>(x) & ((std::uint64_t{1} << (8 * reste)) - 1);
+      if (speciaux == 0) {
+        std::memcpy(w, &x, 8);
+        w += reste;
+        break;
+      }
+    }
+    // The plain bytes before the first special one, stored with the word.
+    const unsigned k = static_cast<unsigned>(__builtin_ctzll(speciaux)) >> 3;
+    std::memcpy(w, &x, 8);
+    w += k;
+    p += k;
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      w[0] = '\\';
+      switch (c) {
+        case '"': w[1] = '"'; break;
+        case '\\': w[1] = '\\'; break;
+        case '\b': w[1] = 'b'; break;
+        case '\f': w[1] = 'f'; break;
+        case '\n': w[1] = 'n'; break;
+        case '\r': w[1] = 'r'; break;
+        case '\t': w[1] = 't'; break;
+        default:
+          std::memcpy(w + 1, "u00", 3);
+          w[4] = kHex[c >> 4];
+          w[5] = kHex[c & 15];
+          w += 4;
+      }
+      w += 2;
       ++p;
+      continue;
+    }
+    // The commonest: a well-formed two-byte character (é, ç, ², «).
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      w[0] = static_cast<char>(c);
+      w[1] = static_cast<char>(p[1]);
+      w += 2;
+      p += 2;
+      continue;
+    }
+    // Then the other well-formed three-byte characters (—, €, ’), but
+    // surrogates.
+    if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+        (c != 0xE0 || p[1] >= 0xA0) && (c != 0xED || p[1] < 0xA0)) {
+      w[0] = static_cast<char>(c);
+      w[1] = static_cast<char>(p[1]);
+      w[2] = static_cast<char>(p[2]);
+      w += 3;
+      p += 3;
       continue;
     }
     // A lone surrogate kept in its three-byte form (ED A0..BF xx) is
@@ -166,54 +313,67 @@ void writeText(std::string& out, std::string_view s) {
     };
     if (surrogate(p, 0xA0, 0xBF)) {
       if (surrogate(p, 0xA0, 0xAF) && surrogate(p + 3, 0xB0, 0xBF)) {
-        out += kReplacement;
-        out += kReplacement;
+        std::memcpy(w, kReplacement, 3);
+        std::memcpy(w + 3, kReplacement, 3);
+        w += 6;
         p += 6;
         continue;
       }
       if (Escape) {
-        unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        out += "\\u";
-        out += kHex[(cp >> 12) & 15];
-        out += kHex[(cp >> 8) & 15];
-        out += kHex[(cp >> 4) & 15];
-        out += kHex[cp & 15];
+        const unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        w[0] = '\\';
+        w[1] = 'u';
+        w[2] = kHex[(cp >> 12) & 15];
+        w[3] = kHex[(cp >> 8) & 15];
+        w[4] = kHex[(cp >> 4) & 15];
+        w[5] = kHex[cp & 15];
+        w += 6;
       } else {
-        out.append(reinterpret_cast<const char*>(p), 3);
+        std::memcpy(w, p, 3);
+        w += 3;
       }
       p += 3;
       continue;
     }
     const std::size_t n = validUtf8Sequence(p, end);
     if (n == 0) {
-      out += kReplacement;
+      std::memcpy(w, kReplacement, 3);
+      w += 3;
       p += invalidUtf8Length(p, end);
       continue;
     }
-    out.append(reinterpret_cast<const char*>(p), n);
+    // Four bytes (the two- and three-byte ones are taken above).
+    for (std::size_t k = 0; k < n; ++k) w[k] = static_cast<char>(p[k]);
+    w += n;
     p += n;
   }
-  if (Escape) out += '"';
+  if (Escape) *w++ = '"';
+  o.p = w;
 }
 
-void writeString(std::string& out, std::string_view s) { writeText<true>(out, s); }
+void writeString(Sortie& o, std::string_view s) { writeText<true>(o, s); }
 
-void writeKey(std::string& out, const Cle& k) {
+// A key and its colon (and the space after it when indenting).
+void writeKey(Sortie& o, const Cle& k, bool espace) {
   if (k.partagee()) {
-    out += '"';
-    out += k.vue();
-    out += '"';
+    const char* e = k.ecrite();
+    o.place(Cle::kCleEcrite);
+    std::memcpy(o.p, e, Cle::kCleEcrite);
+    o.p += static_cast<unsigned char>(e[Cle::kCleEcrite - 1]);
   } else {
-    writeString(out, k);
+    writeString(o, k);
+    o.octet(':');
   }
+  if (espace) o.octet(' ');
 }
 
-void writeNumber(std::string& out, double d) {
+void writeNumber(Sortie& o, double d) {
   if (!std::isfinite(d)) {
-    out += "null";
+    o.ajouter("null", 4);
     return;
   }
-  ajouterNombreJs(out, d);
+  o.place(kTailleTexteNombre);
+  o.p += texteNombreJs(d, o.p);
 }
 
 // A canonical array index: "0" or digits without a leading zero, below
@@ -231,78 +391,85 @@ bool arrayIndex(std::string_view k, std::uint32_t& idx) {
   return true;
 }
 
-void newline(std::string& out, int indent, int level) {
-  out += '\n';
-  out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+void newline(Sortie& o, int indent, int level) {
+  const std::size_t n = static_cast<std::size_t>(indent) * static_cast<std::size_t>(level);
+  o.place(n + 1);
+  *o.p++ = '\n';
+  std::memset(o.p, ' ', n);
+  o.p += n;
 }
 
-// Past this many bytes, the text written so far goes to the flux (between
-// two values, so that a part never cuts a character).
-constexpr std::size_t kMorceauFlux = 64 * 1024;
-
-void verser(std::string& out, Flux* flux) {
-  if (flux && out.size() >= kMorceauFlux) {
-    flux->ecrire(out);
-    out.clear();
-  }
-}
-
-void write(std::string& out, const Value& v, int indent, int level, Flux* flux = nullptr) {
+void write(Sortie& o, const Value& v, int indent, int level) {
   switch (v.type()) {
-    case Type::Null: out += "null"; return;
-    case Type::Bool: out += v.boolOr(false) ? "true" : "false"; return;
-    case Type::Number: writeNumber(out, v.numberOr(0)); return;
-    case Type::String: writeString(out, v.str()); return;
+    case Type::Null: o.ajouter("null", 4); return;
+    case Type::Bool:
+      if (v.boolOr(false)) {
+        o.ajouter("true", 4);
+      } else {
+        o.ajouter("false", 5);
+      }
+      return;
+    case Type::Number: writeNumber(o, v.numberOr(0)); return;
+    case Type::String: writeString(o, v.str()); return;
     case Type::Array: {
       const auto& a = v.items();
-      if (a.empty()) { out += "[]"; return; }
-      out += '[';
+      if (a.empty()) { o.ajouter("[]", 2); return; }
+      o.octet('[');
       for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i) out += ',';
-        if (indent) newline(out, indent, level + 1);
-        write(out, a[i], indent, level + 1, flux);
-        verser(out, flux);
+        if (i) o.octet(',');
+        if (indent) newline(o, indent, level + 1);
+        write(o, a[i], indent, level + 1);
+        o.verser();
       }
-      if (indent) newline(out, indent, level);
-      out += ']';
+      if (indent) newline(o, indent, level);
+      o.octet(']');
       return;
     }
     case Type::Object: {
-      const auto& o = v.members();
-      if (o.empty()) { out += "{}"; return; }
-      out += '{';
+      const auto& obj = v.members();
+      if (obj.empty()) { o.ajouter("{}", 2); return; }
+      o.octet('{');
       bool first = true;
       auto member = [&](const Value::Member& m) {
-        if (!first) out += ',';
+        if (!first) o.octet(',');
         first = false;
-        if (indent) newline(out, indent, level + 1);
-        writeKey(out, m.first);
-        out += indent ? ": " : ":";
-        write(out, m.second, indent, level + 1, flux);
-        verser(out, flux);
+        if (indent) newline(o, indent, level + 1);
+        writeKey(o, m.first, indent != 0);
+        write(o, m.second, indent, level + 1);
+        o.verser();
       };
-      // JavaScript objects list integer-like keys first, in ascending order.
+      // JavaScript objects list integer-like keys first, in ascending order;
+      // the application's own keys never are.
       std::vector<std::pair<std::uint32_t, const Value::Member*>> indexed;
-      for (const auto& m : o) {
+      for (const auto& m : obj) {
         std::uint32_t idx;
         if (!m.first.partagee() && arrayIndex(m.first, idx)) indexed.emplace_back(idx, &m);
       }
       if (indexed.empty()) {
-        for (const auto& m : o) member(m);
+        for (const auto& m : obj) member(m);
       } else {
         std::stable_sort(indexed.begin(), indexed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [idx, m] : indexed) member(*m);
-        for (const auto& m : o) {
+        for (const auto& m : obj) {
           std::uint32_t idx;
-          if (!arrayIndex(m.first, idx)) member(m);
+          if (m.first.partagee() || !arrayIndex(m.first, idx)) member(m);
         }
       }
-      if (indent) newline(out, indent, level);
-      out += '}';
+      if (indent) newline(o, indent, level);
+      o.octet('}');
       return;
     }
   }
+}
+
+// The text of v as one string.
+std::string ecrireTout(const Value& v, int indent) {
+  std::string t;
+  Sortie o(t, 0, nullptr);
+  write(o, v, indent, 0);
+  t.resize(o.ecrit());
+  return t;
 }
 
 // --- reader ---------------------------------------------------------------
@@ -828,16 +995,20 @@ std::optional<Value> parse(Source& source, int maxDepth, std::string* error, std
 }
 
 void ObjectText::member(std::string_view key, const Value& v) {
-  if (!premier_) out_ += ',';
+  Sortie o(out_, ecrit_, flux_);
+  if (!premier_) o.octet(',');
   premier_ = false;
-  writeString(out_, key);
-  out_ += ':';
-  write(out_, v, 0, 0, flux_);
-  verser(out_, flux_);
+  writeString(o, key);
+  o.octet(':');
+  write(o, v, 0, 0);
+  o.verser();
+  ecrit_ = o.ecrit();
 }
 
 std::string ObjectText::take() {
-  out_ += '}';
+  Sortie o(out_, ecrit_, flux_);
+  o.octet('}');
+  out_.resize(o.ecrit());
   if (flux_) {
     flux_->ecrire(out_);
     return {};
@@ -846,23 +1017,18 @@ std::string ObjectText::take() {
 }
 
 void stringify(const Value& v, Flux& flux) {
-  std::string out;
-  write(out, v, 0, 0, &flux);
-  if (!out.empty()) flux.ecrire(out);
+  std::string t;
+  Sortie o(t, 0, &flux);
+  write(o, v, 0, 0);
+  if (o.ecrit()) flux.ecrire(std::string_view(t.data(), o.ecrit()));
 }
 
-std::string stringify(const Value& v) {
-  std::string out;
-  write(out, v, 0, 0);
-  return out;
-}
+std::string stringify(const Value& v) { return ecrireTout(v, 0); }
 
 std::string stringify(const Value& v, int indent) {
   if (indent < 0) indent = 0;
   if (indent > 10) indent = 10;
-  std::string out;
-  write(out, v, indent, 0);
-  return out;
+  return ecrireTout(v, indent);
 }
 
 std::string numberToText(double x) {
@@ -887,8 +1053,9 @@ struct Copie {
     for (unsigned char c : s) {
       if (c >= 0x80) {
         std::string r;
-        r.reserve(s.size());
-        writeText<false>(r, s);
+        Sortie o(r, 0, nullptr);
+        writeText<false>(o, s);
+        r.resize(o.ecrit());
         return r;
       }
     }

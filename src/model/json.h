@@ -53,6 +53,10 @@ class Cle {
   // One of the application's own keys: a name of ASCII letters and digits,
   // never an array index, written without escapes.
   bool partagee() const noexcept { return mot_ & 1; }
+  // For a shared key: its text as the writer gives it, `"key":`, at the
+  // start of kCleEcrite bytes (copied as one block), its length in the last.
+  static constexpr std::size_t kCleEcrite = 32;
+  const char* ecrite() const noexcept;
 
   // A text is either shared or not: two keys with the same text are both
   // shared, the same word, or both own copies.
@@ -254,7 +258,9 @@ class ObjectText {
   std::string take();  // closes the object; the text once ("" with a flux)
 
  private:
+  // The text's buffer, of which the first ecrit_ bytes are written.
   std::string out_ = "{";
+  std::size_t ecrit_ = 1;
   Flux* flux_ = nullptr;
   bool premier_ = true;
 };

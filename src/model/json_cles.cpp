@@ -219,6 +219,26 @@ std::string_view Cle::vue() const noexcept {
   return {p + sizeof n, n};
 }
 
+const char* Cle::ecrite() const noexcept {
+  static_assert(std::all_of(std::begin(kClesConnues), std::end(kClesConnues),
+                            [](std::string_view c) { return c.size() + 3 < kCleEcrite; }));
+  // Filled at the first use: kept out of the module's data.
+  static char (*const textes)[kCleEcrite] = [] {
+    static char t[std::size(kClesConnues)][kCleEcrite];
+    for (std::size_t k = 0; k < std::size(kClesConnues); ++k) {
+      const std::string_view c = kClesConnues[k];
+      t[k][0] = '"';
+      std::memcpy(t[k] + 1, c.data(), c.size());
+      t[k][c.size() + 1] = '"';
+      t[k][c.size() + 2] = ':';
+      t[k][kCleEcrite - 1] = static_cast<char>(c.size() + 3);
+    }
+    return t;
+  }();
+  const auto* c = reinterpret_cast<const std::string_view*>(mot_ & ~std::uintptr_t{1});
+  return textes[c - kClesConnues];
+}
+
 std::ostream& operator<<(std::ostream& os, const Cle& c) { return os << c.vue(); }
 
 }  // namespace qv::json

@@ -46,14 +46,20 @@ std::string texteCpp(const val& s) {
 
 namespace {
 
-// The parts as JavaScript strings, joined at the end.
+// The parts as JavaScript strings, each added to the text so far.
 class FluxJs : public json::Flux {
  public:
-  void ecrire(std::string_view morceau) override { parts_.call<void>("push", texteJs(morceau)); }
-  val texte() const { return parts_.call<val>("join", std::string()); }
+  void ecrire(std::string_view morceau) override {
+    if (texte_.isUndefined()) {
+      texte_ = texteJs(morceau);
+    } else {
+      texte_ = texte_.call<val>("concat", texteJs(morceau));
+    }
+  }
+  val texte() const { return texte_.isUndefined() ? val(std::string()) : texte_; }
 
  private:
-  val parts_ = val::array();
+  val texte_ = val::undefined();
 };
 
 }  // namespace

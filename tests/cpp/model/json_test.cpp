@@ -386,3 +386,57 @@ TEST(Json, RoundTripEqualsReadingBackTheText) {
     }
   }
 }
+
+// The writer copies plain bytes several at a time: a byte to escape or
+// check must be found at any place of a string, first, last or between
+// plain bytes of every kind (a space, a DEL, the neighbours of '"' and '\'),
+// and nothing after the string's end may be taken for a part of it.
+TEST(Json, SpecialBytesAtEveryPlaceInAString) {
+  const std::string ufffd = "\xEF\xBF\xBD";
+  struct Cas {
+    std::string octets;   // in the string
+    std::string ecrit;    // in stringify's text
+    std::string relu;     // in the string JSON.parse reads back
+  };
+  const Cas cas[] = {
+      {"\"", "\\\"", "\""}, {"\\", "\\\\", "\\"}, {"\n", "\\n", "\n"}, {"\b", "\\b", "\b"},
+      {"\f", "\\f", "\f"}, {"\r", "\\r", "\r"}, {"\t", "\\t", "\t"},
+      {std::string(1, '\0'), "\\u0000", std::string(1, '\0')}, {"\x01", "\\u0001", "\x01"},
+      {"\x1f", "\\u001f", "\x1f"},
+      {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"}, {"\xE2\x80\x94", "\xE2\x80\x94", "\xE2\x80\x94"},
+      {"\xE2\x80\xA8", "\xE2\x80\xA8", "\xE2\x80\xA8"}, {"\xEF\xBF\xBF", "\xEF\xBF\xBF", "\xEF\xBF\xBF"},
+      {"\xED\x9F\xBF", "\xED\x9F\xBF", "\xED\x9F\xBF"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xED\xA0\x80", "\\ud800", "\xED\xA0\x80"}, {"\xED\xBF\xBF", "\\udfff", "\xED\xBF\xBF"},
+      {"\xED\xA0\xBD\xED\xB8\x80", ufffd + ufffd, ufffd + ufffd},
+      {"\xFF", ufffd, ufffd}, {"\x80", ufffd, ufffd}, {"\xC3", ufffd, ufffd}, {"\xE2\x82", ufffd, ufffd},
+      {"\xE0\x80\x80", ufffd + ufffd + ufffd, ufffd + ufffd + ufffd},
+      {"\xF4\x90\x80\x80", ufffd + ufffd + ufffd + ufffd, ufffd + ufffd + ufffd + ufffd},
+      {"\xF0\x9F\x98", ufffd, ufffd},
+  };
+  std::string simples;
+  for (int c = 0x20; c < 0x80; ++c) {
+    if (c != '"' && c != '\\') simples += static_cast<char>(c);
+  }
+  std::size_t tour = 0;
+  for (const Cas& c : cas) {
+    for (std::size_t longueur = 1; longueur <= 20; ++longueur) {
+      for (std::size_t place = 0; place < longueur; ++place) {
+        std::string avant, apres;
+        for (std::size_t k = 0; k < place; ++k) avant += simples[tour++ % simples.size()];
+        for (std::size_t k = place + 1; k < longueur; ++k) apres += simples[tour++ % simples.size()];
+        const std::string s = avant + c.octets + apres;
+        const std::string attendu = "\"" + avant + c.ecrit + apres + "\"";
+        EXPECT_EQ(stringify(Value(s)), attendu) << c.ecrit << " at " << place << " of " << longueur;
+        Value objet = Value::object();
+        objet.set(s, 1);
+        EXPECT_EQ(stringify(objet), "{" + attendu + ":1}") << c.ecrit << " at " << place;
+        EXPECT_EQ(qv::json::roundTrip(Value(s)).str(), avant + c.relu + apres) << c.ecrit << " at " << place;
+      }
+    }
+  }
+  // A string of plain bytes only, of every length around a word's.
+  for (std::size_t longueur = 0; longueur <= 40; ++longueur) {
+    const std::string s = simples.substr(longueur % 7, longueur);
+    EXPECT_EQ(stringify(Value(s)), "\"" + s + "\"");
+  }
+}

@@ -58,7 +58,9 @@ test('stringify égale JSON.stringify', () => {
     if (k === 0) return null;
     if (k === 1) return n(2) === 1;
     if (k === 2) { const x = nombre(); return Number.isFinite(x) ? x : 0; }
-    if (k === 3 || k === 4) return textes[n(textes.length)] + (n(3) ? '' : String(n(1000)));
+    if (k === 3) return textes[n(textes.length)] + (n(3) ? '' : String(n(1000)));
+    // Longer strings: the writer copies plain runs several bytes at a time.
+    if (k === 4) return Array.from({ length: 1 + n(8) }, () => textes[n(textes.length)] + 'abcdefghij'.slice(n(10))).join('');
     if (k === 5) return Array.from({ length: n(5) }, () => valeur(prof + 1));
     const o = {};
     for (let i = n(6); i > 0; i--) o[textes[n(textes.length)] || 'k' + n(50)] = valeur(prof + 1);
