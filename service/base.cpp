@@ -204,6 +204,7 @@ void Base::executerGroupe(Ecriture& e) {
   occupe_ = true;
   l.unlock();
   Ecriture* const seule = &e;
+  redemarrerJournal();
   const bool commise = appliquer(&seule, 1);
   l.lock();
   occupe_ = false;
@@ -217,6 +218,21 @@ void Base::executerGroupe(Ecriture& e) {
     l.unlock();
   }
   if (e.erreur) std::rethrow_exception(e.erreur);
+}
+
+void Base::redemarrerJournal() {
+  if (!redemarrer_.load(std::memory_order_relaxed) ||
+      pagesWal_.load(std::memory_order_relaxed) - pagesCopiees_.load(std::memory_order_relaxed) > kResteMaxEcrivain) {
+    return;
+  }
+  redemarrer_.store(false, std::memory_order_relaxed);
+  int pages = 0, copiees = 0;
+  if (sqlite3_wal_checkpoint_v2(connexionEcriture_->cnx, nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages, &copiees) ==
+      SQLITE_OK) {
+    pagesCopiees_.store(copiees, std::memory_order_relaxed);
+  } else {
+    redemarrer_.store(true, std::memory_order_relaxed);  // the thread's copy is under way: a later write
+  }
 }
 
 bool Base::appliquer(Ecriture* const* groupe, size_t n) {
@@ -299,19 +315,7 @@ void Base::ecrivain() {
     const uint32_t generation = generationOuverte_++;
     occupe_ = true;
     l.unlock();
-    // Copies what the checkpoint thread's last copy left, so that this
-    // group's transaction starts the log again (see kPagesAvantRedemarrage).
-    if (redemarrer_.load(std::memory_order_relaxed) &&
-        pagesWal_.load(std::memory_order_relaxed) - pagesCopiees_.load(std::memory_order_relaxed) <= kResteMaxEcrivain) {
-      redemarrer_.store(false, std::memory_order_relaxed);
-      int pages = 0, copiees = 0;
-      if (sqlite3_wal_checkpoint_v2(connexionEcriture_->cnx, nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages, &copiees) ==
-          SQLITE_OK) {
-        pagesCopiees_.store(copiees, std::memory_order_relaxed);
-      } else {
-        redemarrer_.store(true, std::memory_order_relaxed);  // the thread's copy is under way: next group
-      }
-    }
+    redemarrerJournal();
     // A group that failed goes the same way as one committed: settling it
     // settles the groups before it, which only a sync may do (a rare
     // extra sync).

@@ -154,6 +154,12 @@ class Base {
   // group, gives each write without an error of its own that failure.
   // Gives false when the group was not committed.
   bool appliquer(Ecriture* const* groupe, size_t n);
+  // Copies back into the database what the checkpoint thread's last copy
+  // left of a long log, so that the next transaction starts the log again
+  // (see kPagesAvantRedemarrage). Called by the thread holding the write
+  // connection (the writer, or a write applied by its own thread), before
+  // it applies.
+  void redemarrerJournal();
   // Syncs the write-ahead log; stops the service when that fails.
   void synchroniser();
   void ecrivain();
@@ -173,12 +179,17 @@ class Base {
   static constexpr std::chrono::seconds kIntervallePointDeControle{5};
   // The log only starts again from its beginning (and stops growing) at a
   // write that finds it copied whole, which the thread's copies, made
-  // while the writer goes on, rarely leave. Once the log is this long, the
-  // writer copies what the last copy left (a few groups' pages) itself
-  // between two groups, so that the next group restarts the log.
+  // while writes go on, rarely leave. Once the log is this long, the
+  // thread holding the write connection copies what the last copy left (a
+  // few groups' pages) itself before its next transaction, which then
+  // restarts the log, whichever way writes come (one connection saving in
+  // a loop has each write applied by its own thread, never by the
+  // writer). A log that only grows also costs every sync a write of the
+  // file's own record.
   static constexpr int kPagesAvantRedemarrage = 4000;
-  // The writer copies no more than this many pages itself; beyond, it
-  // leaves them to the thread's next copy and tries after it.
+  // That thread copies no more than this many pages itself; beyond, it
+  // leaves them to the checkpoint thread's next copy and a later write
+  // tries after it.
   static constexpr int kResteMaxEcrivain = 250;
   // The log's length at the last commit; what the last copy covered (or
   // is covering).

@@ -7,7 +7,9 @@
 // nginx's. Each connection count of --connexions gets its own series
 // (default 8 and 64). Beside each series: the service's CPU time per
 // request (user and system, all its threads), and for PUT the share of the
-// service's named threads (writer, syncs, log copies).
+// service's named threads (writer, syncs, log copies), and the length of
+// its write-ahead log after the series (a log that only grows makes every
+// sync write the file's own record as well).
 //
 // A save is answered once it is on disk, and a connection waits for its
 // answer before its next request: with C connections the PUT series
@@ -132,6 +134,12 @@ function tempsCpu(pid) {
 
 // CPU time so far of the service's named threads (writer, syncs, log
 // copies), in µs, by name; connection threads come and go and are the rest.
+// Length of the service's write-ahead log, in MB.
+function tailleJournal(dossier) {
+  const f = fs.readdirSync(dossier).find((n) => n.endsWith('-wal'));
+  return f ? fs.statSync(path.join(dossier, f)).size / 1e6 : 0;
+}
+
 function tempsFils(pid) {
   const parNom = {};
   for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
@@ -217,6 +225,7 @@ try {
         mesurer(s, s.nom + 'PUT', s.url, 'ecriture.lua', {
           QV_JETON: s.jeton, QV_DEVIS: path.join(temp, 'devis.txt'), QV_CORPS: path.join(temp, 'corps.json'),
         });
+        (series[s.nom + 'PUT'].journal ??= []).push(tailleJournal(s.donnees));
       }
     }
     console.log(`\n${CONNEXIONS} connexions`);
@@ -235,6 +244,9 @@ try {
       const { fils } = series[s.nom + 'PUT'];
       console.log(`${s.nom}CPU par PUT, médianes par fil (µs) : ` +
         Object.entries(fils).map(([nom, v]) => `${nom} ${mediane(v).toFixed(0)}`).join(', '));
+      const journal = series[s.nom + 'PUT'].journal;
+      console.log(`${s.nom}journal d'écriture anticipée après chaque série de PUT (Mo) : ` +
+        journal.map((t) => t.toFixed(0)).join(', '));
     }
     const maxi = CONNEXIONS / (centile(0.5) / 1000);
     console.log(`plafond des PUT durables (${CONNEXIONS} connexions / fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
