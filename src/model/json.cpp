@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -490,11 +491,41 @@ constexpr std::size_t kTailleTampon = 64 * 1024;
 // that size, and leaves the rest of the reader's stack as it was.
 template <class Conteneur, class Pile>
 Conteneur prendreDepuis(Pile& pile, std::size_t debut) {
-  Conteneur c;
-  c.reserve(pile.size() - debut);
-  for (std::size_t k = debut; k < pile.size(); ++k) c.push_back(std::move(pile[k]));
+  Conteneur c(std::make_move_iterator(pile.begin() + static_cast<std::ptrdiff_t>(debut)),
+              std::make_move_iterator(pile.end()));
   pile.resize(debut);
   return c;
+}
+
+// Where the leading run of bytes a string holds as they are (no quote,
+// backslash or control character) may end, found eight bytes at a time: at
+// most seven bytes before its end, which the caller finds a byte at a time.
+// Most of a quote's text lies in such runs.
+const char* finOctetsSimples(const char* p, const char* fin) {
+  constexpr std::uint64_t kUns = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHauts = 0x8080808080808080ULL;
+  while (fin - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    // The high bit of a byte is set where x holds a quote or a backslash
+    // (a zero byte after the exclusive or) or a byte below 0x20, and may
+    // be set above such a byte; never elsewhere.
+    const std::uint64_t guillemet = x ^ (kUns * '"');
+    const std::uint64_t barre = x ^ (kUns * '\\');
+    const std::uint64_t arret =
+        ((guillemet - kUns) & ~guillemet) | ((barre - kUns) & ~barre) | ((x - kUns * 0x20) & ~x);
+    if (arret & kHauts) break;
+    p += 8;
+  }
+  return p;
+}
+
+// Puts a value read into `v`, which holds none yet (null): made in place,
+// without a value to move and then destroy.
+template <class... Args>
+void poser(Value& v, Args&&... args) {
+  std::destroy_at(&v);
+  std::construct_at(&v, std::forward<Args>(args)...);
 }
 
 struct Reader {
@@ -585,6 +616,8 @@ struct Reader {
   }
 
   void skipWs() {
+    // Most often none: compact text.
+    if (i < s.size() && static_cast<unsigned char>(s[i]) > ' ') return;
     while (reste() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
   }
 
@@ -626,7 +659,7 @@ struct Reader {
   bool chaineDirecte(std::string_view& vue) {
     const char* debut = s.data() + i + 1;
     const char* fin = s.data() + s.size();
-    for (const char* p = debut; p < fin; ++p) {
+    for (const char* p = finOctetsSimples(debut, fin); p < fin; ++p) {
       const unsigned char c = static_cast<unsigned char>(*p);
       if (c == '"') {
         vue = std::string_view(debut, static_cast<std::size_t>(p - debut));
@@ -719,13 +752,19 @@ struct Reader {
     return true;
   }
 
-  bool literal(const char* word) {
-    std::size_t n = std::strlen(word);
-    if (!reste(n) || s.substr(i, n) != word) return fail("valeur inattendue");
+  // The literal `mot` (N bytes and its terminator) at i.
+  template <std::size_t N>
+  bool literal(const char (&mot)[N]) {
+    constexpr std::size_t n = N - 1;
+    if (!reste(n)) return fail("valeur inattendue");
+    for (std::size_t k = 1; k < n; ++k) {
+      if (s[i + k] != mot[k]) return fail("valeur inattendue");
+    }
     i += n;
     return true;
   }
 
+  // Reads the next value into v, which holds none yet (null).
   bool readValue(Value& v, int depth) {
     skipWs();
     if (!reste()) return fail("fin de texte inattendue");
@@ -753,7 +792,7 @@ struct Reader {
         skipWs();
         if (reste() && s[i] == '}') {
           ++i;
-          v = Value::object();
+          poser(v, Value::Object{});
           return true;
         }
         const auto abandon = [&](const char* what) {
@@ -803,7 +842,7 @@ struct Reader {
           if (reste() && s[i] == '}') {
             ++i;
             if (indexe) indexCles().clear();
-            v = Value(prendreDepuis<Value::Object>(membres, debut));
+            poser(v, prendreDepuis<Value::Object>(membres, debut));
             return true;
           }
           return abandon("« , » ou « } » attendu");
@@ -815,7 +854,7 @@ struct Reader {
         skipWs();
         if (reste() && s[i] == ']') {
           ++i;
-          v = Value::array();
+          poser(v, Value::Array{});
           return true;
         }
         while (true) {
@@ -826,7 +865,7 @@ struct Reader {
           if (reste() && s[i] == ',') { ++i; continue; }
           if (reste() && s[i] == ']') {
             ++i;
-            v = Value(prendreDepuis<Value::Array>(elements, debut));
+            poser(v, prendreDepuis<Value::Array>(elements, debut));
             return true;
           }
           fail("« , » ou « ] » attendu");
@@ -837,23 +876,23 @@ struct Reader {
         std::string_view vue;
         if (chaineDirecte(vue)) {
           relever(vue);
-          v = Value(vue);
+          poser(v, vue);
           return true;
         }
         std::string str;
         if (!readString(str)) return false;
         relever(str);
-        v = Value(std::move(str));
+        poser(v, std::move(str));
         return true;
       }
-      case 't': if (!literal("true")) return false; v = Value(true); return true;
-      case 'f': if (!literal("false")) return false; v = Value(false); return true;
-      case 'n': if (!literal("null")) return false; v = Value(); return true;
+      case 't': if (!literal("true")) return false; poser(v, true); return true;
+      case 'f': if (!literal("false")) return false; poser(v, false); return true;
+      case 'n': return literal("null");
       default: {
         double d = 0;
         if (c != '-' && (c < '0' || c > '9')) return fail("valeur inattendue");
         if (!readNumber(d)) return false;
-        v = Value(d);
+        poser(v, d);
         return true;
       }
     }

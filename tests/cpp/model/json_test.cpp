@@ -183,6 +183,42 @@ TEST(Json, ReadingInPartsEqualsReadingTheWhole) {
   EXPECT_EQ((*lu)[1].numberOr(0), 2.5);
 }
 
+TEST(Json, StringsEndWhereverTheirLastByteFalls) {
+  // The reader looks through strings several bytes at a time: an escape, a
+  // control character, the closing quote and bytes from 0x7F on, at every
+  // place of strings of every length up to a few words.
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      std::string texte(n, 'a');
+      // An escape, read as its character.
+      std::string avec = texte;
+      avec.replace(k, 1, "\\n");
+      auto v = parse("[\"" + avec + "\",1]");
+      ASSERT_TRUE(v) << n << ' ' << k;
+      std::string attendu = texte;
+      attendu[k] = '\n';
+      EXPECT_EQ((*v)[0].str(), attendu);
+      // A control character refuses the text; other bytes are kept.
+      avec = texte;
+      avec[k] = '\x1f';
+      EXPECT_FALSE(parse("\"" + avec + "\"")) << n << ' ' << k;
+      for (const char* octets : {"\x7f", " ", "\xC3\xA9", "!#[]", "\xE2\x80\x94"}) {
+        avec = texte;
+        avec.replace(k, 1, octets);
+        v = parse("{\"" + avec + "\":\"" + avec + "\"}");
+        ASSERT_TRUE(v) << n << ' ' << k;
+        EXPECT_EQ(v->members()[0].first, avec);
+        EXPECT_EQ(v->members()[0].second.str(), avec);
+      }
+    }
+    // The closing quote after n bytes, then more text.
+    auto v = parse("[\"" + std::string(n, 'b') + "\",\"" + std::string(n, 'c') + "\"]");
+    ASSERT_TRUE(v) << n;
+    EXPECT_EQ((*v)[0].str(), std::string(n, 'b'));
+    EXPECT_EQ((*v)[1].str(), std::string(n, 'c'));
+  }
+}
+
 TEST(Json, RecordsOfAListKeepTheirOwnKeys) {
   // The reader takes a key from the record read before at the same place
   // when the texts match: records that repeat, change, lengthen or shorten
