@@ -274,7 +274,9 @@ void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const
 
 namespace {
 
-// The quote a load replaced, until libererDevisRemplace.
+// The quote a load replaced, until libererDevisRemplace. A load frees it
+// first if still held (loads in quick succession), so that no more than two
+// quotes are ever in memory at once: the open one and the one being read.
 ChampsDevis& devisRemplace() {
   static ChampsDevis remplace;
   return remplace;
@@ -349,6 +351,7 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
 }  // namespace
 
 ResultatChargement loadFromData(State& s, const Value& data, const ContexteChargement& ctx) {
+  libererDevisRemplace();
   return charger(s, data, ctx);
 }
 
@@ -366,9 +369,12 @@ std::string verifierDevis(const Value& data, const PaysDevis& pays) {
   return "";
 }
 
+void libererDevisRemplace() { devisRemplace() = ChampsDevis(); }
+
 // The identifiers are noted as the text is read, instead of walking the
 // document afterwards.
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
+  libererDevisRemplace();
   std::uint64_t identifiants = 0;
   std::optional<Value> data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
   if (!data) return refus(kMessageDevisInvalide);
@@ -376,13 +382,12 @@ ResultatChargement loadFromText(State& s, std::string_view texte, const Contexte
 }
 
 ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx) {
+  libererDevisRemplace();
   std::uint64_t identifiants = 0;
   std::optional<Value> data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
   if (!data) return refus(kMessageDevisInvalide);
   return charger(s, std::move(*data), ctx, &identifiants);
 }
-
-void libererDevisRemplace() { devisRemplace() = ChampsDevis(); }
 
 Value resultatVersJson(const ResultatChargement& r) {
   static const char* const kIssues[] = {"charge", "refuse", "dceImporte", "dceDecline",

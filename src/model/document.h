@@ -68,9 +68,9 @@ std::string serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays);
 void serializeStateTexte(const ChampsDevis& s, const PaysDevis& pays, json::Flux& flux);
 
 // Opens a document into the state (see IssueChargement). Never throws. The
-// quote it replaces is kept aside until libererDevisRemplace() (or the next
-// load): freeing a large quote takes a while, which the page spends after
-// the new one is shown.
+// quote it replaces is kept aside until libererDevisRemplace(), or until the
+// next load begins: freeing a large quote takes a while, which the page
+// spends after the new one is shown.
 ResultatChargement loadFromData(State& s, const json::Value& data, const ContexteChargement& ctx);
 // The same from JSON text (what crosses from the page); text that does not
 // parse, or nests deeper than the reader's limit, is refused as invalid.

@@ -13,13 +13,19 @@
 namespace {
 
 std::atomic<long> g_blocs{0};
+std::atomic<long> g_sommet{0};  // the most blocks held at once
 
 }  // namespace
+
+// These operators are malloc and free themselves: g++ takes the free of a
+// block from new, once inlined, for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
-  ++g_blocs;
+  const long blocs = ++g_blocs;
+  if (blocs > g_sommet) g_sommet = blocs;
   return p;
 }
 void operator delete(void* p) noexcept {
@@ -60,9 +66,14 @@ TEST(DevisRemplace, LibereApresLAffichageOuAuChargementSuivant) {
   EXPECT_LT(g_blocs.load() - unDevis, 100);
   EXPECT_EQ(s.sections[0]["lignes"][1]["designation"].str(), "Ouvrage numéro 1 (b)");
 
-  // Never freed in between: each load frees the quote held before.
+  // Never freed in between: each load frees the quote held before it reads
+  // the new one, so that no more than two quotes are ever held at once.
+  const long unDevisDeplus = deuxDevis - unDevis;
+  ASSERT_EQ(loadFromText(s, a, ctx).issue, IssueChargement::Charge);
+  g_sommet = g_blocs.load();
   for (int k = 0; k < 5; ++k) ASSERT_EQ(loadFromText(s, k % 2 ? a : b, ctx).issue, IssueChargement::Charge);
   EXPECT_LT(g_blocs.load() - deuxDevis, 100);
+  EXPECT_LT(g_sommet.load() - unDevis, unDevisDeplus * 3 / 2);
 
   // A refused load keeps the open quote and frees nothing it holds.
   libererDevisRemplace();
