@@ -103,10 +103,18 @@ function scriptEssai(jetons, id) {
       objet.dispatchEvent(new Event('change', { bubbles: true }));
       const msg = document.getElementById('saveMsg');
       msg.textContent = '';
+      // The status line also tells of settings waiting for the service (the
+      // quote's automatic backup is one, written as the field changes): the
+      // save's outcome is the first other message it shows.
+      const vus = [];
+      const obs = new MutationObserver(() => { if (msg.textContent) vus.push(msg.textContent); });
+      obs.observe(msg, { childList: true, characterData: true, subtree: true });
+      const reglages = (t) => t.startsWith('Réglages en attente');
       document.getElementById('btnFichier').click();
       document.querySelector('#menuFichier [data-mf="save"]').click();
-      await quand(() => msg.textContent, 20000);
-      return { statut: msg.textContent, etat: { ...QUILVOR.stockage.etat } };
+      await quand(() => vus.some((t) => !reglages(t)), 20000);
+      obs.disconnect();
+      return { statut: vus.find((t) => !reglages(t)) || msg.textContent, etat: { ...QUILVOR.stockage.etat } };
     },
     async liste() {
       document.getElementById('btnListe').click();
