@@ -8,14 +8,6 @@ cd "$(dirname "$0")/../.."
 B=${QV_BUILD:-build}
 SORTIE=$B/bench-json
 mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-cmake --build "$B/native" --target qv_model >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/json/ecriture_bench.cpp "$B/native/src/model/libqv_model.a" \
-  -o "$SORTIE/ecriture_bench"
-if [ -d "$B/wasm" ]; then
-  export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-  cmake --build "$B/wasm" --target qv_model >/dev/null
-  em++ "${DRAPEAUX[@]}" -O3 -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 \
-    benchmarks/json/ecriture_bench.cpp "$B/wasm/src/model/libqv_model.a" -o "$SORTIE/ecriture_bench.cjs"
-fi
+source benchmarks/json/construire.sh
+construire_banc ecriture_bench -O3
 node benchmarks/json/ecriture.mjs "$SORTIE"

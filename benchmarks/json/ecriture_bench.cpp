@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fichier.h"
 #include "model/json.h"
 
 namespace {
@@ -36,10 +35,7 @@ void mesurer(const char* quoi, F&& f) {
 
 int main(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) {
-    std::ifstream f(argv[a], std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    const std::string texte = o.str();
+    const std::string texte = lireFichier(argv[a]);
     const auto v = qv::json::parse(texte);
     if (!v) return 1;
     if (qv::json::stringify(*v) != texte) {

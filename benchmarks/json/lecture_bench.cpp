@@ -2,18 +2,14 @@
 // prints, per file, its size, the keys read and the best of three times.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fichier.h"
 #include "model/json.h"
 
 int main(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) {
-    std::ifstream f(argv[a], std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    const std::string texte = o.str();
+    const std::string texte = lireFichier(argv[a]);
     double meilleur = 1e300;
     std::size_t cles = 0;
     for (int essai = 0; essai < 3; ++essai) {

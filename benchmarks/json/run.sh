@@ -9,14 +9,7 @@ cd "$(dirname "$0")/../.."
 B=${QV_BUILD:-build}
 SORTIE=$B/bench-json
 mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-cmake --build "$B/native" --target qv_model quilvor-service >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/json/lecture_bench.cpp "$B/native/src/model/libqv_model.a" \
-  -o "$SORTIE/lecture_bench"
-if [ -d "$B/wasm" ]; then
-  export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-  cmake --build "$B/wasm" --target qv_model >/dev/null
-  em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 \
-    benchmarks/json/lecture_bench.cpp "$B/wasm/src/model/libqv_model.a" -o "$SORTIE/lecture_bench.cjs"
-fi
+source benchmarks/json/construire.sh
+construire_banc lecture_bench
+cmake --build "$B/native" --target quilvor-service >/dev/null
 QV_BUILD=$B node benchmarks/json/run.mjs "$SORTIE"
