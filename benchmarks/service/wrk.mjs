@@ -21,18 +21,15 @@
 //
 // --binaire: the service builds to measure, alternated in each round
 // (default: the build folder's); e.g. a floor build and this one.
-import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
-import net from 'node:net';
 import path from 'node:path';
 import { randomUUID } from 'node:crypto';
-import { fileURLToPath } from 'node:url';
 import http from 'node:http';
 import { lancer, societe } from './lancer.mjs';
 import { devis } from '../../tests/js/service/aides.mjs';
+import { demarrerNginx, wrk as lancerWrk, tempsSync, centile as centileDe, min, mediane } from './wrk-commun.mjs';
 
-const ici = path.dirname(fileURLToPath(import.meta.url));
 const arg = (nom, defaut) => {
   const i = process.argv.indexOf(nom);
   return i > 0 ? process.argv[i + 1] : defaut;
@@ -44,60 +41,8 @@ let CONNEXIONS = LISTE_CONNEXIONS[0];
 const binaires = arg('--binaire', '').split(',').filter(Boolean);
 if (!binaires.length) binaires.push(undefined);
 
-function portLibre() {
-  return new Promise((resolve) => {
-    const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
-  });
-}
-
-async function demarrerNginx(contenu) {
-  const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p));
-  if (!nginx) throw new Error('nginx absent : bash tools/install-deps.sh');
-  const dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-nginx-'));
-  const t = (n) => path.join(dossier, n);
-  fs.mkdirSync(t('www'));
-  fs.writeFileSync(t('www/devis.json'), contenu);
-  for (const [f, m] of [[dossier, 0o755], [t('www'), 0o755], [t('www/devis.json'), 0o644]]) fs.chmodSync(f, m);
-  const port = await portLibre();
-  fs.writeFileSync(t('nginx.conf'), `daemon off;
-worker_processes 2;
-pid ${t('nginx.pid')};
-error_log ${t('error.log')};
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path ${t('tmp')}; proxy_temp_path ${t('tmp')}; fastcgi_temp_path ${t('tmp')};
-  uwsgi_temp_path ${t('tmp')}; scgi_temp_path ${t('tmp')};
-  types { application/json json; }
-  server { listen 127.0.0.1:${port}; root ${t('www')}; }
-}
-`);
-  const proc = spawn(nginx, ['-e', t('error.log'), '-p', dossier, '-c', t('nginx.conf')], { stdio: 'ignore' });
-  for (let i = 0; i < 50; i++) {
-    try { if ((await fetch(`http://127.0.0.1:${port}/devis.json`)).ok) break; } catch { /* not yet */ }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return {
-    url: `http://127.0.0.1:${port}/devis.json`,
-    arreter: async () => {
-      const fin = new Promise((r) => proc.once('exit', r));
-      proc.kill('SIGQUIT');
-      await fin;
-      fs.rmSync(dossier, { recursive: true, force: true });
-    },
-  };
-}
-
-// One wrk run: requests per second and the answers that were not 2xx/3xx.
-function wrk(url, script, env = {}) {
-  const args = ['-t', String(CONNEXIONS), '-c', String(CONNEXIONS), '-d', `${DUREE}s`, '--latency'];
-  if (script) args.push('-s', path.join(ici, 'wrk', script));
-  const sortie = execFileSync('wrk', [...args, url], { encoding: 'utf8', env: { ...process.env, ...env } });
-  const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(sortie)[1]);
-  const refus = Number(/Non-2xx or 3xx responses: (\d+)/.exec(sortie)?.[1] ?? 0);
-  const p99 = /99%\s+(\S+)/.exec(sortie)?.[1];
-  return { rps, refus, p99 };
-}
+// One wrk run at the current connection count.
+const wrk = (url, script, env) => lancerWrk(url, { connexions: CONNEXIONS, duree: DUREE, script, env });
 
 function lireSansPool(url, headers) {
   return new Promise((resoudre, rejeter) => {
@@ -107,23 +52,6 @@ function lireSansPool(url, headers) {
       r.on('end', () => resoudre(JSON.parse(t)));
     }).on('error', rejeter);
   });
-}
-
-// Times of an fdatasync after writing 16 KiB, in ms, in the folder.
-function tempsSync(dossier) {
-  const f = path.join(dossier, 'mesure-sync');
-  const fd = fs.openSync(f, 'w');
-  const bloc = Buffer.alloc(16384, 1);
-  const temps = [];
-  for (let i = 0; i < 200; i++) {
-    fs.writeSync(fd, bloc, 0, bloc.length, (i % 16) * bloc.length);
-    const t0 = process.hrtime.bigint();
-    fs.fdatasyncSync(fd);
-    temps.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  }
-  fs.closeSync(fd);
-  fs.rmSync(f);
-  return temps.sort((a, b) => a - b);
 }
 
 // CPU time of a process so far (user and system, all threads), in µs.
@@ -153,9 +81,6 @@ function tempsFils(pid) {
   return parNom;
 }
 
-const min = (v) => Math.min(...v);
-const mediane = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-
 const services = [];
 let nginx;
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-wrk-'));
@@ -182,7 +107,7 @@ try {
   }
   nginx = await demarrerNginx(texte);
   const sync = tempsSync(services[0].donnees);
-  const centile = (p) => sync[Math.floor((sync.length - 1) * p)];
+  const centile = (p) => centileDe(sync, p);
   console.log(`wrk, ${TOURS} tours alternés de ${DUREE} s ; devis de ${texte.length} octets`);
   binaires.forEach((b, k) => console.log(`service ${services[k].nom || ''}: ${b ?? 'build/native/service/quilvor-service'}`));
   console.log(`fdatasync de 16 Kio dans le dossier des données : ${centile(0.1).toFixed(2)} / ` +
