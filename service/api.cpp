@@ -556,16 +556,33 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
         .lierReel(11, entree.totalHT).lierReel(12, entree.montantTVA).lierReel(13, entree.totalTTC)
         .lier(14, entree.majLe).lier(15, entree.majParId).lier(16, entree.majParNom)
         .executer();
-    Requete(*ctx.base,
-            "INSERT INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .lier(1, id).lier(2, entree.version).lier(3, rev).lierBlob(4, stocke).lier(5, entree.majLe)
-        .lier(6, entree.majParId).lier(7, entree.majParNom)
-        .executer();
-    // Revisions start at 1: before the limit there is nothing to drop.
+    // Past the versions kept, the oldest one's row takes the new version
+    // in place: the table keeps its size and its pages, where an insert at
+    // its end and a delete elsewhere would write both and move free pages.
+    // A quote whose oldest kept version is not the one expected (rows
+    // from before, or gaps) goes the long way.
+    bool recyclee = false;
     if (rev > kVersionsGardees) {
-      Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")
-          .lier(1, id).lier(2, rev - kVersionsGardees).executer();
+      Requete recycler(*ctx.base,
+                       "UPDATE versions SET version = ?3, revision = ?4, donnees = ?5, maj_le = ?6, maj_par_id = ?7, "
+                       "maj_par_nom = ?8 WHERE projet_id = ?1 AND revision = ?2");
+      recycler.lier(1, id).lier(2, rev - kVersionsGardees).lier(3, entree.version).lier(4, rev)
+          .lierBlob(5, stocke).lier(6, entree.majLe).lier(7, entree.majParId).lier(8, entree.majParNom)
+          .executer();
+      recyclee = recycler.changements() == 1;
+    }
+    if (!recyclee) {
+      Requete(*ctx.base,
+              "INSERT INTO versions (projet_id, version, revision, donnees, maj_le, maj_par_id, maj_par_nom) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)")
+          .lier(1, id).lier(2, entree.version).lier(3, rev).lierBlob(4, stocke).lier(5, entree.majLe)
+          .lier(6, entree.majParId).lier(7, entree.majParNom)
+          .executer();
+      // Revisions start at 1: before the limit there is nothing to drop.
+      if (rev > kVersionsGardees) {
+        Requete(*ctx.base, "DELETE FROM versions WHERE projet_id = ? AND revision <= ?")
+            .lier(1, id).lier(2, rev - kVersionsGardees).executer();
+      }
     }
   });
   res.set_header("ETag", etag(entree.version));

@@ -230,3 +230,41 @@ test('le corps d\'un devis est lu strictement : ce que JSON refuse est refusé, 
     assert.ok((await lu.text()).startsWith(`{"data":${texte},`), v);
   }
 });
+
+test('les 50 dernières versions sont gardées, chacune lisible telle qu\'enregistrée, même après un trou dans l\'historique', async () => {
+  const base = path.join(service.dossierDonnees, 'quilvor.sqlite');
+  let { id, version } = await creer(devis({ objet: 'Révision 1' }));
+  const parRevision = new Map([[1, version]]);
+  const enregistrer = async (revision) => {
+    const r = await ecrire(id, devis({ objet: 'Révision ' + revision }), { 'If-Match': `"${version}"` });
+    assert.equal(r.status, 200);
+    version = r.corps.version;
+    parRevision.set(revision, version);
+  };
+  const verifier = async (premiere, derniere) => {
+    const liste = (await c.api('GET', `/projets/${id}/versions`, { jeton: alice.IdToken })).corps.versions;
+    const attendues = [];
+    for (let n = derniere; n >= premiere; n--) attendues.push([parRevision.get(n), n]);
+    assert.deepEqual(liste.map((v) => [v.version, v.revision]), attendues);
+    for (const n of [premiere, Math.floor((premiere + derniere) / 2), derniere]) {
+      const lue = await c.api('GET', `/projets/${id}/versions/${parRevision.get(n)}`, { jeton: alice.IdToken });
+      assert.deepEqual([lue.status, lue.corps.revision, lue.corps.data.objet], [200, n, 'Révision ' + n]);
+    }
+    const partie = await c.api('GET', `/projets/${id}/versions/${parRevision.get(premiere - 1)}`, { jeton: alice.IdToken });
+    assert.equal(partie.status, 404);
+    assert.equal((await c.api('GET', `/projets/${id}`, { jeton: alice.IdToken })).corps.data.objet, 'Révision ' + derniere);
+  };
+  for (let n = 2; n <= 53; n++) await enregistrer(n);
+  await verifier(4, 53);
+  // A version missing from the middle of the history (a row lost or
+  // written by another version of the service): the next saves still keep
+  // the latest 50 at most, and never an older one than those.
+  execFileSync('sqlite3', [base, '.timeout 5000', `DELETE FROM versions WHERE projet_id = '${id}' AND revision = 4`]);
+  await enregistrer(54);
+  await verifier(5, 54);
+  execFileSync('sqlite3', [base, '.timeout 5000', `DELETE FROM versions WHERE projet_id = '${id}' AND revision = 20`]);
+  await enregistrer(55);
+  await enregistrer(56);
+  const liste = (await c.api('GET', `/projets/${id}/versions`, { jeton: alice.IdToken })).corps.versions;
+  assert.deepEqual(liste.map((v) => v.revision), Array.from({ length: 52 }, (_, k) => 56 - k).filter((n) => n !== 20 && n > 6));
+});
