@@ -543,19 +543,24 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
     const int64_t rev = revision + 1;
     entree.version = nouvelleVersion(rev, aleatoireVersion);
     entree.majLe = ctx.horloge->maintenantMs();
-    Requete(*ctx.base,
-            "INSERT INTO projets (id, org_id, version, revision, numero, objet, client, statut, date_devis, "
-            "total_ht, montant_tva, total_ttc, maj_le, maj_par_id, maj_par_nom) "
-            "VALUES (?1, ?2, ?3, ?4, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16) "
-            "ON CONFLICT (id) DO UPDATE SET version = ?3, revision = ?4, numero = ?6, objet = ?7, "
-            "client = ?8, statut = ?9, date_devis = ?10, total_ht = ?11, montant_tva = ?12, total_ttc = ?13, "
-            "maj_le = ?14, maj_par_id = ?15, maj_par_nom = ?16")
-        .lier(1, id).lier(2, org).lier(3, entree.version).lier(4, rev)
+    // The row was read above: an update when it is there (cheaper than an
+    // insert that meets its conflict), an insert when it is not.
+    Requete ecrireEntree(*ctx.base,
+                         actuelle ? "UPDATE projets SET version = ?3, revision = ?4, numero = ?6, objet = ?7, "
+                                    "client = ?8, statut = ?9, date_devis = ?10, total_ht = ?11, montant_tva = ?12, "
+                                    "total_ttc = ?13, maj_le = ?14, maj_par_id = ?15, maj_par_nom = ?16 "
+                                    "WHERE id = ?1 AND org_id = ?2"
+                                  : "INSERT INTO projets (id, org_id, version, revision, numero, objet, client, "
+                                    "statut, date_devis, total_ht, montant_tva, total_ttc, maj_le, maj_par_id, "
+                                    "maj_par_nom) VALUES (?1, ?2, ?3, ?4, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                                    "?15, ?16)");
+    ecrireEntree.lier(1, id).lier(2, org).lier(3, entree.version).lier(4, rev)
         .lier(6, entree.numero).lier(7, entree.objet).lier(8, entree.client)
         .lier(9, entree.statut).lier(10, entree.dateDevis)
         .lierReel(11, entree.totalHT).lierReel(12, entree.montantTVA).lierReel(13, entree.totalTTC)
         .lier(14, entree.majLe).lier(15, entree.majParId).lier(16, entree.majParNom)
         .executer();
+    if (ecrireEntree.changements() != 1) throw ErreurBase("enregistrement du devis : entrée introuvable");
     // Past the versions kept, the oldest one's row takes the new version
     // in place: the table keeps its size and its pages, where an insert at
     // its end and a delete elsewhere would write both and move free pages.
