@@ -26,8 +26,9 @@
 // Rounds alternate nginx and each design; each series prints its minimum
 // and median, the ratio of its median to nginx's, and for the savers their
 // syncs per second, mean sync time and mean group (writes per sync). The
-// fdatasync probe of wrk.mjs (16 KiB, in the same folder) and the ceiling
-// it sets (C connections per median sync) come with them.
+// fdatasync probe of wrk.mjs (16 KiB, in the same folder) and the loose
+// bound it sets (C connections per median sync, as if no write ever waited
+// for a sync under way) come with them.
 //
 //   node benchmarks/service/plancher.mjs [--tours N] [--duree S] [--connexions 8,64] [--octets N]
 //
@@ -154,7 +155,7 @@ try {
     ligne('nginx, fichier statique', series.nginx);
     for (const s of sauveurs) ligne(s.nom, series[s.cle]);
     const maxi = connexions / (centile(sync, 0.5) / 1000);
-    console.log(`plafond des PUT durables (${connexions} connexions / fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
+    console.log(`borne lâche des PUT durables (${connexions} connexions par fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
       `${(maxi / plafond).toFixed(2)} de nginx`);
   }
   console.log(`\ncharge moyenne à la fin (1 / 5 / 15 min) : ${charge()}`);

@@ -15,7 +15,10 @@
 // answer before its next request: with C connections the PUT series
 // cannot pass C saves per sync of the disk. The script measures that sync
 // (fdatasync of 16 KiB in the data folder's file system: 10th percentile,
-// median, 90th) and prints the ceiling it sets beside the figures.
+// median, 90th) and prints the bound it sets beside the figures: a loose
+// one, as if every sync covered C saves and none waited for a sync under
+// way. What the disk really allows servers that do nothing but save
+// durably is measured by plancher.mjs.
 //
 //   node benchmarks/service/wrk.mjs [--binaire CHEMIN[,CHEMIN...]] [--tours N] [--duree S] [--connexions 8,64]
 //
@@ -174,8 +177,8 @@ try {
         journal.map((t) => t.toFixed(0)).join(', '));
     }
     const maxi = CONNEXIONS / (centile(0.5) / 1000);
-    console.log(`plafond des PUT durables (${CONNEXIONS} connexions / fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
-      `${(maxi / plafond).toFixed(2)} de nginx`);
+    console.log(`borne lâche des PUT durables (${CONNEXIONS} connexions par fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
+      `${(maxi / plafond).toFixed(2)} de nginx (ce que permet le disque : benchmarks/service/plancher.mjs)`);
   }
   console.log(`réponses hors 2xx/3xx côté service : ${refus}`);
   if (refus) process.exitCode = 1;
