@@ -10,74 +10,18 @@
 //
 // Needs the built service (QV_BUILD, default build) and nginx.
 import { spawn } from 'node:child_process';
-import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import { demarrerService } from '../../tests/support/service-local.mjs';
 import { client, devis } from '../../tests/js/service/aides.mjs';
+import { arg, demarrerNginx } from './wrk-commun.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
-const arg = (nom, defaut) => {
-  const i = process.argv.indexOf(nom);
-  return i > 0 ? Number(process.argv[i + 1]) : defaut;
-};
-const DUREE = arg('--duree', 3);
-const MAX = arg('--max', 30000);
+const DUREE = Number(arg('--duree', 3));
+const MAX = Number(arg('--max', 30000));
 const CONCURRENCE = 8;
 
-function portLibre() {
-  return new Promise((resolve) => {
-    const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
-  });
-}
-
-async function demarrerNginx(contenu) {
-  const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p));
-  if (!nginx) throw new Error('nginx absent : bash tools/install-deps.sh');
-  const dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-nginx-'));
-  fs.mkdirSync(path.join(dossier, 'www'));
-  fs.writeFileSync(path.join(dossier, 'www', 'devis.json'), contenu);
-  // nginx's workers run as an unprivileged user: let them read the file.
-  fs.chmodSync(dossier, 0o755);
-  fs.chmodSync(path.join(dossier, 'www'), 0o755);
-  fs.chmodSync(path.join(dossier, 'www', 'devis.json'), 0o644);
-  const port = await portLibre();
-  const t = (n) => path.join(dossier, n);
-  fs.writeFileSync(t('nginx.conf'), `daemon off;
-worker_processes 2;
-pid ${t('nginx.pid')};
-error_log ${t('error.log')};
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path ${t('tmp')}; proxy_temp_path ${t('tmp')}; fastcgi_temp_path ${t('tmp')};
-  uwsgi_temp_path ${t('tmp')}; scgi_temp_path ${t('tmp')};
-  keepalive_requests 100000;
-  types { application/json json; }
-  server { listen 127.0.0.1:${port}; root ${t('www')}; }
-}
-`);
-  const proc = spawn(nginx, ['-e', t('error.log'), '-p', dossier, '-c', t('nginx.conf')], { stdio: 'ignore' });
-  for (let i = 0; i < 50; i++) {
-    try { if ((await fetch(`http://127.0.0.1:${port}/devis.json`)).ok) break; } catch { /* not yet */ }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return {
-    url: `http://127.0.0.1:${port}/devis.json`,
-    arreter: async () => {
-      const fin = new Promise((r) => proc.once('exit', r));
-      proc.kill('SIGQUIT');
-      await fin;
-      fs.rmSync(dossier, { recursive: true, force: true });
-    },
-  };
-}
-
-// Runs one series in the load process (asynchronously, so that this
-// process's own connections stay served).
 function charger(scenario) {
   return new Promise((resolve, reject) => {
     const p = spawn(process.execPath, [path.join(ici, 'charge.mjs')], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -101,7 +45,7 @@ try {
   const version = cree.corps.version;
   const lu = await fetch(`${service.apiUrl}/projets/${id}`, { headers: auth });
   const texteDevis = await lu.text();
-  nginx = await demarrerNginx(texteDevis);
+  nginx = await demarrerNginx(texteDevis, 'keepalive_requests 100000;');
 
   const runs = [];
   const borne = { duree: DUREE, max: MAX };

@@ -40,13 +40,9 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { devis } from '../../tests/js/service/aides.mjs';
-import { demarrerNginx, wrk, tempsSync, centile, min, mediane } from './wrk-commun.mjs';
+import { arg, demarrerNginx, wrk, tempsSync, centile, min, mediane } from './wrk-commun.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
-const arg = (nom, defaut) => {
-  const i = process.argv.indexOf(nom);
-  return i > 0 ? process.argv[i + 1] : defaut;
-};
 const TOURS = Number(arg('--tours', 5));
 const DUREE = Number(arg('--duree', 3));
 const LISTE_CONNEXIONS = arg('--connexions', '8,64').split(',').map(Number);

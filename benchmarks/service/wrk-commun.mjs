@@ -16,9 +16,16 @@ export function portLibre() {
   });
 }
 
+// The value given after `nom` on the command line, else `defaut`.
+export function arg(nom, defaut) {
+  const i = process.argv.indexOf(nom);
+  return i > 0 ? process.argv[i + 1] : defaut;
+}
+
 // nginx (two workers, no access log) serving `contenu` as /devis.json on a
-// free loopback port, from a folder of its own removed when it stops.
-export async function demarrerNginx(contenu) {
+// free loopback port, from a folder of its own removed when it stops;
+// `directives`: more lines for its http block.
+export async function demarrerNginx(contenu, directives = '') {
   const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p));
   if (!nginx) throw new Error('nginx absent : bash tools/install-deps.sh');
   const dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-nginx-'));
@@ -35,7 +42,7 @@ events { worker_connections 1024; }
 http {
   access_log off;
   client_body_temp_path ${t('tmp')}; proxy_temp_path ${t('tmp')}; fastcgi_temp_path ${t('tmp')};
-  uwsgi_temp_path ${t('tmp')}; scgi_temp_path ${t('tmp')};
+  uwsgi_temp_path ${t('tmp')}; scgi_temp_path ${t('tmp')};${directives ? '\n  ' + directives : ''}
   types { application/json json; }
   server { listen 127.0.0.1:${port}; root ${t('www')}; }
 }

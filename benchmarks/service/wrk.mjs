@@ -31,12 +31,8 @@ import { randomUUID } from 'node:crypto';
 import http from 'node:http';
 import { lancer, societe } from './lancer.mjs';
 import { devis } from '../../tests/js/service/aides.mjs';
-import { demarrerNginx, wrk as lancerWrk, tempsSync, centile as centileDe, min, mediane } from './wrk-commun.mjs';
+import { arg, demarrerNginx, wrk as lancerWrk, tempsSync, centile as centileDe, min, mediane } from './wrk-commun.mjs';
 
-const arg = (nom, defaut) => {
-  const i = process.argv.indexOf(nom);
-  return i > 0 ? process.argv[i + 1] : defaut;
-};
 const TOURS = Number(arg('--tours', 5));
 const DUREE = Number(arg('--duree', 3));
 const LISTE_CONNEXIONS = arg('--connexions', '8,64').split(',').map(Number);
