@@ -40,7 +40,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { devis } from '../../tests/js/service/aides.mjs';
-import { arg, demarrerNginx, wrk, tempsSync, centile, min, mediane } from './wrk-commun.mjs';
+import { arg, borneLache, demarrerNginx, wrk, tempsSync, centile, min, mediane } from './wrk-commun.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const TOURS = Number(arg('--tours', 5));
@@ -150,9 +150,7 @@ try {
         mediane(groupe).toFixed(2).padStart(13) : ''));
     ligne('nginx, fichier statique', series.nginx);
     for (const s of sauveurs) ligne(s.nom, series[s.cle]);
-    const maxi = connexions / (centile(sync, 0.5) / 1000);
-    console.log(`borne lâche des PUT durables (${connexions} connexions par fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
-      `${(maxi / plafond).toFixed(2)} de nginx`);
+    console.log(borneLache(connexions, centile(sync, 0.5), plafond));
   }
   console.log(`\ncharge moyenne à la fin (1 / 5 / 15 min) : ${charge()}`);
   console.log(`réponses hors 2xx/3xx côté sauveurs : ${refus}`);

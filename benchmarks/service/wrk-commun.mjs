@@ -98,3 +98,12 @@ export const centile = (tries, p) => tries[Math.floor((tries.length - 1) * p)];
 
 export const min = (v) => Math.min(...v);
 export const mediane = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+// The loose bound on durable saves that one sync sets: as if every sync
+// covered a save from each connection and no save waited for a sync under
+// way; `syncMs`: the median sync, `nginx`: nginx's median req/s.
+export function borneLache(connexions, syncMs, nginx) {
+  const maxi = connexions / (syncMs / 1000);
+  return `borne lâche des PUT durables (${connexions} connexions par fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
+    `${(maxi / nginx).toFixed(2)} de nginx`;
+}

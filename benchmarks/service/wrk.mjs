@@ -31,7 +31,7 @@ import { randomUUID } from 'node:crypto';
 import http from 'node:http';
 import { lancer, societe } from './lancer.mjs';
 import { devis } from '../../tests/js/service/aides.mjs';
-import { arg, demarrerNginx, wrk as lancerWrk, tempsSync, centile as centileDe, min, mediane } from './wrk-commun.mjs';
+import { arg, borneLache, demarrerNginx, wrk as lancerWrk, tempsSync, centile as centileDe, min, mediane } from './wrk-commun.mjs';
 
 const TOURS = Number(arg('--tours', 5));
 const DUREE = Number(arg('--duree', 3));
@@ -172,9 +172,7 @@ try {
       console.log(`${s.nom}journal d'écriture anticipée après chaque série de PUT (Mo) : ` +
         journal.map((t) => t.toFixed(0)).join(', '));
     }
-    const maxi = CONNEXIONS / (centile(0.5) / 1000);
-    console.log(`borne lâche des PUT durables (${CONNEXIONS} connexions par fdatasync médian) : ${maxi.toFixed(0)} req/s = ` +
-      `${(maxi / plafond).toFixed(2)} de nginx (ce que permet le disque : benchmarks/service/plancher.mjs)`);
+    console.log(`${borneLache(CONNEXIONS, centile(0.5), plafond)} (ce que permet le disque : benchmarks/service/plancher.mjs)`);
   }
   console.log(`réponses hors 2xx/3xx côté service : ${refus}`);
   if (refus) process.exitCode = 1;
