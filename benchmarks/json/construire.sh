@@ -1,7 +1,11 @@
-# Sourced by the JSON benchmarks: builds benchmarks/json/<nom>.cpp against the
+# Sourced by the JSON benchmarks, from the repository's root: sets B (the
+# build folder, QV_BUILD or build) and SORTIE (where the benchmarks go), and
+# gives construire_banc, which builds benchmarks/json/<nom>.cpp against the
 # model library, natively into $SORTIE/<nom> and, when the WebAssembly build
 # exists, for node into $SORTIE/<nom>.cjs (further arguments go to em++).
-# Expects B (the build folder) and SORTIE; run from the repository's root.
+B=${QV_BUILD:-build}
+SORTIE=$B/bench-json
+mkdir -p "$SORTIE"
 construire_banc() {
   local nom=$1
   shift

@@ -5,9 +5,6 @@
 #   bash benchmarks/json/ecriture.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-json
-mkdir -p "$SORTIE"
 source benchmarks/json/construire.sh
 construire_banc ecriture_bench -O3
 node benchmarks/json/ecriture.mjs "$SORTIE"

@@ -6,9 +6,6 @@
 #   bash benchmarks/json/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-json
-mkdir -p "$SORTIE"
 source benchmarks/json/construire.sh
 construire_banc lecture_bench
 cmake --build "$B/native" --target quilvor-service >/dev/null
