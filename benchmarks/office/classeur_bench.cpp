@@ -1,8 +1,18 @@
 // Office writers' speed: a 10,000-row sheet (the cells that
 // xlsxwriter_bench.c writes) turned into workbook bytes, the workbook of a
 // 10,000-line quote, and the Word client quote of a 2,000-line quote.
-// Prints the best time of the runs in milliseconds, one "name value" per
-// line. Built natively and for WebAssembly (run under node) by run.sh.
+// Prints, one "name value" per line, the first run's time and the best of
+// the runs in milliseconds, and the bytes written. Natively the allocator
+// is told to keep freed memory (no trimming, no mapping of its own for large
+// blocks), so that the later runs reuse the multi-megabyte buffers of the
+// first instead of faulting fresh pages in: the best run is the writer's
+// work, the first run what a single export in a fresh process meets.
+// WebAssembly memory only grows, so it is reused there anyway. Built
+// natively and for WebAssembly (run under node) by run.sh.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -21,17 +31,20 @@ namespace {
 
 constexpr int kEssais = 7;
 
-double meilleur(const std::function<std::size_t()>& f) {
-  double m = 1e300;
+// Runs f kEssais times and prints "<nom>_premier", "<nom>" (the best run)
+// and "<nom>_octets" (the size of what f wrote).
+void mesurer(const char* nom, const std::function<std::size_t()>& f) {
+  double m = 1e300, premier = 0;
   std::size_t taille = 0;
   for (int k = 0; k < kEssais; ++k) {
     const auto t0 = std::chrono::steady_clock::now();
-    taille += f();
+    taille = f();
     const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+    if (k == 0) premier = d.count();
     if (d.count() < m) m = d.count();
   }
   if (taille == 0) std::printf("(vide)\n");
-  return m;
+  std::printf("%s_premier %.3f\n%s %.3f\n%s_octets %zu\n", nom, premier, nom, m, nom, taille);
 }
 
 std::size_t feuille10000() {
@@ -82,11 +95,14 @@ State devis(int lignes) {
 }  // namespace
 
 int main() {
-  std::printf("feuille_10000 %.3f\n", meilleur(feuille10000));
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest value glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+  mesurer("feuille_10000", feuille10000);
   const State d10000 = devis(10000);
-  std::printf("classeur_devis_10000 %.3f\n", meilleur([&] { return construireClasseurXlsx(d10000, PaysDevis{}).size(); }));
+  mesurer("classeur_devis_10000", [&] { return construireClasseurXlsx(d10000, PaysDevis{}).size(); });
   const State d2000 = devis(2000);
-  std::printf("word_devis_2000 %.3f\n",
-              meilleur([&] { return construireDocxDevis(d2000, PaysDevis{}, {"L1", "L2"}).size(); }));
+  mesurer("word_devis_2000", [&] { return construireDocxDevis(d2000, PaysDevis{}, {"L1", "L2"}).size(); });
   return 0;
 }

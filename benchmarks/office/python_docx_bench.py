@@ -2,13 +2,20 @@
 """python-docx writing the detail table of a 2,000-line client quote (the
 same rows and cell texts as the Word quote of classeur_bench.cpp, in
 tables of 6 columns with a header row), saved into memory; prints the best
-time of the runs in milliseconds."""
+time of the runs in milliseconds and the document's bytes, as
+"name value" lines.
+
+The rows are written linearly: each new row's cells are taken from that
+row's own XML. The shorter `add_row().cells` finds a row's cells through
+the whole table on every call, which makes the table quadratic (about three
+minutes here for 2,000 rows instead of about a second)."""
 import io
 import time
 
 import docx
+from docx.table import _Cell
 
-ESSAIS = 1  # python-docx takes minutes for this table
+ESSAIS = 3
 
 
 def ecrire():
@@ -19,17 +26,20 @@ def ecrire():
         c.text = titre
     for n in range(2000):
         q, pu = 1 + n % 17, 12.5 + (n % 101) * 3.25
-        cells = t.add_row().cells
+        ligne = t.add_row()
+        cells = [_Cell(tc, t) for tc in ligne._tr.tc_lst]
         valeurs = [str(n + 1), f"Article {n + 1} — fourniture et pose, y compris sujétions", str(q), "m²",
                    f"{pu:,.2f} €".replace(",", " ").replace(".", ","), f"{q * pu:,.2f} €".replace(",", " ").replace(".", ",")]
         for c, v in zip(cells, valeurs):
             c.text = v
-    d.save(io.BytesIO())
+    sortie = io.BytesIO()
+    d.save(sortie)
+    return len(sortie.getvalue())
 
 
 meilleur = float("inf")
 for _ in range(ESSAIS):
     t0 = time.perf_counter()
-    ecrire()
+    octets = ecrire()
     meilleur = min(meilleur, (time.perf_counter() - t0) * 1000)
-print(f"{meilleur:.3f}")
+print(f"word_devis_2000 {meilleur:.3f}\nword_devis_2000_octets {octets}")

@@ -2,7 +2,13 @@
 # Benchmark of the office writers: a 10,000-row workbook natively and in
 # WebAssembly (node) beside libxlsxwriter writing the same cells, and the
 # Word client quote of 2,000 lines beside python-docx writing the same
-# table. Prints the times (best of several runs, ms) and the ratios.
+# table (its rows written linearly). Prints the times (first run, and best
+# of several with the buffers of the first reused, ms), the bytes each
+# writes and how (this product stores its zip entries, libxlsxwriter and
+# python-docx deflate theirs), and the ratios of the best runs.
+# libxlsxwriter writes a file and its temporary files in /dev/shm (memory);
+# this product writes into memory. The Word quote holds more than the
+# table python-docx writes (heading, totals, conditions).
 # Targets: natively at least as fast as libxlsxwriter; in WebAssembly at
 # least half its speed; the Word quote at least 20 times faster than
 # python-docx. Uses the libraries of the build folder (QV_BUILD, default
@@ -14,7 +20,7 @@ B=${QV_BUILD:-build}
 SORTIE=$B/bench-office
 mkdir -p "$SORTIE"
 DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(office needs prices saving print company model)
+LIBS=(office needs prices saving print company ui model)
 
 cmake --build "$B/native" --target qv_office >/dev/null
 ccache g++ "${DRAPEAUX[@]}" benchmarks/office/classeur_bench.cpp \
@@ -27,23 +33,32 @@ gcc -O2 benchmarks/office/xlsxwriter_bench.c -lxlsxwriter -o "$SORTIE/xlsxwriter
 
 natif=$("$SORTIE/classeur_bench")
 wasm=$(node --no-experimental-fetch "$SORTIE/classeur_bench.cjs")
-lxw=$("$SORTIE/xlsxwriter_bench" "$SORTIE/lxw.xlsx")
+TEMP=$(mktemp -d /dev/shm/qv-bench-lxw.XXXXXX)
+trap 'rm -rf "$TEMP"' EXIT
+lxw=$("$SORTIE/xlsxwriter_bench" "$TEMP/lxw.xlsx" "$TEMP")
 pydocx=$(/usr/bin/python3 benchmarks/office/python_docx_bench.py)
 val() { echo "$1" | awk -v k="$2" '$1 == k { print $2 }'; }
+ligne() {  # label, output, name, how the bytes are written
+  printf '%-22s %9s %9s %9s  %s\n' "$1" "$(val "$2" "$3_premier")" "$(val "$2" "$3")" "$(val "$2" "$3_octets")" "$4"
+}
 
-echo "== classeur de 10 000 lignes (ms, meilleur de 7)"
-echo "natif                 $(val "$natif" feuille_10000)"
-echo "WebAssembly (node)    $(val "$wasm" feuille_10000)"
-echo "libxlsxwriter         $lxw"
-echo "classeur du devis de 10 000 lignes : natif $(val "$natif" classeur_devis_10000), WebAssembly $(val "$wasm" classeur_devis_10000)"
-echo "== devis Word de 2 000 lignes (ms)"
-echo "natif                 $(val "$natif" word_devis_2000)"
-echo "WebAssembly (node)    $(val "$wasm" word_devis_2000)"
-echo "python-docx           $pydocx"
-echo "== rapports (au-dessus de 1 : plus rapide que la référence)"
-awk -v n="$(val "$natif" feuille_10000)" -v w="$(val "$wasm" feuille_10000)" -v l="$lxw" \
-    -v d="$(val "$natif" word_devis_2000)" -v dw="$(val "$wasm" word_devis_2000)" -v p="$pydocx" 'BEGIN {
+printf '== classeur de 10 000 lignes\n%-22s %9s %9s %9s\n' "" "1er (ms)" "mieux" "octets"
+ligne "natif" "$natif" feuille_10000 "entrées stockées"
+ligne "WebAssembly (node)" "$wasm" feuille_10000 "entrées stockées"
+ligne "libxlsxwriter" "$lxw" feuille_10000 "entrées compressées (deflate)"
+ligne "devis 10 000, natif" "$natif" classeur_devis_10000 "entrées stockées"
+ligne "devis 10 000, wasm" "$wasm" classeur_devis_10000 "entrées stockées"
+printf '== devis Word de 2 000 lignes\n'
+ligne "natif" "$natif" word_devis_2000 "entrées stockées"
+ligne "WebAssembly (node)" "$wasm" word_devis_2000 "entrées stockées"
+printf '%-22s %9s %9s %9s  %s\n' "python-docx" "" "$(val "$pydocx" word_devis_2000)" \
+  "$(val "$pydocx" word_devis_2000_octets)" "entrées compressées (deflate), tableau seul, lignes écrites linéairement"
+echo "== rapports des meilleurs essais (au-dessus de 1 : plus rapide que la référence)"
+awk -v n="$(val "$natif" feuille_10000)" -v w="$(val "$wasm" feuille_10000)" -v l="$(val "$lxw" feuille_10000)" \
+    -v d="$(val "$natif" word_devis_2000)" -v dw="$(val "$wasm" word_devis_2000)" -v p="$(val "$pydocx" word_devis_2000)" \
+    -v n1="$(val "$natif" feuille_10000_premier)" -v l1="$(val "$lxw" feuille_10000_premier)" 'BEGIN {
   printf "classeur natif / libxlsxwriter        %.2f  (objectif >= 1)\n", l / n
+  printf "  au premier essai de chacun          %.2f\n", l1 / n1
   printf "classeur WebAssembly / libxlsxwriter  %.2f  (objectif >= 0.5)\n", l / w
   printf "Word natif / python-docx              %.1f  (objectif >= 20)\n", p / d
   printf "Word WebAssembly / python-docx        %.1f\n", p / dw

@@ -1,8 +1,14 @@
 /* The same 10,000-row sheet as classeur_bench.cpp written by libxlsxwriter
- * (its default options: shared strings, compressed entries) into a file of
- * the temporary folder; prints the best time of the runs in milliseconds. */
+ * in its ordinary form (shared strings, deflated entries) into a file, its
+ * temporary files in the same folder (run.sh gives one in memory, /dev/shm,
+ * so that neither side waits for a disk). Prints, as classeur_bench.cpp
+ * does, the first run's time, the best run's (ms) and the file's bytes; the
+ * allocator keeps freed memory here too, so both sides reuse their buffers
+ * after the first run. */
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <xlsxwriter.h>
 
@@ -15,8 +21,9 @@ static double maintenant(void) {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-static void ecrire(const char *chemin) {
-  lxw_workbook *wb = workbook_new(chemin);
+static void ecrire(const char *chemin, char *temporaires) {
+  lxw_workbook_options options = {.constant_memory = LXW_FALSE, .tmpdir = temporaires};
+  lxw_workbook *wb = workbook_new_opt(chemin, &options);
   lxw_worksheet *ws = workbook_add_worksheet(wb, "Devis");
   lxw_format *qte = workbook_add_format(wb);
   format_set_num_format(qte, "#,##0.###");
@@ -39,15 +46,23 @@ static void ecrire(const char *chemin) {
   }
 }
 
+/* usage: xlsxwriter_bench FICHIER DOSSIER_TEMPORAIRE */
 int main(int argc, char **argv) {
-  const char *chemin = argc > 1 ? argv[1] : "/tmp/qv-bench-lxw.xlsx";
-  double meilleur = 1e300;
+  const char *chemin = argc > 1 ? argv[1] : "/dev/shm/qv-bench-lxw.xlsx";
+  char *temporaires = argc > 2 ? argv[2] : "/dev/shm";
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  double meilleur = 1e300, premier = 0;
   for (int k = 0; k < ESSAIS; ++k) {
     const double t0 = maintenant();
-    ecrire(chemin);
+    ecrire(chemin, temporaires);
     const double t = maintenant() - t0;
+    if (k == 0) premier = t;
     if (t < meilleur) meilleur = t;
   }
-  printf("%.3f\n", meilleur);
+  struct stat st;
+  if (stat(chemin, &st) != 0) return 1;
+  printf("feuille_10000_premier %.3f\nfeuille_10000 %.3f\nfeuille_10000_octets %lld\n", premier, meilleur,
+         (long long)st.st_size);
   return 0;
 }
