@@ -24,7 +24,8 @@ export function arg(nom, defaut) {
 
 // nginx (two workers, no access log) serving `contenu` as /devis.json on a
 // free loopback port, from a folder of its own removed when it stops;
-// `directives`: more lines for its http block.
+// `directives`: more lines for its http block. Its `etag` is the one nginx
+// sends for the file (what a conditional GET names to get its 304).
 export async function demarrerNginx(contenu, directives = '') {
   const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p));
   if (!nginx) throw new Error('nginx absent : bash tools/install-deps.sh');
@@ -48,12 +49,18 @@ http {
 }
 `);
   const proc = spawn(nginx, ['-e', t('error.log'), '-p', dossier, '-c', t('nginx.conf')], { stdio: 'ignore' });
+  let etag = null;
   for (let i = 0; i < 50; i++) {
-    try { if ((await fetch(`http://127.0.0.1:${port}/devis.json`)).ok) break; } catch { /* not yet */ }
+    try {
+      const r = await fetch(`http://127.0.0.1:${port}/devis.json`);
+      await r.arrayBuffer();
+      if (r.ok) { etag = r.headers.get('etag'); break; }
+    } catch { /* not yet */ }
     await new Promise((r) => setTimeout(r, 100));
   }
   return {
     url: `http://127.0.0.1:${port}/devis.json`,
+    etag,
     arreter: async () => {
       const fin = new Promise((r) => proc.once('exit', r));
       proc.kill('SIGQUIT');

@@ -1,10 +1,12 @@
 // Throughput of the local service against nginx on the same machine, both
 // measured by one load generator (Debian's wrk): nginx serving the quote's
-// text as a static file (the ceiling), the service's conditional GET of the
-// quote (304) and its PUT with If-Match (a 200-line quote). The series
-// alternate (nginx, then for each build given: 304, PUT; nginx, ...) and
-// each prints its minimum and median; the ratios are the medians over
-// nginx's. Each connection count of --connexions gets its own series
+// text as a static file (the ceiling of the PUT) and answering 304 itself to
+// a GET naming its ETag (the peer of the service's 304), the service's
+// conditional GET of the quote (304) and its PUT with If-Match (a 200-line
+// quote). The series alternate (nginx 200, nginx 304, then for each build
+// given: 304, PUT; nginx 200, ...) and each prints its minimum and median;
+// the ratios are the medians over nginx's: the service's 304 over nginx's
+// 304, everything else over nginx's 200. Each connection count of --connexions gets its own series
 // (default 8 and 64). Beside each series: the service's CPU time per
 // request (user and system, all its threads), and for PUT the share of the
 // service's named threads (writer, syncs, log copies), and the length of
@@ -113,7 +115,7 @@ try {
     `${centile(0.5).toFixed(2)} / ${centile(0.9).toFixed(2)} ms (10e centile / médiane / 90e)`);
   let refus = 0;
   for (CONNEXIONS of LISTE_CONNEXIONS) {
-    const series = { nginx: { rps: [], cpu: [] } };
+    const series = { nginx: { rps: [], cpu: [] }, nginx304: { rps: [], cpu: [] } };
     for (const s of services) series[s.nom + '304'] = { rps: [], cpu: [] }, series[s.nom + 'PUT'] = { rps: [], cpu: [] };
     // One series of wrk runs against a service, with its CPU per request.
     const mesurer = (service, cle, url, script, env) => {
@@ -136,6 +138,9 @@ try {
     };
     for (let t = 0; t < TOURS; t++) {
       series.nginx.rps.push(wrk(nginx.url).rps);
+      const n304 = wrk(nginx.url, 'nginx-304.lua', { QV_ETAG: nginx.etag });
+      series.nginx304.rps.push(n304.rps);
+      refus += n304.refus;
       for (const s of services) {
         mesurer(s, s.nom + '304', `${s.url}/api/projets/${s.lu.id}`, 'conditionnel.lua', { QV_JETON: s.jeton, QV_VERSION: s.lu.version });
         // Each round starts from the versions the quotes have now.
@@ -155,15 +160,18 @@ try {
     console.log(`\n${CONNEXIONS} connexions`);
     console.log('série'.padEnd(40) + 'min req/s'.padStart(12) + 'médiane'.padStart(12) + '  / nginx' + '  CPU µs/req');
     const plafond = mediane(series.nginx.rps);
-    const lignes = [['nginx, fichier statique', 'nginx']];
+    const plafond304 = mediane(series.nginx304.rps);
+    const lignes = [['nginx, fichier statique (200)', 'nginx', plafond], ['nginx, GET conditionnel → 304', 'nginx304', plafond]];
     for (const s of services) {
-      lignes.push([`${s.nom}service, GET conditionnel → 304`, s.nom + '304'], [`${s.nom}service, PUT avec If-Match`, s.nom + 'PUT']);
+      lignes.push([`${s.nom}service, GET conditionnel → 304`, s.nom + '304', plafond304],
+        [`${s.nom}service, PUT avec If-Match`, s.nom + 'PUT', plafond]);
     }
-    for (const [nom, cle] of lignes) {
+    for (const [nom, cle, reference] of lignes) {
       const { rps, cpu } = series[cle];
       console.log(nom.padEnd(40) + min(rps).toFixed(0).padStart(12) + mediane(rps).toFixed(0).padStart(12) +
-        (mediane(rps) / plafond).toFixed(2).padStart(9) + (cpu.length ? mediane(cpu).toFixed(0) : '').padStart(12));
+        (mediane(rps) / reference).toFixed(2).padStart(9) + (cpu.length ? mediane(cpu).toFixed(0) : '').padStart(12));
     }
+    console.log('(304 du service rapporté au 304 de nginx ; PUT et nginx 304 rapportés au 200 de nginx)');
     for (const s of services) {
       const { fils } = series[s.nom + 'PUT'];
       console.log(`${s.nom}CPU par PUT, médianes par fil (µs) : ` +
