@@ -8,7 +8,14 @@
 //   - to the totals shown: the input handled, the total inclusive of tax read
 //     back from the page and the layout brought up to date (forced by reading
 //     a geometry), i.e. all the work of the keystroke but painting;
-//   - to the next frame (requestAnimationFrame after the keystroke);
+//   - to the next frame (requestAnimationFrame after the keystroke): the
+//     callback runs before the frame's style, layout and paint, so this
+//     leaves them out;
+//   - to the next paint, as the engine reports it (Event Timing: the
+//     keydown's duration, from the key's time stamp to the paint after its
+//     handlers, rounded by the engine to 8 ms; reported only from 16 ms up,
+//     so a shorter keystroke counts as "under 16 ms"; Chromium only, WebKit
+//     has no Event Timing);
 // and the parts of the first: the engine's editing of the field (keydown to
 // the input event), the page's handler, and the layout after it.
 // A keystroke after which the displayed total did not change is counted as a
@@ -29,13 +36,23 @@ if (process.argv[2] === '--mesurer') {
   const { page, fermer } = await ouvrirEditeur(moteur);
   try {
     await page.evaluate(() => {
-      const m = { t0: 0, avant: '', resultats: [] };
+      const m = { t0: 0, avant: '', resultats: [], peintures: new Map() };
       window.__frappes = m;
       const total = () => document.getElementById('totalTTC').textContent;
+      // The engine's own figure of each keydown (from 16 ms up), by the
+      // key's time stamp.
+      m.eventTiming = typeof PerformanceObserver === 'function' &&
+        (PerformanceObserver.supportedEntryTypes || []).includes('event');
+      if (m.eventTiming) {
+        new PerformanceObserver((liste) => {
+          for (const e of liste.getEntries()) if (e.name === 'keydown') m.peintures.set(e.startTime, e.duration);
+        }).observe({ type: 'event', durationThreshold: 16, buffered: true });
+      }
       // Capture on the window: the first listener of the keystroke.
-      window.addEventListener('keydown', () => {
+      window.addEventListener('keydown', (e) => {
         m.avant = total();
         m.t0 = performance.now();
+        m.horodatage = e.timeStamp;
       }, true);
       // Capture on the window: the field edited, before the page's listener.
       window.addEventListener('input', () => { m.tEdite = performance.now(); }, true);
@@ -47,7 +64,7 @@ if (process.argv[2] === '--mesurer') {
         const t1 = performance.now();
         requestAnimationFrame(() => {
           m.resultats.push({ affiche: t1 - m.t0, image: performance.now() - m.t0, change: affiche !== m.avant,
-            edition: m.tEdite - m.t0, page: tPage - m.tEdite, miseEnPage: t1 - tPage });
+            edition: m.tEdite - m.t0, page: tPage - m.tEdite, miseEnPage: t1 - tPage, horodatage: m.horodatage });
         });
       });
     });
@@ -100,6 +117,17 @@ if (process.argv[2] === '--mesurer') {
           const avant = await page.evaluate(() => window.__frappes.resultats.length);
           await page.keyboard.press(touche);
           await page.waitForFunction((a) => window.__frappes.resultats.length > a, avant, { timeout: 30000 });
+          // The engine reports the keystroke after its paint, and not at all
+          // under 16 ms: a few frames are left for the report to arrive.
+          await page.evaluate(async () => {
+            const m = window.__frappes;
+            const r = m.resultats.at(-1);
+            if (!m.eventTiming) return;
+            for (let i = 0; i < 6 && !m.peintures.has(r.horodatage); i++) {
+              await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+            }
+            r.peinture = m.peintures.get(r.horodatage) ?? 0;
+          });
         }
       }
       sortie[n] = await page.evaluate(() => window.__frappes.resultats);
@@ -147,6 +175,14 @@ if (process.argv[2] === '--mesurer') {
         console.log(`  ${String(n).padStart(6)} lignes  → totaux affichés (mise en page comprise) min ${ms(Math.min(...affiche))}` +
           `  médiane ${ms(mediane(affiche))}   → image suivante min ${ms(Math.min(...image))}  médiane ${ms(mediane(image))}` +
           (fautes ? `   ${fautes} frappe(s) sans changement du total !` : ''));
+        // Event Timing (0: under 16 ms, not reported by the engine).
+        if (r.every((x) => x.peinture !== undefined)) {
+          const p = r.map((x) => x.peinture);
+          const lu = (x) => (x ? ms(x) : '< 16 ms'.padStart(9));
+          const sous = p.filter((x) => !x).length;
+          console.log(`  ${' '.repeat(14)}  → peinture suivante (Event Timing) min ${lu(Math.min(...p))}  médiane ${lu(mediane(p))}` +
+            `   ${p.length - sous} frappe(s) sur ${p.length} à 16 ms ou plus`);
+        }
         // Builds measured before these parts were recorded have none.
         if (r.every((x) => x.edition !== undefined)) {
           const part = (k) => ms(mediane(r.map((x) => x[k])));
