@@ -4,19 +4,23 @@
 // run (each round opens every build in turn in each engine, the order
 // reversed every other round). Prints min and median of the rounds:
 //   - C++ start-up: the time spent in the module's start-up call;
-//   - loading a 5,000-line quote from its JSON text (two quotes whose every
-//     lot differs loaded in turn): what loading covers is the text handed to
-//     the editor (QUILVOR_APP.loadFromText, as the quote arrives from the
-//     service, a file or the offline cache) until the call returns with the
-//     model ready, the quote's fields, totals and recap written and its first
-//     screen of lots (about 60 lines) in the page. Excluded: the other lots
-//     and the site-needs box, drawn in the following tasks (the full drawing
-//     of the same quote, renderAll, is printed apart), and the browser's
-//     style, layout and paint after the call, except in the second figure,
-//     where the first screen's layout is forced. For a build without
-//     loadFromText, the page's JSON.parse of the text then loadFromData,
-//     which is what opening a quote did. Also loadFromData of the document
-//     as an object (the page writes it to text for the module);
+//   - opening a 5,000-line quote from its JSON text (two quotes whose every
+//     lot differs loaded in turn), first as a whole and then in its parts:
+//     the text handed to the editor (QUILVOR_APP.loadFromText, as the quote
+//     arrives from the service, a file or the offline cache) until the
+//     call returns with the model ready, the quote's fields, totals and
+//     recap written and its first screen of lots (about 60 lines) in the
+//     page, then the first screen's layout (forced); its parts: the call
+//     alone, within it the module's call (the text read into the model,
+//     then the fields, totals, recap and first screen written) and what
+//     lies outside the module, then the layout. Then the same until a task
+//     after the next frame (paint included, and the wait for the frame).
+//     Excluded from the whole: the other lots and the site-needs box, drawn
+//     in the following tasks (the full drawing of the same quote,
+//     renderAll, is printed apart). For a build without loadFromText, the
+//     page's JSON.parse of the text then loadFromData, which is what
+//     opening a quote did. Also loadFromData of the document as an object
+//     (the page writes it to text for the module);
 //   - serializeState of the same quote; beside each, JSON.parse and
 //     JSON.stringify of the same text in the same page (and the ratio of
 //     each pair, per round);
@@ -162,20 +166,42 @@ if (process.argv[2] === '--mesurer') {
         ? (texte) => app.loadFromText(texte)
         : (texte) => app.loadFromData(JSON.parse(texte));
       const t = { chargement: [], chargementMiseEnPage: [], chargementObjet: [], parse: [], ecriture: [], stringify: [],
-        chargementCpp: [], chargementModele: [], ecritureCpp: [], dessin: [] };
+        chargementCpp: [], chargementModele: [], ecritureCpp: [], dessin: [], miseEnPage: [], horsModule: [],
+        dessinModule: [], chargementPeint: [] };
       const textes = grands.map((g) => JSON.stringify(g));
       for (let i = 0; i < 8; i++) {
         const grand = grands[i % 2];
         const texte = textes[i % 2];
         t.parse.push(temps(() => JSON.parse(texte)));
-        t.chargement.push(temps(() => depuisTexte(texte)));
+        // The whole opening from the text, its first screen laid out (layout
+        // forced), in one call timed in its parts.
+        const t0 = performance.now();
+        depuisTexte(texte);
+        const t1 = performance.now();
+        void document.body.offsetHeight;
+        const t2 = performance.now();
+        t.chargementMiseEnPage.push(t2 - t0);
+        t.chargement.push(t1 - t0);
+        t.miseEnPage.push(t2 - t1);
         t.chargementCpp.push(window.__cpp.chargerDocument);
+        t.horsModule.push(t1 - t0 - window.__cpp.chargerDocument);
         // The module's own loading: from the text handed over until the
-        // model is ready, before anything is drawn (builds that tell it).
-        if (typeof window.__M.dureeModeleChargement === 'function') t.chargementModele.push(window.__M.dureeModeleChargement());
+        // model is ready, before anything is drawn (builds that tell it);
+        // the rest of the module's call writes the fields, totals, recap
+        // and first screen.
+        if (typeof window.__M.dureeModeleChargement === 'function') {
+          const modele = window.__M.dureeModeleChargement();
+          t.chargementModele.push(modele);
+          t.dessinModule.push(window.__cpp.chargerDocument - modele);
+        }
         await toutDessine(250);
-        // The same, its first screen laid out (layout forced).
-        t.chargementMiseEnPage.push(temps(() => { depuisTexte(textes[(i + 1) % 2]); void document.body.offsetHeight; }));
+        // The same until the next frame is painted (a task after the next
+        // animation frame): the wait for the frame is in it, and so are the
+        // later lots' drawing tasks that run before that frame.
+        const p0 = performance.now();
+        depuisTexte(textes[(i + 1) % 2]);
+        await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+        t.chargementPeint.push(performance.now() - p0);
         await toutDessine(250);
         // From the document as an object (the page writes it to text first).
         t.chargementObjet.push(temps(() => app.loadFromData(grand)));
@@ -287,6 +313,7 @@ if (process.argv[2] === '--mesurer') {
     m.ratioChargement = m.chargement / m.parse;
     if (m.chargementModele !== undefined) m.ratioChargementModele = m.chargementModele / m.parse;
     m.ratioChargementMiseEnPage = m.chargementMiseEnPage / m.parse;
+    if (m.chargementPeint !== undefined) m.ratioChargementPeint = m.chargementPeint / m.parse;
     m.ratioChargementObjet = m.chargementObjet / m.parse;
     m.ratioEcriture = m.ecriture / m.stringify;
     if (m.ecritureCpp !== undefined) m.ratioEcritureTexte = m.ecritureCpp / m.stringify;
@@ -294,14 +321,19 @@ if (process.argv[2] === '--mesurer') {
   const mesures = rondes.map((parVersion) => parVersion.map(parCle));
   const libelles = {
     demarrage: ['démarrage C++ (demarrerEditeur)', 'ms'],
-    chargement: ['chargement du texte, 5 000 lignes (loadFromText)', 'ms'],
-    chargementCpp: ['  dont module (chargerDocument)', 'ms'],
-    chargementModele: ['  dont texte → modèle prêt, sans dessin', 'ms'],
-    parse: ['JSON.parse du même texte', 'ms'],
-    ratioChargement: ['chargement du texte / JSON.parse', '×'],
-    ratioChargementModele: ['texte → modèle prêt / JSON.parse', '×'],
-    chargementMiseEnPage: ['  avec la mise en page du premier écran', 'ms'],
-    ratioChargementMiseEnPage: ['  rapporté à JSON.parse', '×'],
+    parse: ['JSON.parse du texte d\'un devis de 5 000 lignes', 'ms'],
+    chargementMiseEnPage: ['ouverture entière : loadFromText + mise en page 1er écran', 'ms'],
+    ratioChargementMiseEnPage: ['  rapportée à JSON.parse', '×'],
+    chargement: ['  dont l\'appel loadFromText', 'ms'],
+    ratioChargement: ['    rapporté à JSON.parse', '×'],
+    chargementCpp: ['    dont le module (chargerDocument)', 'ms'],
+    chargementModele: ['      dont texte → modèle prêt, sans dessin', 'ms'],
+    ratioChargementModele: ['        rapporté à JSON.parse (cette étape seule)', '×'],
+    dessinModule: ['      dont champs, totaux, récapitulatif, premier écran', 'ms'],
+    horsModule: ['    dont hors du module (passage du texte, retour)', 'ms'],
+    miseEnPage: ['  dont la mise en page du premier écran', 'ms'],
+    chargementPeint: ['jusqu\'à l\'image suivante (tâche après la frame)', 'ms'],
+    ratioChargementPeint: ['  rapportée à JSON.parse', '×'],
     chargementObjet: ['loadFromData de l\'objet (texte écrit par la page)', 'ms'],
     ratioChargementObjet: ['  rapporté à JSON.parse', '×'],
     dessin: ['renderAll du même devis (tous les lots)', 'ms'],
@@ -338,7 +370,7 @@ if (process.argv[2] === '--mesurer') {
         const v = mesures[e][k][cle];
         if (!v) continue;
         const f = (x) => x.toFixed(unite === '×' ? 2 : 1);
-        console.log(`  ${libelle.padEnd(44)} min ${f(Math.min(...v))} ${unite}  médiane ${f(mediane(v))} ${unite}`);
+        console.log(`  ${libelle.padEnd(58)} min ${f(Math.min(...v))} ${unite}  médiane ${f(mediane(v))} ${unite}`);
       }
     });
   });
