@@ -144,7 +144,7 @@ TexteJson lireCorpsTexte(const httplib::Request& req) {
   try {
     lu = lireJson(req.body, 512);
   } catch (const std::exception&) {
-    throw ErreurHttp{400, "json_invalide", "Corps de requête illisible : JSON invalide."};
+    throw ErreurHttp{400, "json_invalide", messageJsonInvalide(req.body, 512)};
   }
   if (!lu.valeur.is_object()) throw ErreurHttp{400, "corps_invalide", "Le corps de la requête doit être un objet JSON."};
   return lu;
@@ -479,7 +479,7 @@ void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const
   try {
     lu = lireObjetPartiel(req.body, 512, {"devisNumero", "objet", "clientNom", "statut", "dateDevis", "resume"});
   } catch (const std::exception&) {
-    throw ErreurHttp{400, "json_invalide", "Corps de requête illisible : JSON invalide."};
+    throw ErreurHttp{400, "json_invalide", messageJsonInvalide(req.body, 512)};
   }
   if (!lu.objet) throw ErreurHttp{400, "corps_invalide", "Le corps de la requête doit être un objet JSON."};
   const Json& doc = lu.valeur;

@@ -391,11 +391,148 @@ std::string_view avantLecture(std::string_view texte) {
   return texte;
 }
 
+// Follows the member being read through nlohmann's events, so that a parse
+// error can name it.
+class Chemin {
+ public:
+  std::string trouve;
+  bool erreur = false;
+
+  bool null() { return valeur(); }
+  bool boolean(bool) { return valeur(); }
+  bool number_integer(Json::number_integer_t) { return valeur(); }
+  bool number_unsigned(Json::number_unsigned_t) { return valeur(); }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return valeur(); }
+  bool string(Json::string_t&) { return valeur(); }
+  bool binary(Json::binary_t&) { return valeur(); }
+  bool start_object(std::size_t) {
+    avant();
+    pile_.push_back({true, {}, -1});
+    return true;
+  }
+  bool key(Json::string_t& cle) {
+    pile_.back().cle = cle;
+    pile_.back().index = 0;  // a key read: its value comes next
+    return true;
+  }
+  bool end_object() {
+    pile_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    avant();
+    pile_.push_back({false, {}, -1});
+    return true;
+  }
+  bool end_array() {
+    pile_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    erreur = true;
+    // The member whose value is being read; in an array, the element
+    // after the last one read.
+    for (const Niveau& n : pile_) {
+      if (n.objet) {
+        if (n.index < 0) break;
+        if (!trouve.empty()) trouve += '.';
+        trouve += n.cle;
+      } else {
+        trouve += "[" + std::to_string(n.index < 0 ? 0 : n.index + (&n == &pile_.back() ? 1 : 0)) + "]";
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Niveau {
+    bool objet;
+    std::string cle;
+    long long index;  // array: the last element read (-1 none); object: 0 once a key is read
+  };
+  void avant() {
+    if (!pile_.empty() && !pile_.back().objet) ++pile_.back().index;
+  }
+  bool valeur() {
+    avant();
+    return true;
+  }
+  std::vector<Niveau> pile_;
+};
+
 }  // namespace
+
+std::string cheminErreurJson(std::string_view texte, int profondeurMax) {
+  try {
+    texte = avantLecture(texte);
+  } catch (const std::exception&) {
+    return "";
+  }
+  if (profondeurJson(texte) > profondeurMax) return "";
+  Chemin c;
+  Json::sax_parse(texte.begin(), texte.end(), &c, nlohmann::detail::input_format_t::json, true);
+  return c.erreur ? c.trouve : "";
+}
+
+std::string messageJsonInvalide(std::string_view texte, int profondeurMax) {
+  const std::string chemin = cheminErreurJson(texte, profondeurMax);
+  if (chemin.empty()) return "Corps de requête illisible : JSON invalide.";
+  return "Corps de requête illisible : JSON invalide (champ « " + chemin + " »).";
+}
+
+std::shared_ptr<const std::string> sansSurrogatEchappeIsole(std::string_view texte) {
+  if (texte.find("\\ud") == std::string_view::npos && texte.find("\\uD") == std::string_view::npos) return nullptr;
+  const auto hex = [&](size_t i, unsigned& u) {
+    if (i + 4 > texte.size()) return false;
+    u = 0;
+    for (size_t k = i; k < i + 4; ++k) {
+      const char c = texte[k];
+      u <<= 4;
+      if (c >= '0' && c <= '9') u |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f') u |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') u |= static_cast<unsigned>(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  };
+  std::shared_ptr<std::string> r;
+  bool dansChaine = false;
+  for (size_t i = 0; i < texte.size(); ++i) {
+    const char c = texte[i];
+    if (c == '"') {
+      dansChaine = !dansChaine;
+      continue;
+    }
+    if (!dansChaine || c != '\\') continue;
+    if (i + 1 >= texte.size()) break;
+    unsigned u = 0;
+    if (texte[i + 1] != 'u' || !hex(i + 2, u)) {
+      ++i;  // the escaped character
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      unsigned bas = 0;
+      if (i + 7 < texte.size() && texte[i + 6] == '\\' && texte[i + 7] == 'u' && hex(i + 8, bas) &&
+          bas >= 0xDC00 && bas <= 0xDFFF) {
+        i += 11;  // a pair
+        continue;
+      }
+    } else if (u < 0xDC00 || u > 0xDFFF) {
+      i += 5;
+      continue;
+    }
+    if (!r) r = std::make_shared<std::string>(texte);
+    r->replace(i + 2, 4, "fffd");
+    i += 5;
+  }
+  return r;
+}
 
 ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
                               std::initializer_list<std::string_view> gardes) {
   texte = avantLecture(texte);
+  auto reecrit = sansSurrogatEchappeIsole(texte);
+  if (reecrit) texte = *reecrit;
   std::vector<std::pair<std::string, std::string_view>> notes;
   bool objet = false;
   Verificateur v(texte, profondeurMax);
@@ -412,6 +549,7 @@ ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
   ObjetPartiel lu;
   lu.objet = objet;
   lu.texte = texte;
+  lu.reecrit = std::move(reecrit);
   if (objet) {
     lu.valeur = Json::object();
     // In the order of the text: a repeated key takes its last value.
@@ -430,12 +568,14 @@ ObjetPartiel lireObjetPartiel(std::string_view texte, int profondeurMax,
 
 TexteJson lireJson(std::string_view texte, int profondeurMax) {
   texte = avantLecture(texte);
+  auto reecrit = sansSurrogatEchappeIsole(texte);
+  if (reecrit) texte = *reecrit;
   if (profondeurJson(texte) > profondeurMax) throw std::runtime_error("profondeur");
   Constructeur c;
   if (!Json::sax_parse(texte.begin(), texte.end(), &c, nlohmann::detail::input_format_t::json, true)) {
     throw std::runtime_error("JSON invalide");
   }
-  return {std::move(c.racine), texte};
+  return {std::move(c.racine), texte, std::move(reecrit)};
 }
 
 }  // namespace qvs

@@ -212,6 +212,7 @@ ResultatConfig lireConfigQuilvor(const json::Value& donnees) {
     const std::string t = v.isNull() ? std::string() : texteJs(v);
     s.set("mentions", std::string(texte::couperUtf16(t, LONGUEUR_MENTIONS)));
   }
+  json::sansSurrogatIsole(s);
   r.ok = true;
   r.nom = s["nom"].str();
   r.logo = !logoGarde.empty();

@@ -286,6 +286,8 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
                            const std::uint64_t* identifiantsReleves = nullptr) {
   // A file that is not a record (null, a number, a list) is no quote.
   if (!isPlainObject(data)) return refus(kMessageDevisInvalide);
+  // Whatever enters the model can be saved again: no lone surrogate.
+  json::sansSurrogatIsole(data);
 
   if (estDonneeDce(data)) {
     if (!ctx.importerDCE) return refus("Import du DCE impossible dans cette version.");

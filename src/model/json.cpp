@@ -2,6 +2,7 @@
 
 #include "model/identifiants.h"
 #include "model/nombre_texte.h"
+#include "model/texte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1204,6 +1205,33 @@ Value roundTrip(const Value& v) {
   Copie c;
   Value r = c.valeur(v, 0);
   return c.tropProfond ? Value() : r;
+}
+
+bool sansSurrogatIsole(Value& v) {
+  switch (v.type()) {
+    case Type::String:
+      if (!texte::contientSurrogat(v.str())) return false;
+      v = Value(texte::sansSurrogatIsole(v.str()));
+      return true;
+    case Type::Array: {
+      bool change = false;
+      for (Value& x : v.items()) change |= sansSurrogatIsole(x);
+      return change;
+    }
+    case Type::Object: {
+      bool change = false;
+      for (auto& [cle, x] : v.members()) {
+        if (texte::contientSurrogat(cle.vue())) {
+          cle = Cle(texte::sansSurrogatIsole(cle.vue()));
+          change = true;
+        }
+        change |= sansSurrogatIsole(x);
+      }
+      return change;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace qv::json

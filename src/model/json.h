@@ -275,4 +275,9 @@ std::string numberToText(double x);
 // repeated key keeps its first place and its last value.
 Value roundTrip(const Value& v);
 
+// Replaces, in every string and key of v, each lone UTF-16 surrogate with
+// U+FFFD (texte::sansSurrogatIsole); true when something changed. An import
+// passes what it read through this before anything of it enters the model.
+bool sansSurrogatIsole(Value& v);
+
 }  // namespace qv::json

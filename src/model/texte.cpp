@@ -82,6 +82,48 @@ std::string versUtf8(std::u32string_view s) {
   return o;
 }
 
+namespace {
+
+// The surrogate whose three-byte form starts at s[i], or 0.
+char32_t surrogateEn(std::string_view s, std::size_t i) {
+  if (i + 3 > s.size()) return 0;
+  const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  if (o(0) != 0xED || o(1) < 0xA0 || o(1) > 0xBF || (o(2) & 0xC0) != 0x80) return 0;
+  return 0xD000 | (static_cast<char32_t>(o(1) & 0x3F) << 6) | (o(2) & 0x3F);
+}
+
+}  // namespace
+
+bool contientSurrogat(std::string_view s) {
+  for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1)) {
+    if (surrogateEn(s, i)) return true;
+  }
+  return false;
+}
+
+std::string sansSurrogatIsole(std::string_view s) {
+  if (!contientSurrogat(s)) return std::string(s);
+  std::string o;
+  o.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const char32_t c = surrogateEn(s, i);
+    if (!c) {
+      o += s[i++];
+      continue;
+    }
+    const char32_t bas = c <= 0xDBFF ? surrogateEn(s, i + 3) : 0;
+    if (bas >= 0xDC00) {
+      ecrireUtf8(o, 0x10000 + ((c - 0xD800) << 10) + (bas - 0xDC00));
+      i += 6;
+    } else {
+      ecrireUtf8(o, kRemplacement);
+      i += 3;
+    }
+  }
+  return o;
+}
+
 std::size_t longueurUtf16(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) n += lireUtf8(s, i) >= 0x10000 ? 2 : 1;

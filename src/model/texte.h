@@ -19,6 +19,16 @@ inline constexpr char32_t kRemplacement = 0xFFFD;
 // are accepted and given as they stand, so that a lone surrogate kept by the
 // JSON reader survives a round trip.
 char32_t lireUtf8(std::string_view s, std::size_t& i);
+// The text with every lone UTF-16 surrogate replaced by U+FFFD. A
+// surrogate arrives here in its three-byte form (ED A0..BF xx), as the JSON
+// reader keeps a "\udXXX" escape without its partner; a high one directly
+// followed by a low one is the pair they spell and becomes that character.
+// Ill-formed bytes are left as they are. This is the one cleaning of text
+// entering the model (typing, paste, every import), so that whatever is
+// kept can be written as JSON any reader accepts.
+std::string sansSurrogatIsole(std::string_view s);
+// Whether s holds a surrogate in its three-byte form.
+bool contientSurrogat(std::string_view s);
 // Appends the UTF-8 form of c.
 void ecrireUtf8(std::string& sortie, char32_t c);
 std::u32string versUtf32(std::string_view s);

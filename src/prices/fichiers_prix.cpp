@@ -25,6 +25,7 @@ std::optional<Value> lireJson(std::string_view texte, std::string& message, std:
   }
   auto v = json::parse(texte);
   if (!v) message = std::string(illisible);
+  else json::sansSurrogatIsole(*v);
   return v;
 }
 

@@ -135,6 +135,7 @@ void dceFichierLu(const std::string& texte, bool lu) {
   std::optional<json::Value> doc;
   // The reader's depth limit refuses a hostile nesting as unreadable.
   if (lu) doc = json::parse(texte);
+  if (doc) json::sansSurrogatIsole(*doc);
   if (!doc) {
     d::alerte(std::string(MSG_DCE_ILLISIBLE));
     return;

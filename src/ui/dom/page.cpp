@@ -1,5 +1,7 @@
 #include "ui/dom/page.h"
 
+#include <algorithm>
+
 #include "model/etat.h"
 #include "model/json.h"
 
@@ -21,7 +23,13 @@ val texteJs(std::string_view t) {
 std::string texteCpp(const val& s) {
   if (!s.isString()) return {};
   const std::size_t n = s["length"].as<std::size_t>();
-  if (n < kTexteNatif) return s.as<std::string>();
+  if (n < kTexteNatif) {
+    // embind's conversion joins a surrogate with whatever unit follows it
+    // into one character of four bytes; a text with a character beyond
+    // U+FFFF is encoded again below, where a lone surrogate becomes U+FFFD.
+    std::string r = s.as<std::string>();
+    if (std::none_of(r.begin(), r.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; })) return r;
+  }
   // Encoded straight into the string's own bytes (about twice as fast as
   // encoding into a new array, then copying it). A UTF-16 unit takes at
   // least one byte, so a little room beyond the length holds mostly-ASCII
@@ -91,12 +99,12 @@ void texte(const val& e, const std::string& t) {
 void texte(const std::string& id, const std::string& t) { texte(el(id), t); }
 std::string texteDe(const std::string& id) {
   val e = el(id);
-  return existe(e) ? e["textContent"].as<std::string>() : std::string();
+  return existe(e) ? texteCpp(e["textContent"]) : std::string();
 }
 std::string valeur(const val& e) {
   if (!existe(e)) return {};
-  val v = e["value"];
-  return v.isString() ? v.as<std::string>() : std::string();
+  // Typed or pasted text: a lone surrogate becomes U+FFFD.
+  return texteCpp(e["value"]);
 }
 std::string valeur(const std::string& id) { return valeur(el(id)); }
 void valeur(const val& e, const std::string& v) {

@@ -246,3 +246,11 @@ TEST_F(Societe, ImportKeepsTheProfileWithinBounds) {
 }
 
 }  // namespace
+
+TEST_F(Societe, ImportSansSurrogatIsole) {
+  const auto r = qv::appliquerConfigQuilvor(lire(R"({"nom":"B\u00e2ti \ud800","mentions":"fin \udc00"})"));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.nom, "B\xC3\xA2ti \xEF\xBF\xBD");
+  EXPECT_EQ(qv::etat().societe["mentions"].str(), "fin \xEF\xBF\xBD");
+  EXPECT_EQ(qv::json::stringify(qv::etat().societe).find("\\ud"), std::string::npos);
+}

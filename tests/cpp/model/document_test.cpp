@@ -333,3 +333,19 @@ TEST(Document, DonneesDce) {
             R"({"issue":"refuse","message":"ce fichier n'est pas un DCE QUILVOR (format quilvor-dce/1).","pays":""})");
   EXPECT_EQ(ecrire(s, c), avant) << "le modèle ne touche pas au devis : l'import s'en charge";
 }
+
+// A lone surrogate escape ("\ud800", as JSON.stringify writes one) read from
+// an opened file or the service never reaches the model: what is written
+// back holds U+FFFD, which every JSON reader accepts.
+TEST(Document, SurrogatIsoleRemplaceAuChargement) {
+  State s = etatOuvert();
+  ContexteChargement ctx = contexte();
+  const std::string texte =
+      R"({"schemaVersion":5,"clientNom":"Client \udc00","sections":[{"id":"a","titre":"Lot \ud800",)"
+      R"("lignes":[{"id":"x","designation":"Mur \ud800 test","quantite":"1","pu":"2"}]}]})";
+  ASSERT_EQ(loadFromText(s, texte, ctx).issue, IssueChargement::Charge);
+  const std::string ecrit = ecrire(s, ctx);
+  EXPECT_EQ(ecrit.find("\\ud"), std::string::npos) << ecrit;
+  EXPECT_NE(ecrit.find("Mur \xEF\xBF\xBD test"), std::string::npos);
+  EXPECT_EQ(json::stringify(s.clientNom), "\"Client \xEF\xBF\xBD\"");
+}

@@ -49,3 +49,30 @@ TEST(Texte, DecompositionEtCasse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Texte, SurrogatsIsolesRemplaces) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string entree, attendu;
+  } cas[] = {
+      {"Mur \xED\xA0\x80 test", "Mur " + fffd + " test"},                  // a high one alone
+      {"fin\xED\xB0\x80", "fin" + fffd},                                    // a low one at the end
+      {"\xED\xA0\x80", fffd},                                               // nothing else
+      {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},                    // a pair spelled in halves
+      {"\xED\xB0\x80\xED\xA0\x80", fffd + fffd},                            // low before high: no pair
+      {"\xED\xA0\x80\xED\xA0\x80\xED\xB0\x80", fffd + "\xF0\x90\x80\x80"},  // high, then a pair
+      {"\xED\x9F\xBF d\xC3\xA9j\xC3\xA0 \xF0\x9F\x98\x80", "\xED\x9F\xBF d\xC3\xA9j\xC3\xA0 \xF0\x9F\x98\x80"},
+      {std::string("ab\xED\xA0", 4), std::string("ab\xED\xA0", 4)},       // truncated: left as it is
+      {"", ""},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(t::sansSurrogatIsole(c.entree), c.attendu) << c.entree;
+    EXPECT_FALSE(t::contientSurrogat(t::sansSurrogatIsole(c.entree))) << c.entree;
+  }
+  EXPECT_TRUE(t::contientSurrogat("x\xED\xBF\xBF"));
+  EXPECT_FALSE(t::contientSurrogat("\xED\x9F\xBF"));
+}
+
+}  // namespace

@@ -556,3 +556,18 @@ TEST_F(Prix, ViergeReinitialiserNouvelArticle) {
 }
 
 }  // namespace
+
+// An imported price base or price model keeps no lone surrogate: the
+// service would refuse to store it and the import would be lost.
+TEST_F(Prix, ImportSansSurrogatIsole) {
+  auto base = qv::lireFichierBase(R"j({"fournitures":[{"code":"F1","designation":"Sable \udc00","pu":1}],
+    "materiel":[{"code":"M\ud800","designation":"Pelle","pu":2}],"mainOeuvre":[]})j");
+  ASSERT_TRUE(base.base) << base.message;
+  EXPECT_EQ((*base.base)["fournitures"][0]["designation"].str(), "Sable \xEF\xBF\xBD");
+  EXPECT_EQ(qv::json::stringify(*base.base).find("\\ud"), std::string::npos);
+  auto modele = qv::lireFichierModele(R"j({"catalog":[{"titre":"Mur \ud800\ud83d\ude00","unite":"m2",
+    "fourniture":[{"designation":"Bloc \udc00"}]}]})j", "m.json");
+  ASSERT_TRUE(modele.catalog) << modele.message;
+  EXPECT_EQ((*modele.catalog)[0]["titre"].str(), "Mur \xEF\xBF\xBD\xF0\x9F\x98\x80");
+  EXPECT_EQ(qv::json::stringify(*modele.catalog).find("\\ud"), std::string::npos);
+}

@@ -200,11 +200,22 @@ test('ce que la lecture stricte refuse l\'est où qu\'il soit dans une longue ch
 test('le corps d\'un devis est lu strictement : ce que JSON refuse est refusé, le reste accepté tel quel', async () => {
   const id = randomUUID();
   const enveloppe = (v) => `{"objet":"Essai","x":${v}}`;
-  const refuses = ['"\\ud800"', '"\\udc00x"', '"\\ud800\\u0041"', '1e999', '-', '01', '1.', '.5', '[1,]', '{"a":1,}',
+  const refuses = ['1e999', '-', '01', '1.', '.5', '[1,]', '{"a":1,}',
     '"\u0001"', '"\\x"', 'tru', '[1 2]', '+1', 'NaN'];
   for (const v of refuses) {
     const r = await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, texte: enveloppe(v), entetes: { 'If-None-Match': '*' } });
     assert.deepEqual([r.status, r.corps.code], [400, 'json_invalide'], v);
+  }
+  // The message names the member where the text goes wrong.
+  const nomme = [
+    ['{"objet":"Essai","lots":[{"lignes":[{"designation":"ok"},{"designation":"a\u0001b"}]}]}', 'lots[0].lignes[1].designation'],
+    ['{"objet":"Essai","x":[1,2,tru]}', 'x[2]'],
+    ['{"objet":"Essai","client":{"nom":tru}}', 'client.nom'],
+  ];
+  for (const [texte, champ] of nomme) {
+    const r = await c.api('PUT', `/projets/${id}`, { jeton: alice.IdToken, texte, entetes: { 'If-None-Match': '*' } });
+    assert.deepEqual([r.status, r.corps.code, r.corps.message],
+      [400, 'json_invalide', `Corps de requête illisible : JSON invalide (champ « ${champ} »).`], texte);
   }
   const octets = (b) => Buffer.concat([Buffer.from('{"x":"'), Buffer.from(b), Buffer.from('"}')]);
   for (const b of [[0xed, 0xa0, 0x80], [0xc0, 0xaf], [0xe0, 0x80, 0xaf], [0xf4, 0x90, 0x80, 0x80], [0xc3]]) {
@@ -229,6 +240,35 @@ test('le corps d\'un devis est lu strictement : ce que JSON refuse est refusé, 
     const lu = await fetch(`${service.apiUrl}/projets/${id}`, { headers: { Authorization: 'Bearer ' + alice.IdToken } });
     assert.ok((await lu.text()).startsWith(`{"data":${texte},`), v);
   }
+});
+
+test('un devis ou un réglage portant un demi-caractère (« \\ud800 », tel que JSON.stringify l\'écrit) est accepté, gardé en U+FFFD', async () => {
+  const id = randomUUID();
+  let version = null;
+  const cas = [
+    ['"Mur \\ud800 test"', '"Mur \\ufffd test"'],
+    ['"\\udc00x"', '"\\ufffdx"'],
+    ['"\\ud800\\u0041"', '"\\ufffd\\u0041"'],
+    ['"\\uD83D\\uDE00\\uDBFF"', '"\\uD83D\\uDE00\\ufffd"'],
+    ['"\\\\ud800"', '"\\\\ud800"'],  // an escaped backslash, then letters: nothing to replace
+  ];
+  for (const [envoye, garde] of cas) {
+    const texte = `{"objet":"Essai","designation":${envoye}}`;
+    assert.ok(JSON.parse(texte), envoye);
+    const r = await c.api('PUT', `/projets/${id}`, {
+      jeton: alice.IdToken, texte, entetes: version ? { 'If-Match': `"${version}"` } : { 'If-None-Match': '*' },
+    });
+    assert.ok(r.status === 200 || r.status === 201, `${envoye} : ${r.status} ${JSON.stringify(r.corps)}`);
+    version = r.corps.version;
+    const lu = await fetch(`${service.apiUrl}/projets/${id}`, { headers: { Authorization: 'Bearer ' + alice.IdToken } });
+    assert.ok((await lu.text()).startsWith(`{"data":{"objet":"Essai","designation":${garde}},`), envoye);
+  }
+  // A setting made by the page from imported data, as JSON.stringify writes it.
+  const valeur = { fournitures: [{ code: 'F1', designation: 'Sable \udc00' }], x: 'a\ud800' };
+  const r = await c.api('PUT', '/reglages/quilvor_baseprix_v1', { jeton: alice.IdToken, texte: JSON.stringify({ valeur }) });
+  assert.equal(r.status, 200, JSON.stringify(r.corps));
+  const lus = await c.api('GET', '/reglages', { jeton: alice.IdToken });
+  assert.deepEqual(lus.corps.items.quilvor_baseprix_v1, { fournitures: [{ code: 'F1', designation: 'Sable \ufffd' }], x: 'a\ufffd' });
 });
 
 test('les 50 dernières versions sont gardées, chacune lisible telle qu\'enregistrée, même après un trou dans l\'historique', async () => {
