@@ -81,16 +81,16 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
 }
 
 std::string totauxSituation(const SituationCalculee& c, const Value& situation) {
-  std::string h = ligneTotal("pv-tot", "Sous-total cumulé HT", montant(c.totalCumuleHT));
-  h += ligneTotal("pv-tot", esc(libelleDeduction(c, "")), "− " + montant(c.deductionPrecedente));
-  if (c.remisePct > 0) {
-    h += ligneTotal("pv-tot", "Remise (" + money(c.remisePct) + " %)", "− " + montant(c.remiseMontant));
+  using Genre = LigneTotalSituation::Genre;
+  std::string h;
+  for (const LigneTotalSituation& t : lignesTotauxSituation(c, situation, SupportSituation::Impression)) {
+    const std::string valeur = (t.retranche ? "− " : "") + montant(t.montant);
+    h += ligneTotal(t.genre == Genre::Net ? "pv-ttc" : "pv-tot", esc(t.libelle), esc(valeur));
+    if (t.genre == Genre::Tva && !t.mention.empty()) {
+      h += "<tr><td colspan=\"" + std::to_string(kColonnes) +
+           "\" style=\"font-size:8px;color:#555;font-style:italic;padding:3px 6px\">" + esc(t.mention) + "</td></tr>";
+    }
   }
-  h += ligneTotal("pv-tot", "TOTAL H.T.", montant(c.montantHT));
-  h += lignesTvaImprimees(c.parTaux, kColonnes - 1);
-  h += ligneTotal("pv-tot", "TOTAL TTC", montant(c.totalTTC));
-  h += ligneTotal("pv-tot", esc(libelleRetenue(c)), "− " + montant(c.rgMontant));
-  h += ligneTotal("pv-ttc", "NET À PAYER — " + esc(situations::titreCompletSituation(situation)), montant(c.netAPayer));
   return h;
 }
 
@@ -125,8 +125,31 @@ std::string enTeteSituation(const State& s, const PiedSociete& pied, const Value
 }  // namespace
 
 std::string libelleDeduction(const SituationCalculee& c, const std::string& sep) {
+  if (roundMoney(c.deduction - c.deductionPrecedente) != 0) return kDeductionDejaFacture;
   if (!c.precedente) return "Déduction situation précédente";
   return "Déduction situation n°" + sep + champTexte((*c.precedente)["numero"]) + " précédente";
+}
+
+std::vector<LigneTotalSituation> lignesTotauxSituation(const SituationCalculee& c, const Value& situation,
+                                                       SupportSituation support) {
+  using Genre = LigneTotalSituation::Genre;
+  const bool ecran = support == SupportSituation::Ecran;
+  std::vector<LigneTotalSituation> r;
+  const auto ajouter = [&](Genre g, std::string libelle, double v, bool retranche = false, std::string mention = "") {
+    r.push_back({g, std::move(libelle), v, retranche, std::move(mention)});
+  };
+  ajouter(Genre::Cumul, ecran ? "Sous-total cumulé HT (à ce jour)" : "Sous-total cumulé HT", c.totalCumuleHT);
+  ajouter(Genre::Deduction, libelleDeduction(c, support == SupportSituation::Word ? " " : ""), c.deduction, true);
+  if (c.remisePct > 0) ajouter(Genre::Remise, "Remise (" + money(c.remisePct) + " %)", c.remiseMontant, true);
+  ajouter(Genre::TotalHT, ecran ? "TOTAL H.T. (situation n°" + champTexte(situation["numero"]) + ")" : "TOTAL H.T.",
+          c.montantHT);
+  for (const GroupeTaux& g : c.parTaux) ajouter(Genre::Tva, "TVA (" + pctFr(g.taux) + " %)", g.tvaMontant, false, g.mention);
+  ajouter(Genre::TotalTTC, "TOTAL TTC", c.totalTTC);
+  ajouter(Genre::Retenue, libelleRetenue(c), c.rgMontant, true);
+  std::string net = "NET À PAYER";
+  if (support == SupportSituation::Impression) net += " — " + situations::titreCompletSituation(situation);
+  ajouter(Genre::Net, net, c.netAPayer);
+  return r;
 }
 
 std::string libelleRetenue(const SituationCalculee& c) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "billing/situations.h"
 #include "company/societe.h"
@@ -24,9 +25,35 @@ inline constexpr const char* kSituationVide =
 std::optional<CfgTableauImprimable> cfgSituationImprimable(const State& s, const PaysDevis& pays,
                                                            const PiedSociete& pied, const json::Value& situation);
 
-// "Déduction situation n°2 précédente" (sep: "" printed, " " in Word), or
-// "Déduction situation précédente" without an earlier situation.
+// The label of the deduction when it is not the previous situation's cumul
+// (a lot whose progress fell keeps deducting what it already billed).
+inline constexpr const char* kDeductionDejaFacture = "Déduction des travaux déjà facturés (situations précédentes)";
+
+// "Déduction situation n°2 précédente" (sep: "" printed, " " in Word) when
+// the amount deducted is the previous situation's cumul, "Déduction
+// situation précédente" when there is none and nothing is deducted, else
+// kDeductionDejaFacture.
 std::string libelleDeduction(const SituationCalculee& c, const std::string& sep);
+
+// Where the block of totals is shown: each has its own labels for the
+// cumul, the total excluding tax and the net to pay, and the same amounts.
+enum class SupportSituation { Ecran, Impression, Word };
+
+// One row of the block of totals, from the cumul to the net to pay; each
+// amount follows from the rows above it (cumul − deduction − discount =
+// TOTAL H.T.; TOTAL H.T. + the VAT rows = TOTAL TTC; TOTAL TTC − retention
+// = net to pay).
+struct LigneTotalSituation {
+  enum class Genre { Cumul, Deduction, Remise, TotalHT, Tva, TotalTTC, Retenue, Net };
+  Genre genre = Genre::Cumul;
+  std::string libelle;   // plain text
+  double montant = 0;
+  bool retranche = false;  // written "− " before the amount
+  std::string mention;     // a VAT row's mention, "" when none
+};
+// The rows the window, the printed page and the Word file show.
+std::vector<LigneTotalSituation> lignesTotauxSituation(const SituationCalculee& c, const json::Value& situation,
+                                                       SupportSituation support);
 // "Retenue de garantie (5,00 % sur TTC)".
 std::string libelleRetenue(const SituationCalculee& c);
 

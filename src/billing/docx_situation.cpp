@@ -158,19 +158,18 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
   if (avecBlocs) fermerBloc();
 
   // Totals.
-  lignes += t.total("Sous-total cumulé HT", montant(c.totalCumuleHT));
-  lignes += t.total(libelleDeduction(c, " "), "− " + montant(c.deductionPrecedente));
-  if (c.remisePct > 0) lignes += t.total("Remise (" + money(c.remisePct) + " %)", "− " + montant(c.remiseMontant));
-  lignes += t.total("TOTAL H.T.", montant(c.montantHT));
-  for (const GroupeTaux& g : c.parTaux) {
-    lignes += t.total("TVA (" + pctFr(g.taux) + " %)", montant(g.tvaMontant));
-    if (!g.mention.empty()) {
-      lignes += t.bande(g.mention, OptionsRun().italique().couleur("666666").taille(7), "");
+  using Genre = LigneTotalSituation::Genre;
+  for (const LigneTotalSituation& r : lignesTotauxSituation(c, situation, SupportSituation::Word)) {
+    const std::string valeur = (r.retranche ? "− " : "") + montant(r.montant);
+    if (r.genre == Genre::Net) {
+      lignes += t.total(r.libelle, valeur, DOCX_NAVY(), DOCX_LOT());
+      continue;
+    }
+    lignes += t.total(r.libelle, valeur);
+    if (r.genre == Genre::Tva && !r.mention.empty()) {
+      lignes += t.bande(r.mention, OptionsRun().italique().couleur("666666").taille(7), "");
     }
   }
-  lignes += t.total("TOTAL TTC", montant(c.totalTTC));
-  lignes += t.total(libelleRetenue(c), "− " + montant(c.rgMontant));
-  lignes += t.total("NET À PAYER", montant(c.netAPayer), DOCX_NAVY(), DOCX_LOT());
   corps.push_back(_docxTable(lignes, t.largeurs));
   return corps;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "billing/document_situation.h"
 #include "model/blocs.h"
 #include "model/constantes.h"
 #include "model/nombres.h"
@@ -321,8 +322,11 @@ std::string ligneTableau(const LigneSituation& ls) {
   const std::string id = champTexte(l["id"]);
   const bool pct = ls.mode == "pct";
   const bool mois = ls.base == "mois";
-  const std::string champ = "<input type=\"text\" data-sit-val=\"" + esc(id) + "\" inputmode=\"decimal\" value=\"" +
-                            esc(ls.valeurBrute) + "\" placeholder=\"" +
+  const std::string refus = ls.saisieRefusee ? std::string(" class=\"saisie-invalide\" title=\"") +
+                                                  esc(kInfoSaisieSituationRefusee) + "\""
+                                            : std::string();
+  const std::string champ = "<input type=\"text\" data-sit-val=\"" + esc(id) + "\" inputmode=\"decimal\"" + refus +
+                            " value=\"" + esc(ls.valeurBrute) + "\" placeholder=\"" +
                             esc(pct ? std::string("%") : champTexte(l["unite"])) +
                             "\" style=\"width:70px;text-align:right\">";
   std::string h = "<tr data-sit-ligne=\"" + esc(id) + "\">";
@@ -414,21 +418,18 @@ std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& s
   h += "</tbody></table></div>";
   // Totals.
   h += "<table class=\"sit-totaux\" style=\"width:100%;border-collapse:collapse;font-size:13px;margin-top:8px\">";
-  h += ligneTotal("Sous-total cumulé HT (à ce jour)", esc(montant(c.totalCumuleHT)));
-  h += ligneTotal(c.precedente ? "Déduction situation n°" + esc(numeroTexte(*c.precedente)) + " précédente"
-                               : std::string("Déduction situation précédente"),
-                  "− " + esc(montant(c.deductionPrecedente)));
-  if (c.remisePct > 0) {
-    h += ligneTotal("Remise (" + esc(money(c.remisePct)) + " %)", "− " + esc(montant(c.remiseMontant)));
+  using Genre = LigneTotalSituation::Genre;
+  for (const LigneTotalSituation& t : lignesTotauxSituation(c, situation, SupportSituation::Ecran)) {
+    const std::string valeur = esc((t.retranche ? "− " : "") + montant(t.montant));
+    if (t.genre == Genre::Net) {
+      h += "<tr id=\"sitNet\" style=\"background:var(--navy);color:#fff;font-weight:900;font-size:15px\">"
+           "<td colspan=\"9\" style=\"text-align:right;padding:6px 8px\">" + esc(t.libelle) + "</td>"
+           "<td style=\"text-align:right;padding:6px 8px;white-space:nowrap\">" + valeur + "</td></tr>";
+      continue;
+    }
+    const bool gras = t.genre == Genre::TotalHT || t.genre == Genre::TotalTTC;
+    h += ligneTotal(esc(t.libelle), valeur, gras ? "font-weight:bold" : "");
   }
-  h += ligneTotal("TOTAL H.T. (situation n°" + esc(n) + ")", esc(montant(c.montantHT)), "font-weight:bold");
-  for (const GroupeTaux& g : c.parTaux) h += ligneTotal("TVA (" + esc(pctFr(g.taux)) + " %)", esc(montant(g.tvaMontant)));
-  h += ligneTotal("TOTAL TTC", esc(montant(c.totalTTC)), "font-weight:bold");
-  h += ligneTotal("Retenue de garantie (" + esc(money(c.rgPct)) + " % sur " + c.rgBase + ")",
-                  "− " + esc(montant(c.rgMontant)));
-  h += "<tr id=\"sitNet\" style=\"background:var(--navy);color:#fff;font-weight:900;font-size:15px\">"
-       "<td colspan=\"9\" style=\"text-align:right;padding:6px 8px\">NET À PAYER</td>"
-       "<td style=\"text-align:right;padding:6px 8px;white-space:nowrap\">" + esc(montant(c.netAPayer)) + "</td></tr>";
   h += "</table>";
   h += "<div style=\"display:flex;gap:8px;justify-content:flex-end;margin-top:10px\">"
        "<button type=\"button\" id=\"sitImprimer\" style=\"" + std::string(BOUTON) + "\">🖨 Imprimer / PDF</button>"

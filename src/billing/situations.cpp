@@ -1,6 +1,7 @@
 #include "billing/situations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -67,7 +68,9 @@ LigneSituation ligneAvec(const Value& ligne, const EntreeAvancement& e, double p
   r.qtePrecedente = precedente;
   OptionsNombre o;
   if (r.base == "cumul") o.min = 0;
-  const double v = parseBusinessNumber(e.valeur, o).value_or(0);
+  const std::optional<double> lu = parseBusinessNumber(e.valeur, o);
+  r.saisieRefusee = !lu;
+  const double v = lu.value_or(0);
   const double saisie = e.enPct() ? roundQty(r.qteDevis * v / 100) : v;
   r.qteCumulee = r.base == "mois" ? roundQty(precedente + saisie) : saisie;
   r.qteMois = roundQty(r.qteCumulee - precedente);
@@ -149,9 +152,12 @@ SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& p
   SituationCalculee r;
   const auto chaine = chaineAnterieure(devis, situation, &r.precedente);
   const Entrees courantes(situation);
-  r.remisePct = num(devis.remise);
+  // The discount the quote applies: a percentage between 0 and 100.
+  const double remiseLue = num(devis.remise);
+  r.remisePct = std::isfinite(remiseLue) ? std::clamp(remiseLue, 0.0, 100.0) : 0.0;
+  const auto netApresRemise = [&](double brut) { return roundMoney(brut * (1 - r.remisePct / 100)); };
   std::vector<EntreeTaux> entrees;
-  double sommeLots = 0, sommeRemises = 0, sommeNets = 0, sommePrecedente = 0;
+  double sommeLots = 0, sommeRemises = 0, sommeNets = 0, sommePrecedente = 0, sommeDeduits = 0;
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
     const auto retenues = lignesRetenues(sec);
@@ -184,19 +190,23 @@ SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& p
     lot.sousTotal = roundMoney(somme);
     lot.dejaFacture = plusHautCumul;
     lot.avantRemise = roundMoney(std::max(0.0, lot.sousTotal - lot.dejaFacture));
-    lot.remise = roundMoney(lot.avantRemise * r.remisePct / 100);
-    lot.net = roundMoney(std::max(0.0, lot.avantRemise - lot.remise));
+    lot.deduit = roundMoney(lot.sousTotal - lot.avantRemise);
+    lot.net = roundMoney(std::max(0.0, netApresRemise(std::max(lot.dejaFacture, lot.sousTotal)) -
+                                           netApresRemise(lot.dejaFacture)));
+    lot.remise = roundMoney(lot.avantRemise - lot.net);
     lot.taux = tauxTvaEffectif(sec, devis.tvaRate);
     lot.motif = motifTvaEffectif(sec, devis.tvaMotif);
     lot.tva = roundMoney(lot.net * lot.taux / 100);
     entrees.push_back({lot.net, lot.tva, lot.taux, lot.motif});
     sommeLots += lot.sousTotal;
+    sommeDeduits += lot.deduit;
     sommeRemises += lot.remise;
     sommeNets += lot.net;
     r.parLot.push_back(std::move(lot));
   }
   r.totalCumuleHT = roundMoney(sommeLots);
   r.deductionPrecedente = roundMoney(sommePrecedente);
+  r.deduction = roundMoney(sommeDeduits);
   r.remiseMontant = roundMoney(sommeRemises);
   r.montantHT = roundMoney(sommeNets);
   r.parTaux = groupTVAParTaux(entrees, mentionTva0(pays));

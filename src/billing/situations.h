@@ -14,7 +14,15 @@
 // What a lot bills: its amount cumulated to date less the highest amount
 // cumulated for that lot by any earlier situation (never below 0). Deducting
 // only the previous situation's cumul would bill twice a lot whose progress
-// fell, then recovered (500, 450, 600 would bill 500 + 0 + 150).
+// fell, then recovered (500, 450, 600 would bill 500 + 0 + 150). The
+// deduction shown is what was actually deducted, lot by lot the part of
+// the cumul already billed, so that the rows of a document add up.
+//
+// The discount is taken on what the lot has billed in all: the lot's net
+// billed so far is its highest cumul less the discount on it, rounded as
+// the quote rounds a lot's net, and a situation bills the growth of that
+// net. The situations of a lot billed to completion therefore add up to
+// the quote's net for the lot to the cent.
 #pragma once
 
 #include <map>
@@ -50,7 +58,12 @@ struct LigneSituation {
   double pctAffiche = 0;     // progress in %, unrounded
   double montantCumule = 0;  // excluding tax
   bool depasse = false;      // beyond the quote quantity
+  bool saisieRefusee = false;  // the text typed is no number (or negative to date): it counts 0
 };
+
+// The title of a refused entry, marked as the editor marks a refused number.
+inline constexpr const char* kInfoSaisieSituationRefusee =
+    "Valeur non reconnue : cette saisie compte pour 0 (un nombre, ex. 12,5 ; positif pour un cumul).";
 
 // One lot at one situation, with what it bills.
 struct LotSituation {
@@ -58,6 +71,7 @@ struct LotSituation {
   std::vector<LigneSituation> lignes;
   double sousTotal = 0;      // amount cumulated of the lot
   double dejaFacture = 0;    // highest cumul of the lot in an earlier situation
+  double deduit = 0;         // the part of sousTotal already billed (min of the two)
   double avantRemise = 0;    // billed by this situation before discount
   double remise = 0;
   double net = 0;
@@ -70,7 +84,8 @@ struct SituationCalculee {
   std::vector<LotSituation> parLot;  // lots with a retained line, in order
   double totalCumuleHT = 0;
   const json::Value* precedente = nullptr;
-  double deductionPrecedente = 0;  // the whole previous cumul, as shown
+  double deductionPrecedente = 0;  // the whole previous cumul
+  double deduction = 0;            // deducted: the sum of the lots' `deduit`
   double remisePct = 0;
   double remiseMontant = 0;
   double montantHT = 0;            // the amount billed, excluding tax

@@ -65,7 +65,9 @@ TEST(SituationImprimee, BandesSousTotauxEtTotaux) {
 
   const qv::SituationCalculee c = qv::calculerSituation(s, qv::PaysDevis{}, x);
   const std::string& t = cfg->queueHTML;
-  EXPECT_NE(t.find("Déduction situation n°2 précédente"), std::string::npos);
+  // Lot 1 fell from 600 to 450: what is deducted is what was billed of each
+  // lot's cumul (450 + 200 + 100), not situation 2's cumul (900).
+  EXPECT_NE(t.find(std::string(qv::kDeductionDejaFacture) + "</td><td class=\"pv-n\">− 750,00 €"), std::string::npos);
   EXPECT_NE(t.find("Remise (5,00 %)"), std::string::npos);
   EXPECT_NE(t.find("TVA (10 %)"), std::string::npos);
   EXPECT_NE(t.find("TVA (20 %)"), std::string::npos);

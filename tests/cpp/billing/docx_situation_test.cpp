@@ -59,7 +59,10 @@ TEST(SituationWord, ContenuEtOctetsIdentiques) {
   const qv::SituationCalculee c = qv::calculerSituation(s, qv::PaysDevis{}, x);
   EXPECT_NE(doc.find("SITUATION DE SOLDE N° 3"), std::string::npos);
   EXPECT_NE(doc.find("Devis n° 07/092026 — au 31/03/2026<"), std::string::npos);  // no client in the subtitle
-  EXPECT_NE(doc.find("Déduction situation n° 2 précédente"), std::string::npos);
+  // Lot A fell (6 to 5): the deduction is what was billed, not situation 2's cumul.
+  EXPECT_NE(doc.find(std::string(">") + qv::kDeductionDejaFacture + "<"), std::string::npos);
+  const std::string doc2 = documentXml(qv::construireDocxSituation(s, qv::PaysDevis{}, {}, s.situations[1]));
+  EXPECT_NE(doc2.find(">Déduction situation n° 1 précédente<"), std::string::npos);
   EXPECT_NE(doc.find("DÉTAIL DE L'AVANCEMENT"), std::string::npos);
   EXPECT_NE(doc.find(">NET À PAYER<"), std::string::npos);
   EXPECT_NE(doc.find(">" + qv::money(c.netAPayer) + " €<"), std::string::npos);

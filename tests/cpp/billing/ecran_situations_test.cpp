@@ -229,4 +229,36 @@ TEST(EcranSituations, FenetreMontreLesMontantsDuCalcul) {
   EXPECT_EQ(brouillon.find("sitSupprimer"), std::string::npos);
 }
 
+// An entry that is no number ("abc", "12,5 m2", "1e2", or a negative total
+// to date) counts 0, and its field is marked as the editor marks a refused
+// number, the title saying so.
+TEST(EcranSituations, SaisieRefuseeMarquee) {
+  const struct {
+    Value entree;
+    bool refusee;
+  } cas[] = {
+      {entree("abc"), true},         {entree("12,5 m2"), true},      {entree("1e2"), true},
+      {entree("-2"), true},          {entree("abc", "pct"), true},   {entree("1e2", "qte", "mois"), true},
+      {entree("12,5"), false},       {entree(""), false},            {entree("-2", "qte", "mois"), false},
+      {entree("40", "pct"), false},
+  };
+  for (const auto& c : cas) {
+    qv::State s = devisTroisSituations();
+    const Value x = situation("s4", 4, "2026-04-30", {{"l1", c.entree}});
+    const qv::LigneSituation ls = qv::calculerLigneAvancement(s, s.sections[0]["lignes"][0], x);
+    const std::string quoi = qv::json::stringify(c.entree);
+    EXPECT_EQ(ls.saisieRefusee, c.refusee) << quoi;
+    if (c.refusee) {
+      // Counted 0: the cumul is 0 to date, or unchanged for the period.
+      EXPECT_EQ(ls.qteCumulee, ls.base == "mois" ? 6 : 0) << quoi;
+    }
+    const std::string h = sit::situationsHTML(s, qv::PaysDevis{}, x);
+    const auto champ = h.find("data-sit-val=\"l1\"");
+    ASSERT_NE(champ, std::string::npos);
+    const std::string balise = h.substr(champ, h.find('>', champ) - champ);
+    EXPECT_EQ(balise.find("class=\"saisie-invalide\"") != std::string::npos, c.refusee) << quoi;
+    EXPECT_EQ(balise.find(qv::esc(qv::kInfoSaisieSituationRefusee)) != std::string::npos, c.refusee) << quoi;
+  }
+}
+
 }  // namespace
