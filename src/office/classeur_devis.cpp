@@ -275,11 +275,25 @@ std::optional<FeuilleXlsx> construireFeuilleBesoinsXlsx(const State& s) {
 
 // ---- Workbook ------------------------------------------------------------------------------
 
-std::vector<std::uint8_t> construireClasseurXlsx(const State& s, const PaysDevis& pays) {
-  return _xlsxBytes({construireFeuilleDevisXlsx(s, pays), construireFeuilleSousDetailsXlsx(s), construireFeuilleBesoinsXlsx(s)});
+std::vector<std::uint8_t> construireClasseurXlsx(const State& s, const PaysDevis& pays, std::size_t* cellulesCoupees) {
+  const std::vector<std::optional<FeuilleXlsx>> feuilles = {
+      construireFeuilleDevisXlsx(s, pays), construireFeuilleSousDetailsXlsx(s), construireFeuilleBesoinsXlsx(s)};
+  if (cellulesCoupees) {
+    *cellulesCoupees = 0;
+    for (const auto& f : feuilles) *cellulesCoupees += f ? f->cellulesCoupees() : 0;
+  }
+  return _xlsxBytes(feuilles);
 }
 
-std::vector<std::uint8_t> construireClasseurXlsx() { return construireClasseurXlsx(etat(), paysActif()); }
+std::vector<std::uint8_t> construireClasseurXlsx(std::size_t* cellulesCoupees) {
+  return construireClasseurXlsx(etat(), paysActif(), cellulesCoupees);
+}
+
+std::string messageCellulesCoupees(std::size_t n) {
+  if (n == 0) return "";
+  return " — " + std::to_string(n) + (n > 1 ? " cellules coupées" : " cellule coupée") +
+         " à 32 767 caractères (limite d'Excel), terminée" + (n > 1 ? "s" : "") + " par « … »";
+}
 
 std::string nomFichierClasseurXlsx(const State& s) {
   return "QUILVOR_" + enregistrement::marqueEntreprise(champTexte(s.societe["nom"])) +

@@ -23,9 +23,14 @@ std::optional<FeuilleXlsx> construireFeuilleSousDetailsXlsx(const State& s);
 std::optional<FeuilleXlsx> construireFeuilleBesoinsXlsx(const State& s);
 
 // The workbook bytes of the three sheets, absent ones skipped, with the
-// style sheet of the active currency.
-std::vector<std::uint8_t> construireClasseurXlsx(const State& s, const PaysDevis& pays);
-std::vector<std::uint8_t> construireClasseurXlsx();  // etat(), paysActif()
+// style sheet of the active currency; *cellulesCoupees gets the number of
+// cells whose text was cut to Excel's limit.
+std::vector<std::uint8_t> construireClasseurXlsx(const State& s, const PaysDevis& pays,
+                                                 std::size_t* cellulesCoupees = nullptr);
+std::vector<std::uint8_t> construireClasseurXlsx(std::size_t* cellulesCoupees = nullptr);  // etat(), paysActif()
+
+// What the status line adds, once, when cells were cut ("" for none).
+std::string messageCellulesCoupees(std::size_t n);
 
 // "QUILVOR_" + company prefix + quote number ("brouillon" when none, with
 // \ / : * ? " < > | made "-") + ".xlsx".

@@ -43,7 +43,14 @@ std::string _xlsxCol(std::uint64_t n) {
   return r;
 }
 
-void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXlsx>& cells) {
+std::string _xlsxTexteCellule(std::string_view t, bool* coupe) {
+  const bool trop = t.size() > XLSX_CELLULE_MAX && texte::longueurUtf16(t) > XLSX_CELLULE_MAX;
+  if (coupe) *coupe = trop;
+  if (!trop) return std::string(t);
+  return std::string(texte::couperUtf16(t, XLSX_CELLULE_MAX - 1)) + "…";
+}
+
+void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXlsx>& cells, std::size_t* coupees) {
   const std::string numero = std::to_string(r);
   s += "<row r=\"";
   s += numero;
@@ -65,7 +72,9 @@ void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXls
       s += "</v></c>";
     } else {
       s += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-      _xlsxXmlAjouter(s, nombre ? texteNombreJs(c.nombre) : c.texte);
+      bool coupe = false;
+      _xlsxXmlAjouter(s, nombre ? texteNombreJs(c.nombre) : _xlsxTexteCellule(c.texte, &coupe));
+      if (coupe && coupees) ++*coupees;
       s += "</t></is></c>";
     }
   }
@@ -74,7 +83,7 @@ void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXls
 
 std::uint64_t FeuilleXlsx::ligne(const std::vector<CelluleXlsx>& cells) {
   ++lignes_;
-  _xlsxLigneXml(rows_, lignes_, cells);
+  _xlsxLigneXml(rows_, lignes_, cells, &coupees_);
   return lignes_;
 }
 

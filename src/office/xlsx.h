@@ -49,13 +49,23 @@ inline CelluleXlsx cTexte(std::string t, int s = XLSX_S_DEFAUT) {
   return {CelluleXlsx::Genre::Texte, 0, std::move(t), s};
 }
 
+// The most characters (UTF-16 units) Excel keeps in a cell; a longer text
+// is cut to end with "…" at this length, and Excel would otherwise repair
+// the file.
+inline constexpr std::size_t XLSX_CELLULE_MAX = 32767;
+// The text of a cell as written: within XLSX_CELLULE_MAX units, cut
+// (never inside a character) to end with "…" when longer; *coupe tells.
+std::string _xlsxTexteCellule(std::string_view t, bool* coupe = nullptr);
+
 // The letters of column n (from 1), bijective base 26: 1 "A", 26 "Z",
 // 27 "AA", 702 "ZZ", 703 "AAA"; 0 gives "".
 std::string _xlsxCol(std::uint64_t n);
 
 // The XML of row r (from 1): `row` with `r` alone, one `c` per cell present
-// in column order, `s` always written.
-void _xlsxLigneXml(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells);
+// in column order, `s` always written. Each text cut to the cell's limit
+// adds one to *coupees.
+void _xlsxLigneXml(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells,
+                   std::size_t* coupees = nullptr);
 
 // ---- Sheets ------------------------------------------------------------------
 
@@ -79,11 +89,14 @@ class FeuilleXlsx {
   void fusion(std::string ref);
 
   std::uint64_t nombreLignes() const { return lignes_; }
+  // Cells whose text was cut to XLSX_CELLULE_MAX.
+  std::size_t cellulesCoupees() const { return coupees_; }
   const std::string& lignesXml() const { return rows_; }
 
  private:
   std::string rows_;
   std::uint64_t lignes_ = 0;
+  std::size_t coupees_ = 0;
 };
 
 FeuilleXlsx _xlsxFeuille(std::string nom, OptionsFeuille opts = {});

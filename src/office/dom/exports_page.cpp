@@ -50,8 +50,11 @@ void exporterWord() {
 void exporterClasseurXlsx() {
   if (!ui::devisPretAEtreRemis("exporter")) return;
   exporter("Export Excel :", "L'export Excel a échoué : ", [] {
-    const std::vector<std::uint8_t> octets = construireClasseurXlsx();
-    enregistrerFichierSortie(nomFichierClasseurXlsx(), octets, std::string(MIME_XLSX), kLibelleClasseur);
+    std::size_t coupees = 0;
+    const std::vector<std::uint8_t> octets = construireClasseurXlsx(&coupees);
+    const std::string nom = nomFichierClasseurXlsx();
+    enregistrerFichierSortie(nom, octets, std::string(MIME_XLSX), kLibelleClasseur);
+    if (coupees) setSaveMsg(std::string(kLibelleClasseur) + " téléchargé : " + nom + messageCellulesCoupees(coupees));
   });
 }
 

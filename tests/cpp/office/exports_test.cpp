@@ -9,6 +9,7 @@
 
 #include "model/etat.h"
 #include "model/json.h"
+#include "model/texte.h"
 #include "model/totaux.h"
 #include "office/classeur_devis.h"
 #include "office/devis_docx.h"
@@ -125,6 +126,49 @@ TEST_F(Exports, SousDetailsEtBesoinsSeulementAvecContenu) {
   EXPECT_EQ(b->lignesXml().find("MATÉRIEL — QUANTITÉS"), std::string::npos);  // no equipment
   EXPECT_NE(b->lignesXml().find("Taux de marge (%)"), std::string::npos);
   EXPECT_EQ(b->colWidths, (std::vector<double>{30, 13, 11, 10, 10, 13}));
+}
+
+// Excel keeps at most 32,767 characters in a cell and repairs a file that
+// holds more: a longer text is cut to end with "…" at the limit, never
+// inside a character, and the export counts the cells it cut.
+TEST_F(Exports, TexteDeCelluleCoupeALaLimiteDExcel) {
+  const std::string emoji = "\xF0\x9F\xA7\xB1";  // two UTF-16 units
+  const struct {
+    std::string texte, attendu;
+    bool coupe;
+  } cas[] = {
+      {std::string(32767, 'a'), std::string(32767, 'a'), false},
+      {std::string(32768, 'a'), std::string(32766, 'a') + "…", true},
+      {std::string(32765, 'a') + emoji + "b", std::string(32765, 'a') + "…", true},  // the pair is not split
+      {std::string(32765, 'a') + emoji, std::string(32765, 'a') + emoji, false},
+  };
+  for (const auto& c : cas) {
+    bool coupe = !c.coupe;
+    const std::string t = qv::_xlsxTexteCellule(c.texte, &coupe);
+    EXPECT_EQ(t, c.attendu) << c.texte.size();
+    EXPECT_EQ(coupe, c.coupe) << c.texte.size();
+    EXPECT_LE(qv::texte::longueurUtf16(t), qv::XLSX_CELLULE_MAX);
+  }
+
+  std::string longue;
+  while (qv::texte::longueurUtf16(longue) < 40000) longue += "Béton armé ";
+  s.sections.push(lot("a", 1, "A", Value(), {ligne("l1", longue, "2", "10"), ligne("l2", longue + "x", "1", "5"),
+                                             ligne("l3", "Court", "1", "5")}));
+  std::size_t coupees = 9;
+  const auto octets = qv::construireClasseurXlsx(s, qv::PaysDevis{}, &coupees);
+  EXPECT_EQ(coupees, 2u);
+  const std::string x = feuilleDevis();
+  const auto debut = x.find(">Béton armé") + 1;
+  const std::string cellule = x.substr(debut, x.find("</t>", debut) - debut);
+  EXPECT_EQ(qv::texte::longueurUtf16(cellule), qv::XLSX_CELLULE_MAX);
+  EXPECT_EQ(cellule.substr(cellule.size() - 3), "…");
+  EXPECT_EQ(qv::messageCellulesCoupees(0), "");
+  EXPECT_EQ(qv::messageCellulesCoupees(2),
+            " — 2 cellules coupées à 32 767 caractères (limite d'Excel), terminées par « … »");
+  s.sections = Value::array();
+  s.sections.push(lot("a", 1, "A", Value(), {ligne("l3", "Court", "1", "5")}));
+  qv::construireClasseurXlsx(s, qv::PaysDevis{}, &coupees);
+  EXPECT_EQ(coupees, 0u);
 }
 
 TEST_F(Exports, NomsDeFichiersEtOctetsIdentiques) {
