@@ -135,11 +135,17 @@ std::string reglages(const Value& r, bool actualise, const ContexteFenetre& c) {
              "<input type=\"date\" id=\"plDateEtab\" value=\"" + esc(champTexte(r["dateEtablissement"])) +
                  "\" title=\"Date affichée dans le cartouche « Établi par » du planning imprimé/exporté — fixe tant "
                  "qu'elle n'est pas modifiée ici, elle ne change pas à chaque impression.\">");
-  h += champ("Heures / jour", "<input type=\"text\" inputmode=\"decimal\" id=\"plHeures\" style=\"width:70px\" value=\"" +
+  // A value the engine does not take is marked as the editor marks a
+  // refused number, the title saying what counts instead.
+  const auto refus = [&](const char* cle, const std::string& info) {
+    return reglageRefuse(r[cle]) ? " class=\"saisie-invalide\" title=\"" + esc(info) + "\"" : std::string();
+  };
+  h += champ("Heures / jour", "<input type=\"text\" inputmode=\"decimal\" id=\"plHeures\" style=\"width:70px\"" +
+                                  refus("heuresJour", kInfoHeuresRefusees) + " value=\"" +
                                   esc(champTexte(r["heuresJour"])) + "\">");
   h += champ("Effectif par défaut",
-             "<input type=\"text\" inputmode=\"decimal\" id=\"plEffectif\" style=\"width:70px\" value=\"" +
-                 esc(champTexte(r["effectif"])) + "\">");
+             "<input type=\"text\" inputmode=\"decimal\" id=\"plEffectif\" style=\"width:70px\"" +
+                 refus("effectif", kInfoEffectifRefuse) + " value=\"" + esc(champTexte(r["effectif"])) + "\">");
   h += champ("Orientation",
              std::string("<select id=\"plOrientation\" title=\"Le planning se lit mieux en paysage : le diagramme y "
                          "occupe toute la largeur de la page.\"><option value=\"paysage\"") +
@@ -336,9 +342,15 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
                       "), reporté sur le planning initial — la référence contractuelle, jamais modifiée par cette "
                       "lecture.") +
                   "</p>";
+  // The card and the sentence read the gap the same way: late or ahead
+  // only beyond the threshold of significance, and then by at least "less
+  // than one" working day, never by 0.
+  const bool enRetard = a.ecartGlobal < -SEUIL_ECART, enAvance = a.ecartGlobal > SEUIL_ECART;
+  const long long n = enRetard ? a.retardJours : enAvance ? a.avanceJours : 0;
   std::string retard = "conforme";
-  if (a.retardJours != 0) retard = std::to_string(a.retardJours) + " j de retard";
-  else if (a.avanceJours != 0) retard = std::to_string(a.avanceJours) + " j d'avance";
+  if (enRetard || enAvance) {
+    retard = (n > 0 ? std::to_string(n) : std::string("< 1")) + (enRetard ? " j de retard" : " j d'avance");
+  }
   h += "<div data-pl-cartes style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
   h += carteChiffre("Avancement réel", money(a.avancementReelGlobal) + " %");
   h += carteChiffre("Avancement attendu", money(a.avancementPrevuGlobal) + " %");
@@ -346,11 +358,11 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
   h += carteChiffre("Retard / avance estimé(e)", retard);
   h += "</div>";
   std::string phrase;
-  const long long n = a.retardJours ? a.retardJours : a.avanceJours;
-  const std::string jours = std::to_string(n) + (n > 1 ? " jours ouvrés" : " jour ouvré");
-  if (a.ecartGlobal < -SEUIL_ECART) {
+  const std::string jours =
+      n > 0 ? std::to_string(n) + (n > 1 ? " jours ouvrés" : " jour ouvré") : std::string("moins d'un jour ouvré");
+  if (enRetard) {
     phrase = "Le chantier accuse un retard estimé à " + jours + " par rapport au planning initial.";
-  } else if (a.ecartGlobal > SEUIL_ECART) {
+  } else if (enAvance) {
     phrase = "Le chantier est en avance estimée de " + jours + " par rapport au planning initial.";
   } else {
     phrase = "Le chantier suit le planning initial, sans écart significatif à cette date.";

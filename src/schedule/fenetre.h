@@ -22,6 +22,12 @@ namespace qv::planning {
 
 // Values a duration, wait or overlap may take, in working days.
 inline constexpr double JOURS_SAISIS_MAX = 3650;
+// Titles of a refused number of hours a day or default crew (the default applies).
+inline constexpr const char* kInfoHeuresRefusees =
+    "Valeur non reconnue : saisissez un nombre d'heures supérieur à 0 — le planning compte 7 h par jour.";
+inline constexpr const char* kInfoEffectifRefuse =
+    "Effectif non reconnu : saisissez un nombre d'ouvriers supérieur à 0 — le planning compte l'effectif par "
+    "défaut de 2.";
 
 inline constexpr const char* MSG_DEVIS_SANS_LIGNE =
     "Le devis ne contient aucune ligne : ajoutez des prestations pour établir le planning.";

@@ -61,12 +61,19 @@ std::string texteNombre(double x) {
   return (x < 0 && t != "0" ? "-" : "") + t;
 }
 
+bool reglageRefuse(const Value& v) {
+  if (v.isNull() || trimJs(champTexte(v)).empty()) return false;
+  return !(num(v) > 0);
+}
+
 PlanningCalcule calculerPlanning(const State& s, const Value& p, Jour aujourdhui) {
   PlanningCalcule r;
+  // Hours and crews below 1 man or hour make no schedule: 0, a negative or
+  // an unreadable value gives the default (the window marks the field).
   double h = num(p["heuresJour"]);
-  if (h == 0) h = HEURES_JOUR_DEFAUT;
+  if (!(h > 0)) h = HEURES_JOUR_DEFAUT;
   double E = num(p["effectif"]);
-  if (E == 0) E = EFFECTIF_DEFAUT;
+  if (!(E > 0)) E = EFFECTIF_DEFAUT;
   const std::optional<Jour> debutSaisi = lireJour(p["dateDebut"]);
   Jour curseur = prochainJourOuvre(debutSaisi ? *debutSaisi : aujourdhui);
   const std::unordered_set<std::string> exclu = exclues(p);
@@ -97,7 +104,7 @@ PlanningCalcule calculerPlanning(const State& s, const Value& p, Jour aujourdhui
       t.sansDetail = !(*l)["sousDetail"].isObject();
       t.heures = heuresLigne(*l, t.quantite);
       double e = entree(effectifs, t.id);
-      if (e == 0) e = E;
+      if (!(e > 0)) e = E;
       t.effectif = e;
       t.joursCalcules = t.heures > 0 ? std::max(DUREE_MIN_CALCULEE, fini(t.heures / (e * h))) : 0;
       t.attente = std::max(0.0, entree(attentes, t.id));

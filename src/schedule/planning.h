@@ -25,6 +25,9 @@ namespace qv::planning {
 // Defaults of the settings when a reading gives 0.
 inline constexpr double HEURES_JOUR_DEFAUT = 7;
 inline constexpr double EFFECTIF_DEFAUT = 2;
+// A typed number of hours a day or default crew that the engine does not
+// take (neither blank nor above 0: "-3", "abc"): the default applies.
+bool reglageRefuse(const json::Value& v);
 // A computed duration never falls below half a day.
 inline constexpr double DUREE_MIN_CALCULEE = 0.5;
 // Gap in points beyond which a task or the site is early or late.

@@ -149,8 +149,81 @@ TEST(FenetrePlanning, LecturesStrictesDesJours) {
   EXPECT_EQ(r["effectifs"]["A"], Value(""));
 }
 
-// A gap of −1.5 points on a 100-day site: the card says 2 days late, the
-// sentence that the site follows the schedule.
+// The card and the sentence read the gap alike: within the threshold of
+// significance both say the site follows the schedule (−1.5 pt on a 100-day
+// site is no "2 j de retard"); beyond it a gap of less than one working day
+// (−3 pt on a 6-day site) is "< 1 j", never "conforme" against "0 jour".
+TEST(FenetrePlanning, CarteEtPhraseDisentLaMemeChose) {
+  const struct {
+    const char* duree;
+    int ouvres;  // working days from the start to the situation's date
+    const char* saisie;
+    const char* carte;
+    const char* phrase;
+  } cas[] = {
+      {"100", 51, "48,5", "conforme", "Le chantier suit le planning initial, sans écart significatif à cette date."},
+      {"100", 51, "51,5", "conforme", "Le chantier suit le planning initial, sans écart significatif à cette date."},
+      {"6", 4, "47", "< 1 j de retard",
+       "Le chantier accuse un retard estimé à moins d'un jour ouvré par rapport au planning initial."},
+      {"6", 4, "53", "< 1 j d'avance",
+       "Le chantier est en avance estimée de moins d'un jour ouvré par rapport au planning initial."},
+      {"6", 4, "30", "1 j de retard", "Le chantier accuse un retard estimé à 1 jour ouvré par rapport au planning initial."},
+      {"100", 51, "30", "20 j de retard",
+       "Le chantier accuse un retard estimé à 20 jours ouvrés par rapport au planning initial."},
+  };
+  for (const auto& c : cas) {
+    qv::State s = essai::quoteAD();
+    s.sections = Value::array();
+    s.sections.push(lot("s1", 1, "Lot", {ligne("A", "Gros œuvre", "1", 1400)}));
+    s.planning = essai::planning("2026-03-09");
+    Value durees = Value::object();
+    durees.set("A", c.duree);
+    s.planning.set("durees", durees);
+    const std::string date = isoJour(ajouterJoursOuvres(jour(2026, 3, 9), c.ouvres));
+    const std::string h = htmlPlanningSituation(s, situation("x", 1, date, {{"A", c.saisie}}), contexte());
+    EXPECT_NE(h.find(">" + qv::esc(c.carte) + "<"), std::string::npos) << c.duree << " " << c.saisie << "\n" << h;
+    EXPECT_NE(h.find(qv::esc(c.phrase)), std::string::npos) << c.duree << " " << c.saisie;
+  }
+}
+
+// A default crew or a number of hours a day that is no number above 0
+// ("-3", "0", "abc") makes no schedule: the default applies and the field
+// is marked as the editor marks a refused number, its title saying what
+// counts; a blank field is no refusal.
+TEST(FenetrePlanning, ReglageRefuseMarqueEtRemplace) {
+  const struct {
+    const char* effectif;
+    bool refuse;
+    double compte;
+  } cas[] = {{"-3", true, 2}, {"0", true, 2}, {"abc", true, 2}, {"", false, 2}, {"3", false, 3}, {"2,5", false, 2.5}};
+  for (const auto& c : cas) {
+    qv::State s = essai::quoteAD();
+    s.planning = essai::planning("2026-03-09");
+    s.planning.set("effectif", c.effectif);
+    s.planning.set("heuresJour", c.refuse ? "-7" : "7");
+    EXPECT_EQ(reglageRefuse(s.planning["effectif"]), c.refuse) << c.effectif;
+    const PlanningCalcule P = calculerPlanning(s, s.planning, jour(2026, 3, 2));
+    ASSERT_FALSE(P.lots.empty());
+    for (const LotPlanning& lot : P.lots) {
+      for (const TachePlanning& t : lot.taches) {
+        EXPECT_EQ(t.effectif, c.compte) << c.effectif;
+        EXPECT_GE(t.joursCalcules, 0) << c.effectif;
+      }
+    }
+    const std::string h = htmlEditeurPlanning(s, s.planning, false, contexte());
+    const auto champ = h.find("id=\"plEffectif\"");
+    ASSERT_NE(champ, std::string::npos);
+    const std::string balise = h.substr(champ, h.find('>', champ) - champ);
+    EXPECT_EQ(balise.find("saisie-invalide") != std::string::npos, c.refuse) << balise;
+    EXPECT_EQ(balise.find(qv::esc(kInfoEffectifRefuse)) != std::string::npos, c.refuse) << balise;
+    const auto heures = h.find("id=\"plHeures\"");
+    EXPECT_EQ(h.substr(heures, h.find('>', heures) - heures).find(qv::esc(kInfoHeuresRefusees)) != std::string::npos,
+              c.refuse);
+  }
+}
+
+// A gap of −1.5 points on a 100-day site: within the threshold, the site
+// follows the schedule.
 TEST(FenetrePlanning, VueSituationSeuils) {
   qv::State s = essai::quoteAD();
   s.sections = Value::array();
@@ -160,7 +233,7 @@ TEST(FenetrePlanning, VueSituationSeuils) {
   const std::string date = isoJour(ajouterJoursOuvres(debut, 51));  // 50 working days elapsed
   const Value sit = situation("x", 1, date, {{"A", "48,5"}});
   const std::string h = htmlPlanningSituation(s, sit, contexte());
-  EXPECT_NE(h.find(">2 j de retard<"), std::string::npos);
+  EXPECT_NE(h.find(">conforme<"), std::string::npos);
   EXPECT_NE(h.find(">-1,50 pt<"), std::string::npos);
   EXPECT_NE(h.find("Le chantier suit le planning initial, sans écart significatif à cette date."), std::string::npos);
   EXPECT_NE(h.find("Aucun écart notable tâche par tâche à cette date."), std::string::npos);
