@@ -36,6 +36,13 @@ std::string enTetePoste(const json::Value& p, const TypeMetre& t) {
   return h + "</div>";
 }
 
+std::string champDimension(const TypeMetre& t, const json::Value& l, const char* ch, const std::string& cible) {
+  const bool refuse = dimensionRefusee(l[ch]);
+  return "<td><input type=\"text\" inputmode=\"decimal\" class=\"me-dim" + std::string(refuse ? " saisie-invalide" : "") +
+         "\"" + cible + attr("data-ch", ch) + attr("value", champTexte(l[ch])) + attr("title", titreChampMetre(t, l, ch)) +
+         "></td>";
+}
+
 std::string lignePoste(const json::Value& p, const TypeMetre& t, const json::Value& l) {
   const std::string pid = champTexte(p["id"]);
   const std::string lid = champTexte(l["id"]);
@@ -48,11 +55,9 @@ std::string lignePoste(const json::Value& p, const TypeMetre& t, const json::Val
       h += "<td class=\"me-inutile\"></td>";
       continue;
     }
-    h += "<td><input type=\"text\" inputmode=\"decimal\" class=\"me-dim\"" + cible + attr("data-ch", c.ch) +
-         attr("value", champTexte(l[c.ch])) + attr("title", c.titre) + "></td>";
+    h += champDimension(t, l, c.ch, cible);
   }
-  h += "<td><input type=\"text\" inputmode=\"decimal\" class=\"me-dim\"" + cible + " data-ch=\"deduction\"" +
-       attr("value", champTexte(l["deduction"])) + " title=\"Ouvertures, trémies, parties non traitées\"></td>";
+  h += champDimension(t, l, "deduction", cible);
   h += "<td class=\"me-qte\"" + attr("data-me-qte", pid) + attr("data-li", lid) + "><b>" +
        quantiteMetreAffichee(quantiteLigneMetre(p, l), p) + "</b></td>";
   h += "<td><button type=\"button\" class=\"icon-btn me-sup\" data-action=\"meSupLigne\"" + attr("data-mp", pid) +
@@ -77,6 +82,14 @@ std::string boitePoste(const json::Value& p) {
 }
 
 }  // namespace
+
+std::string titreChampMetre(const TypeMetre& t, const json::Value& ligne, std::string_view champ) {
+  if (dimensionRefusee(ligne[champ])) return infoDimensionRefusee(t, champ);
+  for (const ChampLigne& c : DIMENSIONS) {
+    if (c.ch == champ) return c.titre;
+  }
+  return "Ouvertures, trémies, parties non traitées";
+}
 
 std::string quantiteMetreAffichee(double quantite, const json::Value& poste) {
   return qty(quantite) + " " + esc(std::string(typeMetre(poste["type"]).unite));

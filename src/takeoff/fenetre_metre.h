@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "model/json.h"
+#include "takeoff/metre.h"
 
 namespace qv {
 
@@ -22,6 +23,11 @@ inline constexpr std::string_view METRE_AUCUN_POSTE =
 
 // The whole window.
 std::string metreHTML(const json::Value& metre);
+
+// The title of a line's dimension field ("L", "l", "h", "nb", "deduction"):
+// its name, or, when the typed text is refused (dimensionRefusee, the field
+// then marked "saisie-invalide"), what the calculation counts instead.
+std::string titreChampMetre(const TypeMetre& t, const json::Value& ligne, std::string_view champ);
 
 // A quantity as the window shows it: `qty`, a space, the unit.
 std::string quantiteMetreAffichee(double quantite, const json::Value& poste);

@@ -20,7 +20,8 @@ bool vide(const std::string& t) { return trimJs(t).empty(); }
 
 std::string operande(const json::Value& ligne, const char* champ, const char* siVide) {
   const std::string t = texteSaisi(ligne[champ]);
-  return vide(t) ? std::string(siVide) : esc(t);
+  // A refused text prints as what it counts, like an empty one.
+  return vide(t) || dimensionRefusee(ligne[champ]) ? std::string(siVide) : esc(t);
 }
 
 }  // namespace
@@ -69,10 +70,10 @@ json::Value nouveauPosteMetre(std::string_view nom) {
 
 double quantiteLigneMetre(const json::Value& poste, const json::Value& ligne) {
   const TypeMetre& t = typeMetre(poste["type"]);
-  const double L = num(ligne["L"]);
-  const double l = num(ligne["l"]);
-  const double h = num(ligne["h"]);
-  const double nbLu = num(ligne["nb"]);
+  const double L = dimensionMetre(ligne["L"]);
+  const double l = dimensionMetre(ligne["l"]);
+  const double h = dimensionMetre(ligne["h"]);
+  const double nbLu = dimensionMetre(ligne["nb"]);
   const double n = nbLu == 0 ? 1 : nbLu;
   double brut = 0;
   if (t.id == "ml") brut = L * n;
@@ -80,7 +81,23 @@ double quantiteLigneMetre(const json::Value& poste, const json::Value& ligne) {
   else if (t.id == "volume") brut = L * l * h * n;
   else if (t.id == "unite") brut = nbLu;
   else brut = L * l * n;
-  return quantiteSure(brut - num(ligne["deduction"]));
+  return quantiteSure(brut - dimensionMetre(ligne["deduction"]));
+}
+
+double dimensionMetre(const json::Value& v) {
+  const std::optional<double> x = parseBusinessNumber(v);
+  return x && std::isfinite(*x) ? *x : 0;
+}
+
+bool dimensionRefusee(const json::Value& v) {
+  if (v.isNull() || vide(texteSaisi(v))) return false;
+  return !parseBusinessNumber(v);
+}
+
+std::string infoDimensionRefusee(const TypeMetre& t, std::string_view champ) {
+  const bool compteUn = champ == "nb" && t.id != "unite";
+  return std::string("Valeur non reconnue : ce champ compte pour ") + (compteUn ? "1" : "0") +
+         " dans le calcul de la ligne.";
 }
 
 double quantitePosteMetre(const json::Value& poste) {

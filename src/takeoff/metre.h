@@ -51,6 +51,17 @@ json::Value nouveauPosteMetre(std::string_view nom);
 // A new line: nb "1", every other field empty.
 json::Value nouvelleLigneMetre();
 
+// A dimension (L, l, h, nb or the deduction) as the calculation reads it:
+// the number typed, read as the editor reads a quantity ("12,5", "-2",
+// "1 250,5"); an empty or refused text ("abc", "12,5 m2", "1e2") counts 0.
+double dimensionMetre(const json::Value& v);
+// True when the typed text is neither empty nor a number: the window marks
+// the field, as the editor marks a refused quantity.
+bool dimensionRefusee(const json::Value& v);
+// The title of a refused field, saying what the calculation counts
+// instead: 0, or 1 for the count of a type that multiplies by it.
+std::string infoDimensionRefusee(const TypeMetre& t, std::string_view champ);
+
 // The line's quantity in the item's unit: max(0, gross − deduction). A
 // result that is not a finite number (absurd dimensions) counts 0.
 double quantiteLigneMetre(const json::Value& poste, const json::Value& ligne);

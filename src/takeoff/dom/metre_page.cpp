@@ -46,7 +46,13 @@ void saisieLigne(const val& champ) {
   if (!changerChampLigneMetre(metre(), pid, lid, ch, d::valeur(champ))) return;
   json::Value* p = posteMetreParId(metre(), pid);
   json::Value* l = p ? ligneMetreParId(*p, lid) : nullptr;
-  if (l) majQuantites(champ, *p, *l);
+  if (!l) return;
+  majQuantites(champ, *p, *l);
+  if (ch != "designation") {
+    // A refused number is marked as the editor marks one, in place.
+    d::classe(champ, "saisie-invalide", dimensionRefusee((*l)[ch]));
+    d::attribut(champ, "title", titreChampMetre(typeMetre((*p)["type"]), *l, ch));
+  }
 }
 
 void reporter(const std::string& pid) {

@@ -52,11 +52,12 @@ TEST(Metre, QuantitesEtCalculsImprimes) {
       {"type non texte: surface", nullptr, R"({"L":"2","l":"5"})", 10, "2 × 5 × 1"},
       {"deduction negative ajoute", "ml", R"({"L":"2","deduction":"-1"})", 3, "2 × 1"},
       {"dimensions negatives: 0", "surface", R"({"L":"-4","l":"3"})", 0, "-4 × 3 × 1"},
-      {"texte illisible: 0", "surface", R"({"L":"quatre","l":"3"})", 0, "quatre × 3 × 1"},
+      {"texte illisible: 0", "surface", R"({"L":"quatre","l":"3"})", 0, "0 × 3 × 1"},
       {"nombres JSON", "surface", R"({"L":4,"l":2.5,"nb":2})", 20, "4 × 2.5 × 2"},
-      {"balisage echappe", "ml", R"({"L":"2<b>","nb":"1"})", 2, "2&lt;b&gt; × 1"},
-      {"1e308 × 1e308: infini compte 0", "surface", R"({"L":"1e308","l":"1e308"})", 0, "1e308 × 1e308 × 1"},
-      {"infini moins infini: 0", "ml", R"({"L":"1e308","nb":"10","deduction":"1e309"})", 0, "1e308 × 10"},
+      {"balisage refuse: 0", "ml", R"({"L":"2<b>","nb":"1"})", 0, "0 × 1"},
+      {"1e308 refuse: 0", "surface", R"({"L":"1e308","l":"1e308"})", 0, "0 × 0 × 1"},
+      {"nombres JSON en exposant: refuses", "surface", R"({"L":1e308,"l":1e308})", 0, "0 × 0 × 1"},
+      {"exposants refuses: 0", "ml", R"({"L":"1e308","nb":"10","deduction":"1e309"})", 0, "0 × 10"},
       {"ligne non record", "surface", "7", 0, "0 × 0 × 1"},
   };
   for (const Cas& c : cas) {
@@ -69,6 +70,49 @@ TEST(Metre, QuantitesEtCalculsImprimes) {
     EXPECT_DOUBLE_EQ(quantitePosteMetre(p), c.quantite) << c.nom;
     EXPECT_EQ(calculImprimeMetre(p, p["lignes"][0]), c.calcul) << c.nom;
   }
+}
+
+// A dimension is read as the editor reads a quantity: "12,5 m2", "1e2" or
+// "abc" are refused and count 0 (1 for a count that multiplies), and the
+// window marks the field, its title saying what counts instead.
+TEST(Metre, DimensionRefuseeMarqueeEtComptee) {
+  const struct {
+    const char* texte;
+    bool refusee;
+    double quantite;  // of a "surface" line L × 3 × nb with this text as L
+  } cas[] = {
+      {"abc", true, 0},   {"12,5 m2", true, 0}, {"1e2", true, 0},   {"12,5", false, 37.5},
+      {"1 250,5", false, 3751.5}, {"-2", false, 0}, {"", false, 0}, {" ", false, 0},
+  };
+  for (const auto& c : cas) {
+    json::Value l = J(R"({"id":"id2","L":"","l":"3","nb":"1"})");
+    l.set("L", c.texte);
+    json::Value p = poste("surface", {l});
+    EXPECT_EQ(dimensionRefusee(l["L"]), c.refusee) << c.texte;
+    EXPECT_DOUBLE_EQ(quantiteLigneMetre(p, p["lignes"][0]), c.quantite) << c.texte;
+    json::Value metre = json::Value::object();
+    metre.set("postes", json::Value(json::Value::Array{p}));
+    const std::string h = metreHTML(metre);
+    const auto champ = h.find("data-ch=\"L\"");
+    ASSERT_NE(champ, std::string::npos);
+    const std::string balise = h.substr(h.rfind("<input", champ), h.find('>', champ) - h.rfind("<input", champ));
+    EXPECT_EQ(balise.find("saisie-invalide") != std::string::npos, c.refusee) << balise;
+    EXPECT_EQ(balise.find("ce champ compte pour 0") != std::string::npos, c.refusee) << balise;
+  }
+  // A refused count multiplies by 1, and the title says so; a refused
+  // deduction takes nothing off.
+  json::Value p = poste("surface", {J(R"({"id":"id2","L":"4","l":"3","nb":"deux","deduction":"2 m2"})")});
+  EXPECT_DOUBLE_EQ(quantiteLigneMetre(p, p["lignes"][0]), 12);
+  EXPECT_EQ(titreChampMetre(typeMetre(std::string_view("surface")), p["lignes"][0], "nb"),
+            "Valeur non reconnue : ce champ compte pour 1 dans le calcul de la ligne.");
+  EXPECT_EQ(titreChampMetre(typeMetre(std::string_view("unite")), p["lignes"][0], "nb"),
+            "Valeur non reconnue : ce champ compte pour 0 dans le calcul de la ligne.");
+  EXPECT_EQ(titreChampMetre(typeMetre(std::string_view("surface")), p["lignes"][0], "L"), "Longueur");
+  EXPECT_EQ(calculImprimeMetre(p, p["lignes"][0]), "4 × 3 × 1");
+  // Numbers typed in full whose product is not finite still count 0.
+  const std::string immense = "1" + std::string(200, '0');
+  const json::Value infini = poste("surface", {J(R"({"L":")" + immense + R"(","l":")" + immense + R"("})")});
+  EXPECT_EQ(quantiteLigneMetre(infini, infini["lignes"][0]), 0);
 }
 
 TEST(Metre, MursDonne66Virgule4Exactement) {

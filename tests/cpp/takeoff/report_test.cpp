@@ -124,7 +124,10 @@ TEST(ReportMetre, GrandeQuantiteFinieResteLisible) {
   State s = devis();
   DialoguesScript d;
   d.reponses.push_back("3");
-  const json::Value p = J(R"({"id":"f","nom":"Dalle","type":"surface","lignes":[{"L":"1e150","l":"1e150"}]})");
+  // 10^150 typed in full (a dimension is read as the editor reads a quantity: no exponent).
+  const std::string grand = "1" + std::string(150, '0');
+  const json::Value p =
+      J(R"({"id":"f","nom":"Dalle","type":"surface","lignes":[{"L":")" + grand + R"(","l":")" + grand + R"("}]})");
   ASSERT_TRUE(reporterMetreVersDevis(s, p, d).reporte);
   const std::string q = champTexte(s.sections[2]["lignes"][0]["quantite"]);
   EXPECT_TRUE(std::isfinite(num(q)));
