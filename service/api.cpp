@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "compression.h"
 #include "contexte.h"
 #include "documents.h"
 #include "lecture_json.h"
@@ -439,7 +440,7 @@ void listerProjets(Contexte& ctx, const Appelant& a, const httplib::Request& req
   const std::string texte = items.dump();
   const std::string version = "l-" + empreinte(texte).substr(0, 16);
   if (pasModifie(req, res, version)) return;
-  repondreTexteJson(res, 200, "{\"items\":" + texte + ",\"version\":" + Json(version).dump() + "}");
+  repondreTexteJsonCompresse(req, res, 200, "{\"items\":" + texte + ",\"version\":" + Json(version).dump() + "}");
 }
 
 void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
@@ -457,7 +458,7 @@ void lireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const h
   if (!r.ligne()) throw introuvable();
   std::string corps = "{\"data\":" + documentLu(r, 0) + ",\"version\":" + Json(version).dump() +
                       ",\"verrou\":" + verrouJson(verrouActif(ctx, id)).dump() + "}";
-  repondreTexteJson(res, 200, std::move(corps));
+  repondreTexteJsonCompresse(req, res, 200, std::move(corps));
 }
 
 void ecrireProjet(Contexte& ctx, const Appelant& a, const std::string& id, const httplib::Request& req,
@@ -640,7 +641,7 @@ void listerVersions(Contexte& ctx, const Appelant& a, const std::string& id, htt
 }
 
 void lireVersion(Contexte& ctx, const Appelant& a, const std::string& id, const std::string& vid,
-                 httplib::Response& res) {
+                 const httplib::Request& req, httplib::Response& res) {
   exigerProjetDeLaSociete(ctx, id, exigerOrg(a));
   if (!versionValide(vid)) throw ErreurHttp{404, "introuvable", "Version introuvable."};
   Requete r(*ctx.base,
@@ -656,7 +657,7 @@ void lireVersion(Contexte& ctx, const Appelant& a, const std::string& id, const 
   std::string corps = tete.dump();
   corps.pop_back();
   corps += ",\"data\":" + documentLu(r, 4) + "}";
-  repondreTexteJson(res, 200, std::move(corps));
+  repondreTexteJsonCompresse(req, res, 200, std::move(corps));
 }
 
 void prendreVerrou(Contexte& ctx, const Appelant& a, const std::string& id, httplib::Response& res) {
@@ -684,7 +685,7 @@ void libererVerrou(Contexte& ctx, const Appelant& a, const std::string& id, http
   res.status = 204;
 }
 
-void lireReglages(Contexte& ctx, const Appelant& a, httplib::Response& res) {
+void lireReglages(Contexte& ctx, const Appelant& a, const httplib::Request& req, httplib::Response& res) {
   const std::string& org = exigerOrg(a);
   std::string items = "{", versions = "{";
   Requete r(*ctx.base, "SELECT cle, valeur, version FROM reglages WHERE org_id = ? ORDER BY rowid");
@@ -700,7 +701,7 @@ void lireReglages(Contexte& ctx, const Appelant& a, httplib::Response& res) {
     items += cle + ":" + r.texte(1);
     versions += cle + ":" + Json(r.texte(2)).dump();
   }
-  repondreTexteJson(res, 200, "{\"items\":" + items + "},\"versions\":" + versions + "}}");
+  repondreTexteJsonCompresse(req, res, 200, "{\"items\":" + items + "},\"versions\":" + versions + "}}");
 }
 
 void ecrireReglage(Contexte& ctx, const Appelant& a, const std::string& cle, const httplib::Request& req,
@@ -1023,10 +1024,10 @@ const Route kRoutes[] = {
      [](Appel& x) { supprimerProjet(x.ctx, x.a(), x.p(0), x.req, x.res); }},
     {"GET", "/projets/{projet}/versions", Acces::membre, [](Appel& x) { listerVersions(x.ctx, x.a(), x.p(0), x.res); }},
     {"GET", "/projets/{projet}/versions/{version}", Acces::membre,
-     [](Appel& x) { lireVersion(x.ctx, x.a(), x.p(0), x.p(1), x.res); }},
+     [](Appel& x) { lireVersion(x.ctx, x.a(), x.p(0), x.p(1), x.req, x.res); }},
     {"POST", "/projets/{projet}/verrou", Acces::membre, [](Appel& x) { prendreVerrou(x.ctx, x.a(), x.p(0), x.res); }},
     {"DELETE", "/projets/{projet}/verrou", Acces::membre, [](Appel& x) { libererVerrou(x.ctx, x.a(), x.p(0), x.res); }},
-    {"GET", "/reglages", Acces::membre, [](Appel& x) { lireReglages(x.ctx, x.a(), x.res); }},
+    {"GET", "/reglages", Acces::membre, [](Appel& x) { lireReglages(x.ctx, x.a(), x.req, x.res); }},
     {"PUT", "/reglages/{cle}", Acces::membre, [](Appel& x) { ecrireReglage(x.ctx, x.a(), x.p(0), x.req, x.res); }},
     {"POST", "/numero", Acces::membre, [](Appel& x) { numeroSuivant(x.ctx, x.a(), x.req, x.res); }},
     {"POST", "/fichiers", Acces::membre, [](Appel& x) { declarerFichier(x.ctx, x.a(), x.req, x.res); }},

@@ -68,7 +68,7 @@ void traiterApi(Contexte& ctx, const httplib::Request& req, httplib::Response& r
 void traiterIdentite(Contexte& ctx, const httplib::Request& req, httplib::Response& res);
 void traiterJwks(Contexte& ctx, const httplib::Request& req, httplib::Response& res);
 void traiterStatique(Contexte& ctx, const httplib::Request& req, httplib::Response& res);
-// Compresses the page folder's text files once, on a thread of its own.
+// Reads the page folder's files and prepares their compressed forms.
 void preparerPage(const std::string& dist);
 
 }  // namespace qvs

@@ -1,7 +1,8 @@
 // The built page, served on the same loopback origin: the page folder's
 // files, index.html for addresses that name none, the security policy of
-// csp.txt on HTML answers only. Text files leave compressed (brotli or
-// gzip, as the client accepts) from forms made once per file version.
+// csp.txt on HTML answers only. Files leave compressed (brotli or gzip, as
+// the client accepts), from the forms the build wrote beside them, with an
+// entity tag: a reload asks with it and gets 304 for a file unchanged.
 #include <brotli/encode.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "compression.h"
 #include "contexte.h"
 
 namespace qvs {
@@ -99,23 +101,26 @@ std::optional<Plage> plageUnique(const std::string& entete, size_t taille) {
   return Plage{*a, b ? std::min(*b + 1, taille) : taille};
 }
 
-// Compressed forms of the page's text files. Brotli at its best quality
-// takes tens of milliseconds for the page's largest script, which httplib
-// paid on every request; here each file version (path, size, modification
-// time) is compressed once, off the requests' path, and kept for the life of
-// the service: the page folder's text files at start, a file rebuilt since
-// at its first request. Until its forms are ready a file leaves as it is.
-using Texte = std::shared_ptr<const std::string>;
+// The page's files as they are sent: each file version (path, size,
+// modification time) read once, with its entity tag (a digest of its
+// bytes) and its brotli and gzip forms, kept for the life of the service.
+// The forms are those written beside the file at build time (name.br,
+// name.gz) once checked to hold the file as it is; a file without them
+// (a page folder not assembled by the build, a file rebuilt since) is
+// compressed here, off the requests' path. Until its forms are ready a file
+// leaves as it is.
 struct Version {
   off_t taille;
   int64_t modifieNs;
   bool operator==(const Version&) const = default;
 };
-struct Formes {
+struct Fichier {
   Version version;
-  bool lancees = false;  // under gardeFormes
+  Texte clair;
+  std::string empreinte;  // of the bytes: the entity tag's base
+  bool lancees = false;   // under gardeFichiers
   std::atomic<bool> pretes{false};
-  Texte brotli, gzip;  // set before pretes; null where compressing does not make the text smaller
+  Texte brotli, gzip;  // set before pretes; null where compressing does not make the file smaller
 };
 
 std::optional<Version> versionDe(const std::string& chemin) {
@@ -124,110 +129,81 @@ std::optional<Version> versionDe(const std::string& chemin) {
   return Version{st.st_size, int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-Texte enBrotli(const std::string& t) {
-  std::string sortie(BrotliEncoderMaxCompressedSize(t.size()), '\0');
-  size_t taille = sortie.size();
-  if (sortie.empty() ||
-      !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, t.size(),
-                             reinterpret_cast<const uint8_t*>(t.data()), &taille,
-                             reinterpret_cast<uint8_t*>(sortie.data())) ||
-      taille >= t.size())
-    return nullptr;
-  sortie.resize(taille);
-  return std::make_shared<const std::string>(std::move(sortie));
-}
-
-Texte enGzip(const std::string& t) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
-  std::string sortie(deflateBound(&z, t.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(t.data()));
-  z.avail_in = static_cast<uInt>(t.size());
-  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-  z.avail_out = static_cast<uInt>(sortie.size());
-  const bool fini = deflate(&z, Z_FINISH) == Z_STREAM_END;
-  const size_t taille = z.total_out;
-  deflateEnd(&z);
-  if (!fini || taille >= t.size()) return nullptr;
-  sortie.resize(taille);
-  return std::make_shared<const std::string>(std::move(sortie));
+// Types that leave as they are: their bytes are compressed already.
+bool compressible(const std::string& type) {
+  return type != "image/png";
 }
 
 // Never destroyed: a thread compressing may still run when the service ends.
-auto& formesParChemin = *new std::unordered_map<std::string, std::shared_ptr<Formes>>;
-std::mutex& gardeFormes = *new std::mutex;
+auto& fichiersParChemin = *new std::unordered_map<std::string, std::shared_ptr<Fichier>>;
+std::mutex& gardeFichiers = *new std::mutex;
 
-void compresser(const std::shared_ptr<Formes>& f, const std::string& chemin) {
-  const auto texte = lireFichier(chemin);
-  if (!texte || versionDe(chemin) != f->version) return;  // changed meanwhile: its next version is made
-  f->brotli = enBrotli(*texte);
-  f->gzip = enGzip(*texte);
+// The form written at build time beside the file when it holds the file,
+// else the form made here.
+Texte forme(const std::string& chemin, const std::string& clair, bool (*de)(std::string_view, std::string_view),
+            Texte (*faire)(std::string_view)) {
+  if (const auto ecrite = lireFichier(chemin)) {
+    if (ecrite->size() < clair.size() && de(*ecrite, clair)) return std::make_shared<const std::string>(std::move(*ecrite));
+  }
+  return faire(clair);
+}
+
+void compresser(const std::shared_ptr<Fichier>& f, const std::string& chemin) {
+  const std::string& clair = *f->clair;
+  f->brotli = forme(chemin + ".br", clair, brotliDe, [](std::string_view t) { return enBrotli(t, BROTLI_MAX_QUALITY); });
+  f->gzip = forme(chemin + ".gz", clair, gzipDe, [](std::string_view t) { return enGzip(t, Z_BEST_COMPRESSION); });
   f->pretes.store(true, std::memory_order_release);
 }
 
-// The compressed forms of a file as it is now when they are ready; otherwise
-// nothing, and they are made (once per version) on a thread of their own.
-std::shared_ptr<Formes> formesDe(const std::string& chemin) {
+// The file as it is now (nothing when it cannot be read); its forms are
+// made once per version on a thread of their own.
+std::shared_ptr<Fichier> fichierDe(const std::string& chemin) {
   const auto v = versionDe(chemin);
   if (!v) return nullptr;
-  std::shared_ptr<Formes> f;
   {
-    std::lock_guard verrou(gardeFormes);
-    auto& place = formesParChemin[chemin];
-    if (!place || !(place->version == *v)) {
-      place = std::make_shared<Formes>();
-      place->version = *v;
-    }
+    std::lock_guard verrou(gardeFichiers);
+    const auto it = fichiersParChemin.find(chemin);
+    if (it != fichiersParChemin.end() && it->second->version == *v) return it->second;
+  }
+  auto contenu = lireFichier(chemin);
+  if (!contenu || versionDe(chemin) != v) return nullptr;  // changed meanwhile: asked again at its next request
+  auto nouveau = std::make_shared<Fichier>();
+  nouveau->version = *v;
+  nouveau->empreinte = empreinte(*contenu).substr(0, 32);
+  nouveau->clair = std::make_shared<const std::string>(std::move(*contenu));
+  std::shared_ptr<Fichier> f;
+  {
+    std::lock_guard verrou(gardeFichiers);
+    auto& place = fichiersParChemin[chemin];
+    if (!place || !(place->version == *v)) place = nouveau;
     f = place;
-    if (f->pretes.load(std::memory_order_acquire)) return f;
-    if (f->lancees) return nullptr;
+    if (f->lancees) return f;
     f->lancees = true;
   }
-  std::thread([f, chemin] { compresser(f, chemin); }).detach();
-  return nullptr;
+  if (compressible(typeDe(chemin))) std::thread([f, chemin] { compresser(f, chemin); }).detach();
+  return f;
 }
 
-// The types httplib would compress on each request.
-bool compressible(const std::string& type) {
-  return type.rfind("text/", 0) == 0 || type == "image/svg+xml";
-}
-
-// Whether an Accept-Encoding header accepts a coding ("br", "gzip"), its
-// weight not zero.
-bool accepte(const std::string& entete, std::string_view codage) {
-  std::string_view reste = entete;
-  while (!reste.empty()) {
-    const auto virgule = reste.find(',');
-    std::string_view element = reste.substr(0, virgule);
-    reste = virgule == std::string_view::npos ? std::string_view{} : reste.substr(virgule + 1);
-    const auto pointVirgule = element.find(';');
-    const std::string nom = rogner(element.substr(0, pointVirgule));
-    if (nom.size() != codage.size() ||
-        !std::equal(nom.begin(), nom.end(), codage.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-      continue;
-    if (pointVirgule == std::string_view::npos) return true;
-    std::string parametre;
-    for (char c : element.substr(pointVirgule + 1))
-      if (c != ' ' && c != '\t') parametre += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (parametre.rfind("q=", 0) != 0) return true;
-    return parametre.find_first_not_of("0.", 2) != std::string::npos;  // q=0, q=0.0 ... refuse it
+// Whether an If-None-Match header names the file's tag, in any of its
+// codings' forms ("tag", "tag-br", "tag-gz"), or is "*".
+bool nommeLaVersion(const std::string& entete, const std::string& base) {
+  size_t debut = 0;
+  while (debut <= entete.size()) {
+    size_t fin = entete.find(',', debut);
+    if (fin == std::string::npos) fin = entete.size();
+    const std::string tag = versionDepuisEntete(std::string_view(entete).substr(debut, fin - debut));
+    if (tag == "*" || tag == base || tag == base + "-br" || tag == base + "-gz") return true;
+    debut = fin + 1;
   }
   return false;
 }
 
-// The answer's body handed to httplib as a provider of known length, which
-// it sends as it is (a body set whole would be compressed again).
-void envoyer(httplib::Response& res, Texte corps, const std::string& type) {
-  if (corps->empty()) {
-    res.set_content(std::string{}, type);
-    return;
-  }
-  const size_t taille = corps->size();
-  res.set_content_provider(taille, type, [corps = std::move(corps)](size_t debut, size_t longueur,
-                                                                   httplib::DataSink& puits) {
-    return puits.write(corps->data() + debut, std::min(longueur, corps->size() - debut));
-  });
+// A compressed form written at build time beside its file.
+bool formeEcrite(const std::string& nom) {
+  const auto finit = [&](std::string_view fin) {
+    return nom.size() > fin.size() && nom.compare(nom.size() - fin.size(), fin.size(), fin) == 0;
+  };
+  return finit(".br") || finit(".gz");
 }
 
 void parcourir(const std::string& dossier, int profondeur) {
@@ -242,17 +218,18 @@ void parcourir(const std::string& dossier, int profondeur) {
     struct stat st{};
     if (::lstat(chemin.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) dossiers.push_back(chemin);
-    else if (S_ISREG(st.st_mode) && compressible(typeDe(chemin))) fichiers.push_back(chemin);
+    else if (S_ISREG(st.st_mode) && !formeEcrite(nom) && nom != "csp.txt" && nom != "policy-base.json")
+      fichiers.push_back(chemin);
   }
   ::closedir(d);
-  for (const auto& f : fichiers) formesDe(f);
+  for (const auto& f : fichiers) fichierDe(f);
   for (const auto& s : dossiers) parcourir(s, profondeur + 1);
 }
 
 }  // namespace
 
-// The compressed forms of the page folder's text files, started at start
-// (one thread a file: the largest takes about 90 ms).
+// The page folder's files read at start, and their compressed forms taken
+// from the build's (or made, one thread a file) meanwhile.
 void preparerPage(const std::string& dist) {
   if (dist.empty()) return;
   parcourir(dist, 0);
@@ -279,48 +256,65 @@ bool traiterPublication(Contexte& ctx, const httplib::Request& req, httplib::Res
 void traiterStatique(Contexte& ctx, const httplib::Request& req, httplib::Response& res) {
   if (traiterPublication(ctx, req, res)) return;
   const std::string& racine = ctx.options.dist;
-  auto fichier = racine.empty() ? std::nullopt : resoudre(racine, req.path);
-  if (!fichier && !racine.empty()) fichier = resoudre(racine, "/index.html");
-  std::optional<std::string> contenu = fichier ? lireFichier(*fichier) : std::nullopt;
-  if (!contenu) {
+  auto chemin = racine.empty() ? std::nullopt : resoudre(racine, req.path);
+  if (!chemin && !racine.empty()) chemin = resoudre(racine, "/index.html");
+  const auto fichier = chemin ? fichierDe(*chemin) : nullptr;
+  if (!fichier) {
     repondreErreur(res, ErreurHttp{404, "page_absente",
                                    "Page non construite : lancez « bash tools/build.sh » puis redémarrez le service."});
     return;
   }
-  const std::string type = typeDe(*fichier);
+  const std::string type = typeDe(*chemin);
+  // The tag of an HTML answer covers its policy header too: a policy
+  // rebuilt alone is a new version of the page.
+  std::string tag = fichier->empreinte;
   if (type.rfind("text/html", 0) == 0) {
     if (auto csp = lireFichier(racine + "/csp.txt")) {
       const std::string politique = rogner(*csp);
-      if (!politique.empty()) res.set_header("Content-Security-Policy", politique);
+      if (!politique.empty()) {
+        res.set_header("Content-Security-Policy", politique);
+        tag += "." + empreinte(politique).substr(0, 16);
+      }
     }
   }
+  // Kept by the browser, asked again on each use with the tag it holds: a
+  // reload costs one 304 per file.
   res.set_header("Cache-Control", "no-cache");
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Accept-Ranges", "bytes");
-  if (const auto p = plageUnique(req.get_header_value("Range"), contenu->size())) {
+  const bool compresse = compressible(type);
+  if (compresse) res.set_header("Vary", "Accept-Encoding");
+  const Texte& clair = fichier->clair;
+  const std::string inm = req.get_header_value("If-None-Match");
+  if (!inm.empty() && nommeLaVersion(inm, tag)) {
+    res.status = 304;
+    res.set_header("ETag", "\"" + tag + "\"");
+    return;
+  }
+  if (const auto p = plageUnique(req.get_header_value("Range"), clair->size())) {
     res.status = 206;
+    res.set_header("ETag", "\"" + tag + "\"");
     res.set_header("Content-Range", "bytes " + std::to_string(p->debut) + "-" + std::to_string(p->fin - 1) + "/" +
-                                        std::to_string(contenu->size()));
-    envoyer(res, std::make_shared<const std::string>(contenu->substr(p->debut, p->fin - p->debut)), type);
+                                        std::to_string(clair->size()));
+    envoyer(res, std::make_shared<const std::string>(clair->substr(p->debut, p->fin - p->debut)), type);
     return;
   }
   res.status = 200;
-  if (compressible(type)) {
-    res.set_header("Vary", "Accept-Encoding");
+  if (compresse && fichier->pretes.load(std::memory_order_acquire)) {
     const std::string codages = req.get_header_value("Accept-Encoding");
-    const bool br = accepte(codages, "br"), gz = accepte(codages, "gzip");
-    if (const auto formes = br || gz ? formesDe(*fichier) : nullptr) {
-      if (br && formes->brotli) {
-        res.set_header("Content-Encoding", "br");
-        return envoyer(res, formes->brotli, type);
-      }
-      if (gz && formes->gzip) {
-        res.set_header("Content-Encoding", "gzip");
-        return envoyer(res, formes->gzip, type);
-      }
+    if (fichier->brotli && accepte(codages, "br")) {
+      res.set_header("Content-Encoding", "br");
+      res.set_header("ETag", "\"" + tag + "-br\"");
+      return envoyer(res, fichier->brotli, type);
+    }
+    if (fichier->gzip && accepte(codages, "gzip")) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_header("ETag", "\"" + tag + "-gz\"");
+      return envoyer(res, fichier->gzip, type);
     }
   }
-  envoyer(res, std::make_shared<const std::string>(std::move(*contenu)), type);
+  res.set_header("ETag", "\"" + tag + "\"");
+  envoyer(res, clair, type);
 }
 
 }  // namespace qvs

@@ -3,13 +3,19 @@
 //   index.html, the nine scripts, quilvor.css, favicon.ico, app.wasm and
 //   app.deferred.wasm (the module's two parts),
 // and writes beside them csp.txt, the page's policy header with the script
-// digests, for servers that serve dist/ (the local service, tests).
+// digests, for servers that serve dist/ (the local service, tests), and
+// the compressed forms of every file that a server sends (name.br, brotli
+// at its best; name.gz, gzip at its best), where they are smaller: the
+// service sends them as the client accepts, instead of compressing on the
+// requests' path.
 //
 // usage: node tools/assemble-page.mjs <wasm-build-dir> [deployment.json] [out-dir]
 import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+import { promisify } from 'node:util';
 import { ecrireFavicon } from './favicon.mjs';
 import { assemblerModule } from './assembler-module.mjs';
 
@@ -118,4 +124,25 @@ const digests = SCRIPTS.map(([nom]) => empreinte(fs.readFileSync(path.join(dist,
 const directives = politique(profil).map(([d, s]) => (d === 'script-src' ? [d, [...s, ...digests]] : [d, s]));
 fs.writeFileSync(path.join(dist, 'csp.txt'), directives.map(([d, s]) => d + ' ' + s.join(' ')).join('; ') + '\n');
 fs.writeFileSync(path.join(dist, 'policy-base.json'), JSON.stringify(politique(profil)) + '\n');
-console.log(`dist/ assemblé (${fs.readdirSync(dist).length} fichiers)`);
+const servis = fs.readdirSync(dist).filter((n) => n !== 'csp.txt' && n !== 'policy-base.json');
+await Promise.all(servis.map((n) => ecrireFormesCompressees(path.join(dist, n))));
+console.log(`dist/ assemblé (${servis.length} fichiers servis, et leurs formes compressées)`);
+
+// name.br and name.gz beside a file, each only where it is smaller. The
+// brotli window is the largest browsers read (16 MiB), for the module.
+async function ecrireFormesCompressees(fichier) {
+  const octets = fs.readFileSync(fichier);
+  const brotli = promisify(zlib.brotliCompress);
+  const gzip = promisify(zlib.gzip);
+  const formes = [
+    ['.br', await brotli(octets, { params: {
+      [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
+      [zlib.constants.BROTLI_PARAM_LGWIN]: 24,
+      [zlib.constants.BROTLI_PARAM_SIZE_HINT]: octets.length,
+    } })],
+    ['.gz', await gzip(octets, { level: zlib.constants.Z_BEST_COMPRESSION })],
+  ];
+  for (const [suffixe, forme] of formes) {
+    if (forme.length < octets.length) fs.writeFileSync(fichier + suffixe, forme);
+  }
+}

@@ -12,5 +12,5 @@ for f in app.wasm app.js index.html; do
   printf '%-28s %12d %12d\n' "$f" "$(taille "$DIST/$f")" "$(br "$DIST/$f")"
 done
 total=0; totalbr=0
-for f in "$DIST"/*; do total=$((total + $(taille "$f"))); totalbr=$((totalbr + $(br "$f"))); done
+for f in "$DIST"/*; do case $f in *.br|*.gz) continue ;; esac; total=$((total + $(taille "$f"))); totalbr=$((totalbr + $(br "$f"))); done
 printf '%-28s %12d %12d\n' "dist/ (tout)" "$total" "$totalbr"

@@ -119,3 +119,78 @@ test('fichiers texte compressés une fois selon Accept-Encoding, identiques d’
   const apres = await compresse(url, { 'Accept-Encoding': 'br' });
   assert.equal(zlib.brotliDecompressSync(apres.corps).toString(), nouveau);
 });
+
+test('formes écrites à la construction envoyées telles quelles selon Accept-Encoding, module compris ; une forme périmée est refaite', async () => {
+  // Bytes that compress, as a module does; their brotli form written at a
+  // quality the service never uses, so that the bytes sent tell whose they are.
+  const octets = Buffer.from(Array.from({ length: 40000 }, (_, i) => (i * 7) % 13));
+  const module = path.join(dist, 'module.wasm');
+  fs.writeFileSync(module, octets);
+  const ecritBr = zlib.brotliCompressSync(octets, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 1 } });
+  const ecritGz = zlib.gzipSync(octets, { level: 1 });
+  fs.writeFileSync(module + '.br', ecritBr);
+  fs.writeFileSync(module + '.gz', ecritGz);
+  // A script whose gzip form is that of an older version of it.
+  const script = path.join(dist, 'ancien.js');
+  const texte = Array.from({ length: 2000 }, (_, i) => `export const w${i} = ${i};`).join('\n');
+  fs.writeFileSync(script, texte);
+  fs.writeFileSync(script + '.gz', zlib.gzipSync(texte.replace('w1 ', 'w1bis ')));
+
+  const url = service.url + 'module.wasm';
+  const br = await compresse(url, { 'Accept-Encoding': 'gzip, deflate, br' });
+  assert.equal(br.entetes['content-type'], 'application/wasm');
+  assert.equal(br.entetes['content-encoding'], 'br');
+  assert.deepEqual(br.corps, ecritBr);
+  const gz = await brut(url, { 'Accept-Encoding': 'gzip' });
+  assert.equal(gz.entetes['content-encoding'], 'gzip');
+  assert.deepEqual(gz.corps, ecritGz);
+  const tel = await brut(url, {});
+  assert.equal(tel.entetes['content-encoding'], undefined);
+  assert.deepEqual(tel.corps, octets);
+
+  const ancien = await compresse(service.url + 'ancien.js', { 'Accept-Encoding': 'gzip' });
+  assert.equal(ancien.entetes['content-encoding'], 'gzip');
+  assert.equal(zlib.gunzipSync(ancien.corps).toString(), texte);
+});
+
+test('étiquette de version et 304 : quelle que soit la forme reçue, changée avec le fichier ou la politique', async () => {
+  const script = path.join(dist, 'valide.js');
+  fs.writeFileSync(script, 'export const a = 1;\n'.repeat(500));
+  const url = service.url + 'valide.js';
+  const br = await compresse(url, { 'Accept-Encoding': 'br' });
+  const identite = await brut(url, {});
+  assert.match(br.entetes.etag, /^"[0-9a-f]{32}-br"$/);
+  assert.equal(identite.entetes.etag, br.entetes.etag.replace('-br"', '"'));
+  assert.equal(identite.entetes['cache-control'], 'no-cache');
+
+  // Any form's tag names the file: the answer is 304, without a body.
+  for (const [etiquette, accepte] of [[br.entetes.etag, 'br'], [identite.entetes.etag, 'br'], [br.entetes.etag, ''],
+    [`"autre", W/${br.entetes.etag}`, 'gzip'], ['*', 'br']]) {
+    const r = await brut(url, { 'Accept-Encoding': accepte, 'If-None-Match': etiquette });
+    assert.equal(r.status, 304, etiquette);
+    assert.equal(r.corps.length, 0, etiquette);
+    assert.ok(r.entetes.etag, etiquette);
+  }
+  assert.equal((await brut(url, { 'If-None-Match': '"autre"' })).status, 200);
+
+  // A changed file is a new version: its old tag gets the whole file.
+  fs.writeFileSync(script, 'export const a = 2;\n'.repeat(500));
+  const apres = await brut(url, { 'If-None-Match': identite.entetes.etag });
+  assert.equal(apres.status, 200);
+  assert.equal(apres.corps.toString(), 'export const a = 2;\n'.repeat(500));
+  assert.notEqual(apres.entetes.etag, identite.entetes.etag);
+
+  // The page's tag covers its policy header: a policy rebuilt alone
+  // makes the browser take the page again with it.
+  const page = await brut(service.url, {});
+  assert.equal((await brut(service.url, { 'If-None-Match': page.entetes.etag })).status, 304);
+  const politique = fs.readFileSync(path.join(dist, 'csp.txt'));
+  try {
+    fs.writeFileSync(path.join(dist, 'csp.txt'), "default-src 'self'\n");
+    const nouvelle = await brut(service.url, { 'If-None-Match': page.entetes.etag });
+    assert.equal(nouvelle.status, 200);
+    assert.equal(nouvelle.entetes['content-security-policy'], "default-src 'self'");
+  } finally {
+    fs.writeFileSync(path.join(dist, 'csp.txt'), politique);
+  }
+});
