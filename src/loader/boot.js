@@ -2,7 +2,8 @@
 //
 // Runs after the configuration script and before the application script,
 // which it loads itself once the user is signed in, the company is known and
-// the company settings are in memory. It creates the sign-in object, the
+// the company settings are in memory; the script and the module it starts
+// are fetched, and the module compiled, while those are asked for. It creates the sign-in object, the
 // screens layer and the storage adapter, publishes the global QUILVOR, and
 // drives the open quote (lock, read-only state, list, team) through the
 // editor's bridge QUILVOR_APP.
@@ -14,6 +15,7 @@ window.QUILVOR = window.QUILVOR || {};
 const Q = window.QUILVOR;
 
 const SCRIPT_APPLICATION = 'app.js';
+const MODULE_APPLICATION = 'app.wasm';
 const DELAI_MODULE_MS = 30000;
 const RENOUVELLEMENT_MS = 60000;
 const RESUMES_PAR_PASSE = 25;
@@ -173,6 +175,7 @@ function sessionExpiree(e) {
 }
 
 async function apresConnexion() {
+  prechargerApplication();
   ecrans.afficherChargement('Connexion à votre société…');
   let session;
   try {
@@ -249,6 +252,36 @@ function suivreReglages() {
       }
     }
   });
+}
+
+// The application script and its module asked for as soon as the user is
+// signed in, while the session and the settings are read: the script
+// preloaded (it runs only once added), the module fetched and compiled,
+// handed to the script's glue through QUILVOR_MODULE_COMPILE (which fetches
+// the module itself when this failed). Both are files of this origin, as
+// the policy asks; compiling runs no code of the module.
+let prechargement = false;
+function prechargerApplication() {
+  if (prechargement || appChargee) return;
+  prechargement = true;
+  const lien = document.createElement('link');
+  lien.rel = 'preload';
+  lien.as = 'script';
+  lien.href = './' + SCRIPT_APPLICATION;
+  document.head.appendChild(lien);
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function' || typeof fetch !== 'function') return;
+  const adresse = new URL('./' + MODULE_APPLICATION, import.meta.url).href;
+  const compile = fetch(adresse, { credentials: 'same-origin' }).then((r) => {
+    if (!r.ok) throw new Error('HTTP ' + r.status);
+    const enOctets = (reponse) => reponse.arrayBuffer().then((o) => WebAssembly.compile(o));
+    if (typeof WebAssembly.compileStreaming !== 'function') return enOctets(r);
+    // An engine that refuses to compile the answer as it streams (its type
+    // not application/wasm) compiles it from its bytes.
+    const copie = r.clone();
+    return WebAssembly.compileStreaming(r).catch(() => enOctets(copie));
+  });
+  compile.catch(() => { /* the glue fetches the module itself */ });
+  window.QUILVOR_MODULE_COMPILE = { adresse, module: compile };
 }
 
 // Adds the application script once and waits until its module is ready.

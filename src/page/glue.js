@@ -416,6 +416,26 @@
     },
   };
 
+  // The module the loader fetched and compiled while the session and the
+  // settings were read (src/loader/boot.js), instantiated here; fetched
+  // again when that failed. Without it, Emscripten fetches the module.
+  const compileDuChargeur = window.QUILVOR_MODULE_COMPILE;
+  if (compileDuChargeur && compileDuChargeur.module && typeof compileDuChargeur.module.then === 'function') {
+    reglagesModule.instantiateWasm = (imports, recevoir) => {
+      compileDuChargeur.module
+        .catch(() => fetch(compileDuChargeur.adresse, { credentials: 'same-origin' }).then((r) => {
+          if (!r.ok) throw new Error('module (' + compileDuChargeur.adresse + ') : HTTP ' + r.status);
+          return r.arrayBuffer();
+        }).then((octets) => WebAssembly.compile(octets)))
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => recevoir(instance, module)))
+        .catch((e) => {
+          console.error('[QUILVOR] module :', e);
+          echec(e);
+        });
+      return {};
+    };
+  }
+
   QuilvorModule(reglagesModule).then((M) => {
     window.QUILVOR_MODULE = M;
     moduleCourant = M;

@@ -52,3 +52,40 @@ test('après la connexion, le module démarre une fois sous la politique complè
   assert.deepEqual(erreurs.filter((e) => !/Content Security Policy/.test(e)), []);
   await contexte.close();
 });
+
+test('le module est demandé et compilé pendant la lecture de la session, une fois, et ne démarre qu\'après les réglages', async () => {
+  const chef = await creerCompte(service, { email: 'chef@parallele.fr', nom: 'Chef', societe: 'Parallèle' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+  const demandes = [];
+  contexte.on('request', (r) => demandes.push(new URL(r.url()).pathname));
+  // The session's answer held until the module has been asked for (at
+  // most 30 s, after which the test fails below).
+  let moduleDemande;
+  const module = new Promise((r) => { moduleDemande = r; });
+  contexte.on('request', (r) => { if (r.url().endsWith('/app.wasm')) moduleDemande(true); });
+  let pendantSession = null;
+  await contexte.route('**/api/session', async (route) => {
+    let minuterie;
+    pendantSession = await Promise.race([module, new Promise((r) => { minuterie = setTimeout(() => r(false), 30000); })]);
+    clearTimeout(minuterie);
+    await route.continue();
+  });
+  let demarreAvantReglages = null;
+  await contexte.route('**/api/reglages', async (route) => {
+    demarreAvantReglages = await route.request().frame().evaluate(() => !!window.QUILVOR_APP || !!window.QUILVOR_MODULE);
+    await route.continue();
+  });
+  const page = await contexte.newPage();
+  const erreurs = [];
+  page.on('pageerror', (e) => erreurs.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  await page.goto(service.url);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  assert.equal(pendantSession, true, 'module demandé pendant la lecture de la session');
+  assert.equal(demarreAvantReglages, false, 'module démarré avant les réglages');
+  assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
+  assert.equal(demandes.filter((p) => p === '/app.wasm').length, 1, demandes.join(' '));
+  assert.equal(demandes.filter((p) => p === '/app.js').length, 1, demandes.join(' '));
+  assert.deepEqual(erreurs, []);
+  await contexte.close();
+});
