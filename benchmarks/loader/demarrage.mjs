@@ -34,13 +34,25 @@ async function mesurer(navigateur, service, plancher) {
   try {
     await page.addInitScript(() => {
       new MutationObserver(() => {
+        if (window.__pret === undefined && document.documentElement?.dataset.quilvor === 'pret') window.__pret = performance.now();
         if (window.__liste === undefined && document.querySelector('.qe-liste')) window.__liste = performance.now();
-      }).observe(document, { childList: true, subtree: true });
+      }).observe(document, { childList: true, subtree: true, attributes: true });
     });
     const temps = [];
     for (const etape of ['goto', 'reload']) {
       await (etape === 'goto' ? page.goto(service.url) : page.reload());
-      temps.push(await page.waitForFunction(() => window.__liste, null, { timeout: 60000 }).then((h) => h.jsonValue()));
+      await page.waitForFunction(() => window.__liste, null, { timeout: 60000 });
+      // The steps on the way, from the page's resource timings: the
+      // settings' answer and the module's last byte (its request's start
+      // too), then the module ready.
+      temps.push(await page.evaluate(() => {
+        const fin = (motif, champ = 'responseEnd') => {
+          const e = performance.getEntriesByType('resource').find((r) => motif.test(r.name));
+          return e ? e[champ] : undefined;
+        };
+        return { liste: window.__liste, pret: window.__pret, reglages: fin(/\/api\/reglages/), session: fin(/\/api\/session/),
+          moduleDemande: fin(/\/app\.wasm$/, 'startTime'), moduleRecu: fin(/\/app\.wasm$/) };
+      }));
     }
     return temps;
   } finally {
@@ -49,7 +61,7 @@ async function mesurer(navigateur, service, plancher) {
 }
 
 const navigateur = await lancerNavigateur();
-const mesures = dists.map(() => ({ page: [[], []], plancher: [[], []] }));
+const mesures = dists.map(() => ({ page: [[], []], plancher: [[], []], etapes: [] }));
 try {
   const services = [];
   for (const [k, d] of dists.entries()) services.push(await servirPage({ binaire: binaires[k], dist: d }));
@@ -62,8 +74,9 @@ try {
       for (const k of ordre) {
         for (const sorte of t % 2 ? ['plancher', 'page'] : ['page', 'plancher']) {
           const [premiere, recharge] = await mesurer(navigateur, services[k], sorte === 'plancher');
-          mesures[k][sorte][0].push(premiere);
-          mesures[k][sorte][1].push(recharge);
+          mesures[k][sorte][0].push(premiere.liste);
+          mesures[k][sorte][1].push(recharge.liste);
+          if (sorte === 'page') [premiere, recharge].forEach((e, i) => (mesures[k].etapes[i] ??= []).push(e));
         }
       }
     }
@@ -83,5 +96,12 @@ dists.forEach((d, k) => {
     const p = mesures[k].page[i], f = mesures[k].plancher[i];
     console.log(`  ${libelle.padEnd(24)} page min ${ms(min(p))} médiane ${ms(mediane(p))}   ` +
       `sans module min ${ms(min(f))} médiane ${ms(mediane(f))}   rapport des médianes ${(mediane(p) / mediane(f)).toFixed(2)}`);
+    const etapes = mesures[k].etapes[i];
+    const med = (cle) => {
+      const v = etapes.map((e) => e[cle]).filter((x) => x !== undefined);
+      return v.length ? ms(mediane(v)) : '     – ms';
+    };
+    console.log(`  ${''.padEnd(24)} médianes des étapes de la page : session reçue ${med('session')}, réglages reçus ${med('reglages')}, ` +
+      `module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, module prêt ${med('pret')}`);
   });
 });
