@@ -5,6 +5,7 @@
 #include "billing/document_situation.h"
 #include "model/blocs.h"
 #include "model/constantes.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
 
@@ -158,6 +159,16 @@ std::optional<std::string> enregistrerSituation(ChampsDevis& devis, const Value&
   if (auto refus = verifierSituation(devis, situation)) {
     d.alerter(*refus);
     return std::nullopt;
+  }
+  // A new situation beyond the bound of a quote is refused, the bound said.
+  if (devis.situations.isArray() && devis.situations.size() >= limites::SITUATIONS_DEVIS.max) {
+    const std::string id = champTexte(situation["id"]);
+    const auto& l = devis.situations.items();
+    if (std::none_of(l.begin(), l.end(), [&](const Value& s) { return s.isObject() && champTexte(s["id"]) == id; })) {
+      d.alerter("Situation non enregistrée : ce devis compte déjà " +
+                limites::depassement(limites::SITUATIONS_DEVIS, devis.situations.size()));
+      return std::nullopt;
+    }
   }
   // The new list is built aside and put in place in one step.
   Value liste = devis.situations.isArray() ? devis.situations : Value::array();
@@ -410,9 +421,9 @@ std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& s
       }
     }
     h += "<tr><td colspan=\"10\" style=\"background:#E8EEF7;color:var(--navy);font-weight:bold;padding:4px 8px\">" +
-         esc(lotLabelAvecTva(s, *lot.sec)) + "</td></tr>";
+         lotLabelAvecTvaHTML(s, *lot.sec) + "</td></tr>";
     for (const LigneSituation& ls : lot.lignes) h += ligneTableau(ls);
-    h += ligneTotal("Sous-total " + esc(lotLabel(s, *lot.sec)), esc(montant(lot.sousTotal)),
+    h += ligneTotal("Sous-total " + lotLabelHTML(s, *lot.sec), esc(montant(lot.sousTotal)),
                     "font-weight:bold;background:#F2F2F2");
   }
   h += "</tbody></table></div>";

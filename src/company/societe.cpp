@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 
@@ -61,7 +62,13 @@ json::Value lireSociete(const std::optional<std::string>& texte) {
   if (!texte) return s;
   auto lu = json::parse(*texte);
   if (!lu || !lu->isObject()) return s;
-  for (const auto& [k, v] : lu->members()) s.set(k, v);
+  // Keys of other versions are kept and written back, up to a bound: a
+  // profile swollen by an older import is trimmed at its next save.
+  std::size_t inconnues = 0;
+  for (const auto& [k, v] : lu->members()) {
+    if (!estChampSociete(k) && ++inconnues > limites::CLES_INCONNUES_SOCIETE.max) continue;
+    s.set(k, v);
+  }
   return s;
 }
 
@@ -191,10 +198,10 @@ ResultatConfig lireConfigQuilvor(const json::Value& donnees) {
   }
   json::Value s = societeParDefaut();
   for (const auto& [k, v] : source.members()) {
-    // Keys of other versions are kept, but only as plain values: a list or a
-    // record of unknown use has no place in the shared settings.
-    if (!estChampSociete(k) && (v.isArray() || v.isObject())) continue;
-    s.set(k, v);
+    // Only the profile's own fields: a key of unknown use, from another
+    // version or made by hand, has no place in the settings every member
+    // shares.
+    if (estChampSociete(k)) s.set(k, v);
   }
   const json::Value& logo = s["logo"];
   std::string logoGarde;

@@ -33,8 +33,9 @@ inline constexpr std::string_view CHAMPS_SOCIETE[] = {
 // A blank profile: the 13 fields, all empty.
 json::Value societeParDefaut();
 
-// The stored text laid over a blank profile (other keys kept); absent or
-// unreadable text gives a blank profile.
+// The stored text laid over a blank profile (other keys kept, up to
+// limites::CLES_INCONNUES_SOCIETE); absent or unreadable text gives a blank
+// profile.
 json::Value lireSociete(const std::optional<std::string>& texte);
 json::Value chargerSociete(Reglages& r);
 json::Value chargerSociete();  // from reglages()
@@ -94,9 +95,9 @@ struct ResultatConfig {
 };
 // The profile that a configuration file's content gives: a wrapper whose
 // `societe` is a record, or the profile itself. Texts are cut, a logo that
-// is not an embedded image of at most 400 KB is dropped, and unknown keys
-// keep only scalar values, so that a hand-made file cannot swell the
-// shared settings.
+// is not an embedded image of at most 400 KB is dropped, and keys other
+// than the profile's fields are dropped, so that a hand-made file cannot
+// swell the shared settings.
 ResultatConfig lireConfigQuilvor(const json::Value& donnees);
 // lireConfigQuilvor, then the profile becomes etat().societe and is stored
 // (a failed store is reported by `stockageRefuse`).

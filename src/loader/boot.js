@@ -668,8 +668,9 @@ async function ouvrirProjet(id) {
   }
   Q.courant = { id, version: (lu && lu.version) ?? null, verrouPris: verrou.pris };
   Q.lectureSeuleRaison = verrou.raison;
+  let avis = '';
   try {
-    await chargerLu(app(), lu);
+    avis = (await chargerLu(app(), lu)) || '';
   } catch (e) {
     if (!(e && e.dceImporte === true)) {
       Q.courant = null;
@@ -696,7 +697,8 @@ async function ouvrirProjet(id) {
   } catch (e) {
     console.error('Sauvegarde automatique :', e);
   }
-  appSur('setSaveMsg', Q.lectureSeuleRaison ? 'Devis ouvert en lecture seule' : 'Devis ouvert');
+  const ouvert = Q.lectureSeuleRaison ? 'Devis ouvert en lecture seule' : 'Devis ouvert';
+  appSur('setSaveMsg', typeof avis === 'string' && avis ? ouvert + ' — ' + avis : ouvert);
 }
 
 // The quote named before a reload (change of country). A quote that was

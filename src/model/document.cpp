@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "model/constantes.h"
+#include "model/identifiants.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
 #include "model/totaux.h"
@@ -66,6 +69,25 @@ Value lirePlanningActualise(const Value& p, const Value& planning) {
 
 std::string abime(const std::string& quoi) { return "Fichier de devis abime : " + quoi; }
 
+// The bounds of limites.h: a document beyond one is refused with the bound
+// and its reason.
+std::string verifierLimites(const Value& data) {
+  const auto taille = [](const Value& v) { return v.isArray() ? v.size() : 0; };
+  const Value& sections = data["sections"];
+  std::size_t lignes = 0;
+  for (const Value& sec : sections.items()) lignes += taille(sec["lignes"]);
+  const std::pair<const limites::Limite*, std::size_t> comptes[] = {
+      {&limites::LOTS_DEVIS, taille(sections)},
+      {&limites::LIGNES_DEVIS, lignes},
+      {&limites::SITUATIONS_DEVIS, taille(data["situations"])},
+      {&limites::COMMANDES_DEVIS, taille(data["commandes"])},
+  };
+  for (const auto& [limite, compte] : comptes) {
+    if (compte > limite->max) return "Ce devis compte " + limites::depassement(*limite, compte);
+  }
+  return {};
+}
+
 // Lots must be records holding a list of lines, and lines records: anything
 // else would leave the editor with a quote it cannot draw.
 std::string verifierLots(const Value& sections) {
@@ -86,13 +108,6 @@ std::string verifierLots(const Value& sections) {
   return {};
 }
 
-bool estDonneeDce(const Value& data) {
-  const Value& format = data["format"];
-  const Value& produit = data["produit"];
-  return (format.isString() && format.str() == kFormatDce) ||
-         (produit.isString() && produit.str() == "CONCEPTEUR");
-}
-
 ResultatChargement refus(std::string message) {
   ResultatChargement r;
   r.issue = IssueChargement::Refuse;
@@ -101,6 +116,13 @@ ResultatChargement refus(std::string message) {
 }
 
 }  // namespace
+
+bool estDonneeDce(const Value& data) {
+  const Value& format = data["format"];
+  const Value& produit = data["produit"];
+  return (format.isString() && format.str().rfind(kPrefixeFormatDce, 0) == 0) ||
+         (produit.isString() && produit.str() == "CONCEPTEUR");
+}
 
 double versionDocument(const Value& data) {
   const Value& v = data["schemaVersion"];
@@ -185,13 +207,15 @@ DocumentVerifie normalizeLoadedState(Value data) {
   }
   r.erreur = verifierLots(sections);
   if (!r.erreur.empty()) return r;
+  r.erreur = verifierLimites(data);
+  if (!r.erreur.empty()) return r;
   r.copie = std::move(data);
   r.copie.set("schemaVersion", r.version);
   return r;
 }
 
-void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const PaysDevis& pays,
-                              const std::uint64_t* identifiantsReleves) {
+std::size_t appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const PaysDevis& pays,
+                                     const std::uint64_t* identifiantsReleves) {
   if (!verifie.erreur.empty()) throw std::runtime_error(verifie.erreur);
   Value& data = verifie.copie;
   // The large members are taken from the document, which is read once.
@@ -226,6 +250,8 @@ void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const
 
   const Value& sections = data["sections"];
   devis.sections = sections.isArray() && !sections.items().empty() ? prendre("sections") : initialSections();
+  // Drawn above every identifier of the document (the counter was raised).
+  const std::size_t renumerotes = rendreIdentifiantsUniques(devis.sections);
 
   devis.multiBlocs = data["multiBlocs"].truthy();
   devis.blocs = data["blocs"].isArray() ? prendre("blocs") : Value::array();
@@ -270,6 +296,7 @@ void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const
 
   devis.planning = lirePlanning(data["planning"]);
   devis.planningActualise = lirePlanningActualise(data["planningActualise"], devis.planning);
+  return renumerotes;
 }
 
 namespace {
@@ -305,6 +332,8 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
         r.message = kMessageDceImporte;
       }
       return r;
+    } catch (const std::bad_alloc&) {
+      return refus(kMessageMemoire);
     } catch (const std::exception& e) {
       return refus(e.what());
     }
@@ -337,8 +366,11 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
   // Applied to a copy: a document that fails half-way leaves the open quote
   // exactly as it was.
   ChampsDevis nouveau;
+  std::size_t renumerotes = 0;
   try {
-    appliquerDonneesChargees(nouveau, std::move(verifie), ctx.pays, identifiantsReleves);
+    renumerotes = appliquerDonneesChargees(nouveau, std::move(verifie), ctx.pays, identifiantsReleves);
+  } catch (const std::bad_alloc&) {
+    return refus(kMessageMemoire);
   } catch (const std::exception& e) {
     return refus(e.what());
   }
@@ -347,7 +379,9 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
   static_cast<ChampsDevis&>(s) = std::move(nouveau);
   s.fenetres.situationsOuvert = false;
   s.fenetres.commandesOuvert = false;
-  return {};
+  ResultatChargement r;
+  if (renumerotes) r.avis = avisIdentifiantsRenumerotes(renumerotes);
+  return r;
 }
 
 }  // namespace
@@ -373,22 +407,34 @@ std::string verifierDevis(const Value& data, const PaysDevis& pays) {
 
 void libererDevisRemplace() { devisRemplace() = ChampsDevis(); }
 
+namespace {
+
 // The identifiers are noted as the text is read, instead of walking the
 // document afterwards.
-ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
+// A reading that exhausts the module's memory is refused with its reason;
+// what it had read is freed as the failure unwinds.
+template <class Texte>
+ResultatChargement chargerTexte(State& s, Texte& texte, const ContexteChargement& ctx) {
   libererDevisRemplace();
   std::uint64_t identifiants = 0;
-  std::optional<Value> data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
+  std::optional<Value> data;
+  try {
+    data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
+  } catch (const std::bad_alloc&) {
+    return refus(kMessageMemoire);
+  }
   if (!data) return refus(kMessageDevisInvalide);
   return charger(s, std::move(*data), ctx, &identifiants);
 }
 
+}  // namespace
+
+ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx) {
+  return chargerTexte(s, texte, ctx);
+}
+
 ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx) {
-  libererDevisRemplace();
-  std::uint64_t identifiants = 0;
-  std::optional<Value> data = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
-  if (!data) return refus(kMessageDevisInvalide);
-  return charger(s, std::move(*data), ctx, &identifiants);
+  return chargerTexte(s, texte, ctx);
 }
 
 Value resultatVersJson(const ResultatChargement& r) {
@@ -398,6 +444,7 @@ Value resultatVersJson(const ResultatChargement& r) {
   v.set("issue", kIssues[static_cast<int>(r.issue)]);
   v.set("message", r.message);
   v.set("pays", r.pays);
+  if (!r.avis.empty()) v.set("avis", r.avis);
   return v;
 }
 

@@ -20,6 +20,7 @@ inline constexpr const char* QUILVOR_APP_VERSION = "1.0";
 // The edition that writes the documents (`produit`).
 inline constexpr const char* kProduitDocument = "ENTREPRISE";
 inline constexpr const char* kFormatDce = "quilvor-dce/1";
+inline constexpr std::string_view kPrefixeFormatDce = "quilvor-dce/";
 
 inline constexpr const char* kMessageDevisInvalide =
     "Le fichier ne contient pas un devis QUILVOR valide.";
@@ -27,6 +28,8 @@ inline constexpr const char* kMessageVersion = "Version de fichier de devis non 
 inline constexpr const char* kMessageLots =
     "Fichier de devis abime : la liste des lots est illisible.";
 inline constexpr const char* kMessageDceImporte = "DCE importé";
+inline constexpr const char* kMessageMemoire =
+    "Mémoire insuffisante pour lire ce fichier : il est trop grand pour cette page.";
 inline constexpr const char* kMessageDceAttente =
     "Import du DCE pas encore possible : la page finit de se charger, réessayez dans un instant.";
 
@@ -58,6 +61,7 @@ struct ResultatChargement {
   IssueChargement issue = IssueChargement::Charge;
   std::string message;  // Refuse: the reason; DceImporte: "DCE importé"
   std::string pays;     // ChangementPays: the country code
+  std::string avis;     // Charge: what the loading mended, for the status line
 };
 
 // The document of the open quote: 31 keys in their fixed order.
@@ -99,7 +103,9 @@ DocumentVerifie normalizeLoadedState(json::Value data);
 // std::runtime_error on a damaged document, or one the checks refused (the
 // caller keeps the old quote). The identifier counter is raised to the
 // document's identifiers: walked for, unless the reader gave their largest.
-void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const PaysDevis& pays,
+// Lots and lines sharing an identifier are given their own; returns how
+// many were.
+std::size_t appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const PaysDevis& pays,
                               const std::uint64_t* identifiantsReleves = nullptr);
 
 // Whether the document would open: "" when it would, else the message with
@@ -107,6 +113,11 @@ void appliquerDonneesChargees(ChampsDevis& devis, DocumentVerifie verifie, const
 // document). Changes nothing and asks nothing; a tender document is left to
 // its own import.
 std::string verifierDevis(const json::Value& data, const PaysDevis& pays);
+
+// Tender data, handed to the tender import: a tender document of any
+// version (an unknown one is refused there, naming it) or a quote saved by
+// the designer's edition.
+bool estDonneeDce(const json::Value& data);
 
 // The version a document declares: Number(schemaVersion || 1).
 double versionDocument(const json::Value& data);

@@ -9,6 +9,7 @@
 #include "model/blocs.h"
 #include "model/constantes.h"
 #include "model/dates.h"
+#include "model/limites.h"
 #include "model/nombre_texte.h"
 #include "model/nombres.h"
 #include "model/texte.h"
@@ -296,6 +297,14 @@ std::string lotLabelAvecTva(const State& s, const Value& sec) {
   return lotLabel(s, sec) + " (TVA " + pctFr(tauxTvaEffectif(sec, s.tvaRate)) + " %)";
 }
 
+std::string lotLabelHTML(const State& s, const Value& sec) {
+  return "Lot " + esc(numeroAffiche(s, sec)) + " — <bdi>" + esc(champTexte(sec["titre"])) + "</bdi>";
+}
+
+std::string lotLabelAvecTvaHTML(const State& s, const Value& sec) {
+  return lotLabelHTML(s, sec) + " (TVA " + esc(pctFr(tauxTvaEffectif(sec, s.tvaRate))) + " %)";
+}
+
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s) {
   std::unordered_map<std::string, std::string> numeros;
   // Room for every line at once: no table grown again and again.
@@ -385,9 +394,23 @@ void attribuerNumeroSiVide(State& s) {
 
 // ---- Changing lots and lines ----------------------------------------------
 
+std::size_t nombreLignesDevis(const ChampsDevis& s) {
+  std::size_t n = 0;
+  for (const Value& sec : s.sections.items()) {
+    const Value& lignes = sec["lignes"];
+    if (lignes.isArray()) n += lignes.size();
+  }
+  return n;
+}
+
+std::string refusLigneEnPlus() {
+  return "Ligne non ajoutée : ce devis compte déjà " + limites::depassement(limites::LIGNES_DEVIS, limites::LIGNES_DEVIS.max);
+}
+
 bool addLine(State& s, std::string_view secId) {
   Value* sec = findSection(s, secId);
   if (!sec) return false;
+  if (nombreLignesDevis(s) >= limites::LIGNES_DEVIS.max) return false;
   Value* lignes = sec->find("lignes");
   if (!lignes) lignes = &sec->set("lignes", Value::array());
   lignes->items().push_back(emptyLine());

@@ -172,6 +172,10 @@ std::vector<const json::Value*> lignesIncompletes(const json::Value& sec);
 std::string numeroAffiche(const State& s, const json::Value& sec);
 std::string lotLabel(const State& s, const json::Value& sec);
 std::string lotLabelAvecTva(const State& s, const json::Value& sec);
+// The same as markup, the title escaped in a <bdi>: a right-to-left text in
+// it cannot reorder the program's words around it.
+std::string lotLabelHTML(const State& s, const json::Value& sec);
+std::string lotLabelAvecTvaHTML(const State& s, const json::Value& sec);
 // Line identifier -> article number, as every document shows it.
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s);
 
@@ -194,7 +198,11 @@ std::string terminerNumeroDefinitif(State& s, int annee, double numero);
 void attribuerNumeroSiVide(State& s);
 
 // ---- Changing lots and lines ----------------------------------------------
+// False when the lot is not found or the quote already holds as many lines
+// as a quote may (limites::LIGNES_DEVIS; refusLigneEnPlus says it).
 bool addLine(State& s, std::string_view secId);
+std::size_t nombreLignesDevis(const ChampsDevis& s);
+std::string refusLigneEnPlus();
 bool removeLine(State& s, std::string_view secId, std::string_view lineId);
 // champ: "designation", "unite", "quantite" or "pu"; stored as typed.
 bool setChampLigne(State& s, std::string_view secId, std::string_view lineId,

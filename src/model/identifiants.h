@@ -3,8 +3,12 @@
 // document: the counter walk, and the JSON reader that notes them on the way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "model/json.h"
 
 namespace qv {
 
@@ -22,5 +26,16 @@ inline std::uint64_t numeroIdentifiant(std::string_view s) {
   }
   return n;
 }
+
+// Gives every lot and line of a list of lots an identifier of its own, lots
+// and lines together: the first holder of an identifier keeps it, a later
+// holder, or a lot or line without one, gets a new one (nextId: the counter
+// must already stand above the document's identifiers). The editor finds
+// rows by identifier, so two rows sharing one would take each other's
+// edits. Returns how many were given a new one.
+std::size_t rendreIdentifiantsUniques(json::Value& sections);
+
+// The status line's notice after such a renumbering (n > 0).
+std::string avisIdentifiantsRenumerotes(std::size_t n);
 
 }  // namespace qv

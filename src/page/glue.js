@@ -36,8 +36,10 @@
     input.value = '';
     if (!fichier) return;
     let texte = null;
+    // A file the module refuses for its size is not read.
+    const max = typeof M.tailleMaxFichier === 'function' ? M.tailleMaxFichier() : Infinity;
     try {
-      texte = await fichier.text();
+      texte = fichier.size > max ? null : await fichier.text();
     } catch (e) {
       texte = null;
     }
@@ -253,7 +255,8 @@
 
   // The bridge through which the loader drives the open quote.
   function passerelle(M, enregistrement) {
-    // A load's outcome: nothing when the quote is open, else the error or
+    // A load's outcome: when the quote is open, the notice of what the
+    // loading mended ('' when nothing), else the error or
     // the tender import's marker thrown. A tender's import lies in the
     // module's second part: asked before it is in, the load changes nothing
     // and is asked again once it is; the outcome is then a promise of the
@@ -281,6 +284,8 @@
         // the loader reopen the quote.
         M.rechargerApresChangementPays();
       }
+      // What the loading mended (identifiers renumbered), for the status line.
+      return r.avis || '';
     }
     const app = {
       etat: () => JSON.parse(M.etatTexte()),

@@ -215,7 +215,7 @@ void marquerAvec(const std::string& texte, const std::string& msg) {
 }
 
 // Outcome of a document loaded into the editor; "" when loaded.
-std::string charger(const std::string& texte, bool& charge) {
+std::string charger(const std::string& texte, bool& charge, std::string* avis = nullptr) {
   charge = false;
   if (!crochets.chargerDocument) return kFichierIllisible;
   const std::optional<json::Value> r = json::parse(crochets.chargerDocument(texte));
@@ -227,6 +227,7 @@ std::string charger(const std::string& texte, bool& charge) {
     return "";
   }
   charge = true;
+  if (avis) *avis = (*r)["avis"].stringOr("");
   return "";
 }
 
@@ -546,7 +547,8 @@ void saveAsToComputer() {
 
 void loadFromComputer(const std::string& texte) {
   bool charge = false;
-  const std::string erreur = charger(texte, charge);
+  std::string avis;
+  const std::string erreur = charger(texte, charge, &avis);
   if (!erreur.empty()) {
     qv::setSaveMsg(kFichierIllisible);
     return;
@@ -556,7 +558,7 @@ void loadFromComputer(const std::string& texte) {
   // A tender import reports itself.
   const std::optional<json::Value> r = json::parse(texte);
   const bool dce = r && ((*r)["format"].stringOr("") == kFormatDce);
-  if (!dce) qv::setSaveMsg(kDevisCharge);
+  if (!dce) qv::setSaveMsg(avis.empty() ? std::string(kDevisCharge) : std::string(kDevisCharge) + " — " + avis);
 }
 
 // ---- Checks of the quote list ------------------------------------------------

@@ -262,3 +262,25 @@ TEST(EcranSituations, SaisieRefuseeMarquee) {
 }
 
 }  // namespace
+
+TEST(EcranSituations, PasDeSituationAuDelaDeLaLimite) {
+  // At the bound a new situation is refused with the bound and its reason;
+  // a saved one can still be corrected.
+  qv::State s = fx::devisVide();
+  s.sections.push(lot("A", 1, "Lot", {ligne("l1", "Mur", "10", "100")}));
+  for (int k = 1; k <= 200; ++k) {
+    const std::string date = std::to_string(2000 + (k - 1) / 12) + "-" + (((k - 1) % 12) < 9 ? "0" : "") +
+                             std::to_string((k - 1) % 12 + 1) + "-15";
+    s.situations.push(situation("s" + std::to_string(k), k, date, {}));
+  }
+  Boites b;
+  Value nouvelle = situation("s201", 201, "2030-01-15", {});
+  EXPECT_FALSE(sit::enregistrerSituation(s, nouvelle, b));
+  ASSERT_EQ(b.vus.size(), 1u);
+  EXPECT_EQ(b.vus[0], "Situation non enregistrée : ce devis compte déjà 200 situations : 200 au plus (soit une par mois "
+                      "pendant plus de seize ans ; au-delà, la fenêtre des situations ne répondrait plus).");
+  EXPECT_EQ(s.situations.size(), 200u);
+  Value corrigee = qv::normaliserSituation(s.situations[199]);
+  sit::definirValeur(corrigee, "l1", "2");
+  EXPECT_TRUE(sit::enregistrerSituation(s, corrigee, b));
+}

@@ -52,6 +52,18 @@ TEST_F(Societe, LoadingLaysTheStoredProfileOverABlankOne) {
       {"null", nullptr},
       {R"({"nom":"Bâti Sud","ancien":{"x":1}})", "Bâti Sud"},
   };
+  // A stored profile swollen by an older import: its other keys are kept
+  // up to the bound only.
+  {
+    std::string gonfle = R"({"nom":"Gonflé")";
+    for (int k = 0; k < 100000; ++k) gonfle += ",\"k" + std::to_string(k) + "\":" + std::to_string(k);
+    store.setItem(qv::CLE_SOCIETE, gonfle + "}");
+    const Value s = qv::chargerSociete();
+    EXPECT_EQ(s.size(), 13u + 50u);
+    EXPECT_EQ(s["nom"].str(), "Gonflé");
+    EXPECT_EQ(s["k49"], Value(49));
+    EXPECT_FALSE(s.has("k50"));
+  }
   for (const auto& c : cas) {
     store.vider();
     if (c.stocke) store.setItem(qv::CLE_SOCIETE, c.stocke);
@@ -220,7 +232,9 @@ TEST_F(Societe, ImportKeepsTheProfileWithinBounds) {
   EXPECT_EQ(s["mentions"].str().size(), 2000u);
   EXPECT_EQ(qv::texte::longueurUtf16(s["ville"].str()), 200u);
   EXPECT_EQ(s["logo"], Value(""));
-  EXPECT_EQ(s["version"], Value(3));
+  // Keys that are not the profile's fields are dropped, plain values too.
+  EXPECT_FALSE(s.has("version"));
+  EXPECT_EQ(s.size(), 13u);
   EXPECT_FALSE(s.has("ancienneListe"));
   EXPECT_FALSE(s.has("ancienRecord"));
   EXPECT_FALSE(s.has("type"));

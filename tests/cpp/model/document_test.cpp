@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
+#include <set>
 #include <sstream>
 
 #include "model/document.h"
@@ -348,4 +350,169 @@ TEST(Document, SurrogatIsoleRemplaceAuChargement) {
   EXPECT_EQ(ecrit.find("\\ud"), std::string::npos) << ecrit;
   EXPECT_NE(ecrit.find("Mur \xEF\xBF\xBD test"), std::string::npos);
   EXPECT_EQ(json::stringify(s.clientNom), "\"Client \xEF\xBF\xBD\"");
+}
+
+namespace {
+
+// Every lot and line identifier of the open quote, in order.
+std::vector<std::string> identifiants(const State& s) {
+  std::vector<std::string> ids;
+  for (const Value& lot : s.sections.items()) {
+    ids.push_back(champTexte(lot["id"]));
+    for (const Value& l : lot["lignes"].items()) ids.push_back(champTexte(l["id"]));
+  }
+  return ids;
+}
+
+}  // namespace
+
+TEST(Document, IdentifiantsEnDoubleRenumerotes) {
+  // Two lots "id1", three lines "id2", a line "id7" further on, a line
+  // without identifier and one whose identifier is a number: the first of
+  // each identifier keeps it, the others get new ones that no line holds.
+  const std::string doc = R"({"schemaVersion":5,"sections":[
+    {"id":"id1","numero":1,"titre":"A","lignes":[{"id":"id2","designation":"Première","quantite":"1","pu":"10"},
+                                                 {"id":"id2","designation":"Seconde","quantite":"2","pu":"20"}]},
+    {"id":"id1","numero":2,"titre":"B","lignes":[{"id":"id2","designation":"Troisième","quantite":"3","pu":"30"},
+                                                 {"designation":"Sans identifiant"},{"id":4,"designation":"Nombre"},
+                                                 {"id":"id7","designation":"Quatrième"}]}]})";
+  for (int parTexte = 0; parTexte < 2; ++parTexte) {
+    reinitialiserCompteurIds();
+    ContexteChargement c = contexte();
+    State s = etatOuvert();
+    const ResultatChargement r = parTexte ? loadFromText(s, doc, c) : loadFromData(s, J(doc), c);
+    ASSERT_EQ(r.issue, IssueChargement::Charge) << r.message;
+    const std::vector<std::string> ids = identifiants(s);
+    ASSERT_EQ(ids.size(), 8u);
+    EXPECT_EQ(ids[0], "id1");
+    EXPECT_EQ(ids[1], "id2");
+    EXPECT_EQ(ids[7], "id7");
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << json::stringify(s.sections);
+    // The rows keep their content and order; only identifiers change.
+    EXPECT_EQ(champTexte(s.sections[0]["lignes"][1]["designation"]), "Seconde");
+    EXPECT_EQ(champTexte(s.sections[1]["lignes"][0]["pu"]), "30");
+    // Each row is now found by its own identifier.
+    EXPECT_EQ(findLine(s, ids[3], ids[4]), &s.sections[1]["lignes"][0]);
+    EXPECT_EQ(r.avis, "Identifiants en double : 5 lot(s) ou ligne(s) renuméroté(s), le premier de chaque identifiant garde le sien.");
+    EXPECT_NE(json::stringify(resultatVersJson(r)).find(R"("avis":"Identifiants en double : 5 )"), std::string::npos);
+    // A document without duplicates loads without notice, identifiers as they were.
+    State t = etatOuvert();
+    const ResultatChargement propre = loadFromText(t, ecrire(s, c), c);
+    EXPECT_EQ(propre.issue, IssueChargement::Charge);
+    EXPECT_EQ(propre.avis, "");
+    EXPECT_EQ(identifiants(t), ids);
+  }
+}
+
+TEST(Document, LimitesDitesDansLeRefus) {
+  // Beyond each bound a document is refused, the bound and its reason said,
+  // the open quote left as it was; at the bound it opens.
+  auto devis = [](std::size_t lots, std::size_t lignes, std::size_t situations, std::size_t commandes) {
+    std::string t = R"({"schemaVersion":5,"sections":[)";
+    for (std::size_t i = 0; i < lots; ++i) {
+      t += std::string(i ? "," : "") + R"({"id":"a)" + std::to_string(i) + R"(","numero":1,"titre":"L","lignes":[)";
+      const std::size_t n = i == 0 ? lignes : 0;
+      for (std::size_t k = 0; k < n; ++k) t += std::string(k ? "," : "") + R"({"id":"b)" + std::to_string(k) + R"("})";
+      t += "]}";
+    }
+    t += R"(],"situations":[)";
+    for (std::size_t k = 0; k < situations; ++k) t += std::string(k ? "," : "") + R"({"numero":)" + std::to_string(k + 1) + "}";
+    t += R"(],"commandes":[)";
+    for (std::size_t k = 0; k < commandes; ++k) t += std::string(k ? "," : "") + "{}";
+    return t + "]}";
+  };
+  struct Cas {
+    std::string doc;
+    std::string message;  // empty: opens
+  };
+  const Cas cas[] = {
+      {devis(1, 20000, 200, 1000), ""},
+      {devis(2000, 1, 0, 0), ""},
+      {devis(1, 20001, 0, 0), "Ce devis compte 20\u202F001 lignes : 20\u202F000 au plus (au-delà, la page ne répondrait plus en l'affichant)."},
+      {devis(2001, 1, 0, 0), "Ce devis compte 2\u202F001 lots : 2\u202F000 au plus (au-delà, la page ne répondrait plus en l'affichant)."},
+      {devis(1, 1, 201, 0), "Ce devis compte 201 situations : 200 au plus (soit une par mois pendant plus de seize ans ; au-delà, la fenêtre des situations ne répondrait plus)."},
+      {devis(1, 1, 0, 1001), "Ce devis compte 1\u202F001 demandes de prix fournisseur : 1\u202F000 au plus (au-delà, la fenêtre des demandes ne répondrait plus)."},
+  };
+  for (const Cas& k : cas) {
+    ContexteChargement c = contexte();
+    State s = etatOuvert();
+    const std::string avant = ecrire(s, c);
+    const ResultatChargement r = loadFromText(s, k.doc, c);
+    if (k.message.empty()) {
+      EXPECT_EQ(r.issue, IssueChargement::Charge) << r.message;
+      continue;
+    }
+    EXPECT_EQ(r.issue, IssueChargement::Refuse);
+    EXPECT_EQ(r.message, k.message);
+    EXPECT_EQ(ecrire(s, c), avant);
+    // The check of the quote list's import says the same.
+    EXPECT_EQ(verifierDevis(J(k.doc), c.pays), k.message);
+  }
+}
+
+TEST(Document, FormatsDeDceInconnusPassentParLImport) {
+  // A tender document of another version, even without the designer's
+  // mark, goes to the tender import, which names the version it refuses:
+  // never loaded as a quote (six empty default lots over the open quote).
+  std::vector<std::string> recus;
+  ContexteChargement c = contexte();
+  c.importerDCE = [&](const Value& d) -> ImportDce {
+    recus.push_back(champTexte(d["format"]));
+    throw std::runtime_error("ce DCE est au format « quilvor-dce/2 »…");
+  };
+  State s = etatOuvert();
+  const std::string avant = ecrire(s, c);
+  for (const char* doc : {R"({"format":"quilvor-dce/2","lots":[{"titre":"X","articles":[{"designation":"a"}]}]})",
+                          R"({"format":"quilvor-dce/2","produit":"CONCEPTEUR","lots":[]})"}) {
+    const ResultatChargement r = loadFromText(s, doc, c);
+    EXPECT_EQ(r.issue, IssueChargement::Refuse) << doc;
+    EXPECT_EQ(r.message, "ce DCE est au format « quilvor-dce/2 »…");
+  }
+  EXPECT_EQ(recus, (std::vector<std::string>{"quilvor-dce/2", "quilvor-dce/2"}));
+  EXPECT_TRUE(estDonneeDce(J(R"({"format":"quilvor-dce/9"})")));
+  EXPECT_FALSE(estDonneeDce(J(R"({"format":"quilvor-devis/1","schemaVersion":5})")));
+  EXPECT_EQ(ecrire(s, c), avant);
+}
+
+namespace {
+
+// A text whose reading runs out of memory half-way.
+class SourceEpuisee : public json::Source {
+ public:
+  explicit SourceEpuisee(std::string debut) : debut_(std::move(debut)) {}
+  std::size_t lire(char* dest, std::size_t place) override {
+    if (lu_ >= debut_.size()) throw std::bad_alloc();
+    const std::size_t n = std::min(place, debut_.size() - lu_);
+    debut_.copy(dest, n, lu_);
+    lu_ += n;
+    return n;
+  }
+
+ private:
+  std::string debut_;
+  std::size_t lu_ = 0;
+};
+
+}  // namespace
+
+TEST(Document, MemoireEpuiseeEnLisantDitPourquoi) {
+  std::string debut = R"({"format":"quilvor-dce/1","lots":[)";
+  for (int i = 0; i < 2000; ++i) debut += R"({"titre":"Lot de texte assez long pour être alloué","articles":[]},)";
+  bool importe = false;
+  ContexteChargement c = contexte();
+  c.importerDCE = [&](const Value&) {
+    importe = true;
+    return ImportDce::Importe;
+  };
+  State s = etatOuvert();
+  const std::string avant = ecrire(s, c);
+  SourceEpuisee source(debut);
+  const ResultatChargement r = loadFromText(s, source, c);
+  EXPECT_EQ(r.issue, IssueChargement::Refuse);
+  EXPECT_EQ(r.message, "Mémoire insuffisante pour lire ce fichier : il est trop grand pour cette page.");
+  EXPECT_FALSE(importe);
+  EXPECT_EQ(ecrire(s, c), avant);
+  // The import itself running out of memory says the same.
+  c.importerDCE = [](const Value&) -> ImportDce { throw std::bad_alloc(); };
+  EXPECT_EQ(loadFromText(s, R"({"format":"quilvor-dce/1","lots":[]})", c).message, r.message);
 }
