@@ -23,9 +23,11 @@ std::string ligneTotal(const std::string& classe, const std::string& libelle, co
          "\" style=\"text-align:right\">" + libelle + "</td><td class=\"pv-n\">" + valeur + "</td></tr>";
 }
 
-std::string bandeau(const char* classe, const std::string& texte) {
-  return "<tr><td colspan=\"" + std::to_string(kColonnes) + "\" class=\"" + classe + "\">" + esc(texte) + "</td></tr>";
+std::string bandeauHTML(const char* classe, const std::string& html) {
+  return "<tr><td colspan=\"" + std::to_string(kColonnes) + "\" class=\"" + classe + "\">" + html + "</td></tr>";
 }
+
+std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, esc(texte)); }
 
 std::string enTeteColonnes() {
   return "<thead><tr><th style=\"width:28px\">N°</th><th style=\"text-align:left\">Désignation</th>"
@@ -60,7 +62,7 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
       }
       sousTotalBloc = roundMoney(sousTotalBloc + lot.sousTotal);
     }
-    groupes.push_back({bandeau("pv-lot", lotLabelAvecTva(s, *lot.sec)), true});
+    groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *lot.sec)), true});
     for (const LigneSituation& ls : lot.lignes) {
       const Value& l = *ls.ligne;
       std::string h = "<tr><td class=\"pv-num\">" + std::to_string(++numero) + "</td>";
@@ -74,7 +76,7 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
       h += "<td class=\"pv-n\">" + montant(ls.montantCumule) + "</td></tr>";
       groupes.push_back({h, false});
     }
-    groupes.push_back({ligneTotal("pv-tot", "Sous-total " + esc(lotLabel(s, *lot.sec)), montant(lot.sousTotal)), false});
+    groupes.push_back({ligneTotal("pv-tot", "Sous-total " + lotLabelHTML(s, *lot.sec), montant(lot.sousTotal)), false});
   }
   if (avecBlocs) fermerBloc();
   return groupes;

@@ -338,7 +338,7 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
     dernierLot = i;
     RangRecap r;
     r.genre = G::Lot;
-    r.libelle = e(lotLabel(s, sec)) + " <span class=\"tva-faible\">(TVA " + e(pctFr(tauxTvaEffectif(sec, s.tvaRate))) +
+    r.libelle = lotLabelHTML(s, sec) + " <span class=\"tva-faible\">(TVA " + e(pctFr(tauxTvaEffectif(sec, s.tvaRate))) +
                 " %)</span>";
     r.montant = montantRecap(totaux.totalLot(i));
     r.premier = r.dernier = i;

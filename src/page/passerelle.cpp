@@ -8,6 +8,7 @@
 #include "editor/editeur_page.h"
 #include "editor/passerelle_page.h"
 #include "model/json.h"
+#include "model/limites.h"
 #include "page/demarrage.h"
 #include "saving/dom/enregistrement_page.h"
 #include "ui/dom/page.h"
@@ -82,6 +83,8 @@ EMSCRIPTEN_BINDINGS(quilvor_editeur) {
   emscripten::function("demarrerEditeur", &qv::page::demarrer);
   emscripten::function("surEvenement", &qv::page::surEvenement);
   emscripten::function("ouvrirFichierDevis", &e::ouvrirFichierDevis);
+  // Files above this size are refused unread (model/limites.h).
+  emscripten::function("tailleMaxFichier", +[]() { return static_cast<double>(qv::limites::TAILLE_MAX_FICHIER); });
   emscripten::function("etatTexte", &e::etatTexte);
   emscripten::function("chargerDocument", &chargerDocument);
   emscripten::function("serializeStateTexte", &serializeStateTexte);

@@ -116,7 +116,11 @@ std::string gestionBaseHTML(const State& s) {
                                {"class", classe}, b::si(decimal, "inputmode", "decimal")});
     };
     b::ouvrir(h, "tr", {{"data-i", pos}});
-    b::texte(h, "td", {{"class", "gb-code"}}, champTexte(r["code"]));
+    {
+      // A code without break point is cut, the whole in its tooltip.
+      const std::string code = champTexte(r["code"]);
+      b::element(h, "td", {{"class", "gb-code"}}, b::texte("span", {{"class", "texte-coupe"}, {"title", code}}, code));
+    }
     b::element(h, "td", {}, champ("designation", "gb-des", false));
     if (fournitures) {
       b::texte(h, "td", {{"class", "gb-txt"}}, champTexte(r["categorie"]));

@@ -21,9 +21,11 @@ std::string ligneTotal(const std::string& classe, const std::string& libelle, co
          "</td><td class=\"pv-n\">" + valeur + "</td></tr>";
 }
 
-std::string bandeau(const char* classe, const std::string& texte) {
-  return std::string("<tr><td colspan=\"6\" class=\"") + classe + "\">" + esc(texte) + "</td></tr>";
+std::string bandeauHTML(const char* classe, const std::string& html) {
+  return std::string("<tr><td colspan=\"6\" class=\"") + classe + "\">" + html + "</td></tr>";
 }
+
+std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, esc(texte)); }
 
 std::string enTeteColonnes() {
   return "<thead><tr><th style=\"width:34px\">N°</th><th style=\"text-align:left\">Désignation</th>"
@@ -50,7 +52,7 @@ std::vector<GroupeLignes> lignesDuDevis(const State& s) {
         dernierBloc = bloc;
       }
     }
-    if (avecLots) groupes.push_back({bandeau("pv-lot", lotLabelAvecTva(s, *sec)), true});
+    if (avecLots) groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *sec)), true});
     for (const json::Value* l : lignesRetenues(*sec)) {
       const auto n = numeros.find(champTexte((*l)["id"]));
       std::string h = "<tr><td class=\"pv-num\">" + esc(n == numeros.end() ? std::string() : n->second) + "</td>";

@@ -1,8 +1,12 @@
 #include "tender/dce.h"
 
 #include <cmath>
+#include <new>
 
+#include "model/bidi.h"
 #include "model/constantes.h"
+#include "model/document.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "takeoff/metre.h"
 
@@ -27,6 +31,48 @@ json::Value devise(const PaysDevis& p) {
 double quantiteDCE(const json::Value& q) {
   const std::optional<double> v = parseBusinessNumber(q);
   return v && *v > 0 ? *v : 0;
+}
+
+// A tender article's quantity as the quote's text: the number rounded to 3
+// decimals; empty when it is missing. A quantity the quote could not keep
+// (negative, beyond what a number's plain text writes, a text in another
+// notation such as "0x10" or "1e2") is cleared and told by `refusee`.
+struct QuantiteDCE {
+  std::string texte;
+  bool refusee = false;
+};
+QuantiteDCE quantiteArticle(const json::Value& a) {
+  const json::Value* q = a.find("quantite");
+  if (!q) return {};
+  OptionsNombre positif;
+  positif.min = 0;
+  switch (q->type()) {
+    case json::Type::Null: return {"0"};
+    case json::Type::String:
+      // A blank text reads 0; any other must be a plain decimal number.
+      if (trimJs(q->str()).empty()) return {"0"};
+      if (!parseBusinessNumber(q->str(), positif)) return {"", true};
+      break;
+    case json::Type::Number: break;
+    default: return {"", true};
+  }
+  const double v = nombreJs(*q);
+  if (!std::isfinite(v)) return {"", true};
+  const std::string texte = json::numberToText(roundQty(v));
+  // What the quote's strict reading (exports, checks) would refuse.
+  if (!parseBusinessNumber(texte, positif)) return {"", true};
+  return {texte};
+}
+
+// The report's line on a quantity cleared: the lot and line by position,
+// the tender's reference, the value as the file gave it.
+std::string remarqueQuantite(std::size_t lot, std::size_t ligne, const json::Value& a) {
+  const json::Value& q = a["quantite"];
+  const std::string donnee = q.isString() ? q.str() : json::stringify(q);
+  const std::string ref = texteOuVide(a["ref"]);
+  return "Lot " + std::to_string(lot) + ", ligne " + std::to_string(ligne) +
+         (ref.empty() ? std::string() : " (réf. " + texteIsoleCourt(ref, 40) + ")") + " : quantité « " +
+         texteIsoleCourt(donnee, 40) + " » refusée, laissée vide.";
 }
 
 const json::Value* articleDuCatalogue(const json::Value& catalogue, const std::string& titre) {
@@ -152,14 +198,60 @@ json::Value dceDepuisOperation(const State& s, const json::Value& op, const Pays
   return doc;
 }
 
+LectureDCE lireFichierDCE(std::string_view texte, bool lu, double taille) {
+  LectureDCE r;
+  if (taille > static_cast<double>(TAILLE_MAX_FICHIER_DCE) || texte.size() > TAILLE_MAX_FICHIER_DCE) {
+    r.message = std::string(MSG_DCE_IMPOSSIBLE) + "le fichier dépasse " + std::string(limites::TAILLE_MAX_FICHIER_TEXTE) +
+                " : le devis qui en serait tiré ne pourrait pas être enregistré.";
+    return r;
+  }
+  if (lu) {
+    try {
+      // The reader's depth limit refuses a hostile nesting as unreadable.
+      r.doc = json::parse(texte);
+      // A lone surrogate would make the quote unsaveable.
+      if (r.doc) json::sansSurrogatIsole(*r.doc);
+    } catch (const std::bad_alloc&) {
+      r.doc.reset();
+      r.message = std::string(MSG_DCE_IMPOSSIBLE) + std::string(MSG_DCE_MEMOIRE);
+      return r;
+    }
+  }
+  if (!r.doc) r.message = std::string(MSG_DCE_ILLISIBLE);
+  return r;
+}
+
 std::string messageDCEImporte(int articles) {
   return "DCE importé : " + std::to_string(articles) + " article(s) — pensez à « Enregistrer sous... »";
+}
+
+bool estFormatDCE(const json::Value& doc) {
+  if (!doc.isObject()) return false;
+  const json::Value& f = doc["format"];
+  return f.isString() && f.str().rfind(PREFIXE_FORMAT_DCE, 0) == 0;
 }
 
 json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, const PaysDevis& pays,
                                  const std::string& genereLe) {
   if (estDocumentDCE(fichier)) return fichier;
-  if (estOperationConcepteur(fichier)) return dceDepuisOperation(s, fichier, pays, genereLe);
+  // Another version of the tender format, even from the designer's edition:
+  // what it holds cannot be known.
+  if (estFormatDCE(fichier)) {
+    throw ErreurDCE("ce DCE est au format « " + texteIsoleCourt(fichier["format"].str(), 40) +
+                    " », que cette version de QUILVOR ne lit pas (elle lit le format " + std::string(FORMAT_DCE) +
+                    ").");
+  }
+  if (estOperationConcepteur(fichier)) {
+    const double version = versionDocument(fichier);
+    if (!std::isfinite(version) || version < 1 || version > QUILVOR_SCHEMA_VERSION) {
+      const json::Value& v = fichier["schemaVersion"];
+      throw ErreurDCE("ce devis du concepteur est en version " +
+                      texteIsoleCourt(v.isString() ? v.str() : json::stringify(v), 40) +
+                      ", que cette version de QUILVOR ne lit pas (versions 1 à " +
+                      std::to_string(QUILVOR_SCHEMA_VERSION) + ").");
+    }
+    return dceDepuisOperation(s, fichier, pays, genereLe);
+  }
   return fichier;  // refused by the import with its own message
 }
 
@@ -173,9 +265,22 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
   for (const json::Value& lot : lotsDoc) {
     if (lot["articles"].isArray()) articles += lot["articles"].size();
   }
-  if (articles > MAX_ARTICLES_DCE) {
-    throw ErreurDCE("ce DCE compte " + std::to_string(articles) + " articles, au-delà des " +
-                    std::to_string(MAX_ARTICLES_DCE) + " qu'un devis peut reprendre.");
+  if (articles > MAX_ARTICLES_DCE) throw ErreurDCE("ce DCE compte " + limites::depassement(limites::ARTICLES_DCE, articles));
+  // A tender without an article would only empty the open quote.
+  if (articles == 0) {
+    throw ErreurDCE(lotsDoc.empty() ? "ce DCE ne contient aucun lot : il n'y a rien à reprendre dans un devis."
+                                    : "ce DCE ne contient aucun article : il n'y a rien à reprendre dans un devis.");
+  }
+  if (lotsDoc.size() > limites::LOTS_DEVIS.max) {
+    throw ErreurDCE("ce DCE compte " + limites::depassement(limites::LOTS_DEVIS, lotsDoc.size()));
+  }
+  // A lot without articles receives one empty line.
+  std::size_t lignes = articles;
+  for (const json::Value& lot : lotsDoc) {
+    if (!lot["articles"].isArray() || lot["articles"].size() == 0) ++lignes;
+  }
+  if (lignes > limites::LIGNES_DEVIS.max) {
+    throw ErreurDCE("le devis tiré de ce DCE compterait " + limites::depassement(limites::LIGNES_DEVIS, lignes));
   }
   r.articles = static_cast<int>(articles);
   if (!ctx.dialogues) return r;
@@ -192,8 +297,13 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
   const json::Value& op = doc["operation"];
   const std::string architecte = texteOuVide(doc["concepteur"]["nom"]);
   const std::string intitule = texteOuVide(op["intitule"]);
-  const std::string q = "Créer un devis à partir du DCE" + (architecte.empty() ? std::string() : " de " + architecte) +
-                        "\n« " + (intitule.empty() ? std::string("sans intitulé") : intitule) + " » — " +
+  const std::string q = "Créer un devis à partir du DCE" +
+                        (architecte.empty() ? std::string()
+                                            : " de " + texteIsoleCourt(architecte, limites::LONGUEUR_TEXTE_QUESTION)) +
+                        "\n« " +
+                        (intitule.empty() ? std::string("sans intitulé")
+                                          : texteIsoleCourt(intitule, limites::LONGUEUR_TEXTE_QUESTION)) +
+                        " » — " +
                         std::to_string(lotsDoc.size()) + " lot(s), " + std::to_string(articles) +
                         " article(s).\n\nLe devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.";
   if (!d.confirmer(q)) return r;
@@ -246,12 +356,15 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
     const json::Value& arts = ld["articles"];
     if (arts.isArray() && arts.size() > 0) {
       json::Value lignes = json::Value::array();
+      std::size_t rang = 0;
       for (const json::Value& a : arts.items()) {
+        ++rang;
         json::Value l = emptyLine();
         l.set("designation", texteOuVide(a["designation"]));
         l.set("unite", texteOuVide(a["unite"]));
-        const double q = a.has("quantite") ? nombreJs(a["quantite"]) : std::nan("");
-        l.set("quantite", std::isfinite(q) ? json::numberToText(roundQty(q)) : std::string());
+        QuantiteDCE q = quantiteArticle(a);
+        if (q.refusee) r.remarques.push_back(remarqueQuantite(i + 1, rang, a));
+        l.set("quantite", std::move(q.texte));
         l.set("refDCE", texteOuVide(a["ref"]));
         const std::string clause = texteOuVide(a["cctp"]);
         if (!clause.empty()) c.cctp.find("articles")->set(champTexte(l["id"]), clause);
@@ -274,6 +387,13 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
   c.dceSource = std::move(source);
   r.comptes = associerSousDetailsDCE(c);
   attribuerNumeroSiVide(c);
+  // A quote the company service could never store is not opened.
+  const std::size_t taille = serializeStateTexte(c, ctx.actif).size();
+  if (taille > limites::TAILLE_MAX_DOCUMENT) {
+    throw ErreurDCE("le devis tiré de ce DCE pèserait " + limites::nombreGroupe((taille + 1023) / 1024) +
+                    " Ko, au-delà des " + std::string(limites::TAILLE_MAX_FICHIER_TEXTE) +
+                    " qu'un devis peut peser pour être enregistré.");
+  }
   s = std::move(c);
   r.importe = true;
   return r;

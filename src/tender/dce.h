@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,15 +18,22 @@
 
 #include "model/etat.h"
 #include "model/json.h"
+#include "model/limites.h"
 #include "tender/correspondance.h"
 
 namespace qv {
 
 inline constexpr std::string_view FORMAT_DCE = "quilvor-dce/1";
+// Every version of the format begins so.
+inline constexpr std::string_view PREFIXE_FORMAT_DCE = "quilvor-dce/";
 inline constexpr std::string_view PRODUIT_CONCEPTEUR_DCE = "CONCEPTEUR";
-// Beyond this many articles a tender is refused: matching each one against
-// the whole catalogue would hold the page for minutes.
-inline constexpr std::size_t MAX_ARTICLES_DCE = 20000;
+// Beyond this many articles a tender is refused (model/limites.h).
+inline constexpr std::size_t MAX_ARTICLES_DCE = limites::ARTICLES_DCE.max;
+// Tender files above this size are refused before they are read.
+inline constexpr std::size_t TAILLE_MAX_FICHIER_DCE = limites::TAILLE_MAX_FICHIER;
+inline constexpr std::string_view MSG_DCE_TROP_GROS = "Le fichier dépasse 16 Mo.";
+inline constexpr std::string_view MSG_DCE_MEMOIRE =
+    "mémoire insuffisante pour lire ce fichier : il est trop grand pour cette page.";
 
 inline constexpr std::string_view MSG_DCE_ILLISIBLE = "Fichier illisible : ce n'est pas un fichier DCE QUILVOR.";
 inline constexpr std::string_view MSG_DCE_IMPOSSIBLE = "Import du DCE impossible : ";
@@ -39,6 +47,8 @@ class ErreurDCE : public std::runtime_error {
 // A tender document ("format" is FORMAT_DCE) or a quote saved by the
 // designer's edition ("produit" is "CONCEPTEUR").
 bool estDocumentDCE(const json::Value& doc);
+// A tender document of any version ("format" begins with "quilvor-dce/").
+bool estFormatDCE(const json::Value& doc);
 bool estOperationConcepteur(const json::Value& doc);
 
 // The tender document of a state, without prices. `genereLe` is the
@@ -62,6 +72,8 @@ struct ResultatImportDCE {
   bool importe = false;  // false: the user declined, nothing changed
   int articles = 0;
   ComptesAssociation comptes;
+  // What the import left out, each naming its line (quantities cleared).
+  std::vector<std::string> remarques;
 };
 
 // The import, in its order: checks (ErreurDCE "ce fichier n'est pas un DCE
@@ -69,11 +81,22 @@ struct ResultatImportDCE {
 // the new quote, matching, placeholder number.
 ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, const ContexteImportDCE& ctx);
 
+// A chosen tender file: its text and its size in bytes as the file gave it.
+// Refused above TAILLE_MAX_FICHIER_DCE (such a file is not even read), when
+// it does not parse, or when reading it exhausts the module's memory (what
+// the reading took is freed). `message` is what to show. Never throws.
+struct LectureDCE {
+  std::optional<json::Value> doc;
+  std::string message;
+};
+LectureDCE lireFichierDCE(std::string_view texte, bool lu, double taille);
+
 // The status line after an import.
 std::string messageDCEImporte(int articles);
 
 // A parsed file, converted when it is a designer's quote; ErreurDCE when
-// it is neither.
+// it is a tender or a designer's quote of a version this program does not
+// read. Anything else is left to the import's refusal.
 json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, const PaysDevis& pays,
                                  const std::string& genereLe);
 

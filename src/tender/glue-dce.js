@@ -5,18 +5,21 @@
   'use strict';
   let input = null;
 
-  function rappeler(texte, lu) {
+  let tailleMax = Infinity;
+
+  function rappeler(texte, lu, taille) {
     const M = window.QUILVOR_MODULE;
     if (!M || !M.dceFichierLu) return;
     try {
-      M.dceFichierLu(texte, lu);
+      M.dceFichierLu(texte, lu, taille);
     } catch (e) {
       console.error('[QUILVOR] import du DCE :', e);
     }
   }
 
   window.QUILVOR_DCE_GLUE = {
-    choisir: () => {
+    choisir: (max) => {
+      if (typeof max === 'number' && max > 0) tailleMax = max;
       if (!input) {
         input = document.createElement('input');
         input.type = 'file';
@@ -26,7 +29,11 @@
           const fichier = input.files && input.files[0];
           input.value = '';
           if (!fichier) return;
-          fichier.text().then((t) => rappeler(t, true), () => rappeler('', false));
+          if (fichier.size > tailleMax) {
+            rappeler('', false, fichier.size);
+            return;
+          }
+          fichier.text().then((t) => rappeler(t, true, fichier.size), () => rappeler('', false, fichier.size));
         });
         document.body.appendChild(input);
       }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/bidi.h"
 #include "model/nombres.h"
 
 namespace qv {
@@ -46,11 +47,12 @@ std::string choixHTML(const json::Value& l, const std::vector<CandidatSousDetail
   h += "<option value=\"\"" + std::string(courant.empty() ? " selected" : "") + ">— aucun : prix à saisir —</option>";
   bool parmi = false;
   for (const CandidatSousDetail& c : cands) parmi = parmi || champTexte((*c.entree)["titre"]) == courant;
-  if (!courant.empty() && !parmi) h += "<option" + attr("value", courant) + " selected>" + esc(courant) + "</option>";
+  if (!courant.empty() && !parmi) h += "<option" + attr("value", courant) + " selected>" + esc(texteIsole(courant)) + "</option>";
   for (const CandidatSousDetail& c : cands) {
     const std::string titre = champTexte((*c.entree)["titre"]);
     h += "<option" + attr("value", titre) + (titre == courant && !courant.empty() ? " selected" : "") + ">" +
-         esc(titre + " (" + champTexte((*c.entree)["unite"]) + ") — " +
+         // An option holds no markup: the title and unit isolated by marks.
+         esc(texteIsole(titre) + " (" + texteIsole(champTexte((*c.entree)["unite"])) + ") — " +
              std::to_string(static_cast<long long>(std::round(c.score * 100))) + " %") +
          "</option>";
   }
@@ -143,15 +145,25 @@ std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, 
   return h + "</tbody></table></div>";
 }
 
+std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques) {
+  if (remarques.empty()) return {};
+  std::string h = "<div class=\"rd-remarques\" role=\"status\"><b>À vérifier : " + std::to_string(remarques.size()) +
+                  " quantité(s) du DCE refusée(s) à l'import</b><ul>";
+  for (const std::string& r : remarques) h += "<li>" + esc(r) + "</li>";
+  return h + "</ul></div>";
+}
+
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax) {
   const std::vector<PositionLigne> pos = lignesRapportDCE(s);
   const json::Value& src = s.dceSource;
   const std::string operation = src.isObject() ? champTexte(src["operation"]) : std::string();
   const std::string architecte = src.isObject() ? champTexte(src["concepteur"]) : std::string();
   const std::string phase = src.isObject() ? champTexte(src["phase"]) : std::string();
-  std::string h = "<p class=\"rd-tete\"><b>" + esc(operation.empty() ? std::string("Opération") : operation) + "</b>";
-  if (!architecte.empty()) h += " — maître d'œuvre : " + esc(architecte);
-  if (!phase.empty()) h += " — phase " + esc(phase);
+  // The tender's own texts isolated: none can reorder the sentence.
+  std::string h = "<p class=\"rd-tete\"><b>" +
+                  (operation.empty() ? std::string("Opération") : "<bdi>" + esc(operation) + "</bdi>") + "</b>";
+  if (!architecte.empty()) h += " — maître d'œuvre : <bdi>" + esc(architecte) + "</bdi>";
+  if (!phase.empty()) h += " — phase <bdi>" + esc(phase) + "</bdi>";
   h += ". Numérotation, désignations, unités et quantités de l'architecte conservées.</p>";
 
   h += "<div class=\"rd-compteurs\">" + compteursRapportDCEHTML(s, pos) + "</div>";

@@ -48,6 +48,9 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
 std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                    std::size_t debut, std::size_t fin);
 std::string piedRapportDCEHTML();
+// What the import left out (its remarks, each naming its line), shown above
+// the report; empty when there is none.
+std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques);
 
 // Pieces of the report redrawn alone after a choice in one line: the
 // counters of the listed lines (content of the box rd-compteurs), a line's state badge

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "editor/passerelle_page.h"
 #include "editor/etat_json.h"
 #include "editor/rendu.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/constantes.h"
+#include "model/limites.h"
 #include "model/document.h"
 #include "model/resume.h"
 #include "model/suivi_totaux.h"
@@ -750,7 +753,10 @@ bool clicDessine(const val& cible) {
     removeSection(s, secId);
     lotsEtTotaux();
   } else if (action == "addLine") {
-    addLine(s, secId);
+    if (!addLine(s, secId)) {
+      if (findSection(s, secId)) d::alerte(refusLigneEnPlus());
+      return true;
+    }
     lotsEtTotaux();
   } else if (action == "removeLine") {
     removeLine(s, secId, lineId);
@@ -950,16 +956,32 @@ void actionFichier(const std::string& action, const val& item) {
 }
 
 void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, val fichier) {
-  const std::string illisible = "« " + nom + " » n'est pas un fichier de devis QUILVOR lisible.";
+  const std::string illisible = "« " + texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION) +
+                                " » n'est pas un fichier de devis QUILVOR lisible.";
+  // A quote or a tender that the company service could never store.
+  const val taille = fichier.isUndefined() || fichier.isNull() ? val::undefined() : fichier["size"];
+  if (texte.size() > limites::TAILLE_MAX_FICHIER ||
+      (taille.isNumber() && taille.as<double>() > static_cast<double>(limites::TAILLE_MAX_FICHIER))) {
+    d::alerte("« " + texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION) + " » dépasse " +
+              std::string(limites::TAILLE_MAX_FICHIER_TEXTE) + " : un devis de cette taille ne pourrait pas être enregistré.");
+    return;
+  }
   std::optional<json::Value> doc;
-  if (lu) doc = json::parse(texte);
+  if (lu) {
+    try {
+      doc = json::parse(texte);
+    } catch (const std::bad_alloc&) {
+      d::alerte(kMessageMemoire);
+      return;
+    }
+  }
   // A file that is not a record (null, a number, a list) is refused like an
   // unreadable one.
   if (!doc || !doc->isObject()) {
     d::alerte(illisible);
     return;
   }
-  if ((*doc)["format"].stringOr("") == "quilvor-dce/1" || (*doc)["produit"].stringOr("") == PRODUIT_CONCEPTEUR) {
+  if (estDonneeDce(*doc)) {
     // Tender and designer documents are read into the open quote.
     if (crochets.chargerFichier) crochets.chargerFichier(texte);
     return;
@@ -1029,6 +1051,12 @@ std::string issueChargement(const ResultatChargement& r) {
       // A large quote opens at once: its first lots now, the others in the
       // following tasks.
       renderAllPremierEcran();
+      if (!r.avis.empty()) {
+        // What the loading mended, for the opener's status line.
+        json::Value o = json::Value::object();
+        o.set("avis", r.avis);
+        return json::stringify(o);
+      }
       return "{}";
     case IssueChargement::Refuse:
       return issue("erreur", r.message);

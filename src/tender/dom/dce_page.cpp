@@ -23,6 +23,8 @@ constexpr const char* HOTE = "produitContainer";
 
 CrochetsDCE crochets;
 bool rapportOuvert = false;
+// What the last import left out, shown above its report until it closes.
+std::vector<std::string> remarquesImport;
 
 void appeler(const std::function<void()>& f) {
   if (f) f();
@@ -97,11 +99,11 @@ void dessinerRapport() {
   // and nothing reads the layout (which, after the quote's redraw, would
   // lay out the whole page twice).
   val corps = d::premier(h, "#pdCorps");
+  const std::string contenu = remarquesImportDCEHTML(remarquesImport) + rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN);
   if (!d::absent(corps)) {
-    d::html(corps, rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN));
+    d::html(corps, contenu);
   } else {
-    d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN),
-                                 piedRapportDCEHTML()));
+    d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, contenu, piedRapportDCEHTML()));
   }
   planifierSuite(LIGNES_PREMIER_DESSIN);
 }
@@ -131,17 +133,21 @@ void majLigneRapport(const val& liste, std::size_t lot, std::size_t ligne) {
   d::html(compteurs, compteursRapportDCEHTML(s, lignesRapportDCE(s)));
 }
 
-void dceFichierLu(const std::string& texte, bool lu) {
+void dceFichierLu(const std::string& texte, bool lu, double taille) {
   std::optional<json::Value> doc;
-  // The reader's depth limit refuses a hostile nesting as unreadable.
-  if (lu) doc = json::parse(texte);
-  if (doc) json::sansSurrogatIsole(*doc);
-  if (!doc) {
-    d::alerte(std::string(MSG_DCE_ILLISIBLE));
-    return;
+  {
+    LectureDCE l = lireFichierDCE(texte, lu, taille);
+    if (!l.doc) {
+      d::alerte(l.message);
+      return;
+    }
+    doc = std::move(l.doc);
   }
   try {
     importerDCEPage(*doc);
+  } catch (const std::bad_alloc&) {
+    doc.reset();
+    d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + std::string(MSG_DCE_MEMOIRE));
   } catch (const std::exception& e) {
     d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + e.what());
   }
@@ -154,7 +160,7 @@ void definirCrochetsDCE(CrochetsDCE c) { crochets = std::move(c); }
 void choisirFichierDCE() {
   val g = val::global("QUILVOR_DCE_GLUE");
   if (d::absent(g)) return;
-  g.call<void>("choisir");
+  g.call<void>("choisir", static_cast<double>(TAILLE_MAX_FICHIER_DCE));
 }
 
 ImportDce importerDCEPage(const json::Value& donnees) {
@@ -165,8 +171,9 @@ ImportDce importerDCEPage(const json::Value& donnees) {
   ctx.dialogues = &d::dialoguesPage();
   ctx.sauvegarder = crochets.autosave;
   ctx.aujourdhui = aujourdhuiIso();
-  const ResultatImportDCE r = importerDCEDepuisDonnees(etat(), doc, ctx);
+  ResultatImportDCE r = importerDCEDepuisDonnees(etat(), doc, ctx);
   if (!r.importe) return ImportDce::Decline;
+  remarquesImport = std::move(r.remarques);
   try {
     appeler(crochets.devisRemplace);
   } catch (...) {
@@ -189,6 +196,7 @@ void redessinerRapportDCE() {
 
 void fermerRapportDCE() {
   rapportOuvert = false;
+  remarquesImport.clear();
   annulerSuite();
   val h = d::el(HOTE);
   if (d::existe(h)) d::html(h, "");

@@ -1,4 +1,5 @@
 #include "model/texte.h"
+#include "model/bidi.h"
 
 #include <gtest/gtest.h>
 
@@ -76,3 +77,23 @@ TEST(Texte, SurrogatsIsolesRemplaces) {
 }
 
 }  // namespace
+
+TEST(TexteIsole, IsoleCoupeEtNeSeFermePasTrop) {
+  struct Cas {
+    std::string texte;
+    std::size_t max;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {"Maison", 200, "\u2068Maison\u2069"},
+      {"", 200, "\u2068\u2069"},
+      // A right-to-left override stays inside; the text's own isolate marks
+      // are left out, so that none closes the isolation early.
+      {"A\u202EB\u2069C\u2066D", 200, "\u2068A\u202EBCD\u2069"},
+      {std::string(300, 'x'), 200, "\u2068" + std::string(200, 'x') + "…\u2069"},
+      // A pair is never split by the cut.
+      {std::string(199, 'x') + "😀", 200, "\u2068" + std::string(199, 'x') + "…\u2069"},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(qv::texteIsoleCourt(c.texte, c.max), c.attendu) << c.texte;
+  EXPECT_EQ(qv::texteIsole("Lot \u2067B"), "\u2068Lot B\u2069");
+}

@@ -85,7 +85,8 @@ TEST_F(DevisClient, BandeauxDeLotSeulementAvecPlusieursLots) {
   c = cfg();
   ASSERT_EQ(c.lignes.size(), 5u);
   EXPECT_TRUE(c.lignes[0].bandeau);
-  EXPECT_NE(c.lignes[0].html.find("class=\"pv-lot\">Lot 1 — Gros œuvre (TVA 20 %)"), std::string::npos);
+  // The lot's title isolated: a right-to-left text in it cannot reorder the rate.
+  EXPECT_NE(c.lignes[0].html.find("class=\"pv-lot\">Lot 1 — <bdi>Gros œuvre</bdi> (TVA 20 %)"), std::string::npos);
   EXPECT_NE(c.lignes[3].html.find("(TVA 10 %)"), std::string::npos);
   // Article numbers run 1, 2, 3 over the whole quote.
   EXPECT_NE(c.lignes[4].html.find("<td class=\"pv-num\">3</td>"), std::string::npos);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
+#include <set>
 
 #include "model/document.h"
 #include "model/json.h"
 #include "support/devis.h"
 #include "model/nombres.h"
+#include "model/validation.h"
 #include "prices/defauts.h"
 
 namespace qv {
@@ -68,7 +71,7 @@ TEST(ImportDCE, LotsArticlesEtReferences) {
   EXPECT_EQ(e.sauvegardes, 1);
   ASSERT_EQ(e.d.questions.size(), 1u);
   EXPECT_EQ(e.d.questions[0],
-            "Créer un devis à partir du DCE de Atelier A\n« Maison Dupont » — 3 lot(s), 4 article(s).\n\n"
+            "Créer un devis à partir du DCE de \u2068Atelier A\u2069\n« \u2068Maison Dupont\u2069 » — 3 lot(s), 4 article(s).\n\n"
             "Le devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.");
   const State& s = e.s;
   ASSERT_EQ(s.sections.size(), 3u);
@@ -151,13 +154,183 @@ TEST(ImportDCE, DocumentsRefuses) {
   EXPECT_FALSE(json::parse(std::string(100000, '[') + std::string(100000, ']')).has_value());
 }
 
-TEST(ImportDCE, SansLots) {
+TEST(ImportDCE, RienAReprendreRefuseSansQuestion) {
+  // A tender without lot or article, or a designer's quote whose lines have
+  // no designation, would only empty the open quote: refused before any
+  // question, the open quote kept.
+  struct Cas {
+    const char* doc;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {R"({"format":"quilvor-dce/1","lots":[]})", "ce DCE ne contient aucun lot : il n'y a rien à reprendre dans un devis."},
+      {R"({"format":"quilvor-dce/1","lots":[{"titre":"Vide","articles":[]},{"titre":"Rien"}]})",
+       "ce DCE ne contient aucun article : il n'y a rien à reprendre dans un devis."},
+      {R"({"produit":"CONCEPTEUR","objet":"X","sections":[{"id":"a","numero":1,"titre":"L","lignes":[{"id":"b","designation":" "}]}]})",
+       "ce DCE ne contient aucun lot : il n'y a rien à reprendre dans un devis."},
+      {R"({"produit":"CONCEPTEUR","sections":[]})", "ce DCE ne contient aucun lot : il n'y a rien à reprendre dans un devis."},
+  };
+  for (const Cas& k : cas) {
+    Essai e;
+    const std::string avant = json::stringify(serializeState(e.s, PaysDevis{}));
+    try {
+      importerDCEDepuisDonnees(e.s, documentDCEDeFichier(e.s, J(k.doc), PaysDevis{}, "2026-03-04T00:00:00.000Z"), e.ctx);
+      ADD_FAILURE() << k.doc;
+    } catch (const ErreurDCE& err) {
+      EXPECT_STREQ(err.what(), k.message) << k.doc;
+    }
+    EXPECT_TRUE(e.d.questions.empty()) << k.doc;
+    EXPECT_EQ(e.sauvegardes, 0);
+    EXPECT_EQ(json::stringify(serializeState(e.s, PaysDevis{})), avant);
+  }
+}
+
+TEST(ImportDCE, VersionsQueCeProgrammeNeLitPas) {
+  // Refused with the version named, before any question: the designer's
+  // mark does not make another format a designer's quote.
+  struct Cas {
+    const char* doc;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {R"({"format":"quilvor-dce/2","produit":"CONCEPTEUR","lots":[{"titre":"A","articles":[{"designation":"x"}]}]})",
+       "ce DCE est au format « \u2068quilvor-dce/2\u2069 », que cette version de QUILVOR ne lit pas (elle lit le format quilvor-dce/1)."},
+      {R"({"format":"quilvor-dce/1.5","lots":[]})",
+       "ce DCE est au format « \u2068quilvor-dce/1.5\u2069 », que cette version de QUILVOR ne lit pas (elle lit le format quilvor-dce/1)."},
+      {R"({"produit":"CONCEPTEUR","schemaVersion":6,"sections":[{"id":"a","numero":1,"titre":"L","lignes":[{"id":"b","designation":"Mur"}]}]})",
+       "ce devis du concepteur est en version \u20686\u2069, que cette version de QUILVOR ne lit pas (versions 1 à 5)."},
+      {R"({"produit":"CONCEPTEUR","schemaVersion":"v7","sections":[]})",
+       "ce devis du concepteur est en version \u2068v7\u2069, que cette version de QUILVOR ne lit pas (versions 1 à 5)."},
+  };
+  for (const Cas& k : cas) {
+    Essai e;
+    try {
+      documentDCEDeFichier(e.s, J(k.doc), PaysDevis{}, "2026-03-04T00:00:00.000Z");
+      ADD_FAILURE() << k.doc;
+    } catch (const ErreurDCE& err) {
+      EXPECT_EQ(std::string(err.what()), std::string(k.message));
+    }
+  }
+  // The format this program reads, and a designer's quote of a known
+  // version, still pass.
   Essai e;
-  const ResultatImportDCE r = importerDCEDepuisDonnees(e.s, J(R"({"format":"quilvor-dce/1","lots":[]})"), e.ctx);
+  EXPECT_NO_THROW(documentDCEDeFichier(e.s, J(TENDER), PaysDevis{}, ""));
+  EXPECT_NO_THROW(documentDCEDeFichier(
+      e.s, J(R"({"produit":"CONCEPTEUR","schemaVersion":5,"sections":[{"id":"a","numero":1,"titre":"L","lignes":[{"id":"b","designation":"Mur"}]}]})"),
+      PaysDevis{}, ""));
+}
+
+TEST(ImportDCE, QuantitesQueLeDevisNePourraitGarder) {
+  // Each article's quantity as given, what the line receives and, for one
+  // refused, how the import's remarks show it (the line named).
+  struct Cas {
+    const char* quantite;  // JSON text; nullptr: absent
+    const char* texte;
+    const char* refusee;  // as the remark shows it; nullptr: kept
+  };
+  const Cas cas[] = {
+      {"-3", "", "-3"},
+      {"1e308", "", "1e+308"},
+      {"1e21", "", "1e+21"},
+      {"\"0x10\"", "", "0x10"},
+      {"\"1e2\"", "", "1e2"},
+      {"\"-2\"", "", "-2"},
+      {"\"Infinity\"", "", "Infinity"},
+      {"true", "", "true"},
+      {"[5]", "", "[5]"},
+      {"\"12,5\"", "", "12,5"},
+      {"12.3456", "12.346", nullptr},
+      {"\"7.5\"", "7.5", nullptr},
+      {"0", "0", nullptr},
+      {"\"\"", "0", nullptr},
+      {"null", "0", nullptr},
+      {"1e15", "1000000000000000", nullptr},
+      {nullptr, "", nullptr},
+  };
+  std::string articles;
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    articles += std::string(i ? "," : "") + R"({"ref":"1.)" + std::to_string(i + 1) + R"(","designation":"Article )" +
+                std::to_string(i + 1) + "\"" + (cas[i].quantite ? std::string(R"(,"quantite":)") + cas[i].quantite : "") + "}";
+  }
+  Essai e;
+  const ResultatImportDCE r = importerDCEDepuisDonnees(
+      e.s, J(R"({"format":"quilvor-dce/1","lots":[{"numero":1,"titre":"Gros œuvre","articles":[)" + articles + "]}]}"), e.ctx);
   ASSERT_TRUE(r.importe);
-  EXPECT_EQ(e.s.sections.size(), 0u);
-  EXPECT_EQ(e.d.questions[0], "Créer un devis à partir du DCE\n« sans intitulé » — 0 lot(s), 0 article(s).\n\n"
-                              "Le devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.");
+  const json::Value& lignes = e.s.sections[0]["lignes"];
+  std::vector<std::string> attendues;
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    EXPECT_EQ(champTexte(lignes[i]["quantite"]), cas[i].texte) << (cas[i].quantite ? cas[i].quantite : "absente");
+    if (!cas[i].refusee) continue;
+    attendues.push_back("Lot 1, ligne " + std::to_string(i + 1) + " (réf. \u20681." + std::to_string(i + 1) +
+                        "\u2069) : quantité « \u2068" + cas[i].refusee + "\u2069 » refusée, laissée vide.");
+  }
+  EXPECT_EQ(r.remarques, attendues);
+  // What the import kept passes the quote's checks (the exports' own).
+  EXPECT_TRUE(validateEconomicState(e.s).empty()) << presenterErreurs(validateEconomicState(e.s));
+}
+
+TEST(ImportDCE, TitresLongsCoupesEtIsolesDansLaQuestion) {
+  // A long title is cut in the question; a title with a right-to-left
+  // override cannot reorder the words after it.
+  json::Value doc = J(TENDER);
+  const std::string long_(100000, 'x');
+  doc.find("operation")->set("intitule", long_);
+  doc.find("concepteur")->set("nom", "Atelier \u202Eévol");
+  Essai e;
+  e.d.confirmations = {false};
+  importerDCEDepuisDonnees(e.s, doc, e.ctx);
+  ASSERT_EQ(e.d.questions.size(), 1u);
+  const std::string& q = e.d.questions[0];
+  EXPECT_LT(q.size(), 600u);
+  EXPECT_EQ(q, "Créer un devis à partir du DCE de \u2068Atelier \u202Eévol\u2069\n« \u2068" + std::string(200, 'x') +
+                   "…\u2069 » — 3 lot(s), 4 article(s).\n\nLe devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.");
+}
+
+TEST(ImportDCE, FichiersTropGrosEtDevisInenregistrables) {
+  // A file above 16 MB is refused without being read (its size alone).
+  const LectureDCE gros = lireFichierDCE("", false, 16.0 * 1024 * 1024 + 1);
+  EXPECT_FALSE(gros.doc);
+  EXPECT_EQ(gros.message, "Import du DCE impossible : le fichier dépasse 16 Mo : le devis qui en serait tiré ne pourrait pas être enregistré.");
+  EXPECT_EQ(lireFichierDCE("{", true, 1).message, "Fichier illisible : ce n'est pas un fichier DCE QUILVOR.");
+  EXPECT_TRUE(lireFichierDCE(TENDER, true, 100).doc);
+  // A tender whose quote would be too large for the company service to
+  // store: refused once built, the open quote kept.
+  json::Value doc = J(TENDER);
+  json::Value& articles = *doc.find("lots")->items()[0].find("articles");
+  articles.items()[0].set("cctp", std::string(9u << 20, 'c'));
+  articles.items()[1].set("cctp", std::string(9u << 20, 'd'));
+  Essai e;
+  const std::string avant = json::stringify(serializeState(e.s, PaysDevis{}));
+  try {
+    importerDCEDepuisDonnees(e.s, doc, e.ctx);
+    ADD_FAILURE();
+  } catch (const ErreurDCE& err) {
+    EXPECT_EQ(std::string(err.what()).rfind("le devis tiré de ce DCE pèserait 18\u202F4", 0), 0u) << err.what();
+    EXPECT_NE(std::string(err.what()).find(" Ko, au-delà des 16 Mo qu'un devis peut peser pour être enregistré."), std::string::npos);
+  }
+  EXPECT_EQ(json::stringify(serializeState(e.s, PaysDevis{})), avant);
+}
+
+TEST(ImportDCE, IdentifiantsPropresDansLesConversions) {
+  // A designer's quote whose lots and lines share identifiers gives a quote
+  // whose every lot and line has its own.
+  Essai e;
+  const json::Value op = J(R"({"produit":"CONCEPTEUR","sections":[
+    {"id":"id1","numero":1,"titre":"A","lignes":[{"id":"id2","designation":"Première"},{"id":"id2","designation":"Seconde"}]},
+    {"id":"id1","numero":2,"titre":"B","lignes":[{"id":"id2","designation":"Troisième"}]}]})");
+  ASSERT_TRUE(importerDCEDepuisDonnees(e.s, documentDCEDeFichier(e.s, op, PaysDevis{}, ""), e.ctx).importe);
+  std::set<std::string> ids;
+  std::size_t n = 0;
+  for (const json::Value& lot : e.s.sections.items()) {
+    ids.insert(champTexte(lot["id"]));
+    ++n;
+    for (const json::Value& l : lot["lignes"].items()) {
+      ids.insert(champTexte(l["id"]));
+      ++n;
+    }
+  }
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(ids.size(), n);
 }
 
 TEST(ImportDCE, DevisDuConcepteurConverti) {

@@ -45,12 +45,16 @@ TEST(RapportDCE, LignesCompteursEtChoix) {
   EXPECT_EQ(pos[2].ligne, 3u);
   const IndexCatalogue index = indexerCatalogue(s.catalog);
   const std::string h = rapportDCEHTML(s, index);
-  EXPECT_NE(h.find("<b>Maison</b> — maître d'œuvre : Atelier &lt;A&gt; — phase Finalisé."), std::string::npos);
+  // The tender's texts isolated from the sentence around them.
+  EXPECT_NE(h.find("<b><bdi>Maison</bdi></b> — maître d'œuvre : <bdi>Atelier &lt;A&gt;</bdi> — phase <bdi>Finalisé</bdi>."),
+            std::string::npos);
   EXPECT_EQ(compter(h, "<select"), 3);
   EXPECT_EQ(compter(h, "— aucun : prix à saisir —"), 3);
   // The current title of the "ia" line is not among its candidates: shown
   // alone, selected.
-  EXPECT_NE(h.find("<option value=\"Article disparu\" selected>Article disparu</option>"), std::string::npos);
+  EXPECT_NE(h.find("<option value=\"Article disparu\" selected>\u2068Article disparu\u2069</option>"), std::string::npos);
+  // A candidate's title and unit are isolated inside the option's text.
+  EXPECT_EQ(compter(h, "\u2069) — "), 18);
   EXPECT_NE(h.find(">Assistant IA<"), std::string::npos);
   EXPECT_EQ(champTexte(s.sections[0]["lignes"][1]["dce"]["mode"]), "aucun");
   EXPECT_NE(h.find("data-rd-compte=\"aucun\"><span class=\"rd-badge rd-aucun\">à chiffrer</span> 1<"), std::string::npos);
