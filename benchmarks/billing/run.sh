@@ -10,7 +10,7 @@ B=${QV_BUILD:-build}
 SORTIE=$B/bench-billing
 mkdir -p "$SORTIE"
 DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(billing office saving print company model)
+LIBS=(billing office saving print company ui model)
 
 echo "== natif"
 cmake --build "$B/native" --target qv_billing >/dev/null

@@ -1,6 +1,7 @@
 // Computing a situation on a long chain: a quote of 2,000 lines in 80 lots
 // with 24 monthly situations; prints the time to compute the last
-// situation, to draw the window's markup and to build the Word document.
+// situation, to draw the window's markup and to build the Word document;
+// then the window's markup with as many situations as a quote may hold.
 // Built natively and for WebAssembly (run under node) by run.sh.
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "billing/situations.h"
 #include "model/etat.h"
 #include "model/json.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 
 using namespace qv;
@@ -22,7 +24,7 @@ constexpr int kLots = 80;
 constexpr int kLignesParLot = 25;
 constexpr int kSituations = 24;
 
-State devis() {
+State devis(int kSituations = kSituations) {
   State s = etatInitial(PaysDevis{});
   s.sections = Value::array();
   s.remise = "3";
@@ -67,6 +69,17 @@ double chrono(F f, int fois) {
 }  // namespace
 
 int main() {
+  {
+    // As many situations as a quote may hold (model/limites.h): the window
+    // for the last one, its tabs and its chain of previous situations.
+    const int n = static_cast<int>(limites::SITUATIONS_DEVIS.max);
+    const State s = devis(n);
+    std::size_t taille = 0;
+    const double fenetre =
+        chrono([&] { taille += situations::situationsHTML(s, PaysDevis{}, s.situations[n - 1]).size(); }, 3);
+    std::printf("%d lignes, %d situations (la limite) : fenêtre (calcul + balisage) %.1f ms (contrôle %zu)\n",
+                kLots * kLignesParLot, n, fenetre, taille);
+  }
   const State s = devis();
   const Value& derniere = s.situations[kSituations - 1];
   double net = 0;

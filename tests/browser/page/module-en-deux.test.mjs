@@ -188,7 +188,7 @@ test('avant la seconde partie : un DCE confié à la passerelle attend, puis s\'
   await page.waitForFunction(() => window.__issue !== 'en attente', null, { timeout: 30000 });
   assert.equal(await page.evaluate(() => window.__issue), 'dceImporte');
   assert.equal(boites.length, 1);
-  assert.match(boites[0], /^Créer un devis à partir du DCE de Atelier Nord/);
+  assert.match(boites[0], /^Créer un devis à partir du DCE de \u2068Atelier Nord\u2069/);
   const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
   assert.deepEqual(lignesDe(etat), ['Mur en blocs béton de 20', 'Enduit ciment', 'Peinture plafonds']);
   assert.deepEqual(page.erreurs, []);

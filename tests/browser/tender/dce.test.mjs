@@ -90,7 +90,8 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   const [choix] = await Promise.all([page.waitForEvent('filechooser'), page.click('#btnDCEImport')]);
   await choix.setFiles(fichier('maison.quilvor', JSON.stringify(tender())));
   await page.waitForSelector('#pdOverlay');
-  assert.deepEqual(page.boites, ['confirm:Créer un devis à partir du DCE de Atelier Sud\n« Maison Martin » — 3 lot(s), 80 article(s).\n\n'
+  // The tender's texts are isolated (U+2068 … U+2069) inside the question.
+  assert.deepEqual(page.boites, ['confirm:Créer un devis à partir du DCE de \u2068Atelier Sud\u2069\n« \u2068Maison Martin\u2069 » — 3 lot(s), 80 article(s).\n\n'
     + 'Le devis affiché sera remplacé : enregistrez-le d\'abord si nécessaire.']);
   assert.equal(await page.textContent('#saveMsg'), 'DCE importé : 80 article(s) — pensez à « Enregistrer sous... »');
   assert.equal(await page.textContent('#pdOverlay .pd-titre b'), '🔗 DCE importé — sous-détails de prix');
@@ -194,7 +195,7 @@ test('le même DCE par « Ouvrir un devis… » puis par la liste : importé san
   await choix.setFiles(fichier('maison.quilvor', JSON.stringify(tender())));
   await page.waitForSelector('#pdOverlay');
   assert.equal(page.boites.length, 1);
-  assert.match(page.boites[0], /^confirm:Créer un devis à partir du DCE de Atelier Sud/);
+  assert.match(page.boites[0], /^confirm:Créer un devis à partir du DCE de \u2068Atelier Sud\u2069/);
   assert.equal((await etat(page)).sections.flatMap((l) => l.lignes).length, 80);
   await page.click('#rdFermer');
 
