@@ -6,19 +6,24 @@
 // report's head.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api } from '../loader/outils.mjs';
 
-let service, navigateur;
+let service, navigateur, dossier;
 before(async () => {
   service = await demarrerService();
   navigateur = await lancerNavigateur();
+  dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-essai-dce-refus-'));
 });
 after(async () => {
   await navigateur?.close();
   await service?.arreter();
+  if (dossier) fs.rmSync(dossier, { recursive: true, force: true });
 });
 
 async function editeur(email) {
@@ -49,9 +54,12 @@ async function editeur(email) {
 
 const etat = (page) => page.evaluate(() => window.QUILVOR_APP.etat());
 
+// The file is written on disk: a large one goes to the browser by its path.
 async function choisirDCE(page, nom, contenu) {
+  const chemin = path.join(dossier, nom);
+  fs.writeFileSync(chemin, contenu);
   const [choix] = await Promise.all([page.waitForEvent('filechooser'), page.click('#btnDCEImport')]);
-  await choix.setFiles({ name: nom, mimeType: 'application/octet-stream', buffer: Buffer.from(contenu) });
+  await choix.setFiles(chemin);
 }
 
 function tender(articles, entete = {}) {
