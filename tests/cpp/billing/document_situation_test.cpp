@@ -55,8 +55,9 @@ TEST(SituationImprimee, BandesSousTotauxEtTotaux) {
   ASSERT_NE(sousTotalA, std::string::npos);
   ASSERT_NE(bandeB, std::string::npos);
   EXPECT_LT(sousTotalA, bandeB);
-  EXPECT_LT(corps.find("Sous-total Lot 2 — Enduits"), sousTotalA);
-  EXPECT_GT(corps.rfind("Sous-total Bâtiment B"), corps.find("Sous-total Lot 3 — Peinture"));
+  // Lot titles sit in their own isolate (bdi).
+  EXPECT_LT(corps.find("Sous-total Lot 2 — <bdi>Enduits</bdi>"), sousTotalA);
+  EXPECT_GT(corps.rfind("Sous-total Bâtiment B"), corps.find("Sous-total Lot 3 — <bdi>Peinture</bdi>"));
   EXPECT_NE(corps.find("750,00 €</td></tr>"), std::string::npos);  // building A: 450 + 300
   // A negative period quantity prints in the plain text colour.
   EXPECT_NE(corps.find("<td class=\"pv-c\">-1,50</td>"), std::string::npos);
