@@ -58,5 +58,7 @@ export function devisHostile() {
   return d;
 }
 
-// What the filter leaves of the first hostile designation.
-export const PREMIERE_FILTREE = 'Mur <porteur> & "cloison" l\'abri fin 🧱🏗️';
+// What the filter leaves of the first hostile designation: the lone
+// surrogate became U+FFFD when the quote was loaded, the control characters
+// and U+FFFE, U+FFFF are left out by the writers.
+export const PREMIERE_FILTREE = 'Mur <porteur> & "cloison" l\'abri\ufffd fin 🧱🏗️';
