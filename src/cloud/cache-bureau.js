@@ -465,7 +465,7 @@ export function creerCacheBureau(options = {}) {
       if (etat.enLigne) {
         try {
           const connue = c && c.version !== undefined && c.version !== null ? c.version : undefined;
-          const r = await cloud.projets.lire(id, connue !== undefined ? { versionConnue: connue } : {});
+          const r = await cloud.projets.lire(id, connue !== undefined ? { versionConnue: connue } : { entier: true });
           if (r.nonModifie && c) return { data: copie(c.data ?? null), version: c.version ?? null, verrou: r.verrou ?? null };
           if (!r.nonModifie) {
             await ecrireCopie(id, r.data, r.version);
@@ -739,7 +739,9 @@ export function creerCacheBureau(options = {}) {
       const c = await lireCopie(it.id);
       const vLocale = c ? c.version ?? null : null;
       if (vLocale !== null && it.version !== undefined && it.version !== null && vLocale === it.version) continue;
-      const r = await cloud.projets.lire(it.id, vLocale !== null ? { versionConnue: vLocale } : {});
+      // Without a local copy (never pulled, or set aside as damaged) the
+      // whole document is fetched.
+      const r = await cloud.projets.lire(it.id, vLocale !== null ? { versionConnue: vLocale } : { entier: true });
       if (!r.nonModifie && r.data !== null && r.data !== undefined) await ecrireCopie(it.id, r.data, r.version);
     }
   }

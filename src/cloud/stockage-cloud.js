@@ -392,10 +392,13 @@ export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, 
       return { items: copie(items), version: memoireListe.version };
     },
 
+    // o.versionConnue: the version the caller holds (asked with
+    // If-None-Match); o.entier: the caller holds nothing, the whole
+    // document is asked for whatever this adapter remembers.
     async lire(id, o = {}) {
       const cle = String(id);
-      const tenu = memoireProjets.get(cle);
-      const connue = o.versionConnue ?? (tenu ? tenu.version : null) ?? null;
+      const tenu = o.entier === true ? null : memoireProjets.get(cle);
+      const connue = o.entier === true ? null : o.versionConnue ?? (tenu ? tenu.version : null) ?? null;
       const r = await requete('GET', '/projets/' + enc(cle), { ifNoneMatch: connue ?? undefined, texteBrut: true });
       if (r.status === 304) {
         const m = memoireProjets.get(cle);

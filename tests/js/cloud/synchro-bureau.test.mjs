@@ -234,6 +234,30 @@ test('tirage : 90 jours, lectures conditionnelles, rien pour une copie à jour',
   assert.equal(m.fs.json(`${C}/projets/j89.json`).data.objet, 'j89 bis');
 });
 
+test('copie locale mise de côté comme endommagée : le passage suivant retire le document entier, sans If-None-Match', async () => {
+  const m = monter();
+  await m.cache.session();
+  m.service.ecrireAutre('d1', doc('Villa'));
+  await m.cache.synchroniser();
+  const chemin = `${C}/projets/d1.json`;
+  assert.equal(m.fs.json(chemin).data.objet, 'Villa');
+  // The copy is damaged on disk; a read sets it aside (the online adapter
+  // still remembers the document's version).
+  m.fs.fichiers.set(chemin, '{"data": [tronqué');
+  m.service.coupe = true;
+  m.cache.forcerEnLigne(false);
+  await assert.rejects(m.cache.projets.lire('d1'), { message: 'Ce devis n\'est pas disponible hors ligne.' });
+  assert.equal(m.fs.fichiers.has(chemin), false);
+  assert.ok(m.fs.fichiers.has(chemin + '.abime'));
+  m.service.coupe = false;
+  m.cache.forcerEnLigne(true);
+  m.service.appels.length = 0;
+  await m.cache.synchroniser();
+  const lectures = m.service.appels.filter((a) => a.chemin === '/projets/d1');
+  assert.deepEqual(lectures.map((a) => a.h['If-None-Match']), [undefined]);
+  assert.equal(m.fs.json(chemin).data.objet, 'Villa', 'copie locale rétablie');
+});
+
 test('la passe envoie les réglages en attente puis les recharge, et écrit leur copie', async () => {
   const m = monter();
   await m.cache.session();
