@@ -110,6 +110,21 @@ export function jetonExpire(jeton, maintenantMs = Date.now()) {
   return (charge.exp - MARGE_EXPIRATION_S) * 1000 <= maintenantMs;
 }
 
+// Answers of the identity provider that say nothing about the session
+// itself: it failed, or asks to come back later.
+const INDISPONIBLE = new Set(['InternalErrorException', 'TooManyRequestsException', 'LimitExceededException',
+  'ServiceUnavailableException']);
+
+// True when a refresh's failure is the provider refusing the session (the
+// refresh token revoked, expired, its user gone): only then is the user
+// signed out.
+export function refusDeSession(e) {
+  if (!(e instanceof ErreurAuth)) return true;
+  if (e.code === 'NetworkError') return false;
+  if (INDISPONIBLE.has(e.code)) return false;
+  return !(Number.isInteger(e.status) && e.status >= 500);
+}
+
 function codeDepuisType(type) {
   let t = String(type);
   const deuxPoints = t.indexOf(':');
@@ -155,7 +170,9 @@ export function creerAuth({ config, storage, fetch: fetchDonne, maintenant } = {
       if (type === null) type = reponse.headers.get('x-amzn-ErrorType') || 'auth';
       const code = codeDepuisType(type) || 'auth';
       const msg = message(code) ?? (typeof corps.message === 'string' && corps.message ? corps.message : null);
-      throw new ErreurAuth(code, msg, corps);
+      const erreur = new ErreurAuth(code, msg, corps);
+      erreur.status = reponse.status;
+      throw erreur;
     }
     return corps;
   }
@@ -292,7 +309,10 @@ export function creerAuth({ config, storage, fetch: fetchDonne, maintenant } = {
         AuthParameters: { REFRESH_TOKEN: rec.refreshToken },
       });
     } catch (e) {
+      // No answer, or an answer that is no verdict on the session (the
+      // provider failing or throttling): the session holds, the tokens stay.
       if (e instanceof ErreurAuth && e.code === 'NetworkError') throw e;
+      if (!refusDeSession(e)) throw new ErreurAuth('NetworkError', MESSAGES.NetworkError, e);
       // Forget the refused tokens, but never those of another user signed in meanwhile.
       const actuel = lireRecord();
       if (!actuel || actuel.email === rec.email) effacerRecord();

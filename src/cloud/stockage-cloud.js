@@ -61,6 +61,8 @@ function versionDe(corps, reponse) {
   return reponse.version ?? null;
 }
 
+const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'NetworkError';
+
 // The single request function of the company service.
 // `surReponse` (optional) is told of every answer of the service, whatever
 // its status: the service is in reach again.
@@ -87,13 +89,24 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       }
     }
 
-    // The token is obtained before sending; its failure (ErreurAuth) passes as is.
-    let jeton = sansJeton ? null : await auth.jetonId();
+    // The token is obtained before sending. An identity provider out of
+    // reach is the service out of reach (ErreurReseau): the session holds;
+    // a refusal of the session (ErreurAuth) passes as is.
+    let jeton = null;
+    if (!sansJeton) {
+      try {
+        jeton = await auth.jetonId();
+      } catch (e) {
+        if (fournisseurInjoignable(e)) throw new ErreurReseau(undefined, e);
+        throw e;
+      }
+    }
     let reponse = await envoyer(jeton);
     if (reponse.status === 401 && jeton !== null) {
       try {
         jeton = await auth.rafraichir();
-      } catch {
+      } catch (e) {
+        if (fournisseurInjoignable(e)) throw new ErreurReseau(undefined, e);
         throw new ErreurApi(401, 'non_authentifie', 'Session expirée : reconnectez-vous.');
       }
       reponse = await envoyer(jeton);

@@ -26,10 +26,9 @@ const HORS_LIGNE = 'Devis enregistré hors ligne — il sera envoyé à la recon
 
 const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && !!process.env.DISPLAY;
 
-// The service again on the same port and data folder, its clock five
-// minutes ahead so that the lock taken before the stop has lapsed.
-async function relancerService(service) {
-  const debut = Math.floor(Date.now() / 1000) + 300;
+// The service again on the same port and data folder, by default its
+// clock five minutes ahead so that the lock taken before the stop has lapsed.
+async function relancerService(service, debut = Math.floor(Date.now() / 1000) + 300) {
   const p = spawn(BINAIRE_SERVICE, ['--port', String(service.port), '--dist', dist, '--donnees', service.dossierDonnees,
     '--horloge-test', '--horloge-debut', String(debut)], { stdio: ['ignore', 'pipe', 'ignore'] });
   let sortie = '';
@@ -149,6 +148,15 @@ function scriptEssai(jetons, id) {
   let pret = false;
   let occupe = false;
   setInterval(async () => {
+    if (!pret) {
+      // Signed out: the sign-in screen, with what it says.
+      const e = ecrans();
+      if (e && !e.hidden && document.querySelector('#quilvor-ecrans input[name="motDePasse"]')) {
+        pret = true;
+        dire('pret', { connexion: e.textContent });
+        return;
+      }
+    }
     if (occupe || document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.stockage) return;
     if (!pret) {
       const e = ecrans();
@@ -331,6 +339,52 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
     const vus = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;
     assert.deepEqual(vus.map((e) => e.objet).sort(), ['Cuisine (hors ligne)', 'Toiture (hors ligne)']);
     capture(s, 'hors-ligne-synchronise.png');
+  } finally {
+    if (s) await s.fermer();
+    if (relance) await arreterProcessus(relance);
+    await service.arreter();
+    fs.rmSync(m, { recursive: true, force: true });
+  }
+});
+
+test('jeton expiré, fournisseur d’identité injoignable : la session hors ligne tient ; refusée par le fournisseur : déconnecté, le cache reste', { skip: !disponible, timeout: 300000 }, async () => {
+  // The service's clock two hours behind: every token it issues has expired
+  // for the program, whose clock is the real one.
+  const debut = Date.now() - 2 * 3600 * 1000;
+  const service = await demarrerService({ dist, horloge: debut });
+  let relance = null;
+  const m = maison();
+  let s = null;
+  try {
+    const alice = await creerCompte(service, { email: 'alice@bati-sud.fr', nom: 'Alice Martin', societe: 'Bâti Sud' });
+    const id = crypto.randomUUID();
+    await ecrireDevis(service, alice.jetons, id, documentDevis({ numero: '2026-4', client: 'Client A', objet: 'Véranda' }));
+    const orgId = (await api(service, alice.jetons, 'GET', '/session')).corps.org.id;
+    const cache = path.join(m, 'data', APP_ID, 'cache', orgId);
+
+    s = programme(m, service, alice.jetons, null);
+    assert.equal((await s.pret()).connexion, undefined);
+    await s.commander('synchroniser');
+    assert.ok(fs.existsSync(path.join(cache, 'projets', id + '.json')));
+    await s.fermer();
+
+    // No connection at all: the token's refresh cannot reach the provider.
+    await arreterProcessus(service.processus);
+    s = programme(m, service, alice.jetons, null);
+    const pret = await s.pret();
+    assert.equal(pret.connexion, undefined, `déconnecté hors ligne : ${pret.connexion}`);
+    assert.equal(pret.etat.enLigne, false);
+    assert.match(pret.lignes.map((l) => l.texte).join('\n'), /Véranda/);
+    assert.equal((await s.commander('ouvrir', { id })).objet, 'Véranda');
+    await s.fermer();
+
+    // The provider answers again, 31 days later: the refresh token has
+    // lapsed, the answer refuses the session, the user signs in again.
+    relance = await relancerService(service, Math.floor(debut / 1000) + 31 * 86400);
+    s = programme(m, service, alice.jetons, null);
+    const refuse = await s.pret();
+    assert.match(refuse.connexion || '', /Votre session a expiré : reconnectez-vous\./);
+    assert.ok(fs.existsSync(path.join(cache, 'projets', id + '.json')), 'les copies du cache restent');
   } finally {
     if (s) await s.fermer();
     if (relance) await arreterProcessus(relance);

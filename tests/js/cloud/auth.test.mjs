@@ -164,3 +164,31 @@ test('défis de connexion : nouveau mot de passe requis, défi inconnu, réponse
   });
   assert.equal(auth.utilisateurCourant(), null);
 });
+
+test('rafraîchissement : seule une réponse qui refuse la session déconnecte ; panne, saturation ou silence gardent les jetons', async () => {
+  const expire = jwt({ sub: 's1', email: 'a@b.fr', exp: 1 });
+  const cas = [
+    // [status, body, signed out]
+    [400, { __type: 'NotAuthorizedException', message: 'Refresh Token has expired' }, true],
+    [400, { __type: 'UserNotFoundException' }, true],
+    [500, { __type: 'InternalErrorException', message: 'Panne interne' }, false],
+    [503, '<html>indisponible</html>', false],
+    [400, { __type: 'TooManyRequestsException' }, false],
+    [null, null, false], // no answer at all
+  ];
+  for (const [status, corps, deconnecte] of cas) {
+    const storage = creerStockageMemoire();
+    storage.setItem(CLE_JETONS, JSON.stringify({ email: 'a@b.fr', idToken: expire, refreshToken: 'r1' }));
+    const fetch = status === null ? async () => { throw new TypeError('fetch failed'); } : fournisseur(status, corps).fetch;
+    const auth = creerAuth({ config, storage, fetch });
+    const quoi = `${status} ${JSON.stringify(corps)}`;
+    if (deconnecte) {
+      await assert.rejects(auth.jetonId(), { name: 'ErreurAuth', code: 'non_connecte' }, quoi);
+      assert.equal(storage.getItem(CLE_JETONS), null, quoi);
+    } else {
+      await assert.rejects(auth.jetonId(), { name: 'ErreurAuth', code: 'NetworkError', message: MESSAGES.NetworkError }, quoi);
+      assert.equal(JSON.parse(storage.getItem(CLE_JETONS)).refreshToken, 'r1', quoi);
+      assert.equal(auth.utilisateurCourant().email, 'a@b.fr', quoi);
+    }
+  }
+});

@@ -107,6 +107,22 @@ test('un refus du fournisseur d’identité n’est pas « hors ligne » : il va
   assert.ok(n.fs.fichiers.has('cache/session.json'));
 });
 
+test('jeton expiré et fournisseur d’identité injoignable : la session hors ligne tient, rien n’est effacé', async () => {
+  const m = await relanceHorsLigne();
+  // The company service would answer; only the identity provider is away.
+  m.service.coupe = false;
+  const auth = authFaux();
+  auth.jetonId = async () => { throw new ErreurAuth('NetworkError', 'Connexion impossible : vérifiez votre accès à internet.'); };
+  const n = monter({ fs: m.fs, service: m.service, auth, horloge: m.horloge });
+  const avant = m.service.appels.length;
+  const s = await n.cache.session();
+  assert.equal(s.horsLigne, true);
+  assert.equal(n.cache.etat.enLigne, false);
+  assert.equal(m.service.appels.length, avant, 'rien n’est envoyé sans jeton');
+  assert.deepEqual((await n.cache.projets.lister()).items.map((x) => x.id), ['d1']);
+  assert.equal((await n.cache.projets.lire('d1')).data.objet, 'Villa');
+});
+
 test('hors ligne : les messages des opérations impossibles, toutes en ErreurReseau', async () => {
   const { cache } = await relanceHorsLigne();
   await cache.session();

@@ -120,10 +120,19 @@ test('réponses sans corps, corps texte et pannes', async () => {
   const hs = creerStockage({ config: cfg(), auth: fausseAuth(), fetch: async () => { throw panne; } });
   await assert.rejects(hs.session(), (e) => e instanceof ErreurReseau && e.message === 'Connexion au serveur impossible.' &&
     e.cause === panne);
-  // a token that cannot be had reaches the caller as it is, never as ErreurReseau
-  const sansJeton = { jetonId: async () => { throw new ErreurAuth('NetworkError', 'x'); } };
-  const s3 = creerStockage({ config: cfg(), auth: sansJeton, fetch: async () => assert.fail('envoyé sans jeton') });
-  await assert.rejects(s3.session(), (e) => e instanceof ErreurAuth && e.code === 'NetworkError');
+  // A token that cannot be had because the identity provider is out of
+  // reach is the service out of reach; a refused session passes as it is.
+  const injoignable = new ErreurAuth('NetworkError', 'x');
+  const cas = [
+    [injoignable, (e) => e instanceof ErreurReseau && e.cause === injoignable],
+    [new ErreurAuth('NotAuthorizedException', 'Jeton révoqué.'), (e) => e instanceof ErreurAuth && e.code === 'NotAuthorizedException'],
+    [new ErreurAuth('non_connecte', 'x'), (e) => e instanceof ErreurAuth && e.code === 'non_connecte'],
+  ];
+  for (const [echec, attendu] of cas) {
+    const sansJeton = { jetonId: async () => { throw echec; } };
+    const s3 = creerStockage({ config: cfg(), auth: sansJeton, fetch: async () => assert.fail('envoyé sans jeton') });
+    await assert.rejects(s3.session(), attendu, echec.code);
+  }
 });
 
 test('fabrique : configuration et authentification exigées', () => {
