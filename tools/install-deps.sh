@@ -18,6 +18,9 @@ PAQUETS=(
   libreoffice-calc libreoffice-writer unzip libxlsxwriter-dev
   imagemagick
   fonts-noto-color-emoji
+  # Glyphs of the page that DejaVu lacks ("＋" U+FF0B, "⧉" U+29C9), and the
+  # Arial of the office files as a font of the same metrics (Liberation).
+  fonts-droid-fallback fonts-symbola fonts-liberation2 fonts-liberation
 )
 
 etape() { echo "== installation : $*"; }
