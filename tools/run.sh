@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and starts QUILVOR on its
 # embedded defaults: the local company service (SQLite) on loopback and the
 # desktop window. Without a display, only the service starts and the address
-# of the page is printed.
+# of the page is printed. QV_BUILD and QV_DIST name the build and page
+# folders as they do for tools/build.sh (defaults build/ and dist/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,11 +13,15 @@ bash tools/install-deps.sh || echec "installation"
 bash tools/build.sh all || echec "construction"
 
 PORT=$(node -e "process.stdout.write(String(require('./deploy/local.json').service.port))")
-SERVICE=build/native/service/quilvor-service
-COQUILLE=build/native/desktop/quilvor
+B=${QV_BUILD:-build}
+D=${QV_DIST:-dist}
+SERVICE=$B/native/service/quilvor-service
+COQUILLE=$B/native/desktop/quilvor
 [ -x "$SERVICE" ] || echec "service local absent ($SERVICE)"
 
-"$SERVICE" --port "$PORT" --dist dist &
+# The service's data stay in its own default folder, outside every folder
+# the desktop page may reach (service/README.md).
+"$SERVICE" --port "$PORT" --dist "$D" &
 PID_SERVICE=$!
 trap 'kill $PID_SERVICE 2>/dev/null || true; wait $PID_SERVICE 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do
