@@ -1,5 +1,6 @@
 // quilvor-service: the local company service and identity provider on
 // 127.0.0.1, with the built page on the same origin.
+#include <fcntl.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -71,16 +72,42 @@ bool creerDossiers(const std::string& chemin) {
   return true;
 }
 
-std::string dossierParDefaut() {
+std::string dossierDonneesUtilisateur() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.local/share";
-  }
-  return base + "/fr.velmark.quilvor/service";
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share";
+}
+
+// The default data folder lies beside the desktop program's folders, never
+// inside one: the page may read and write those.
+std::string dossierParDefaut() { return dossierDonneesUtilisateur() + "/quilvor-service"; }
+
+// Earlier versions kept their data inside the desktop program's local-data
+// folder, where the page could reach them: moved once to the default folder.
+void deplacerAncienDossier(const std::string& dossier) {
+  const std::string ancien = dossierDonneesUtilisateur() + "/fr.velmark.quilvor/service";
+  struct stat st;
+  if (::lstat(dossier.c_str(), &st) == 0 || ::lstat(ancien.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (::rename(ancien.c_str(), dossier.c_str()) == 0)
+    std::cerr << "quilvor-service : données déplacées de " << ancien << " vers " << dossier << "\n";
+  else
+    std::cerr << "quilvor-service : données de " << ancien << " non déplacées (" << std::strerror(errno) << ")\n";
+}
+
+// The mark of the data folder, which the desktop program's file scope
+// refuses wherever it finds it (desktop/core/portee.h, same name).
+constexpr const char* kMarqueDonnees = ".quilvor-service";
+
+bool marquerDossier(const std::string& dossier) {
+  const std::string chemin = dossier + "/" + kMarqueDonnees;
+  int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  static const char texte[] = "Dossier de données du service local de QUILVOR.\n";
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && st.st_size == 0) ok = ::write(fd, texte, sizeof texte - 1) == static_cast<ssize_t>(sizeof texte - 1);
+  return ::close(fd) == 0 && ok;
 }
 
 void cors(const httplib::Request& req, httplib::Response& res) {
@@ -215,8 +242,11 @@ int main(int argc, char** argv) {
     std::cerr << "quilvor-service : libsodium indisponible\n";
     return 1;
   }
-  if (opt.donnees.empty()) opt.donnees = dossierParDefaut();
-  if (!creerDossiers(opt.donnees)) {
+  if (opt.donnees.empty()) {
+    opt.donnees = dossierParDefaut();
+    deplacerAncienDossier(opt.donnees);
+  }
+  if (!creerDossiers(opt.donnees) || !marquerDossier(opt.donnees)) {
     std::cerr << "quilvor-service : dossier de données impossible à créer : " << opt.donnees << "\n";
     return 1;
   }

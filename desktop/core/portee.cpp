@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace qv::coquille {
@@ -78,8 +79,40 @@ std::optional<std::string> canoniser(const std::string& absolu) {
 
 namespace {
 
+std::string dans(const std::string& dossier, const char* nom) {
+  return (dossier == "/" ? std::string() : dossier) + "/" + nom;
+}
+
+// `canonique` or one of the folders above it holds the service's marker.
+bool sousDonneesService(const std::string& canonique) {
+  std::string d = canonique;
+  for (;;) {
+    if (existeLien(dans(d, kMarqueDonneesService))) return true;
+    if (d == "/" || d.empty()) return false;
+    std::size_t k = d.rfind('/');
+    if (k == std::string::npos) return false;
+    d = k == 0 ? std::string("/") : d.substr(0, k);
+  }
+}
+
+// `canonique` is a folder with the service's data folder somewhere below it
+// (symbolic links are not followed).
+bool contientDonneesService(const std::string& canonique) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  if (!fs::is_directory(fs::symlink_status(canonique, e))) return false;
+  fs::recursive_directory_iterator it(canonique, fs::directory_options::skip_permission_denied, e), fin;
+  for (; !e && it != fin; it.increment(e)) {
+    if (it->path().filename() == kMarqueDonneesService) return true;
+  }
+  return false;
+}
+
 // Why a canonical path is refused, or nothing when it is allowed.
 std::optional<std::string> refusCanonique(const Portee& portee, const std::string& canonique, Usage usage) {
+  if (sousDonneesService(canonique)) return "dossier de données du service local";
+  if (usage == Usage::Deplacement && contientDonneesService(canonique))
+    return "il contient le dossier de données du service local";
   for (const auto& d : portee.interdits) {
     auto lex = normaliserLexical(d);
     if (!lex) continue;

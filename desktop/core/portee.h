@@ -1,6 +1,6 @@
 // The file-system scope of the page: the application's folders are
-// allowed, the web view's own data folder is denied (the folder itself and
-// everything below it). Paths are normalised lexically, then made canonical
+// allowed, the web view's own data folder and the local service's data
+// folder are denied (the folder itself and everything below it). Paths are normalised lexically, then made canonical
 // through their longest existing prefix, and matched on segment boundaries.
 #pragma once
 
@@ -10,6 +10,12 @@
 #include <vector>
 
 namespace qv::coquille {
+
+// The file the local service keeps in its data folder (its database, the
+// users' password digests, the token-signing key, the mail sink): wherever
+// that folder lies, the scope refuses it and everything below it, and a
+// folder holding it cannot be removed or moved.
+inline constexpr const char* kMarqueDonneesService = ".quilvor-service";
 
 struct Portee {
   std::vector<std::string> autorises;  // each folder and everything below it

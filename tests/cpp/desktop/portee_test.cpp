@@ -98,3 +98,34 @@ TEST_F(PorteeFichiers, DossierDeDonneesAtteintParUnLien) {
   EXPECT_TRUE(verifierChemin(contexte.portee, "x.json", &parLien).ok);
   EXPECT_FALSE(verifierChemin(contexte.portee, "EBWebView/x", &parLien).ok);
 }
+
+TEST_F(PorteeFichiers, DossierDuServiceLocalRefuseOuQuIlSoit) {
+  // A user pointed the local service's data folder into the page's folder.
+  const std::string service = base + "/service";
+  std::filesystem::create_directories(service + "/courrier");
+  ecrire(service + "/" + kMarqueDonneesService, "");
+  ecrire(service + "/quilvor.sqlite", "base");
+  ASSERT_EQ(::symlink(service.c_str(), (base + "/vers-service").c_str()), 0);
+  std::filesystem::create_directories(base + "/cache");
+  struct Cas { const char* chemin; Usage usage; bool permis; };
+  const Cas cas[] = {
+      {"service/quilvor.sqlite", Usage::Acces, false},
+      {"service/courrier/1.txt", Usage::Acces, false},
+      {"service/nouveau.txt", Usage::Acces, false},
+      {"service", Usage::Acces, false},
+      {"service/.quilvor-service", Usage::Acces, false},
+      {"vers-service/quilvor.sqlite", Usage::Acces, false},
+      {"service", Usage::Deplacement, false},
+      {"", Usage::Deplacement, false},          // a folder that holds it
+      {"cache", Usage::Deplacement, true},
+      {"cache/index.json", Usage::Acces, true},
+      {"servicebis/x", Usage::Acces, true},     // segment boundary
+  };
+  for (const auto& c : cas) {
+    CheminVerifie v = verifierChemin(contexte.portee, c.chemin, &base, c.usage);
+    EXPECT_EQ(v.ok, c.permis) << "« " << c.chemin << " » " << v.erreur;
+  }
+  EXPECT_FALSE(verifierChemin(contexte.portee, service + "/quilvor.sqlite", nullptr).ok);
+  EXPECT_NE(verifierChemin(contexte.portee, "service/quilvor.sqlite", &base).erreur.find("service local"),
+            std::string::npos);
+}
