@@ -220,6 +220,21 @@ std::optional<Erreur> verifierSignature(std::string_view donnees, std::string_vi
   return std::nullopt;
 }
 
+std::optional<Erreur> verifierCommentaireFiable(std::string_view signatureBase64, std::string_view version,
+                                                std::string_view plateforme) {
+  auto fichierSig = base64(signatureBase64);
+  if (!fichierSig) return Erreur{kErreurEncodage};
+  auto ls = lignes(*fichierSig);
+  if (ls.size() < 4 || ls[2].rfind(kCommentaireFiable, 0) != 0) return Erreur{kErreurEncodage};
+  bool aVersion = false, aPlateforme = false;
+  for (auto mot : couper(std::string_view(ls[2]).substr(std::strlen(kCommentaireFiable)), ' ')) {
+    aVersion = aVersion || (!version.empty() && mot == version);
+    aPlateforme = aPlateforme || (!plateforme.empty() && mot == plateforme);
+  }
+  if (!aVersion || !aPlateforme) return Erreur{kErreurCommentaire};
+  return std::nullopt;
+}
+
 bool estExecutableElf(std::string_view octets) {
   return octets.size() >= 4 && octets.substr(0, 4) == std::string_view("\x7f" "ELF", 4);
 }

@@ -61,6 +61,16 @@ std::string enregistrementPage(const MiseAJour& m, std::string_view versionCoura
 std::optional<Erreur> verifierSignature(std::string_view donnees, std::string_view signatureBase64,
                                         std::string_view clePubliqueBase64);
 
+inline constexpr const char* kErreurCommentaire =
+    "The signature's trusted comment does not name the announced version and platform";
+
+// The signed trusted comment must name the feed's version and this
+// platform (each as a word of its own, "QUILVOR 1.1.10 linux-x86_64"), so
+// that an older signed installer cannot be replayed under a newer version.
+// Called once the signature has verified, which authenticates the comment.
+std::optional<Erreur> verifierCommentaireFiable(std::string_view signatureBase64, std::string_view version,
+                                                std::string_view plateforme);
+
 // The installer of this platform is an ELF executable.
 bool estExecutableElf(std::string_view octets);
 

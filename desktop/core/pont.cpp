@@ -383,6 +383,8 @@ ReponsePont majInstaller(const Appel& a) {
   if (rep.statut < 200 || rep.statut > 299)
     throw ErreurPont{502, "Download request failed with status: " + std::to_string(rep.statut)};
   if (auto e = maj::verifierSignature(rep.corps, m.signature, r.clePublique)) throw ErreurPont{502, e->message};
+  if (auto e = maj::verifierCommentaireFiable(m.signature, m.version, r.plateforme))
+    throw ErreurPont{502, e->message};
   if (!maj::estExecutableElf(rep.corps)) throw ErreurPont{502, maj::kErreurFormat};
   try {
     const std::string installateur = ecrireInstallateur(rep.corps, r.dossierTemporaire);

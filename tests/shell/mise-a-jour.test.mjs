@@ -34,8 +34,8 @@ function preparer() {
   // The installer: the installer's code carrying the program.
   execFileSync(process.execPath, [path.join(racine, 'tools/installateur.mjs'), CODE, PROGRAMME,
     path.join(racine, 'desktop/assets/fr.velmark.quilvor.desktop'), path.join(build, 'native/desktop/icones'), path.join(d, 'installateur')]);
-  const signer = (fichier, cle) => {
-    sh(`rm -f ${fichier}.minisig && minisign -S -s ${cle}.key -t "QUILVOR 1.1.10 linux-x86_64" -m ${fichier}`);
+  const signer = (fichier, cle, commentaire = 'QUILVOR 1.1.10 linux-x86_64') => {
+    sh(`rm -f ${fichier}.minisig && minisign -S -s ${cle}.key -t "${commentaire}" -m ${fichier}`);
     return fs.readFileSync(path.join(d, `${fichier}.minisig`)).toString('base64');
   };
   fs.writeFileSync(path.join(d, 'autre-fichier'), 'un autre fichier');
@@ -78,11 +78,13 @@ const issues = (s) => {
   return l ? JSON.parse(l.slice('TITRE\tMAJ '.length)) : null;
 };
 
-test('mises à jour refusées : flux illisible, version non sémantique, redirection http, téléchargement tronqué, signature d’un autre fichier, autre clé, version non plus récente', { skip: !disponible, timeout: 120000 }, async () => {
+test('mises à jour refusées : flux illisible, version non sémantique, redirection http, téléchargement tronqué, signature d’un autre fichier, autre clé, ancienne version signée rejouée, version non plus récente', { skip: !disponible, timeout: 120000 }, async () => {
   const p = preparer();
   const sigBonne = p.signer('installateur', 'bonne');
   const sigAutreCle = p.signer('installateur', 'autre');
   const sigAutreFichier = p.signer('autre-fichier', 'bonne');
+  // A genuine signature of release 1.1.8, announced as 1.1.10.
+  const sigAncienne = p.signer('installateur', 'bonne', 'QUILVOR 1.1.8 linux-x86_64');
   let base;
   const flux = [
     json('<html>pas du JSON</html>'),
@@ -91,6 +93,7 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
     (req, res) => json(feed(base, '1.1.10', sigBonne, 'installateur-tronque'))(req, res),
     (req, res) => json(feed(base, '1.1.10', sigAutreFichier))(req, res),
     (req, res) => json(feed(base, '1.1.10', sigAutreCle))(req, res),
+    (req, res) => json(feed(base, '1.1.10', sigAncienne))(req, res),
     (req, res) => json(feed(base, '1.1.9', sigBonne))(req, res),
   ];
   const srv = await serveur(p, flux, (req, res) => {
@@ -109,7 +112,7 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
     QUILVOR_ESSAI_MAJ_FLUX: `${base}/latest.json`, QUILVOR_ESSAI_MAJ_CLE: p.cle, QUILVOR_ESSAI_MAJ_AUTORITE: path.join(p.d, 'ac.pem') });
   try {
     const r = await attendreQue(() => issues(s), 60000, 'vérifications', s);
-    assert.equal(r.length, 7);
+    assert.equal(r.length, 8);
     const illisible = 'Could not fetch a valid release JSON from the remote';
     assert.deepEqual(r[0], { verification: illisible });
     assert.deepEqual(r[1], { verification: illisible });
@@ -118,7 +121,8 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
     assert.match(r[3].echec, /^Download request failed: /);
     assert.deepEqual(r[4], { version: '1.1.10', echec: 'The signature verification failed' });
     assert.deepEqual(r[5], { version: '1.1.10', echec: 'The signature was created with a different key than the one provided' });
-    assert.deepEqual(r[6], { maj: null });
+    assert.deepEqual(r[6], { version: '1.1.10', echec: 'The signature\'s trusted comment does not name the announced version and platform' });
+    assert.deepEqual(r[7], { maj: null });
     assert.equal(s.fin, null, 'le programme tourne toujours');
     assert.ok(!fs.existsSync(path.join(m.racine, '.local')), 'rien d’installé');
     const temporaires = fs.readdirSync(os.tmpdir()).filter((n) => n.startsWith('quilvor-maj-') && !n.startsWith('quilvor-maj-essai-') && !n.startsWith('quilvor-maj-maison-'));

@@ -125,10 +125,11 @@ class Signatures : public ::testing::Test {
     return o;
   }
   // The signature file of the installer by `cle`, base64 ("-l": legacy "Ed").
-  std::string signer(const std::string& cle, const std::string& options = "") {
+  std::string signer(const std::string& cle, const std::string& options = "",
+                     const std::string& commentaire = "QUILVOR 1.1.10") {
     const std::string sig = d + "/installateur.minisig";
     std::filesystem::remove(sig);
-    EXPECT_EQ(executer("minisign -S " + options + " -s " + d + "/" + cle + ".key -t 'QUILVOR 1.1.10' -m " + d +
+    EXPECT_EQ(executer("minisign -S " + options + " -s " + d + "/" + cle + ".key -t '" + commentaire + "' -m " + d +
                        "/installateur"),
               0);
     return lire(sig);
@@ -176,6 +177,36 @@ TEST_F(Signatures, SignaturesMinisign) {
       EXPECT_EQ(e->message, c.message) << c.quoi;
     }
   }
+}
+
+TEST_F(Signatures, CommentaireFiableNommeLaVersionAnnonceeEtLaPlateforme) {
+  struct Cas {
+    const char* commentaire;
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"QUILVOR 1.1.10 linux-x86_64", true},
+      {"linux-x86_64 QUILVOR 1.1.10", true},
+      {"QUILVOR 1.1.8 linux-x86_64", false},    // an older release replayed as 1.1.10
+      {"QUILVOR 1.1.10 windows-x86_64", false},  // another platform's installer
+      {"QUILVOR 1.1.10", false},
+      {"QUILVOR 1.1.100 linux-x86_64", false},   // a word, not a prefix
+      {"QUILVOR 1.1.10-rc1 linux-x86_64", false},
+      {"timestamp:1765600000 file:quilvor-1.1.10-linux-x86_64 hashed", false},
+  };
+  const std::string pub = cle("bonne");
+  for (const auto& c : cas) {
+    const std::string sig = base64(signer("bonne", "", c.commentaire));
+    ASSERT_FALSE(verifierSignature(contenu, sig, pub)) << c.commentaire;
+    auto e = verifierCommentaireFiable(sig, "1.1.10", "linux-x86_64");
+    if (c.accepte) {
+      EXPECT_FALSE(e) << c.commentaire;
+    } else {
+      ASSERT_TRUE(e) << c.commentaire;
+      EXPECT_STREQ(e->message.c_str(), kErreurCommentaire) << c.commentaire;
+    }
+  }
+  EXPECT_TRUE(verifierCommentaireFiable("pas du base64 !", "1.1.10", "linux-x86_64"));
 }
 
 }  // namespace
