@@ -661,6 +661,10 @@ void construireApplication(Coquille& c) {
   c.contexteWeb = webkit_web_context_new_with_website_data_manager(donnees);
   g_object_unref(donnees);
   if (!c.contexteWeb) echecLancement("impossible de créer le contexte de la vue web");
+  // The program is French whatever the system's locale (LANG=C included):
+  // dates, numbers and the page's language follow.
+  const gchar* const langues[] = {"fr-FR", "fr", nullptr};
+  webkit_web_context_set_preferred_languages(c.contexteWeb, langues);
 
   WebKitSecurityManager* securite = webkit_web_context_get_security_manager(c.contexteWeb);
   webkit_security_manager_register_uri_scheme_as_secure(securite, kSchemaLocal);
