@@ -47,7 +47,20 @@ std::string ecrireInstallateur(std::string_view octets, const std::string& dossi
   return chemin;
 }
 
-void lancerDetache(const std::string& programme, const std::vector<std::string>& arguments) {
+namespace {
+
+// The journal's descriptor (close-on-exec), -1 when it cannot be opened.
+int ouvrirJournal(const std::string& journal) {
+  if (journal.empty()) return -1;
+  for (std::size_t k = 1; (k = journal.find('/', k)) != std::string::npos; ++k)
+    ::mkdir(journal.substr(0, k).c_str(), 0700);
+  return ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+void lancerDetache(const std::string& programme, const std::vector<std::string>& arguments,
+                   const std::string& journal) {
   std::vector<std::string> a{programme};
   a.insert(a.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -58,13 +71,20 @@ void lancerDetache(const std::string& programme, const std::vector<std::string>&
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_init(&actions);
-  // Standard streams to /dev/null, every other descriptor closed.
-  for (int f : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, f, "/dev/null", f == 0 ? O_RDONLY : O_WRONLY, 0);
+  // Standard input from /dev/null, output and errors to the journal (or
+  // /dev/null), every other descriptor closed.
+  const int fdJournal = ouvrirJournal(journal);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  for (int f : {1, 2}) {
+    if (fdJournal >= 0) posix_spawn_file_actions_adddup2(&actions, fdJournal, f);
+    else posix_spawn_file_actions_addopen(&actions, f, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid;
   int r = posix_spawn(&pid, programme.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (fdJournal >= 0) ::close(fdJournal);
   if (r != 0) echec("lancement de l'installateur", r);
 }
 

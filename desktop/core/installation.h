@@ -13,8 +13,11 @@ namespace qv::coquille {
 // The installer's path; throws std::runtime_error with the reason.
 std::string ecrireInstallateur(std::string_view octets, const std::string& dossierTemporaire);
 
-// Starts `programme` with `arguments` detached from this process; throws
+// Starts `programme` with `arguments` detached from this process, its
+// standard output and errors appended to the file `journal` (created 0600
+// with its folder; /dev/null when empty or impossible to open); throws
 // std::runtime_error with the reason.
-void lancerDetache(const std::string& programme, const std::vector<std::string>& arguments);
+void lancerDetache(const std::string& programme, const std::vector<std::string>& arguments,
+                   const std::string& journal = {});
 
 }  // namespace qv::coquille

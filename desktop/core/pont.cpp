@@ -388,7 +388,10 @@ ReponsePont majInstaller(const Appel& a) {
   if (!maj::estExecutableElf(rep.corps)) throw ErreurPont{502, maj::kErreurFormat};
   try {
     const std::string installateur = ecrireInstallateur(rep.corps, r.dossierTemporaire);
-    lancerDetache(installateur, {"--" + r.modeInstallation, "--update"});
+    // What the installer says (and the program it starts) goes to the
+    // updates' journal of the logs folder.
+    lancerDetache(installateur, {"--" + r.modeInstallation, "--update"},
+                  a.contexte.dossiers.journaux + "/mise-a-jour.log");
   } catch (const std::runtime_error& e) {
     throw ErreurPont{500, e.what()};
   }

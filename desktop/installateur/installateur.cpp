@@ -12,7 +12,10 @@
 //   --passive  no question, a line on standard error per step
 //   --update   started by the program's updater: removes its own copy from
 //              the updater's private folder, then, once the old program
-//              has ended, starts the new version
+//              has ended, starts the new version. When the installation
+//              fails, the copy goes all the same and the old program is
+//              started again with the reason in QUILVOR_ECHEC_MISE_A_JOUR,
+//              which it shows in a box.
 //
 // The carried files follow the code as records (name length u32, name,
 // size u64, bytes), then a trailer: the records' offset (u64), their
@@ -47,8 +50,42 @@ struct Fichier {
   std::string nom, octets;
 };
 
+// An update: the program that started this installer, and its path.
+struct Ancien {
+  bool miseAJour = false;
+  pid_t pid = 0;
+  std::string programme;
+};
+Ancien g_ancien;
+
+void oterCopieTemporaire();
+void attendreAncien();
+bool demarrer(const std::string& programme);
+
+// The reason of a failed system call, as the user reads it.
+std::string raison(int e) {
+  switch (e) {
+    case ENOSPC: return "le disque est plein";
+    case EDQUOT: return "le quota du disque est atteint";
+    case EACCES:
+    case EPERM: return "écriture refusée";
+    case EROFS: return "le disque n'accepte pas d'écriture";
+    case EISDIR: return "un dossier porte déjà ce nom";
+    case ENOTDIR: return "un fichier occupe la place d'un dossier";
+    default: return std::strerror(e);
+  }
+}
+
 [[noreturn]] void echec(const std::string& m) {
   std::fprintf(stderr, "installation de QUILVOR impossible : %s\n", m.c_str());
+  if (g_ancien.miseAJour) {
+    // Nothing of the update may stay behind, and the user must not be
+    // left without a program: the old one starts again and says why.
+    oterCopieTemporaire();
+    attendreAncien();
+    ::setenv("QUILVOR_ECHEC_MISE_A_JOUR", m.c_str(), 1);
+    if (!demarrer(g_ancien.programme)) std::fprintf(stderr, "%s non redémarré\n", g_ancien.programme.c_str());
+  }
   std::exit(1);
 }
 
@@ -90,7 +127,7 @@ std::vector<Fichier> fichiersPortes() {
 void creerDossiers(const std::string& chemin) {
   for (std::size_t k = 1; (k = chemin.find('/', k)) != std::string::npos; ++k) {
     std::string d = chemin.substr(0, k);
-    if (::mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) echec("dossier " + d + " : " + std::strerror(errno));
+    if (::mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) echec("dossier " + d + " : " + raison(errno));
   }
 }
 
@@ -98,20 +135,29 @@ void installer(const std::string& chemin, const std::string& octets, mode_t mode
   creerDossiers(chemin);
   const std::string tmp = chemin + ".installation-" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) echec(chemin + " : " + std::strerror(errno));
+  if (fd < 0) echec(chemin + " : " + raison(errno));
   std::size_t e = 0;
   while (e < octets.size()) {
     ssize_t n = ::write(fd, octets.data() + e, octets.size() - e);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int e = errno;
+      ::close(fd);
       ::unlink(tmp.c_str());
-      echec(chemin + " : " + std::strerror(errno));
+      echec(chemin + " : " + raison(e));
     }
     e += static_cast<std::size_t>(n);
   }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), chemin.c_str()) != 0) {
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    const int e = errno;
+    ::close(fd);
     ::unlink(tmp.c_str());
-    echec(chemin + " : " + std::strerror(errno));
+    echec(chemin + " : " + raison(e));
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), chemin.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    echec(chemin + " : " + raison(e));
   }
 }
 
@@ -132,6 +178,27 @@ void oterCopieTemporaire() {
   if (::unlink(soi.c_str()) == 0) ::rmdir(dossier.c_str());
 }
 
+// The old program ends right after starting this installer: wait for it
+// (one instance per user).
+void attendreAncien() {
+  for (int t = 0; t < kAttenteAncienMs && ::getppid() == g_ancien.pid && g_ancien.pid != 1; t += 50) ::usleep(50000);
+  if (::getppid() == g_ancien.pid && g_ancien.pid != 1) ::usleep(1000000);
+}
+
+// Starts `programme` detached, with this process's environment.
+bool demarrer(const std::string& programme) {
+  if (programme.empty()) return false;
+  char* args[] = {const_cast<char*>(programme.c_str()), nullptr};
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid;
+  int r = posix_spawn(&pid, programme.c_str(), nullptr, &attr, args, environ);
+  posix_spawnattr_destroy(&attr);
+  errno = r;
+  return r == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,12 +208,21 @@ int main(int argc, char** argv) {
     if (a == "--update") miseAJour = true;
     else if (a != "--passive") echec("option inconnue : " + a);
   }
-  const pid_t ancien = ::getppid();
   const char* home = std::getenv("HOME");
+  const std::string programme = std::string(home && *home ? home : "") + "/.local/bin/quilvor";
+  if (miseAJour) {
+    // The program to start again should the installation fail: the one
+    // that started this installer, read before anything is replaced.
+    g_ancien.miseAJour = true;
+    g_ancien.pid = ::getppid();
+    char lien[4096];
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(g_ancien.pid) + "/exe").c_str(), lien, sizeof lien - 1);
+    g_ancien.programme = n > 0 ? std::string(lien, static_cast<std::size_t>(n)) : programme;
+  }
+  ::unsetenv("QUILVOR_ECHEC_MISE_A_JOUR");
   if (!home || !*home) echec("HOME n'est pas défini");
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const std::string donnees = xdg && *xdg == '/' ? xdg : std::string(home) + "/.local/share";
-  const std::string programme = std::string(home) + "/.local/bin/quilvor";
 
   for (Fichier& f : fichiersPortes()) {
     if (f.nom == "bin/quilvor") {
@@ -170,17 +246,12 @@ int main(int argc, char** argv) {
   if (!miseAJour) return 0;
   oterCopieTemporaire();
 
-  // The old program ends right after starting this installer: wait for
-  // it (one instance per user), then start the new version, detached.
-  for (int t = 0; t < kAttenteAncienMs && ::getppid() == ancien && ancien != 1; t += 50) ::usleep(50000);
-  if (::getppid() == ancien && ancien != 1) ::usleep(1000000);
-  char* args[] = {const_cast<char*>(programme.c_str()), nullptr};
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  pid_t pid;
-  int r = posix_spawn(&pid, programme.c_str(), nullptr, &attr, args, environ);
-  posix_spawnattr_destroy(&attr);
-  if (r != 0) echec("lancement de la nouvelle version : " + std::string(std::strerror(r)));
+  // Once the old program has ended, the new version starts, detached.
+  attendreAncien();
+  if (!demarrer(programme)) {
+    const int e = errno;
+    g_ancien.programme.clear();  // nothing else to start
+    echec("lancement de la nouvelle version : " + std::string(std::strerror(e)));
+  }
   return 0;
 }

@@ -71,6 +71,7 @@ struct Coquille {
   std::vector<std::string> arguments;
   std::deque<gint64> rechargements;  // times of the automatic reopenings
   std::string pageInitiale;
+  std::string echecMiseAJour;  // why the installer that restarted this program failed
 };
 
 Coquille* g = nullptr;
@@ -755,6 +756,32 @@ void construireApplication(Coquille& c) {
   crochets::fenetrePrete(f);
 }
 
+// The installer of an update failed and started this program again: the
+// reason, told in a box once the window is there.
+constexpr const char* kVariableEchecMiseAJour = "QUILVOR_ECHEC_MISE_A_JOUR";
+constexpr std::size_t kLongueurMaxRaison = 600;
+
+std::string lireEchecMiseAJour() {
+  const char* v = std::getenv(kVariableEchecMiseAJour);
+  std::string r = v ? v : "";
+  // Never passed on: neither to the web view's processes nor to a restart.
+  ::unsetenv(kVariableEchecMiseAJour);
+  if (r.size() > kLongueurMaxRaison) r.resize(kLongueurMaxRaison);
+  gchar* valide = g_utf8_make_valid(r.c_str(), static_cast<gssize>(r.size()));
+  std::string propre;
+  for (const char* p = valide; *p; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x20 || *p == '\n') propre += *p;
+  g_free(valide);
+  return propre;
+}
+
+void direEchecMiseAJour(const std::string& raison) {
+  if (raison.empty()) return;
+  boiteMessage("La mise à jour de QUILVOR n'a pas pu être installée : " + raison +
+                   ".\n\nLa version déjà installée a été rouverte ; vos données n'ont pas été touchées.",
+               "error", false, [](bool) {});
+}
+
 struct DonneesContexte {
   const TableActifs* actifs;
   RepertoiresSysteme systeme;
@@ -767,6 +794,7 @@ int lancerCoquille(int argc, char** argv) {
   Coquille c;
   g = &c;
   for (int i = 0; i < argc; ++i) c.arguments.emplace_back(argv[i]);
+  c.echecMiseAJour = lireEchecMiseAJour();
 
   // 1. The per-launch invoke key (kept in memory only).
   c.cle = tirerCleInvocation();
@@ -814,6 +842,7 @@ int lancerCoquille(int argc, char** argv) {
   g_signal_connect(c.application, "activate", G_CALLBACK(+[](GApplication*, gpointer) {
     if (!g->fenetre) {
       construireApplication(*g);
+      direEchecMiseAJour(std::exchange(g->echecMiseAJour, std::string()));
       return;
     }
     if (g->fermeture) return;

@@ -178,3 +178,54 @@ test('une version 1.1.10 signée de la bonne clé est installée pour l’utilis
     fs.rmSync(p.d, { recursive: true, force: true });
   }
 });
+
+test('installation qui échoue : le programme en place redémarre et dit pourquoi dans une boîte, la copie temporaire est ôtée', { skip: !disponible, timeout: 120000 }, async () => {
+  const p = preparer();
+  const sig = p.signer('installateur', 'bonne');
+  let base;
+  const srv = await serveur(p, [(req, res) => json(feed(base, '1.1.10', sig))(req, res)], (req, res) => res.end(p.installateur));
+  base = srv.base;
+  const m = maison();
+  const temporaire = path.join(m.racine, 'tmp');
+  fs.mkdirSync(temporaire);
+  // The program's place is taken by a folder: the installer cannot put the
+  // new version there.
+  const installe = path.join(m.racine, '.local/bin/quilvor');
+  fs.mkdirSync(path.join(installe, 'occupe'), { recursive: true });
+  const journal = path.join(m.racine, 'data', 'fr.velmark.quilvor', 'logs', 'mise-a-jour.log');
+  const s = lancer(ESSAI, { ...m.env, TMPDIR: temporaire, QUILVOR_ESSAI_BOITES: 'ok', QUILVOR_ESSAI_PAGE: 'essai-simple.html?action=maj&n=1',
+    QUILVOR_ESSAI_MAJ_FLUX: `${base}/latest.json`, QUILVOR_ESSAI_MAJ_CLE: p.cle, QUILVOR_ESSAI_MAJ_AUTORITE: path.join(p.d, 'ac.pem') });
+  let relance = null;
+  try {
+    const fin = await Promise.race([s.fini, attendre(60000).then(() => null)]);
+    assert.ok(fin, 'le programme se termine après avoir lancé l’installateur');
+    assert.equal(fin.code, 0, s.erreurs);
+    // The old program (this test build) is started again and shows the
+    // installer's reason in a native box; its output joins the installer's
+    // in the updates' journal.
+    const lire = () => (fs.existsSync(journal) ? fs.readFileSync(journal, 'utf8') : '');
+    const boite = await attendreQue(() => lire().split('\n').find((l) => l.startsWith('BOITE\t')), 45000, `boîte de l’échec\n${lire()}`);
+    const [, genre, titre, modale, liee, texte] = boite.split('\t');
+    assert.deepEqual([genre, titre, modale, liee], ['alert', 'QUILVOR', 'modale', 'liee']);
+    assert.match(texte, /^La mise à jour de QUILVOR n'a pas pu être installée : .*\.local\/bin\/quilvor : un dossier porte déjà ce nom\./);
+    assert.match(lire(), /installation de QUILVOR impossible : .*\.local\/bin\/quilvor : un dossier porte déjà ce nom/);
+    relance = await attendreQue(() => {
+      const r = spawnSync('pgrep', ['-f', '-x', ESSAI], { encoding: 'utf8' });
+      return r.stdout.trim().split('\n').filter(Boolean).map(Number).find((x) => x !== s.p.pid);
+    }, 10000, 'programme redémarré');
+    // Nothing of the update is left in the temporary folder.
+    assert.deepEqual(fs.readdirSync(temporaire).filter((n) => n.startsWith('quilvor-maj-')), []);
+    assert.ok(fs.statSync(installe).isDirectory(), 'rien n’a remplacé ce qui était en place');
+  } finally {
+    if (!s.fin) s.p.kill('SIGKILL');
+    if (relance) {
+      try { process.kill(relance, 'SIGTERM'); } catch { /* already gone */ }
+      await attendreQue(() => { try { process.kill(relance, 0); return false; } catch { return true; } }, 10000, 'fin du programme redémarré').catch(() => {
+        try { process.kill(relance, 'SIGKILL'); } catch { /* gone */ }
+      });
+    }
+    srv.close();
+    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(p.d, { recursive: true, force: true });
+  }
+});
