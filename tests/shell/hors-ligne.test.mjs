@@ -374,7 +374,7 @@ test('jeton expiré, fournisseur d’identité injoignable : la session hors lig
     const pret = await s.pret();
     assert.equal(pret.connexion, undefined, `déconnecté hors ligne : ${pret.connexion}`);
     assert.equal(pret.etat.enLigne, false);
-    assert.match(pret.lignes.map((l) => l.texte).join('\n'), /Véranda/);
+    assert.match((await s.commander('lignes')).lignes.map((l) => l.texte).join('\n'), /Véranda/);
     assert.equal((await s.commander('ouvrir', { id })).objet, 'Véranda');
     await s.fermer();
 
