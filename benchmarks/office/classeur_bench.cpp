@@ -9,14 +9,13 @@
 // work, the first run what a single export in a fresh process meets.
 // WebAssembly memory only grows, so it is reused there anyway. Built
 // natively and for WebAssembly (run under node) by run.sh.
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#if defined(__GLIBC__)  // defined by the C library's headers above
+#include <malloc.h>
+#endif
 
 #include "model/etat.h"
 #include "model/json.h"
