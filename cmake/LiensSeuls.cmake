@@ -1,5 +1,6 @@
 # Each application library linked on its own, every object of it kept
-# (whole archive), with only the libraries it declares (QV_DEPS_<folder>):
+# (whole archive), with only the libraries it declares (DEPS of its
+# qv_app_folder):
 # a call into a library it does not declare leaves an undefined symbol and
 # fails the build. In the WebAssembly build this covers the dom/ code, the
 # page layer of each screen.

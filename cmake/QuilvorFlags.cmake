@@ -9,30 +9,6 @@ if(QV_WASM)
   # a smaller module and faster calls than exceptions emulated through
   # JavaScript wrappers. Every library and the link must agree.
   set(QV_EM_COMPILE -fwasm-exceptions)
-  # What the user opens on demand is compiled for size (-Oz): the libraries
-  # of such screens and documents (take-off, billing, schedule, office files,
-  # internal documents) and, in the others, the files of such screens (named
-  # from src/: prices, company, saving, menus, orders, suppliers). Start-up,
-  # keystroke, loading (which also redraws the editor's site-needs box),
-  # saving, printing (a 2,000-line quote's print was up to 30 % slower in
-  # WebKitGTK compiled for size) and the tender import (its matching and
-  # report, thousands of lines in one go) stay at -O3: compiled for size they
-  # run up to twice slower in WebKitGTK. Chosen from
-  # benchmarks/editor/module.mjs, benchmarks/print/impression.mjs and
-  # benchmarks/tender/page.mjs in Chromium and WebKitGTK.
-  set(QV_EM_TAILLE qv_takeoff qv_billing qv_schedule qv_office
-      qv_internal_docs)
-  set(QV_EM_TAILLE_FICHIERS
-      company/societe.cpp company/dom/societe_page.cpp
-      editor/menus.cpp
-      needs/commandes.cpp needs/ecran_commandes.cpp needs/dom/commandes_page.cpp
-      needs/fournisseurs.cpp needs/ecran_fournisseurs.cpp
-      needs/dom/fournisseurs_page.cpp
-      prices/fenetre_sous_detail.cpp prices/fichiers_prix.cpp
-      prices/gestion_base.cpp prices/gestion_catalogue.cpp
-      prices/selecteur_prix.cpp prices/tableau_sous_detail.cpp
-      prices/dom/fenetres_prix.cpp
-      saving/dom/enregistrement_page.cpp)
   # Memory: the module starts small and grows as a quote needs (the page's
   # start-up reaches 5 MB with data and stack, its heap holding about 2 MB;
   # Emscripten's default would reserve 16 MB), with a 1 MB stack (the
@@ -53,17 +29,16 @@ function(qv_target_flags target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_FP})
   if(QV_WASM)
     target_compile_options(${target} PRIVATE ${QV_EM_COMPILE})
-    if(target IN_LIST QV_EM_TAILLE)
-      target_compile_options(${target} PRIVATE -Oz)
-    endif()
   endif()
 endfunction()
 
-# qv_app_library(<name> SOURCES ... [DEPS ...]): a library of the page's
-# application, built natively and for WebAssembly. Include paths are rooted
-# at src/, so code writes #include "model/json.h".
+# qv_app_library(<name> SOURCES ... [DEPS ...] [TAILLE] [TAILLE_FICHIERS ...]):
+# a library of the page's application, built natively and for WebAssembly.
+# Include paths are rooted at src/, so code writes #include "model/json.h".
+# In the WebAssembly build, TAILLE compiles the whole library for size (-Oz)
+# and TAILLE_FICHIERS the sources given (full paths) alone.
 function(qv_app_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "TAILLE" "" "SOURCES;DEPS;TAILLE_FICHIERS" ${ARGN})
   if(NOT A_SOURCES)
     # A folder with no code yet still gives its dependents a target.
     add_library(${name} INTERFACE)
@@ -72,17 +47,17 @@ function(qv_app_library name)
     return()
   endif()
   add_library(${name} STATIC ${A_SOURCES})
-  if(QV_WASM)
-    foreach(source IN LISTS A_SOURCES)
-      file(RELATIVE_PATH relatif ${PROJECT_SOURCE_DIR}/src ${source})
-      if(relatif IN_LIST QV_EM_TAILLE_FICHIERS)
-        set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -Oz)
-      endif()
-    endforeach()
-  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   qv_target_flags(${name})
+  if(QV_WASM)
+    if(A_TAILLE)
+      target_compile_options(${name} PRIVATE -Oz)
+    endif()
+    if(A_TAILLE_FICHIERS)
+      set_source_files_properties(${A_TAILLE_FICHIERS} PROPERTIES COMPILE_OPTIONS -Oz)
+    endif()
+  endif()
 endfunction()
 
 # qv_gtest(<name> SOURCES ... DEPS ...): a native GoogleTest executable run by
@@ -118,16 +93,114 @@ function(qv_embed target file symbol)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# qv_app_folder(<name>): the library of an application folder — every .cpp
-# under the current folder, but those under dom/ (the page-only layer over
-# emscripten::val), which only the WebAssembly build compiles.
+# qv_app_folder(<name> DEPS <libraries>
+#                [A_LA_DEMANDE] [A_LA_DEMANDE_FICHIERS <files>]
+#                [TAILLE] [TAILLE_FICHIERS <files>]):
+# the library of an application folder, with every fact of the build about
+# it, written once in the folder's own CMakeLists.txt:
+#   DEPS         the application libraries its code includes (each library
+#                is linked on its own with these alone, cmake/LiensSeuls.cmake);
+#   A_LA_DEMANDE its code is a screen's opened on demand: kept out of the
+#                start-up part of the page's module (app.wasm) and fetched
+#                with the second part (app.deferred.wasm) once the page is
+#                ready; A_LA_DEMANDE_FICHIERS, the files given alone;
+#   TAILLE       compiled for size (-Oz) in the WebAssembly build;
+#                TAILLE_FICHIERS, the files given alone. What the user opens
+#                on demand is compiled for size; start-up, keystroke,
+#                loading (which also redraws the editor's site-needs box),
+#                saving, printing (a 2,000-line quote's print was up to 30 %
+#                slower in WebKitGTK compiled for size) and the tender import
+#                (its matching and report, thousands of lines in one go) stay
+#                at -O3: compiled for size they run up to twice slower in
+#                WebKitGTK. Chosen from benchmarks/editor/module.mjs,
+#                benchmarks/print/impression.mjs and benchmarks/tender/page.mjs
+#                in Chromium and WebKitGTK.
+# Files are named from the folder (dom/xyz_page.cpp); a name that is not one
+# of the library's sources stops the configuration.
+# Sources: every .cpp under the current folder, but those under dom/ (the
+# page-only layer over emscripten::val), which only the WebAssembly build
+# compiles.
 function(qv_app_folder name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "A_LA_DEMANDE;TAILLE" "" "DEPS;A_LA_DEMANDE_FICHIERS;TAILLE_FICHIERS" ${ARGN})
+  # A misspelt keyword would be read as one more library.
+  foreach(dep IN LISTS A_UNPARSED_ARGUMENTS A_DEPS)
+    if(NOT dep MATCHES "^qv_[a-z_]+$")
+      message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} : « ${dep} » n'est ni un mot de qv_app_folder ni une bibliothèque qv_…")
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(toutes ${sources})
   list(FILTER sources EXCLUDE REGEX "/dom/")
   if(QV_WASM)
     file(GLOB_RECURSE dom_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dom/*.cpp)
     list(APPEND sources ${dom_sources})
   endif()
-  qv_app_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
+  qv_fichiers_du_dossier(taille "${toutes}" TAILLE_FICHIERS ${A_TAILLE_FICHIERS})
+  qv_fichiers_du_dossier(a_la_demande "${toutes}" A_LA_DEMANDE_FICHIERS ${A_A_LA_DEMANDE_FICHIERS})
+  # Only the sources this build compiles get their flags.
+  set(taille_ici)
+  foreach(f IN LISTS taille)
+    if(f IN_LIST sources)
+      list(APPEND taille_ici ${f})
+    endif()
+  endforeach()
+  set(taille_option)
+  if(A_TAILLE)
+    set(taille_option TAILLE)
+  endif()
+  qv_app_library(${name} SOURCES ${sources} DEPS ${A_DEPS} ${taille_option}
+    TAILLE_FICHIERS ${taille_ici})
+
+  # What the module's splitter reads (qv_ecrire_a_la_demande): the folder
+  # and, for single files, the objects' names in the library's archive.
+  get_filename_component(dossier ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(A_A_LA_DEMANDE)
+    set_property(GLOBAL APPEND PROPERTY QV_A_LA_DEMANDE_DOSSIERS ${dossier})
+  endif()
+  set(vus)
+  foreach(f IN LISTS a_la_demande)
+    get_filename_component(base ${f} NAME)
+    if(base IN_LIST vus)
+      message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} : deux fichiers ${base} dans A_LA_DEMANDE_FICHIERS ; l'archive ne les distingue pas")
+    endif()
+    list(APPEND vus ${base})
+    set_property(GLOBAL APPEND PROPERTY QV_A_LA_DEMANDE_FICHIERS "${dossier}/${base}")
+  endforeach()
+endfunction()
+
+# qv_fichiers_du_dossier(<out> <sources> <keyword> <files...>): the full
+# paths of the files named from the current folder; a name that is not one
+# of `sources` stops the configuration, naming the list and the file.
+function(qv_fichiers_du_dossier out sources mot)
+  set(chemins)
+  foreach(f IN LISTS ARGN)
+    set(chemin ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    if(NOT chemin IN_LIST sources)
+      message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} : ${mot} nomme « ${f} », qui n'est pas une source .cpp de ce dossier")
+    endif()
+    list(APPEND chemins ${chemin})
+  endforeach()
+  set(${out} ${chemins} PARENT_SCOPE)
+endfunction()
+
+# qv_ecrire_a_la_demande(<file>): writes, once every folder is added, what
+# the areas declared as opened on demand, for tools/decouper-module.mjs:
+#   { "dossiers": ["billing", ...], "fichiers": [["prices", "gestion_base.cpp"], ...] }
+# The file is rewritten only when its content changes.
+function(qv_ecrire_a_la_demande fichier)
+  get_property(dossiers GLOBAL PROPERTY QV_A_LA_DEMANDE_DOSSIERS)
+  get_property(fichiers GLOBAL PROPERTY QV_A_LA_DEMANDE_FICHIERS)
+  set(d)
+  foreach(x IN LISTS dossiers)
+    list(APPEND d "\"${x}\"")
+  endforeach()
+  set(f)
+  foreach(x IN LISTS fichiers)
+    string(REPLACE "/" "\", \"" paire "${x}")
+    list(APPEND f "[\"${paire}\"]")
+  endforeach()
+  list(JOIN d ", " d)
+  list(JOIN f ",\n    " f)
+  file(CONFIGURE OUTPUT ${fichier} CONTENT
+    "{\n  \"dossiers\": [${d}],\n  \"fichiers\": [\n    ${f}\n  ]\n}\n")
 endfunction()

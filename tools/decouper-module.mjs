@@ -44,16 +44,6 @@ const FONCTIONNALITES = ['--enable-exception-handling', '--enable-mutable-global
 // The profile is read back from the module's memory through a buffer of
 // this size (8 bytes + 4 per function).
 const TAILLE_PROFIL = 1 << 20;
-// The sources of the screens opened on demand: whole libraries (their
-// folder under src/) and single files (library folder, file name).
-const ECRANS_BIBLIOTHEQUES = ['takeoff', 'billing', 'schedule', 'office', 'internal-docs', 'tender', 'needs', 'print'];
-const ECRANS_FICHIERS = [
-  ['company', 'societe.cpp'], ['company', 'societe_page.cpp'],
-  ['prices', 'fenetre_sous_detail.cpp'], ['prices', 'fichiers_prix.cpp'], ['prices', 'gestion_base.cpp'],
-  ['prices', 'gestion_catalogue.cpp'], ['prices', 'selecteur_prix.cpp'], ['prices', 'tableau_sous_detail.cpp'],
-  ['prices', 'fenetres_prix.cpp'],
-];
-
 function echec(msg) {
   console.error('découpage du module : ' + msg);
   process.exit(1);
@@ -61,7 +51,11 @@ function echec(msg) {
 
 if (!fs.existsSync(entier) || !fs.existsSync(instrumente)) echec(`module absent (${entier}) : lancez d'abord la construction WebAssembly`);
 const date = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
-const sources = [entier, instrumente, fileURLToPath(import.meta.url)];
+// What each area declares opened on demand (its CMakeLists.txt, through
+// qv_app_folder): whole folders, and single files by folder and name.
+const aLaDemande = path.join(path.dirname(path.dirname(page)), 'a-la-demande.json');
+if (!fs.existsSync(aLaDemande)) echec(`${aLaDemande} absent : lancez d'abord la configuration WebAssembly`);
+const sources = [entier, instrumente, aLaDemande, fileURLToPath(import.meta.url)];
 if (Math.min(date(primaire), date(secondaire)) > Math.max(...sources.map(date))) {
   console.log('module déjà découpé');
   process.exit(0);
@@ -113,7 +107,7 @@ try {
 async function enregistrerProfils(dist, pays) {
   process.env.QV_DIST = dist;
   const { lancerNavigateur } = await import('../tests/support/navigateur.mjs');
-  const { demarrerPageEditeur } = await import('../tests/browser/editor/support/page-editeur.mjs');
+  const { demarrerPageEditeur } = await import('../tests/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
   const navigateur = await lancerNavigateur();
   try {
@@ -302,6 +296,8 @@ function garderHorsEcrans(profil, module, construction) {
 // The names (as the module's name section writes them) of the functions
 // that only the screens' sources define.
 function fonctionsDesEcrans(construction) {
+  const { dossiers, fichiers } = JSON.parse(fs.readFileSync(aLaDemande, 'utf8'));
+  const fichiersAttendus = new Set(fichiers.map(([d, f]) => `${d}/${f}`));
   const archives = [];
   for (const dossier of fs.readdirSync(path.join(construction, 'src'))) {
     const d = path.join(construction, 'src', dossier);
@@ -309,16 +305,22 @@ function fonctionsDesEcrans(construction) {
     for (const f of fs.readdirSync(d)) if (/^libqv_.*\.a$/.test(f)) archives.push([dossier, path.join(d, f)]);
   }
   const parSymbole = new Map(); // mangled name -> true when only screens define it
+  const vus = new Set();
   for (const [dossier, archive] of archives) {
     const lignes = execFileSync('llvm-nm', ['--defined-only', '-A', archive], { maxBuffer: 1 << 28 }).toString().split('\n');
     for (const ligne of lignes) {
       const m = /^[^:]+:([^:]+): +[0-9a-f]+ ([TtWw]) (\S+)$/.exec(ligne);
       if (!m) continue;
-      const fichier = m[1].replace(/\.o$/, '');
-      const ecran = ECRANS_BIBLIOTHEQUES.includes(dossier) || ECRANS_FICHIERS.some(([d, f]) => d === dossier && f === fichier);
+      const fichier = `${dossier}/${m[1].replace(/\.o$/, '')}`;
+      const ecran = dossiers.includes(dossier) || fichiersAttendus.has(fichier);
+      if (ecran) vus.add(dossiers.includes(dossier) ? dossier : fichier);
       parSymbole.set(m[3], (parSymbole.get(m[3]) ?? true) && ecran);
     }
   }
+  // A folder or file declared that defines nothing here was renamed or
+  // moved: its code would silently stay in the start-up part.
+  const absents = [...dossiers, ...fichiersAttendus].filter((x) => !vus.has(x));
+  if (absents.length) echec(`déclarés à la demande mais sans fonction dans les archives : ${absents.join(', ')}`);
   const symboles = [...parSymbole.keys()];
   const demeles = execFileSync('llvm-cxxfilt', [], { input: symboles.join('\n') + '\n', maxBuffer: 1 << 28 }).toString().split('\n');
   const parNom = new Map();

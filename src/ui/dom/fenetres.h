@@ -31,6 +31,17 @@
 //    own dom/ file; every library is linked whole into the page's module
 //    (src/page/CMakeLists.txt), so the block needs nothing else to be kept.
 //    Names must be unique across the module.
+// 7. Build. A window of its own area is a folder src/xyz/ whose
+//    CMakeLists.txt is one call (cmake/QuilvorFlags.cmake):
+//        qv_app_folder(qv_xyz DEPS qv_model qv_ui A_LA_DEMANDE TAILLE)
+//    The top-level CMakeLists.txt finds the folder by itself. DEPS names the
+//    areas its code includes, no more (each library is linked alone with
+//    them). A_LA_DEMANDE keeps its code out of the start-up part of the
+//    module (the row's `ouvrir` then goes through quandComplet, which waits
+//    for the second part); TAILLE compiles it for size. A window inside an
+//    existing area names its files instead (A_LA_DEMANDE_FICHIERS,
+//    TAILLE_FICHIERS dom/xyz_page.cpp ...); a name that is not one of the
+//    area's sources stops the build. No other list names a window's files.
 #pragma once
 
 #include <emscripten/val.h>
