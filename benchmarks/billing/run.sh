@@ -6,21 +6,9 @@
 #   bash benchmarks/billing/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-billing
-mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(billing office saving print company ui model)
+source benchmarks/support/banc.sh
 
 echo "== natif"
-cmake --build "$B/native" --target qv_billing >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/billing/situations_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/native/src/$l/libqv_$l.a"; done) -o "$SORTIE/situations_bench"
-"$SORTIE/situations_bench"
-
+banc_natif situations_bench
 echo "== WebAssembly"
-export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-cmake --build "$B/wasm" --target qv_billing >/dev/null
-em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/billing/situations_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/situations_bench.cjs"
-node --no-experimental-fetch "$SORTIE/situations_bench.cjs"
+banc_wasm situations_bench

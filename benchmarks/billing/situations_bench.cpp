@@ -2,7 +2,8 @@
 // with 24 monthly situations; prints the time to compute the last
 // situation, to draw the window's markup and to build the Word document;
 // then the window's markup with as many situations as a quote may hold.
-// Built natively and for WebAssembly (run under node) by run.sh.
+// Built natively and for WebAssembly (run under node) by the build; run.sh
+// runs both.
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -11,11 +11,12 @@
 // QV_DIST like the build (default build/ and dist/). The shell measured is
 // the test build quilvor-essai (same code as the program; it alone can
 // report the paint).
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { programmeBanc } from '../support/programme.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const racine = path.resolve(path.dirname(ici), '../..');
@@ -28,14 +29,7 @@ const build = path.resolve(racine, process.env.QV_BUILD || 'build');
 const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
 const essai = path.join(build, 'native/desktop/quilvor-essai');
 if (!fs.existsSync(essai)) { console.error(`programme absent : ${essai} (tools/build.sh all)`); process.exit(1); }
-const nue = path.join(build, 'bench/vue-nue');
-fs.mkdirSync(path.dirname(nue), { recursive: true });
-const source = path.join(racine, 'benchmarks/desktop/vue-nue.cpp');
-const sources = [source, path.join(racine, 'desktop/shell/script_mesure.h'), path.join(racine, 'benchmarks/support/dossier_page.h')];
-if (!fs.existsSync(nue) || sources.some((f) => fs.statSync(nue).mtimeMs < fs.statSync(f).mtimeMs)) {
-  const drapeaux = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
-  execFileSync('g++', ['-O2', '-std=c++20', source, '-o', nue, ...drapeaux], { stdio: 'inherit' });
-}
+const nue = programmeBanc('vue-nue');
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -7,6 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 const sortie = process.argv[2];
+// The benchmarks' programs, from the build folder (benchmarks/CMakeLists.txt).
+const construction = path.resolve(process.env.QV_BUILD || 'build');
 
 function devis(lignes) {
   let id = 1000;
@@ -53,6 +55,6 @@ const lancer = (cmd, args, quoi) => {
     console.log(`${path.basename(f, '.json')} ${quoi} (${octets} octets): flux ${fm} ${fd}, chaîne ${cm} ${cd}`);
   }
 };
-lancer(path.join(sortie, 'ecriture_bench'), fichiers, 'page, natif');
-const wasm = path.join(sortie, 'ecriture_bench.cjs');
+lancer(path.join(construction, 'native/benchmarks/ecriture_bench'), fichiers, 'page, natif');
+const wasm = path.join(construction, 'wasm/benchmarks/ecriture_bench.cjs');
 if (fs.existsSync(wasm)) lancer('node', ['--no-experimental-fetch', wasm, ...fichiers], 'page, WebAssembly');

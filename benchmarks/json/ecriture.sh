@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source benchmarks/json/construire.sh
-construire_banc ecriture_bench -O3
+construire_banc ecriture_bench
 node benchmarks/json/ecriture.mjs "$SORTIE"

@@ -6,6 +6,8 @@ import path from 'node:path';
 import { demarrerService } from '../../tests/support/service-local.mjs';
 
 const sortie = process.argv[2];
+// The benchmarks' programs, from the build folder (benchmarks/CMakeLists.txt).
+const construction = path.resolve(process.env.QV_BUILD || 'build');
 const TAILLES = [1e5, 1e6];
 
 // An object of n keys, the last tenth of them repeating earlier ones (the
@@ -37,8 +39,8 @@ const noeud = fichiers.map((f) => { const t = fs.readFileSync(f, 'utf8'); return
 lignes.push(['JSON.parse (node)', ...noeud]);
 
 const lirePage = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim().split('\n').map((l) => Number(l.split(' ')[2]));
-lignes.push(['page, natif', ...lirePage(path.join(sortie, 'lecture_bench'), fichiers)]);
-const wasm = path.join(sortie, 'lecture_bench.cjs');
+lignes.push(['page, natif', ...lirePage(path.join(construction, 'native/benchmarks/lecture_bench'), fichiers)]);
+const wasm = path.join(construction, 'wasm/benchmarks/lecture_bench.cjs');
 if (fs.existsSync(wasm)) lignes.push(['page, WebAssembly', ...lirePage('node', ['--no-experimental-fetch', wasm, ...fichiers])]);
 
 // The service: the whole request to its identity endpoint (read, then

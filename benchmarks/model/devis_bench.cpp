@@ -1,6 +1,7 @@
 // Load, total and serialise a generated quote of 5,000 lines in 200 lots
 // with breakdowns; prints the time per operation and per line. Built
-// natively and for WebAssembly (run under node) by run.sh.
+// natively and for WebAssembly (run under node) by
+// the build; run.sh runs both.
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -6,20 +6,9 @@
 #   bash benchmarks/model/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-model
-mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
+source benchmarks/support/banc.sh
 
 echo "== natif"
-cmake --build "$B/native" --target qv_model >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/model/devis_bench.cpp "$B/native/src/model/libqv_model.a" \
-  -o "$SORTIE/devis_bench"
-"$SORTIE/devis_bench"
-
+banc_natif devis_bench
 echo "== WebAssembly"
-export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-cmake --build "$B/wasm" --target qv_model >/dev/null
-em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
-  benchmarks/model/devis_bench.cpp "$B/wasm/src/model/libqv_model.a" -o "$SORTIE/devis_bench.cjs"
-node --no-experimental-fetch "$SORTIE/devis_bench.cjs"
+banc_wasm devis_bench

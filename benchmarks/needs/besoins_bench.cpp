@@ -2,7 +2,8 @@
 // lots (each line's breakdown: two supplies, one piece of equipment, one
 // labour item, drawn from 900 articles), plus the needs box's markup and the
 // printed document's request. Prints the time per operation. Built natively
-// and for WebAssembly (run under node) by run.sh.
+// and for WebAssembly (run under node) by
+// the build; run.sh runs both.
 #include <chrono>
 #include <cstdio>
 #include <string>

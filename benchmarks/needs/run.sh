@@ -7,24 +7,12 @@
 #   bash benchmarks/needs/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-needs
-mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(needs prices company ui model)
+source benchmarks/support/banc.sh
 
 echo "== natif"
-cmake --build "$B/native" --target qv_needs >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/needs/besoins_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/native/src/$l/libqv_$l.a"; done) -o "$SORTIE/besoins_bench"
-"$SORTIE/besoins_bench"
-
+banc_natif besoins_bench
 echo "== WebAssembly"
-export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-cmake --build "$B/wasm" --target qv_needs >/dev/null
-em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/needs/besoins_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/besoins_bench.cjs"
-node --no-experimental-fetch "$SORTIE/besoins_bench.cjs"
+banc_wasm besoins_bench
 
 if [ -f "${QV_DIST:-dist}/index.html" ]; then
   echo "== dans la page (Chromium)"

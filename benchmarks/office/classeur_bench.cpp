@@ -8,7 +8,8 @@
 // first instead of faulting fresh pages in: the best run is the writer's
 // work, the first run what a single export in a fresh process meets.
 // WebAssembly memory only grows, so it is reused there anyway. Built
-// natively and for WebAssembly (run under node) by run.sh.
+// natively and for WebAssembly (run under node) by the build; run.sh runs
+// both.
 #include <chrono>
 #include <cstdio>
 #include <functional>

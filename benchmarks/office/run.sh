@@ -16,26 +16,14 @@
 #   bash benchmarks/office/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-office
-mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(office needs prices saving print company ui model)
+source benchmarks/support/banc.sh
 
-cmake --build "$B/native" --target qv_office >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/office/classeur_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/native/src/$l/libqv_$l.a"; done) -o "$SORTIE/classeur_bench"
-export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-cmake --build "$B/wasm" --target qv_office >/dev/null
-em++ "${DRAPEAUX[@]}" -O3 -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/office/classeur_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/classeur_bench.cjs"
-gcc -O2 benchmarks/office/xlsxwriter_bench.c -lxlsxwriter -o "$SORTIE/xlsxwriter_bench"
-
-natif=$("$SORTIE/classeur_bench")
-wasm=$(node --no-experimental-fetch "$SORTIE/classeur_bench.cjs")
+natif=$(banc_natif classeur_bench)
+wasm=$(banc_wasm classeur_bench)
+banc_construire native xlsxwriter_bench
 TEMP=$(mktemp -d /dev/shm/qv-bench-lxw.XXXXXX)
 trap 'rm -rf "$TEMP"' EXIT
-lxw=$("$SORTIE/xlsxwriter_bench" "$TEMP/lxw.xlsx" "$TEMP")
+lxw=$("$B/native/benchmarks/xlsxwriter_bench" "$TEMP/lxw.xlsx" "$TEMP")
 pydocx=$(/usr/bin/python3 benchmarks/office/python_docx_bench.py)
 val() { echo "$1" | awk -v k="$2" '$1 == k { print $2 }'; }
 ligne() {  # label, output, name, how the bytes are written

@@ -4,7 +4,7 @@
 // compute the schedule, to draw the window's markup, to build the printed
 // schedule's rows (no measuring) and the Word document, and the size of
 // what they produce. Built natively and for WebAssembly (run under node) by
-// run.sh.
+// the build; run.sh runs both.
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -6,21 +6,9 @@
 #   bash benchmarks/schedule/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-B=${QV_BUILD:-build}
-SORTIE=$B/bench-schedule
-mkdir -p "$SORTIE"
-DRAPEAUX=(-std=c++20 -O2 -ffp-contract=off -Isrc)
-LIBS=(schedule billing office saving print needs prices company ui model)
+source benchmarks/support/banc.sh
 
 echo "== natif"
-cmake --build "$B/native" --target qv_schedule >/dev/null
-ccache g++ "${DRAPEAUX[@]}" benchmarks/schedule/planning_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/native/src/$l/libqv_$l.a"; done) -o "$SORTIE/planning_bench"
-"$SORTIE/planning_bench"
-
+banc_natif planning_bench
 echo "== WebAssembly"
-export NODE_PATH=/usr/share/nodejs EM_COMPILER_WRAPPER=ccache
-cmake --build "$B/wasm" --target qv_schedule >/dev/null
-em++ "${DRAPEAUX[@]}" -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 benchmarks/schedule/planning_bench.cpp \
-  $(for l in "${LIBS[@]}"; do echo "$B/wasm/src/$l/libqv_$l.a"; done) -o "$SORTIE/planning_bench.cjs"
-node --no-experimental-fetch "$SORTIE/planning_bench.cjs"
+banc_wasm planning_bench

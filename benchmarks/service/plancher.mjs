@@ -1,7 +1,7 @@
 // The ceiling that the disk's sync and the server's design set on saves
 // answered only once they are durable, on this machine, for any server:
-// minimal "durable savers" (benchmarks/service/plancher/, built here with
-// g++) read an HTTP request, write its body into a preallocated file, make
+// minimal "durable savers" (benchmarks/service/plancher/, built by the
+// build) read an HTTP request, write its body into a preallocated file, make
 // it durable with fdatasync and answer 200 with an ETag; nothing else (no
 // JSON, no database, no compression, no authentication). Their throughput
 // under wrk's save script (benchmarks/service/wrk/ecriture.lua, a 200-line
@@ -33,16 +33,15 @@
 //   node benchmarks/service/plancher.mjs [--tours N] [--duree S] [--connexions 8,64] [--octets N]
 //
 // --octets: bytes of each body written (default: all of it).
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import { devis } from '../../tests/js/service/aides.mjs';
+import { programmeBanc } from '../support/programme.mjs';
 import { arg, borneLache, demarrerNginx, wrk, tempsSync, centile, min, mediane } from './wrk-commun.mjs';
 
-const ici = path.dirname(fileURLToPath(import.meta.url));
 const TOURS = Number(arg('--tours', 5));
 const DUREE = Number(arg('--duree', 3));
 const LISTE_CONNEXIONS = arg('--connexions', '8,64').split(',').map(Number);
@@ -55,15 +54,8 @@ const CONCEPTIONS = [
   { cle: 'boucle', nom: 'boucle epoll + fil de synchro', source: 'boucle', args: [] },
 ];
 
-// Builds the savers into `sortie`, with ccache when there is one.
-function construire(sortie) {
-  const ccache = ['/usr/bin/ccache', '/usr/local/bin/ccache'].some((p) => fs.existsSync(p));
-  for (const source of new Set(CONCEPTIONS.map((c) => c.source))) {
-    const args = ['-std=c++20', '-O2', '-Wall', '-Wextra', '-pthread', path.join(ici, 'plancher', `${source}.cpp`),
-      '-o', path.join(sortie, source)];
-    execFileSync(ccache ? 'ccache' : 'g++', ccache ? ['g++', ...args] : args, { stdio: ['ignore', 'inherit', 'inherit'] });
-  }
-}
+// The savers, built by the build (benchmarks/CMakeLists.txt).
+const SAUVEURS = { fils: programmeBanc('plancher-fils'), boucle: programmeBanc('plancher-boucle') };
 
 // Starts a saver; its counters are read on demand (SIGUSR1, one line back).
 async function demarrerSauveur(binaire, args, fichier) {
@@ -101,14 +93,13 @@ const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-plancher-'));
 const sauveurs = [];
 let nginx;
 try {
-  construire(temp);
   const doc = JSON.stringify(devis({ numero: 'D2025-200', lignes: 200 }));
   const corps = path.join(temp, 'corps.json');
   fs.writeFileSync(corps, doc);
   const listeDevis = path.join(temp, 'devis.txt');
   fs.writeFileSync(listeDevis, Array.from({ length: Math.max(...LISTE_CONNEXIONS) }, (_, k) => `devis-${k} 0\n`).join(''));
   for (const c of CONCEPTIONS) {
-    sauveurs.push({ ...c, ...await demarrerSauveur(path.join(temp, c.source), c.args, path.join(temp, `${c.cle}.donnees`)) });
+    sauveurs.push({ ...c, ...await demarrerSauveur(SAUVEURS[c.source], c.args, path.join(temp, `${c.cle}.donnees`)) });
   }
   nginx = await demarrerNginx(doc);
   const sync = tempsSync(temp);

@@ -24,31 +24,18 @@
 // stack). A string given to addInitScript is run as it is.
 //
 // Underneath: benchmarks/support/webkit-page.cpp, a GTK 3 + WebKitGTK 4.1
-// program (compiled on first use into build/bench/, again when its source
-// changes; needs libwebkit2gtk-4.1-dev), run under xvfb-run when there is no
+// program (a target of the native build, brought up to date on first use),
+// run under xvfb-run when there is no
 // display, obeying commands on its standard input (see its header). Pages
 // share one ephemeral web context.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { programmeBanc } from './programme.mjs';
 
-const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const source = path.join(racine, 'benchmarks/support/webkit-page.cpp');
-const sources = [source, path.join(racine, 'benchmarks/support/dossier_page.h')];
-export const PROGRAMME = path.join(racine, 'build/bench/webkit-page');
-
-// Compiles the program when it is missing or older than its sources (into a
-// temporary file renamed in place, so that two runs starting at once agree).
 export function construireProgramme() {
-  if (fs.existsSync(PROGRAMME) && sources.every((f) => fs.statSync(PROGRAMME).mtimeMs >= fs.statSync(f).mtimeMs)) return PROGRAMME;
-  fs.mkdirSync(path.dirname(PROGRAMME), { recursive: true });
-  const drapeaux = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
-  const provisoire = `${PROGRAMME}.${process.pid}`;
-  execFileSync('g++', ['-O2', '-std=c++20', source, '-o', provisoire, ...drapeaux], { stdio: 'inherit' });
-  fs.renameSync(provisoire, PROGRAMME);
-  return PROGRAMME;
+  return programmeBanc('webkit-page');
 }
 
 const b64 = (s) => Buffer.from(s, 'utf8').toString('base64');

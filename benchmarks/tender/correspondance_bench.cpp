@@ -1,7 +1,8 @@
 // Matching a 2,000-line tender against the default catalogue (with its
 // scripted additions): the import's matching pass and one drawing of the
 // report, which scores every listed line again. Prints the time of each.
-// Built natively and for WebAssembly (run under node) by run.sh.
+// Built natively and for WebAssembly (run under node) by
+// the build; run.sh runs both.
 #include <chrono>
 #include <cstdio>
 #include <string>
