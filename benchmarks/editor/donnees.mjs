@@ -79,7 +79,7 @@ function residentArbre(racine) {
 if (process.argv[2] === '--mesurer') {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { lancerWebKit } = await import('../support/webkit.mjs');
-  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur({ isolee: true });
   const webkit = process.argv[3] === 'webkit';
   const navigateur = webkit ? await lancerWebKit() : await lancerNavigateur();

@@ -8,7 +8,7 @@
 // Prints the figures.
 //   QV_DIST=build/<name>/dist node benchmarks/needs/page.mjs
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../../tests/browser/editor/support/page-editeur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../tests/support/page-editeur.mjs';
 
 const LOTS = 200;
 const LIGNES = 25;

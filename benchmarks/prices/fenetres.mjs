@@ -10,7 +10,7 @@
 // Prints the figures and the ratios to those floors.
 //   QV_DIST=build/<name>/dist node benchmarks/prices/fenetres.mjs
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../../tests/browser/editor/support/page-editeur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../tests/support/page-editeur.mjs';
 
 const COMPOSANTS = 60;
 const serveur = await demarrerPageEditeur();

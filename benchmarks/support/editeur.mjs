@@ -7,7 +7,7 @@
 export async function ouvrirEditeur(moteur, ...scripts) {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { lancerWebKit } = await import('./webkit.mjs');
-  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
   const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   const fermer = async () => {

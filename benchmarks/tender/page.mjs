@@ -24,7 +24,7 @@ const LIGNES = 100;
 async function mesurer(moteur) {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { lancerWebKit } = await import('../support/webkit.mjs');
-  const { demarrerPageEditeur } = await import('../../tests/browser/editor/support/page-editeur.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
   const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   try {

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerService } from '../../support/service-local.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from './support/page-editeur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, documentDevis, ecrireDevis } from '../loader/outils.mjs';
 
 let serveur, navigateur;

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 import { devisReel, logoPng, societeAvecLogo } from '../../support/devis-office.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerService } from '../../support/service-local.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, ecrireDevis } from '../loader/outils.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
 

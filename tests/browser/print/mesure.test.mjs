@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 
 let serveur, navigateur;
 before(async () => {

@@ -9,7 +9,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DIST, TYPES, ecouter } from '../../../support/serveur-statique.mjs';
+import { DIST, TYPES, ecouter } from './serveur-statique.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 
