@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
 import { creerAuth, creerStockageMemoire, CLE_JETONS, MESSAGES } from '../../../src/cloud/auth.js';
 import { ErreurAuth } from '../../../src/cloud/erreurs.js';
-import { espion, MDP, compte } from './outils.mjs';
+import { espion, MDP, compte } from '../../support/cloud-service.mjs';
 
 let service;
 before(async () => { service = await demarrerService(); });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
 import { creerAuth, CLE_JETONS } from '../../../src/cloud/auth.js';
 import { ErreurApi } from '../../../src/cloud/erreurs.js';
-import { espion, compte } from './outils.mjs';
+import { espion, compte } from '../../support/cloud-service.mjs';
 
 let service;
 before(async () => { service = await demarrerService({ horloge: true }); });

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
 import { creerStockage, creerFacadeReglages, ErreurConflit, ErreurVerrou, ErreurReseau } from '../../../src/cloud/stockage.js';
-import { espion, compte, pause } from './outils.mjs';
+import { espion, compte, pause } from '../../support/cloud-service.mjs';
 
 let service, admin, e;
 before(async () => {

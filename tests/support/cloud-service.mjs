@@ -1,6 +1,7 @@
-// Helpers of the cloud client tests that run against the local service.
-import { creerAuth, creerStockageMemoire } from '../../../src/cloud/auth.js';
-import { creerStockage } from '../../../src/cloud/stockage.js';
+// The cloud client against the local service, for tests and benchmarks:
+// accounts signed in, a transport that records and can cut requests.
+import { creerAuth, creerStockageMemoire } from '../../src/cloud/auth.js';
+import { creerStockage } from '../../src/cloud/stockage.js';
 
 export const MDP = 'Chantier-2025-ok';
 
