@@ -11,7 +11,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, captureDessinee } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -91,11 +91,10 @@ test('la fenêtre « main » montre la vraie page, 1440×900 centrée, minimum 1
     assert.match(indices, /minimum size: 1100 by 700/);
     for (const n of [16, 32, 48, 64]) assert.ok(indices.includes(`Icon (${n} x ${n})`), `icône ${n}`);
     assert.match(indices, /WM_NAME\(\w+\) = "QUILVOR"/);
-    // Time for the page to draw, then a picture of it for inspection.
-    await attendre(4000);
+    // A picture of the page for inspection, once it is drawn.
     fs.mkdirSync(SORTIES, { recursive: true });
     const image = path.join(SORTIES, 'page-reelle.png');
-    execFileSync('import', ['-window', fenetre, image]);
+    await captureDessinee(fenetre, image, 30000);
     assert.ok(fs.statSync(image).size > 5000, 'capture de la page');
     // The web view keeps its data under EBWebView of the local-data folder.
     assert.ok(fs.statSync(path.join(m.donnees, 'EBWebView')).isDirectory());
@@ -207,11 +206,17 @@ test('le pont de la page de test : clé, refus, fichiers, boîtes, fenêtres, t�
 
     // New windows, by real clicks: http/https to the system browser only.
     const fenetre = await attendreQue(() => fenetreDe(s.p.pid), 10000, 'fenêtre de test');
-    for (const x of [140, 440, 740, 1040]) {
+    for (const [x, id] of [[140, 'lienBlank'], [440, 'ouvrirHttps'], [740, 'ouvrirFichier'], [1040, 'lienLocal']]) {
+      const avant = s.lignes.length;
       execFileSync('xdotool', ['mousemove', '--window', fenetre, String(x), '50', 'click', '1']);
-      await attendre(400);
+      await attendreQue(() => s.lignes.slice(avant).includes(`TITRE\tCLIC ${id}`), 10000, `clic sur ${id}`, s);
     }
-    await attendre(800);
+    // The two allowed openings, then two heartbeats of the page after the
+    // last click: the view stayed where it was.
+    await attendreQue(() => s.lignes.filter((l) => l.startsWith('NAVIGATEUR\t')).length >= 2, 10000, 'navigateur du système', s);
+    const dernierClic = s.lignes.lastIndexOf('TITRE\tCLIC lienLocal');
+    await attendreQue(() => s.lignes.slice(dernierClic).filter((l) => l.startsWith('TITRE\tVIVANT ')).length >= 2, 10000,
+      'page vivante après les clics', s);
     const navigateur = s.lignes.filter((l) => l.startsWith('NAVIGATEUR\t')).map((l) => l.split('\t')[1]);
     assert.deepEqual(navigateur, ['http://exemple.fr/lien', 'https://exemple.fr/fournisseur?ref=1']);
     const dernier = s.lignes.filter((l) => l.startsWith('TITRE\t')).pop();

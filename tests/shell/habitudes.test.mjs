@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, captureDessinee } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -89,8 +89,7 @@ test('un téléchargement qui remplit le disque : boîte, fichier partiel retir�
     assert.deepEqual(b.slice(1, 3), ['alert', 'QUILVOR']);
     assert.match(b[5], /^Téléchargement impossible : « devis-42\.json » — /);
     await attendreQue(() => titre(s).startsWith('STATUT Téléchargement impossible'), 10000, 'ligne d’état corrigée', s);
-    await attendre(500);
-    assert.deepEqual(fs.readdirSync(disque), [], 'aucun fichier partiel');
+    await attendreQue(() => fs.readdirSync(disque).length === 0, 10000, 'fichier partiel retiré', s);
   } finally {
     await finir(s);
     spawnSync('umount', [disque]);
@@ -124,9 +123,8 @@ test('la page qui s’arrête est rouverte après une boîte, trois fois par min
     }
     await attendreQue(() => titre(s) === 'QUILVOR — page arrêtée', 10000, 'page d’erreur', s);
     const fenetre = await attendreQue(() => fenetreDe(s.p.pid), 10000, 'fenêtre', s);
-    await attendre(3000);
     fs.mkdirSync(SORTIES, { recursive: true });
-    execFileSync('import', ['-window', fenetre, path.join(SORTIES, 'page-arretee.png')]);
+    await captureDessinee(fenetre, path.join(SORTIES, 'page-arretee.png'), 20000);
     // "Réessayer" (the focused button) reopens the page.
     execFileSync('xdotool', ['windowfocus', '--sync', fenetre]);
     execFileSync('xdotool', ['key', '--window', fenetre, 'Return']);

@@ -172,7 +172,11 @@ test('une version 1.1.10 signée de la bonne clé est installée pour l’utilis
     assert.deepEqual(fs.readdirSync(temporaire).filter((n) => n.startsWith('quilvor-maj-')), []);
   } finally {
     if (!s.fin) s.p.kill('SIGKILL');
-    if (nouveau) { try { process.kill(nouveau, 'SIGTERM'); } catch { /* already gone */ } await attendre(3000); }
+    if (nouveau) {
+      try { process.kill(nouveau, 'SIGTERM'); } catch { /* already gone */ }
+      const vivant = () => { try { process.kill(nouveau, 0); return true; } catch { return false; } };
+      await attendreQue(() => !vivant(), 10000, 'nouvelle version arrêtée').catch(() => process.kill(nouveau, 'SIGKILL'));
+    }
     srv.close();
     fs.rmSync(m.racine, { recursive: true, force: true });
     fs.rmSync(p.d, { recursive: true, force: true });

@@ -161,9 +161,9 @@ test('passerelle : statuts en copies, aller-retour du document, fichier non conf
   const messages = [];
   page.on('dialog', (d) => { messages.push(d.message()); d.dismiss(); });
   for (const [nom, contenu] of [['nul.json', 'null'], ['casse.json', '{"a":']]) {
+    const boite = page.waitForEvent('dialog', { timeout: 10000 });
     await page.setInputFiles('#fileInput', { name: nom, mimeType: 'application/json', buffer: Buffer.from(contenu) });
-    await page.waitForFunction((n) => n, messages.length + 1, { timeout: 5000 }).catch(() => {});
-    await page.waitForTimeout(100);
+    await boite;
   }
   assert.deepEqual(messages, ['« nul.json » n\'est pas un fichier de devis QUILVOR lisible.',
     '« casse.json » n\'est pas un fichier de devis QUILVOR lisible.']);

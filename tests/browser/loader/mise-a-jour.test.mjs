@@ -10,6 +10,7 @@ import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { nouveauContexte, creerCompte } from './outils.mjs';
+import { attendreQue } from '../../support/attente.mjs';
 
 let service, navigateur;
 before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
@@ -60,7 +61,7 @@ test('question au démarrage, carte à la vérification horaire, échec d’inst
   await page.goto(service.url);
   await page.waitForSelector('.qe-liste', { timeout: 60000 });
   await page.waitForFunction(() => window.__appels.verifications === 1);
-  await page.waitForTimeout(300);
+  await attendreQue(() => questions.length > 0, 10000, 'question de mise à jour');
   assert.deepEqual(questions, [['confirm', 'Une mise à jour de QUILVOR (1.1.10) est disponible.\n\nL\'installer maintenant ? ' +
     'L\'application redémarrera.\n(Annuler : elle vous sera reproposée dans une heure.)']]);
   // Cancel: nothing more until the next check.
@@ -103,9 +104,10 @@ test('« Installer maintenant » avec des modifications non enregistrées : Annu
   const carte = page.locator('#quilvor-maj');
   await carte.waitFor({ state: 'visible' });
   const ouvert = await page.evaluate(() => window.QUILVOR.courant.id);
+  const avant = questions.length;
   await carte.locator('[data-maj="installer"]').click();
   await carte.waitFor({ state: 'visible' });
-  await page.waitForTimeout(300);
+  await attendreQue(() => questions.length > avant, 10000, 'question avant installation');
   assert.match(questions.at(-1), /^Des modifications de ce devis ne sont pas enregistrées\./);
   assert.equal(await page.evaluate(() => window.__appels.installations), 0, 'rien n’est téléchargé');
   assert.equal(await page.evaluate(() => window.QUILVOR.courant && window.QUILVOR.courant.id), ouvert, 'le devis reste ouvert');

@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
+import { attendreQue } from '../../support/attente.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import {
   nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, accepterInvitation, seConnecter, documentDevis, ecrireDevis,
@@ -134,7 +135,7 @@ test('question avant de quitter un devis modifié ; nouveau devis sans verrou', 
 
   pa.reponseDialogue = false;
   await pa.click('#quilvor-barre >> text=← Mes devis');
-  await pa.waitForTimeout(200);
+  await attendreQue(() => questions.length > 0, 10000, 'question avant de quitter');
   assert.deepEqual(questions, ['Des modifications de ce devis ne sont pas enregistrées.\n\nQuitter sans les enregistrer ?\n(Une sauvegarde automatique vous sera proposée à sa prochaine ouverture.)']);
   assert.deepEqual(await pa.evaluate(() => [QUILVOR.courant && QUILVOR.courant.verrouPris, document.getElementById('quilvor-ecrans').hidden]), [true, true]);
   assert.ok(await pa.evaluate(() => __editeur.journal.includes('autosave')));

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
+import { attendreQue } from '../../support/attente.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { lirePdf, lignesNonVides, SOCIETE } from '../../support/devis-imprime.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api, ecrireDevis, attendreStatut } from '../loader/outils.mjs';
@@ -203,10 +204,13 @@ test('répertoire : « Ajouter » vide la recherche et place le curseur, une fic
   assert.match(await lien.getAttribute('href'), /^https:\/\//);
   await page.screenshot({ path: path.join(process.env.QV_CAPTURES || dossier, 'fournisseurs.png') });
   // Stored in the company settings at once.
-  await page.waitForTimeout(800);
+  const stocke = await attendreQue(async () => {
+    const v = (await api(service, chef.jetons, 'GET', '/reglages')).corps.items.quilvor_fournisseurs_v1;
+    const l = v ? (typeof v === 'string' ? JSON.parse(v) : v) : [];
+    return l.some((f) => f.id === focus[1]) ? l : null;
+  }, 10000, 'annuaire enregistré dans les réglages');
+  assert.ok(stocke.some((f) => f.id === focus[1]));
   const items = (await api(service, chef.jetons, 'GET', '/reglages')).corps.items;
-  const stocke = items.quilvor_fournisseurs_v1;
-  assert.ok((typeof stocke === 'string' ? JSON.parse(stocke) : stocke).some((f) => f.id === focus[1]));
   assert.equal(String(items.quilvor_fournisseurs_seed_v1), '1');
   assert.deepEqual(page.erreurs, []);
   await page.context().close();

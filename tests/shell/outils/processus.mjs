@@ -1,6 +1,6 @@
 // Helpers of the shell tests: a program started with its standard output
 // collected line by line, and waiting for a condition with a time limit.
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 
 export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -35,4 +35,15 @@ export async function attendreQue(cond, ms, quoi, s) {
     }
     await attendre(100);
   }
+}
+
+// Captures the X window `fenetre` into `image` (PNG) once the page is drawn
+// in it: the picture holds more than a few colours (a window not yet
+// painted is one flat colour), polled for `ms` ms.
+export async function captureDessinee(fenetre, image, ms) {
+  const couleurs = () => {
+    execFileSync('import', ['-window', fenetre, image]);
+    return Number(execFileSync('identify', ['-format', '%k', image], { encoding: 'utf8' }));
+  };
+  return attendreQue(() => couleurs() > 16, ms, `page dessinée dans la fenêtre ${fenetre}`);
 }

@@ -119,6 +119,12 @@
     zone('ouvrirFichier', 600, 'fichier', () => window.open('file:///etc/passwd', '_blank'));
     const local = zone('lienLocal', 900, 'ailleurs');
     local.href = 'ftp://exemple.fr/x';
+    // Each click is told through the title (the test waits for it rather
+    // than for a fixed time).
+    document.addEventListener('click', (e) => {
+      const z = e.target.closest && e.target.closest('#lienBlank, #ouvrirHttps, #ouvrirFichier, #lienLocal');
+      if (z) document.title = 'CLIC ' + z.id;
+    }, true);
     // On leaving: a keep-alive request, like the lock release.
     window.addEventListener('pagehide', () => {
       fetch('http://127.0.0.1:8741/essai-fermeture', { method: 'POST', keepalive: true, body: 'fermeture', mode: 'no-cors' });

@@ -1,0 +1,12 @@
+// Waiting, on the test's side, for what a test checks: the first true value
+// of `cond` (which may be async), polled every 20 ms for `ms` ms; past that,
+// an error naming `quoi`. Never a fixed pause in place of the event.
+export async function attendreQue(cond, ms = 10000, quoi = 'condition') {
+  const fin = Date.now() + ms;
+  for (;;) {
+    const v = await cond();
+    if (v) return v;
+    if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
