@@ -100,17 +100,26 @@ fs.writeFileSync(path.join(dist, 'config.js'), configScript());
 // The screens layer is written as one module per screen (src/loader/ecrans/)
 // and shipped as the one script ecrans.js.
 const ASSEMBLES = { 'ecrans.js': 'src/loader/ecrans' };
+// The sources import each other by their place in the tree; the page's
+// scripts lie side by side, so each import becomes the shipped script's name.
+const NOM_DIST = new Map(SCRIPTS.filter(([, src]) => src).map(([nom, src]) => [path.join(racine, src), nom]));
+function adressesDeLaPage(texte, src) {
+  return texte.replace(/(\bfrom\s+')(\.[^']*)(')/g, (tout, avant, adresse, apres) => {
+    const nom = NOM_DIST.get(path.resolve(path.dirname(path.join(racine, src)), adresse));
+    if (!nom) echec(`${src} importe ${adresse}, qui n'est pas un script de la page`);
+    return avant + './' + nom + apres;
+  });
+}
 for (const [nom, src] of SCRIPTS) {
   if (!src) continue;
-  if (!ASSEMBLES[nom]) {
-    copier(src, nom);
-    continue;
-  }
+  let texte;
   try {
-    fs.writeFileSync(path.join(dist, nom), assemblerModule(path.join(racine, src), path.join(racine, ASSEMBLES[nom])));
+    texte = ASSEMBLES[nom] ? assemblerModule(path.join(racine, src), path.join(racine, ASSEMBLES[nom]))
+      : fs.readFileSync(path.join(racine, src), 'utf8');
   } catch (e) {
     echec(e.message);
   }
+  fs.writeFileSync(path.join(dist, nom), adressesDeLaPage(texte, src));
 }
 // The module in its two parts (tools/decouper-module.mjs).
 for (const [f, src] of [['app.js', 'app.js'], ['app.wasm', 'decoupe/app.wasm'], ['app.deferred.wasm', 'decoupe/app.deferred.wasm']]) {

@@ -7,8 +7,8 @@
 // screens layer and the storage adapter, publishes the global QUILVOR, and
 // drives the open quote (lock, read-only state, list, team) through the
 // editor's bridge QUILVOR_APP.
-import { creerAuth } from './auth.js';
-import { creerStockage, creerFacadeReglages, erreurs as E } from './stockage.js';
+import { creerAuth } from '../cloud/auth.js';
+import { creerStockage, creerFacadeReglages, erreurs as E } from '../cloud/stockage.js';
 import { creerEcrans, dateHeureFr, messageErreur } from './ecrans.js';
 
 window.QUILVOR = window.QUILVOR || {};

@@ -1,7 +1,7 @@
 // QUILVOR — screens layer, what its screens share: the constants, the
 // helpers of dates, amounts and addresses, and the markup of cards, fields
 // and forms. Every text put into markup goes through esc().
-import * as authModule from '../auth.js';
+import * as authModule from '../../cloud/auth.js';
 
 export const VERSION_CGVU = '1.0';
 

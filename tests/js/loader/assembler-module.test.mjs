@@ -55,11 +55,13 @@ test('refusés : un nom déclaré deux fois, une exportation par défaut, une r�
 
 test('la couche des écrans assemblée offre ce qu\'offrent ses sources', async () => {
   const cloud = path.join(racine, 'src/cloud');
+  // The assembled script beside the cloud layer, as in the source tree.
   const d = dossierEssai(Object.fromEntries(fs.readdirSync(cloud).filter((f) => f.endsWith('.js'))
-    .map((f) => [f, fs.readFileSync(path.join(cloud, f), 'utf8')])));
+    .map((f) => ['cloud/' + f, fs.readFileSync(path.join(cloud, f), 'utf8')])));
   const texte = assemblerModule(path.join(racine, 'src/loader/ecrans.js'), path.join(racine, 'src/loader/ecrans'));
-  fs.writeFileSync(path.join(d, 'ecrans.js'), texte);
-  const m = await import(pathToFileURL(path.join(d, 'ecrans.js')));
+  fs.mkdirSync(path.join(d, 'loader'));
+  fs.writeFileSync(path.join(d, 'loader/ecrans.js'), texte);
+  const m = await import(pathToFileURL(path.join(d, 'loader/ecrans.js')));
   assert.deepEqual(Object.keys(m).sort(), ['PAYS', 'STATUTS_DEFAUT', 'VERSION_CGVU', 'creerEcrans', 'dateFr', 'dateHeureFr',
     'emailValide', 'esc', 'messageErreur', 'montantFr']);
   assert.equal(m.esc('<a href="x">'), '&lt;a href=&quot;x&quot;&gt;');
