@@ -74,7 +74,6 @@ PackPays packFranceDeSecours() {
 }
 
 struct Donnees {
-  json::Value json;
   std::vector<PackPays> packs;
 };
 
@@ -82,8 +81,9 @@ const Donnees& donnees() {
   static const Donnees d = [] {
     Donnees r;
     auto v = json::parse(std::string_view(data::pays_json, data::pays_json_size));
-    if (v && v->isObject()) r.json = std::move(*v);
-    for (const auto& [code, p] : r.json.members()) r.packs.push_back(lirePack(code.str(), p));
+    if (v && v->isObject()) {
+      for (const auto& [code, p] : v->members()) r.packs.push_back(lirePack(code.str(), p));
+    }
     if (r.packs.empty()) r.packs.push_back(packFranceDeSecours());
     return r;
   }();
@@ -104,7 +104,6 @@ Actif& actif() {
 }  // namespace
 
 const std::vector<PackPays>& QUILVOR_PAYS() { return donnees().packs; }
-const json::Value& QUILVOR_PAYS_JSON() { return donnees().json; }
 
 const PackPays* packPays(std::string_view code) {
   for (const auto& p : QUILVOR_PAYS()) {

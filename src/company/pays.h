@@ -82,8 +82,6 @@ inline constexpr std::string_view CLE_PAYS = "quilvor_pays_v1";
 // The eight packs in the order of the country list: FR, BE, LU, CH, DZ, MA,
 // TN, MR.
 const std::vector<PackPays>& QUILVOR_PAYS();
-// The packs as JSON, as the data file holds them.
-const json::Value& QUILVOR_PAYS_JSON();
 // The pack of that code, nullptr when none.
 const PackPays* packPays(std::string_view code);
 // What the quote model reads of a pack.

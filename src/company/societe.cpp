@@ -87,7 +87,6 @@ std::string logoSociete(const json::Value& societe) {
   return l.isString() ? l.str() : std::string();
 }
 std::string logoSociete() { return logoSociete(etat().societe); }
-bool aLogoSociete() { return !logoSociete().empty(); }
 
 std::string enteteLogoSociete(const json::Value& societe) {
   const std::string logo = logoSociete(societe);

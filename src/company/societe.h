@@ -49,7 +49,6 @@ using ui::societeRenseignee;
 bool societeRenseignee();
 std::string logoSociete(const json::Value& societe);
 std::string logoSociete();
-bool aLogoSociete();
 
 // The header mark of documents: the logo (class "pv-logo", alternative text
 // the company name), else the company name in full (class "pv-nomsociete").

@@ -471,7 +471,6 @@ std::optional<Url> resoudre(std::string_view rel, const Url& base, bool memeSche
 
 }  // namespace
 
-const std::string& adressePage() { return g_adressePage; }
 void definirAdressePage(std::string adresse) { g_adressePage = std::move(adresse); }
 
 std::string safeHttpUrl(std::string_view brut, std::string_view baseTexte) {

@@ -12,7 +12,6 @@ namespace qv {
 
 // The page's own address, against which relative texts are resolved
 // ("quilvor://localhost/" until the page sets it).
-const std::string& adressePage();
 void definirAdressePage(std::string adresse);
 
 // The value's text trimmed, resolved against the page's address, and kept

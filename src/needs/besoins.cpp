@@ -77,12 +77,6 @@ std::optional<std::string> blocIdDe(const Value& sec) {
 
 }  // namespace
 
-std::optional<Categorie> categorieDe(std::string_view nom) {
-  for (Categorie c : kCategories)
-    if (nom == nomListe(c)) return c;
-  return std::nullopt;
-}
-
 std::string cleArticle(std::string_view code, std::string_view designation, std::string_view unite) {
   std::string cle;
   cle.reserve(code.size() + designation.size() + unite.size() + 2);

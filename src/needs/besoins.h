@@ -86,8 +86,6 @@ struct AnalysePrix {
 };
 
 enum class Categorie { fourniture, materiel, mainOeuvre };
-// "fourniture", "materiel" or "mainOeuvre"; nullopt for anything else.
-std::optional<Categorie> categorieDe(std::string_view nom);
 
 std::string cleArticle(std::string_view code, std::string_view designation, std::string_view unite);
 std::string cleArticle(const LigneBesoin& l);

@@ -237,10 +237,4 @@ json::Value* fournisseurParId(State& s, std::string_view id) {
   return const_cast<Value*>(fournisseurParId(static_cast<const State&>(s), id));
 }
 
-const std::vector<std::string>& champsFournisseur() {
-  static const std::vector<std::string> champs = {"nom",   "categorie", "adresse", "contact",
-                                                  "email", "telephone", "site"};
-  return champs;
-}
-
 }  // namespace qv

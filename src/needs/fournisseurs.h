@@ -64,9 +64,6 @@ std::vector<std::size_t> fournisseursListes(const State& s, std::string_view rec
 const json::Value* fournisseurParId(const State& s, std::string_view id);
 json::Value* fournisseurParId(State& s, std::string_view id);
 
-// The editable fields of an entry, in the order of the window's columns.
-const std::vector<std::string>& champsFournisseur();
-
 // French collation (base letters, then accents, then case, lower case
 // first), as the platform's locale-aware comparison orders names.
 int comparerFr(std::string_view a, std::string_view b);

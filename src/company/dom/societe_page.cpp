@@ -135,7 +135,6 @@ void logoChoisi(val input) {
 }  // namespace
 
 void definirCrochetsSociete(CrochetsSociete c) { crochets() = std::move(c); }
-const CrochetsSociete& crochetsSociete() { return crochets(); }
 
 void demarrerSociete() {
   etat().societe = chargerSociete();

@@ -31,7 +31,6 @@ struct CrochetsSociete {
   std::function<void()> rechargerApresChangementPays;
 };
 void definirCrochetsSociete(CrochetsSociete c);
-const CrochetsSociete& crochetsSociete();
 
 // Start-up: etat().societe from the settings, the logo preloaded, the header
 // refreshed.
