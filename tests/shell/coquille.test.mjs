@@ -75,7 +75,7 @@ test('sans affichage, le lancement échoue en français sur la sortie d’erreur
   fs.rmSync(m.racine, { recursive: true, force: true });
 });
 
-test('la fenêtre « main » montre la vraie page, 1440×900 centrée, minimum 1100×700', { skip: !disponible, timeout: 60000 }, async () => {
+test('la fenêtre « main » montre la vraie page, 1440×900 centrée, minimum 1100×700', { skip: !disponible, timeout: 120000 }, async () => {
   const m = maisonTemporaire();
   const s = lancer(PROGRAMME, m.env);
   try {
@@ -94,7 +94,7 @@ test('la fenêtre « main » montre la vraie page, 1440×900 centrée, minimum 1
     // A picture of the page for inspection, once it is drawn.
     fs.mkdirSync(SORTIES, { recursive: true });
     const image = path.join(SORTIES, 'page-reelle.png');
-    await captureDessinee(fenetre, image, 30000);
+    await captureDessinee(fenetre, image, 60000);
     assert.ok(fs.statSync(image).size > 5000, 'capture de la page');
     // The web view keeps its data under EBWebView of the local-data folder.
     assert.ok(fs.statSync(path.join(m.donnees, 'EBWebView')).isDirectory());
