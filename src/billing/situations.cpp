@@ -122,18 +122,6 @@ LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const Value& li
   return ligneAvec(ligne, entreeAvancement(situation, champTexte(ligne["id"])), precedente);
 }
 
-double calculerCumulHT(const ChampsDevis& devis, const Value* situation) {
-  if (!situation) return 0;
-  auto chaine = chaineAnterieure(devis, *situation);
-  chaine.emplace_back(*situation);
-  double somme = 0;
-  for (const Value& sec : devis.sections.items()) {
-    if (!sec.isObject()) continue;
-    for (const Value* l : lignesRetenues(sec)) somme += roundMoney(qteAuBoutDe(chaine, *l) * num((*l)["pu"]));
-  }
-  return roundMoney(somme);
-}
-
 std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const Value* situation) {
   std::map<std::string, double> r;
   if (!situation) return r;

@@ -110,8 +110,6 @@ const json::Value* situationPrecedente(const ChampsDevis& devis, const json::Val
 
 LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const json::Value& ligne,
                                        const json::Value& situation);
-// Amount cumulated over every retained line, rounded once; 0 for null.
-double calculerCumulHT(const ChampsDevis& devis, const json::Value* situation);
 // Lot id -> amount cumulated in that lot (every lot); empty for null.
 std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const json::Value* situation);
 SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays,

@@ -76,7 +76,6 @@ PagesIndex _repartirEnPages(const std::vector<double>& hauteurs, double hauteurD
 // ---- Measuring --------------------------------------------------------------------
 
 void definirMesureur(Mesureur* m) { mesureurCourant = m; }
-Mesureur* mesureurActif() { return mesureurCourant; }
 
 std::vector<double> _mesurerHauteursBlocs(const std::vector<std::string>& fragments, bool paysage) {
   std::vector<double> h;

@@ -107,7 +107,6 @@ class Mesureur {
 
 // The measuring engine the pagination uses (the page's, in the page).
 void definirMesureur(Mesureur* m);
-Mesureur* mesureurActif();
 
 std::vector<double> _mesurerHauteursBlocs(const std::vector<std::string>& fragments, bool paysage);
 MesureTableau _mesurerLignesTableau(const std::string& classeTable, const std::string& theadHTML,

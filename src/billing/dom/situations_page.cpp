@@ -180,8 +180,6 @@ void definirImpression(ImprimerDocument imprimer, std::function<void()> activerM
   g_activerMesure = std::move(activerMesure);
 }
 
-const json::Value& situationCourante() { return g_courante; }
-
 void ouvrirSituations() {
   if (!ui::devisPretAEtreRemis(situations::kActionSituation)) return;
   if (auto question = situations::questionStatut(etat())) {
@@ -197,8 +195,6 @@ void fermerSituations() {
   g_courante = json::Value::object();
   d::html(kHote, "");
 }
-
-void renderSituations() { redessiner(); }
 
 bool evenementSituations(const std::string& type, const val& ev) {
   val cible = ev["target"];

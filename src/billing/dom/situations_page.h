@@ -27,11 +27,7 @@ void definirImpression(ImprimerDocument imprimer, std::function<void()> activerM
 
 void ouvrirSituations();
 void fermerSituations();
-void renderSituations();
 bool evenementSituations(const std::string& type, const emscripten::val& ev);
-
-// The situation on screen (a draft or a working copy).
-const json::Value& situationCourante();
 
 // The printed situation drawn into printView; false after telling why not.
 bool renderSituationImprimable(const json::Value& situation);
