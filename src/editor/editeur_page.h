@@ -41,6 +41,14 @@ void definirCrochets(CrochetsEditeur c);
 // A delegated event of the document: "click", "input", "change", "keydown".
 void surEvenement(const std::string& type, emscripten::val ev);
 
+// The open quote is left (another replaces it, or the list is shown): its
+// windows close and the lots' panels fold.
+void quitterDevisOuvert();
+
+// The chooser of internal documents (a window of the page's table).
+void fermerChoixInterne();
+bool evenementChoixInterne(const std::string& type, const emscripten::val& ev);
+
 // Menus of the toolbar.
 void fermerMenus();
 bool menuOuvert(const std::string& menu);  // "fichier", "sorties", "reglages"

@@ -14,7 +14,8 @@ const char* const NUMERO_BROUILLON_TEXTE = "BROUILLON";
 std::string item(std::string_view attribut, std::string_view valeur, std::string_view icone,
                  std::string_view libelle, std::string_view note = {}, std::string_view titre = {}) {
   std::string h;
-  balise::ouvrir(h, "div", {{"class", "menu-item"}, {attribut, valeur}, balise::si(!titre.empty(), "title", titre)});
+  balise::ouvrir(h, "div", {{"class", "menu-item"}, {"tabindex", "0"}, {"role", "button"}, {attribut, valeur},
+                            balise::si(!titre.empty(), "title", titre)});
   h += icone;
   h += NBSP;
   balise::ajouterTexte(h, libelle);
@@ -83,7 +84,7 @@ std::string menuFichierHTML(const EtatMenuFichier& e) {
     if (!r.objet.empty()) note += (note.empty() ? "" : " · ") + r.objet;
     note = note.empty() ? "sans objet" : couperUtf16(note, 60);
     const std::string titre = !r.objet.empty() ? r.objet : r.client;
-    balise::ouvrir(h, "div", {{"class", "menu-item"}, {"data-mf", "recent"}, {"data-id", r.id},
+    balise::ouvrir(h, "div", {{"class", "menu-item"}, {"tabindex", "0"}, {"role", "button"}, {"data-mf", "recent"}, {"data-id", r.id},
                               balise::si(!titre.empty(), "title", titre)});
     h += std::to_string(rang) + ". " + NBSP;
     balise::ajouterTexte(h, ed.doc + " " + numero);

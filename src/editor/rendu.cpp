@@ -148,7 +148,7 @@ std::string libraryPanelHTML(const State& s, const json::Value& sec) {
   for (const std::string& lot : LOTS_OFFICIELS()) {
     const long n = parLot.count(lot) ? parLot[lot] : 0;
     const bool actif = q.empty() && lot == courant;
-    h += "<div class=\"lot-row" + std::string(actif ? " active" : "") + "\" data-action=\"setLot\"" + attrSec(secId) +
+    h += "<div class=\"lot-row" + std::string(actif ? " active" : "") + "\" tabindex=\"0\" role=\"button\" data-action=\"setLot\"" + attrSec(secId) +
          " data-lot=\"" + e(lot) + "\"" + (n == 0 ? " style=\"opacity:0.4\"" : "") + ">" + e(lot) + " (" +
          std::to_string(n) + ")</div>";
   }
@@ -156,7 +156,7 @@ std::string libraryPanelHTML(const State& s, const json::Value& sec) {
   if (montres.empty()) h += "<div class=\"hint\" style=\"padding:8px\">Aucun article ne correspond.</div>";
   for (const json::Value* a : montres) {
     const bool etudie = (*a)["fiabilite"].stringOr("") == "etudie";
-    h += "<div class=\"lib-item\" data-action=\"insertSousDetailArticle\"" + attrSec(secId) + " data-titre=\"" +
+    h += "<div class=\"lib-item\" tabindex=\"0\" role=\"button\" data-action=\"insertSousDetailArticle\"" + attrSec(secId) + " data-titre=\"" +
          e((*a)["titre"]) + "\">";
     h += etudie ? "<span class=\"fiab-badge fiab-etudie\" title=\"Sous-détail vérifié : composants et prix contrôlés\">vérifié</span>"
                 : "<span class=\"fiab-badge fiab-estime\" title=\"Prix estimé automatiquement — à vérifier avant envoi au client\">non vérifié</span>";

@@ -641,6 +641,8 @@ async function fermerProjet() {
   const c = Q.courant;
   Q.courant = null;
   Q.lectureSeuleRaison = null;
+  // The windows of the quote left close with it.
+  appSur('fermerFenetres');
   if (ecrans) ecrans.bandeau(null);
   if (c && c.verrouPris) {
     try { await stockage.projets.liberer(c.id); } catch { /* lapses by itself */ }

@@ -374,6 +374,7 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
   } catch (const std::exception& e) {
     return refus(e.what());
   }
+  if (ctx.avantRemplacement) ctx.avantRemplacement();
   // The quote replaced is kept aside, to be freed once the new one is shown.
   devisRemplace() = std::move(static_cast<ChampsDevis&>(s));
   static_cast<ChampsDevis&>(s) = std::move(nouveau);

@@ -46,6 +46,9 @@ struct ContexteChargement {
   Dialogues* dialogues = nullptr;   // none: the country question is declined
   // The tender import (tender documents and saved architect's estimates).
   std::function<ImportDce(const json::Value&)> importerDCE;
+  // Called once the document is accepted, just before it replaces the open
+  // quote (the page closes the old quote's windows there).
+  std::function<void()> avantRemplacement;
 };
 
 enum class IssueChargement {

@@ -16,6 +16,16 @@ struct Colonne {
   const char* placeholder;
   int largeur;
 };
+// The delete button's column, beside the fields' widths.
+constexpr int LARGEUR_SUPPRESSION = 36;
+
+// a / b as a CSS percentage with three decimals.
+std::string pourcent(int a, int b) {
+  const long milliemes = (static_cast<long>(a) * 100000 + b / 2) / b;
+  std::string t = std::to_string(milliemes / 1000) + "." + std::to_string(1000 + milliemes % 1000).substr(1) + "%";
+  return t;
+}
+
 constexpr Colonne kColonnes[] = {
     {"nom", "Nom / Raison sociale", "Nom", 160},    {"categorie", "Activité", "Activité", 150},
     {"adresse", "Adresse", "Adresse", 220},         {"contact", "Contact", "Contact", 120},
@@ -46,7 +56,15 @@ std::string fournisseursManagerHTML(const State& s) {
                        {"placeholder", "Rechercher un fournisseur (nom, activité, ville, contact)..."},
                        {"value", s.fenetres.fournisseursManagerSearch}});
   b::ouvrir(h, "div", {{"id", "fourTableWrap"}, {"style", "max-height:420px;overflow:auto;border:1px solid #e3e7ef"}});
-  b::ouvrir(h, "table", {{"style", "border-collapse:collapse;font-size:12px"}});
+  // The fields keep their widths' proportions and the table the box's
+  // width, so that the delete column stays in view however narrow the box.
+  b::ouvrir(h, "table", {{"class", "four-table"}});
+  int somme = LARGEUR_SUPPRESSION;
+  for (const Colonne& c : kColonnes) somme += c.largeur;
+  b::ouvrir(h, "colgroup");
+  for (const Colonne& c : kColonnes) b::vide(h, "col", {{"style", "width:" + pourcent(c.largeur, somme)}});
+  b::vide(h, "col", {{"style", "width:" + pourcent(LARGEUR_SUPPRESSION, somme)}});
+  b::fermer(h, "colgroup");
   b::ouvrir(h, "thead", {{"style", "position:sticky;top:0"}});
   b::ouvrir(h, "tr");
   for (const Colonne& c : kColonnes) b::texte(h, "th", {}, c.entete);
@@ -61,9 +79,9 @@ std::string fournisseursManagerHTML(const State& s) {
     const std::string id = champTexte(f["id"]);
     b::ouvrir(h, "tr", {{"data-ligne-fid", id}});
     for (const Colonne& c : kColonnes) {
-      b::ouvrir(h, "td", {{"style", "white-space:nowrap"}});
+      b::ouvrir(h, "td", {{"class", "four-champ"}});
       b::vide(h, "input", {{"type", "text"}, {"data-fid", id}, {"data-champ", c.champ}, {"placeholder", c.placeholder},
-                           {"style", "width:" + std::to_string(c.largeur) + "px"}, {"value", champTexte(f[c.champ])}});
+                           {"value", champTexte(f[c.champ])}});
       if (std::string_view(c.champ) == "site") {
         // Only an http or https address becomes a link, opened without
         // access to the page.

@@ -164,8 +164,11 @@ void relierEcrans() {
   definirCrochetsMetre(std::move(metre));
 
   CrochetsDCE dce;
+  // Called once the import is confirmed, just before the tender replaces
+  // the open quote: its backup, then its windows close.
   dce.autosave = [] {
     if (!chargementParPasserelle) g::autosave();
+    editeur::quitterDevisOuvert();
   };
   dce.devisRemplace = [] {
     g::oublierNomCopie();

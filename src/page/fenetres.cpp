@@ -8,6 +8,7 @@
 
 #include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
+#include "editor/editeur_page.h"
 #include "internal-docs/dom/documents_internes_page.h"
 #include "needs/dom/commandes_page.h"
 #include "needs/dom/fournisseurs_page.h"
@@ -31,23 +32,35 @@ void quandComplet() {
   executerQuandComplet(Ouvrir);
 }
 
+// A window's close: now, or nothing when the part is not in (no window of
+// that part can be open then). Never kept for later: it would close a
+// window opened on the next quote.
+template <void (*Fermer)()>
+void siComplet() {
+  if (moduleEstComplet()) executerQuandComplet(Fermer);
+}
+
 const ui::Fenetre FENETRES[] = {
-    // nom             hôte                      ouvrir                      événements
-    {"societe",        "societeContainer",       &quandComplet<&ouvrirSociete>,             &evenementSociete},
-    {"orientation",    "orientationContainer",   &quandComplet<&ouvrirOrientation>,         &evenementMiseEnPage},
-    {"miseEnPage",     "miseEnPageContainer",    &quandComplet<&ouvrirMiseEnPage>,          &evenementMiseEnPage},
-    {"situations",     "situationsContainer",    &quandComplet<&ouvrirSituations>,          &evenementSituations},
-    {"planning",       "planningContainer",      &quandComplet<&planning::ouvrirPlanning>,  &planning::evenementPlanning},
+    // nom             hôte                      ouvrir                      événements     fermer
+    {"societe",        "societeContainer",       &quandComplet<&ouvrirSociete>,             &evenementSociete, &siComplet<&fermerSociete>},
+    {"orientation",    "orientationContainer",   &quandComplet<&ouvrirOrientation>,         &evenementMiseEnPage, &siComplet<&fermerOrientation>},
+    {"miseEnPage",     "miseEnPageContainer",    &quandComplet<&ouvrirMiseEnPage>,          &evenementMiseEnPage, &siComplet<&fermerMiseEnPage>},
+    {"situations",     "situationsContainer",    &quandComplet<&ouvrirSituations>,          &evenementSituations, &siComplet<&fermerSituations>},
+    {"planning",       "planningContainer",      &quandComplet<&planning::ouvrirPlanning>,  &planning::evenementPlanning, &siComplet<&planning::fermerPlanning>},
     // The line's breakdown window opens on the line named by the state's
-    // sousDetailOpenFor; the price picker is opened by the breakdown tables.
-    {"sousDetail",     "modalContainer",         &quandComplet<&openSousDetail>,            &evenementSousDetail},
-    {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix},
-    {"basePrix",       "basePrixManagerContainer", &quandComplet<&ouvrirBasePrix>,          &evenementBasePrix},
-    {"catalogue",      "catalogManagerContainer", &quandComplet<&openCatalogManager>,       &evenementCatalogue},
-    {"fournisseurs",   "fournisseursManagerContainer", &quandComplet<&ouvrirFournisseurs>, &evenementFournisseurs},
-    {"commandes",      "commandesContainer",     &quandComplet<&ouvrirCommandes>,           &evenementCommandes},
-    {"metre",          "metreContainer",         &quandComplet<&ouvrirMetre>,               &evenementMetre},
-    {"rapportDCE",     "produitContainer",       &quandComplet<&ouvrirRapportDCE>,          &evenementRapportDCE},
+    // sousDetailOpenFor.
+    {"sousDetail",     "modalContainer",         &quandComplet<&openSousDetail>,            &evenementSousDetail, &siComplet<&closeModal>},
+    {"basePrix",       "basePrixManagerContainer", &quandComplet<&ouvrirBasePrix>,          &evenementBasePrix, &siComplet<&fermerBasePrix>},
+    {"catalogue",      "catalogManagerContainer", &quandComplet<&openCatalogManager>,       &evenementCatalogue, &siComplet<&closeCatalogManager>},
+    {"commandes",      "commandesContainer",     &quandComplet<&ouvrirCommandes>,           &evenementCommandes, &siComplet<&fermerCommandes>},
+    {"fournisseurs",   "fournisseursManagerContainer", &quandComplet<&ouvrirFournisseurs>, &evenementFournisseurs, &siComplet<&fermerFournisseursManager>},
+    {"metre",          "metreContainer",         &quandComplet<&ouvrirMetre>,               &evenementMetre, &siComplet<&fermerMetre>},
+    {"rapportDCE",     "produitContainer",       &quandComplet<&ouvrirRapportDCE>,          &evenementRapportDCE, &siComplet<&fermerRapportDCE>},
+    // Opened over the breakdown window and the catalogue manager: listed
+    // after them, it closes first when the quote changes.
+    {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix, &siComplet<&fermerSelecteurPrix>},
+    // The chooser of internal documents, opened from the Sorties menu.
+    {"documentsInternes", "docInterneChoixContainer", nullptr,              &editeur::evenementChoixInterne, &editeur::fermerChoixInterne},
     // Commands: no host.
     {"importConfig",   nullptr,                  &quandComplet<&demanderImportConfig>,      nullptr},
     {"choisirDCE",     nullptr,                  &quandComplet<&choisirFichierDCE>,         nullptr},

@@ -299,6 +299,8 @@
       // what the saved state is compared with, with no object on the way.
       serializeStateTexte: () => M.serializeStateTexte(),
       reinitialiserDevis: () => { M.reinitialiserDevis(); },
+      // The open quote is left: its windows close.
+      fermerFenetres: () => { M.quitterDevisOuvert(); },
       renderAll: () => { M.renderAll(); },
       setSaveMsg: (texte) => { M.setSaveMsg(texte === undefined || texte === null ? '' : String(texte)); },
       tryRestoreAutosave: () => {

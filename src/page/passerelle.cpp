@@ -89,6 +89,7 @@ EMSCRIPTEN_BINDINGS(quilvor_editeur) {
   emscripten::function("chargerDocument", &chargerDocument);
   emscripten::function("serializeStateTexte", &serializeStateTexte);
   emscripten::function("reinitialiserDevis", &e::reinitialiserDevis);
+  emscripten::function("quitterDevisOuvert", &e::quitterDevisOuvert);
   emscripten::function("renderAll", &e::renderAll);
   emscripten::function("setSaveMsg", &setSaveMsg);
   emscripten::function("tryRestoreAutosave", &g::tryRestoreAutosave);

@@ -69,7 +69,7 @@ std::string selecteurPrixHTML(const Value& basePrix, std::string_view cat, std::
     const std::size_t n = std::min(trouves.size(), MAX_LIGNES_SELECTEUR);
     for (std::size_t k = 0; k < n; ++k) {
       const Value& r = liste[trouves[k]];
-      b::ouvrir(h, "div", {{"class", "pp-ligne"}, {"data-pp", std::to_string(trouves[k])}});
+      b::ouvrir(h, "div", {{"class", "pp-ligne"}, {"tabindex", "0"}, {"role", "button"}, {"data-pp", std::to_string(trouves[k])}});
       b::texte(h, "span", {{"class", "pp-code"}}, champTexte(r["code"]));
       b::ouvrir(h, "span", {{"class", "pp-des"}});
       b::ajouterTexte(h, champTexte(r["designation"]));

@@ -25,6 +25,10 @@
           }
         });
       }
+      // The keyboard kept in the open window (src/ui/glue-fenetres.js).
+      if (window.QUILVOR_FENETRES_GLUE && typeof M.hotesFenetres === 'function') {
+        window.QUILVOR_FENETRES_GLUE.suivre(M.hotesFenetres());
+      }
     },
     // Settled when every image of the container is decoded (failures
     // ignored) or after ATTENTE_IMAGES_MS.

@@ -995,10 +995,19 @@ void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool l
 
 // ---- Bridge -----------------------------------------------------------------------
 
+void quitterDevisOuvert() {
+  // The windows and the lots' panels belong to the quote they were opened
+  // on: none survives it, even for another quote with the same identifiers.
+  ui::fermerFenetres();
+  etat().fenetres.libraryOpenFor = json::Value();
+  etat().fenetres.renameOpenFor = json::Value();
+}
+
 std::string etatTexte() { return json::stringify(etatJson(etat())); }
 
 void reinitialiserDevis() {
   State& s = etat();
+  quitterDevisOuvert();
   qv::reinitialiserDevis(s, paysActif());
   crochet(crochets.devisReinitialise);
   qv::attribuerNumeroSiVide(s);
@@ -1041,6 +1050,7 @@ ContexteChargement contexteChargement() {
     if (!crochets.importerDCE) return ImportDce::Decline;
     return crochets.importerDCE(doc);
   };
+  ctx.avantRemplacement = &quitterDevisOuvert;
   return ctx;
 }
 

@@ -108,10 +108,15 @@ void ouvrirChoixInterne() {
   choixInterneOuvert = true;
   d::html("docInterneChoixContainer", choixDocumentsInternesHTML());
 }
+
+}  // namespace
+
 void fermerChoixInterne() {
   choixInterneOuvert = false;
   d::html("docInterneChoixContainer", "");
 }
+
+namespace {
 
 void actionSorties(const std::string& action) {
   if (action == "interne") {
@@ -173,10 +178,12 @@ bool clicMenus(const val& cible) {
   return false;
 }
 
-bool clicChoixInterne(const val& cible) {
-  if (!choixInterneOuvert) return false;
-  val hote = d::el("docInterneChoixContainer");
-  if (!d::contient(hote, cible)) return false;
+}  // namespace
+
+bool evenementChoixInterne(const std::string& type, const val& ev) {
+  if (type != "click" || !choixInterneOuvert) return false;
+  val cible = ev["target"];
+  if (absent(cible)) return false;
   if (ui::clicFermeture(cible, "di")) {
     fermerChoixInterne();
     return true;
@@ -193,8 +200,6 @@ bool clicChoixInterne(const val& cible) {
   return true;
 }
 
-}  // namespace
-
 void surEvenement(const std::string& type, val ev) {
   val cible = ev["target"];
   if (absent(cible)) return;
@@ -204,7 +209,6 @@ void surEvenement(const std::string& type, val ev) {
   }
   if (type == "click") {
     if (clicMenus(cible)) return;
-    if (clicChoixInterne(cible)) return;
     val bouton = d::plusProche(cible, "button[id]");
     if (!absent(bouton) && boutonPage(d::attribut(bouton, "id"))) return;
     // A link that acts (the country badge) does not follow its "#" address.

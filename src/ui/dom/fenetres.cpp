@@ -1,5 +1,7 @@
 #include "ui/dom/fenetres.h"
 
+#include <emscripten/bind.h>
+
 #include "ui/dom/page.h"
 
 namespace qv::ui {
@@ -8,7 +10,30 @@ using emscripten::val;
 namespace d = qv::dom;
 
 namespace {
+
 std::span<const Fenetre> g_table;
+unsigned g_generation = 1;
+
+// The attribute of a host that names the quote generation it was opened in.
+constexpr const char* MARQUE = "data-devis";
+
+bool ouverte(const val& hote) { return d::existe(hote) && hote["firstElementChild"].isNull() == false; }
+
+void fermerLigne(const Fenetre& f, const val& hote) {
+  if (f.fermer) f.fermer();
+  // A close that left something behind (or a row without close) is emptied.
+  if (ouverte(hote)) d::html(hote, "");
+  d::retirerAttribut(hote, MARQUE);
+}
+
+val hotesJs() {
+  val liste = val::array();
+  for (const Fenetre& f : g_table) {
+    if (f.hote) liste.call<void>("push", std::string(f.hote));
+  }
+  return liste;
+}
+
 }  // namespace
 
 void definirFenetres(std::span<const Fenetre> table) { g_table = table; }
@@ -24,12 +49,39 @@ bool ouvrir(std::string_view nom) {
   return false;
 }
 
+void fermerFenetres() {
+  ++g_generation;
+  // The last rows are the windows opened over others (the price picker over
+  // the breakdown window): they close first.
+  for (auto it = g_table.rbegin(); it != g_table.rend(); ++it) {
+    if (!it->hote) continue;
+    val hote = d::el(it->hote);
+    if (!d::existe(hote)) continue;
+    if (ouverte(hote)) fermerLigne(*it, hote);
+    d::retirerAttribut(hote, MARQUE);
+  }
+}
+
+unsigned generationDevis() { return g_generation; }
+
 bool router(const std::string& type, const val& ev) {
   val cible = ev["target"];
   if (d::absent(cible) || cible["closest"].isUndefined()) return false;
   for (const Fenetre& f : g_table) {
     if (!f.hote) continue;
-    if (d::absent(cible.call<val>("closest", "#" + std::string(f.hote)))) continue;
+    val hote = cible.call<val>("closest", "#" + std::string(f.hote));
+    if (d::absent(hote)) continue;
+    // The first event of a window takes the generation it is open in; a
+    // window of another quote (never left open by fermerFenetres, but
+    // whatever drew it) closes without acting.
+    const std::string actuelle = std::to_string(g_generation);
+    const std::string marque = d::attribut(hote, MARQUE);
+    if (marque.empty()) {
+      d::attribut(hote, MARQUE, actuelle);
+    } else if (marque != actuelle) {
+      fermerLigne(f, hote);
+      return true;
+    }
     if (f.evenement) f.evenement(type, ev);
     return true;
   }
@@ -42,3 +94,9 @@ bool clicFermeture(const val& cible, std::string_view prefixe) {
 }
 
 }  // namespace qv::ui
+
+EMSCRIPTEN_BINDINGS(quilvor_fenetres) {
+  // The window hosts, for the glue that keeps the keyboard in the open one.
+  emscripten::function("hotesFenetres", &qv::ui::hotesJs);
+  emscripten::function("generationDevis", &qv::ui::generationDevis);
+}

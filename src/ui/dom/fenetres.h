@@ -7,7 +7,7 @@
 //    (no emscripten::val, natively tested, written with ui/balisage.h) and
 //    returns the markup; its dom/ code writes it with dom::html("xyzContainer",
 //    ...) to open or redraw, and dom::html("xyzContainer", "") to close.
-// 2. Row. {"xyz", "xyzContainer", &ouvrirXyz, &evenementXyz} in the table
+// 2. Row. {"xyz", "xyzContainer", &ouvrirXyz, &evenementXyz, &fermerXyz} in the table
 //    FENETRES of src/page/fenetres.cpp. The name is what every menu entry,
 //    button or other screen opens it by: ui::ouvrir("xyz"). No screen includes another screen's dom/ header.
 // 3. Events. The page's glue (src/ui/glue-ui.js) sends every click, input,
@@ -23,10 +23,22 @@
 //    the id <prefixe>CloseX; in the click handler,
 //        if (type == "click" && ui::clicFermeture(ev["target"], "xyz")) fermerXyz();
 //    Escape arrives as a "keydown" event with ev["key"] == "Escape".
-// 5. Commands. A row without host (nullptr, nullptr for the handler) is a
+// 5. The quote. A window belongs to the quote it was opened on. Whenever the
+//    open quote changes (a load, a new quote, a tender import, leaving for
+//    the list), fermerFenetres() closes every open window through its row's
+//    `fermer` (which also forgets what the module kept of it), and the
+//    quote's generation moves on. The host carries the generation it was
+//    opened in; an event reaching a host of an earlier generation closes it
+//    instead of acting.
+// 6. Keyboard. While a window is open the page behind is inert, Tab stays in
+//    the topmost window, Escape presses its <prefixe>CloseX and focus goes
+//    back where it was when it closes (src/ui/glue-fenetres.js). A row picked
+//    with the mouse carries tabindex="0" and role="button": Enter or Space
+//    on it is a click.
+// 7. Commands. A row without host (nullptr, nullptr for the handler) is a
 //    command run by name: {"imprimerDevis", nullptr, &imprimerDevisClient,
 //    nullptr}. A row without `ouvrir` is a window only its own screen opens.
-// 6. JavaScript. What the glue must call back (a file read, an image
+// 8. JavaScript. What the glue must call back (a file read, an image
 //    decoded) is exported by an EMSCRIPTEN_BINDINGS block in the window's
 //    own dom/ file; every library is linked whole into the page's module
 //    (src/page/CMakeLists.txt), so the block needs nothing else to be kept.
@@ -61,6 +73,8 @@ struct Fenetre {
   const char* hote;      // id of its host element; nullptr for a command
   void (*ouvrir)();      // opens it, or runs the command; nullptr: none
   Evenement evenement;   // events inside the host; nullptr: none
+  // Closes it and forgets its working data; nullptr: the host is emptied.
+  void (*fermer)() = nullptr;
 };
 
 // The page's table (src/page/fenetres.cpp), given once at start-up before
@@ -74,6 +88,13 @@ bool ouvrir(std::string_view nom);
 // Routes one event of the page: true when its target lies inside a row's
 // host (the event then belongs to that window, handled or not).
 bool router(const std::string& type, const emscripten::val& ev);
+
+// The open quote changes: every open window closes (the last opened
+// first) and the quote's generation moves on.
+void fermerFenetres();
+
+// The open quote's generation: it moves on at each fermerFenetres().
+unsigned generationDevis();
 
 // Whether a click on `cible` closes the window of that prefix: the target is
 // its overlay <prefixe>Overlay, or inside its button <prefixe>CloseX.

@@ -165,7 +165,6 @@ test('sous-détail d\'une ligne : modèle, saisie, sélecteur, appliquer, enregi
   await page.click('#ppOverlay .pp-ligne:has-text("Chef d\'equipe")');
   assert.equal(await page.locator('#ppOverlay').count(), 0);
   assert.equal(await page.inputValue(composant('mainOeuvre', 0, 'quantite')), '8');
-  await page.keyboard.press('Escape');  // no shortcut: the window stays
 
   // The breakdown saved as a catalogue article: title proposed from the line,
   // lot 3, unit m3.

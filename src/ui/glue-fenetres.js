@@ -1,0 +1,239 @@
+// Keyboard and pointer while a window of the page is open: the page behind
+// is inert, Tab and Shift+Tab go round the topmost window, Escape presses its
+// close button, and focus goes back where it was when the window closes.
+// Rows picked with the mouse (role="button" on an element that is not a
+// control) are chosen with Enter or Space. The hosts are the windows' table
+// (src/ui/dom/fenetres.h); the loader's own bar, banner and dialogs stay
+// reachable.
+(function () {
+  'use strict';
+
+  const FOCUSABLES = 'a[href], button, input:not([type="hidden"]), select, textarea, [tabindex], [contenteditable="true"]';
+  const CONTROLES = new Set(['A', 'BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'OPTION', 'LABEL']);
+  // Elements last focused, most recent last: where focus goes back to.
+  const HISTORIQUE_MAX = 8;
+
+  function focusable(el) {
+    if (el.disabled || el.closest('[inert]')) return false;
+    if (el.getAttribute('tabindex') === '-1') return false;
+    if (el.tagName === 'A' && !el.hasAttribute('href') && !el.hasAttribute('tabindex')) return false;
+    // Hidden (display none, closed details...) elements have no boxes.
+    return el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+  }
+
+  // What finds an element again once its container was drawn anew: its id,
+  // else its tag and data-* attributes.
+  function signature(el) {
+    if (!el || !el.tagName) return null;
+    if (el.id) return '#' + CSS.escape(el.id);
+    let s = el.tagName.toLowerCase();
+    let donnees = 0;
+    for (const a of Array.from(el.attributes)) {
+      if (a.name.startsWith('data-')) {
+        s += '[' + a.name + '="' + CSS.escape(a.value) + '"]';
+        donnees++;
+      }
+    }
+    return donnees ? s : null;
+  }
+
+  function suivre(hotes) {
+    const ids = Array.from(hotes || []);
+    const observes = new Set();
+    // Open windows, the last opened last: {hote, retour, signature}.
+    const pile = [];
+    const historique = [];
+
+    const sommet = () => (pile.length ? pile[pile.length - 1] : null);
+    const ouvert = (h) => !!h && h.isConnected && h.firstElementChild !== null;
+    const actifReel = () => {
+      const a = document.activeElement;
+      return a && a !== document.body && a !== document.documentElement && a.isConnected ? a : null;
+    };
+
+    function boite(h) {
+      return h.querySelector('.modal-box') || h.firstElementChild;
+    }
+
+    function focusables(h) {
+      return Array.from(h.querySelectorAll(FOCUSABLES)).filter(focusable);
+    }
+
+    function boutonFermeture(h) {
+      const voile = h.querySelector('[id$="Overlay"]');
+      if (voile) {
+        const b = document.getElementById(voile.id.slice(0, -'Overlay'.length) + 'CloseX');
+        if (b && h.contains(b)) return b;
+      }
+      return h.querySelector('[id$="CloseX"]');
+    }
+
+    function appliquerInerte() {
+      const s = sommet();
+      const editeur = document.getElementById('editeur');
+      if (editeur) editeur.inert = !!s;
+      for (const id of ids) {
+        const h = document.getElementById(id);
+        if (h) h.inert = !!s && h !== s.hote;
+      }
+    }
+
+    // Focus inside the window, unless it is there already: the element it
+    // had before the window was drawn anew, else the window's box itself
+    // (Tab then goes to its first field).
+    function focusDans(entree) {
+      const h = entree.hote;
+      const actif = actifReel();
+      if (actif && h.contains(actif)) return;
+      if (entree.dedans) {
+        const revu = h.querySelector(entree.dedans);
+        if (revu && focusable(revu)) {
+          revu.focus({ preventScroll: true });
+          return;
+        }
+      }
+      const b = boite(h);
+      if (!b) return;
+      if (!b.hasAttribute('tabindex')) b.setAttribute('tabindex', '-1');
+      if (!b.hasAttribute('role')) b.setAttribute('role', 'dialog');
+      b.setAttribute('aria-modal', 'true');
+      b.focus({ preventScroll: true });
+    }
+
+    // The focusable element nearest before `el` in the document (a menu's
+    // button for an item of that menu, now hidden).
+    function precedent(el) {
+      const w = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT);
+      w.currentNode = el;
+      for (let n = w.previousNode(); n; n = w.previousNode()) {
+        if (n.matches(FOCUSABLES) && focusable(n)) return n;
+      }
+      return null;
+    }
+
+    function rendreFocus(entree) {
+      let cible = entree.retour && entree.retour.isConnected ? entree.retour : null;
+      if ((!cible || !focusable(cible)) && entree.signature) cible = document.querySelector(entree.signature) || cible;
+      if (cible && !focusable(cible)) cible = cible.isConnected ? precedent(cible) : null;
+      if (cible && focusable(cible)) {
+        cible.focus({ preventScroll: true });
+        return true;
+      }
+      return false;
+    }
+
+    function synchroniser() {
+      const fermees = [];
+      for (let i = pile.length - 1; i >= 0; i--) {
+        if (!ouvert(pile[i].hote)) fermees.push(pile.splice(i, 1)[0]);
+      }
+      const ouvertes = [];
+      for (const id of ids) {
+        const h = document.getElementById(id);
+        if (ouvert(h) && !pile.some((e) => e.hote === h)) ouvertes.push(h);
+      }
+      for (const h of ouvertes) {
+        let retour = null;
+        for (let i = historique.length - 1; i >= 0; i--) {
+          const el = historique[i];
+          if (el.isConnected && !h.contains(el)) {
+            retour = el;
+            break;
+          }
+        }
+        if (!retour) {
+          const a = actifReel();
+          if (a && !h.contains(a)) retour = a;
+        }
+        pile.push({ hote: h, retour, signature: signature(retour), dedans: null });
+      }
+      appliquerInerte();
+      const s = sommet();
+      if (ouvertes.length) {
+        focusDans(s);
+        return;
+      }
+      if (fermees.length) {
+        // The window closed last gives focus back (the first one opened of
+        // those that closed together).
+        const rendue = fermees[fermees.length - 1];
+        if (rendreFocus(rendue)) {
+          if (!s || s.hote.contains(document.activeElement)) return;
+        }
+        if (s) focusDans(s);
+        return;
+      }
+      // The topmost window was drawn anew: focus stays in it.
+      if (s && !actifReel()) focusDans(s);
+    }
+
+    function observer(h) {
+      if (!h || observes.has(h)) return;
+      observes.add(h);
+      new MutationObserver(synchroniser).observe(h, { childList: true });
+    }
+    for (const id of ids) observer(document.getElementById(id));
+    // A host created on first use (at the end of the body).
+    if (ids.some((id) => !document.getElementById(id))) {
+      new MutationObserver(() => {
+        for (const id of ids) observer(document.getElementById(id));
+        synchroniser();
+      }).observe(document.body, { childList: true });
+    }
+
+    document.addEventListener('focusin', (e) => {
+      const t = e.target;
+      if (!t || t === document.body) return;
+      const s = sommet();
+      if (s && s.hote.contains(t)) {
+        s.dedans = signature(t);
+        return;
+      }
+      historique.push(t);
+      if (historique.length > HISTORIQUE_MAX) historique.shift();
+    }, true);
+
+    document.addEventListener('keydown', (e) => {
+      if (e.defaultPrevented || e.isComposing) return;
+      const s = sommet();
+      const actif = actifReel();
+      // Focus in the loader's bar or dialog (reached with the pointer): its
+      // keys are its own.
+      const ailleurs = s && actif && !s.hote.contains(actif) && !actif.closest('[inert]');
+      if (e.key === 'Tab' && s && !ailleurs) {
+        e.preventDefault();
+        const liste = focusables(s.hote);
+        if (!liste.length) {
+          focusDans(s);
+          return;
+        }
+        const i = liste.indexOf(actif);
+        let j;
+        if (e.shiftKey) j = i <= 0 ? liste.length - 1 : i - 1;
+        else j = i < 0 || i >= liste.length - 1 ? 0 : i + 1;
+        liste[j].focus();
+        return;
+      }
+      if (e.key === 'Escape' && s && !ailleurs) {
+        const b = boutonFermeture(s.hote);
+        if (!b) return;
+        e.preventDefault();
+        e.stopPropagation();
+        b.click();
+        return;
+      }
+      if ((e.key === 'Enter' || e.key === ' ') && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        const t = e.target;
+        if (t && t.getAttribute && t.getAttribute('role') === 'button' && !CONTROLES.has(t.tagName) &&
+          !t.isContentEditable && !t.closest('[inert]')) {
+          e.preventDefault();
+          t.click();
+        }
+      }
+    }, true);
+
+    synchroniser();
+  }
+
+  window.QUILVOR_FENETRES_GLUE = { suivre };
+})();

@@ -1,0 +1,161 @@
+// The keyboard while a window is open, for every window of the page: focus
+// goes into it, Tab and Shift+Tab go round inside it, the page behind is
+// inert (no focus, no click reaches it), Escape closes it and focus goes back
+// to what opened it. Rows picked with the mouse are picked with Enter or
+// Space too.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../editor/support/page-editeur.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+const DEVIS = {
+  schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: 'D-1', dateDevis: '2026-03-02',
+  statut: 'accepte', clientNom: 'Client', clientAdresse: '1 rue', objet: 'Chantier', adresseChantier: 'Lieu',
+  sections: [{ id: 'id38', numero: 1, titre: 'Maçonnerie', tvaRate: '', tvaMotif: '', blocId: '', lignes: [
+    { id: 'id102', designation: 'Mur', unite: 'm²', quantite: '7', pu: '28.62', sousDetail: {
+      fourniture: [{ id: 'id701', designation: 'Parpaing', unite: 'm²', quantite: '10', pu: '2' }],
+      materiel: [], mainOeuvre: [{ id: 'id703', designation: 'Maçon', unite: 'h', quantite: '1', pu: '38' }],
+      perte: 5, rendementMateriel: 1, rendementMo: 1, coef: 1.3 } },
+    { id: 'id103', designation: 'Enduit', unite: 'm²', quantite: '3', pu: '11.00' },
+  ] }],
+  echeances: [{ id: 'id201', label: 'À la commande', pct: '100' }],
+  metre: { postes: [{ id: 'id301', nom: 'Murs', type: 'murs', lignes: [{ id: 'id302', designation: '', L: '4', l: '', h: '2,5', nb: '1', deduction: '' }] }] },
+  dceSource: { format: 'quilvor-dce/1', operation: { intitule: 'Opération' }, concepteur: { nom: 'Atelier' } },
+};
+
+async function editeur() {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
+  page.on('dialog', (d) => d.accept());
+  await page.evaluate((doc) => window.QUILVOR_APP.loadFromData(doc), DEVIS);
+  return page;
+}
+
+const SD = '[data-action="openSousDetail"][data-line="id102"]';
+const PICK = '#sdTableZone [data-sd="pick"][data-cat="fourniture"]';
+const menu = (bouton, entree) => async (page) => {
+  await page.click('#' + bouton);
+  await page.click(entree);
+};
+const clic = (sel) => (page) => page.click(sel);
+
+// Each window: how it opens, its overlay, its host and where focus goes back.
+const FENETRES = [
+  { nom: 'sous-détail', ouvrir: clic(SD), voile: '#sdOverlay', hote: 'modalContainer', retour: SD },
+  { nom: 'sélecteur de prix', avant: clic(SD), ouvrir: clic(PICK), voile: '#ppOverlay', hote: 'prixPickerContainer', retour: PICK },
+  { nom: 'base de prix', ouvrir: menu('btnReglages', '[data-rg="base"]'), voile: '#gbOverlay', hote: 'basePrixManagerContainer', retour: '#btnReglages' },
+  { nom: 'catalogue', ouvrir: menu('btnReglages', '[data-rg="catalogue"]'), voile: '#cmOverlay', hote: 'catalogManagerContainer', retour: '#btnReglages' },
+  { nom: 'fournisseurs', ouvrir: menu('btnReglages', '[data-rg="fournisseurs"]'), voile: '#fourOverlay', hote: 'fournisseursManagerContainer', retour: '#btnReglages' },
+  { nom: 'entreprise', ouvrir: menu('btnReglages', '[data-rg="societe"]'), voile: '#socOverlay', hote: 'societeContainer', retour: '#btnReglages' },
+  { nom: 'orientation', ouvrir: menu('btnReglages', '[data-rg="orientation"]'), voile: '#orOverlay', hote: 'orientationContainer', retour: '#btnReglages' },
+  { nom: 'mise en page', ouvrir: menu('btnReglages', '[data-rg="miseenpage"]'), voile: '#mepOverlay', hote: 'miseEnPageContainer', retour: '#btnReglages' },
+  { nom: 'métré', ouvrir: clic('#btnMetre'), voile: '#meOverlay', hote: 'metreContainer', retour: '#btnMetre' },
+  { nom: 'planning', ouvrir: clic('#btnPlanning'), voile: '#plOverlay', hote: 'planningContainer', retour: '#btnPlanning' },
+  { nom: 'situations', ouvrir: clic('#btnSituations'), voile: '#sitOverlay', hote: 'situationsContainer', retour: '#btnSituations' },
+  { nom: 'consultation', ouvrir: clic('#btnCommandes'), voile: '#cmdOverlay', hote: 'commandesContainer', retour: '#btnCommandes' },
+  { nom: 'documents internes', ouvrir: menu('btnSorties', '[data-ms="interne"]'), voile: '#diOverlay', hote: 'docInterneChoixContainer', retour: '#btnSorties' },
+  { nom: 'rapport du DCE', ouvrir: menu('btnFichier', '[data-mf="dcerapport"]'), voile: '#pdOverlay', hote: 'produitContainer', retour: '#btnFichier' },
+];
+
+// Where the focus is: inside the host, on the element `sel`, or elsewhere.
+const focusDans = (page, hote) => page.evaluate((h) => {
+  const a = document.activeElement;
+  return !!a && document.getElementById(h).contains(a);
+}, hote);
+
+test('chaque fenêtre garde le clavier, Échap la ferme et le focus revient', async () => {
+  const page = await editeur();
+  for (const f of FENETRES) {
+    if (f.avant) {
+      await f.avant(page);
+      await page.waitForSelector('#sdOverlay');
+    }
+    await f.ouvrir(page);
+    await page.waitForSelector(f.voile);
+    await page.waitForFunction((h) => document.activeElement && document.getElementById(h).contains(document.activeElement), f.hote);
+    assert.equal(await page.evaluate(() => document.getElementById('editeur').inert), true, f.nom + ' : page derrière inerte');
+    // Round and round: Tab, then Shift+Tab, never leave the window (a
+    // window with more fields than presses is walked part of the way).
+    for (const touche of ['Tab', 'Shift+Tab']) {
+      for (let i = 0; i < 30; i++) {
+        await page.keyboard.press(touche);
+        assert.equal(await focusDans(page, f.hote), true, `${f.nom} : ${touche} n° ${i + 1} sort de la fenêtre`);
+      }
+    }
+    // Neither a script's focus nor a click reaches the quote behind.
+    const champsDerriere = () => page.evaluate(() => [document.getElementById('clientNom').value,
+      ...Array.from(document.querySelectorAll('#sectionsContainer [data-field="designation"]'), (e) => e.value)]);
+    const avant = await champsDerriere();
+    await page.evaluate(() => document.getElementById('clientNom').focus());
+    assert.equal(await focusDans(page, f.hote), true, f.nom + ' : focus donné à la page derrière');
+    await page.keyboard.type('9');
+    assert.deepEqual(await champsDerriere(), avant, f.nom + ' : la frappe a changé la page derrière');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector(f.voile, { state: 'detached' });
+    if (f.avant) {
+      // The picker closed: focus is back in the breakdown window under it.
+      assert.equal(await page.evaluate((s) => document.activeElement === document.querySelector(s), f.retour), true, f.nom + ' : retour');
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#sdOverlay', { state: 'detached' });
+      assert.equal(await page.evaluate((s) => document.activeElement === document.querySelector(s), SD), true, f.nom + ' : retour au devis');
+    } else {
+      assert.equal(await page.evaluate((s) => document.activeElement === document.querySelector(s), f.retour), true, f.nom + ' : retour');
+    }
+    assert.equal(await page.evaluate(() => document.getElementById('editeur').inert), false, f.nom + ' : page restée inerte');
+  }
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('les lignes choisies à la souris se choisissent au clavier', async () => {
+  const page = await editeur();
+  // Price picker: a row reached with Tab, taken with Enter.
+  await page.click(SD);
+  await page.click(PICK);
+  await page.waitForSelector('#ppOverlay .pp-ligne');
+  await page.focus('#ppSearch');
+  await page.keyboard.press('Tab');
+  const ligne = await page.evaluate(() => {
+    const a = document.activeElement;
+    return a.classList.contains('pp-ligne') ? a.querySelector('.pp-des').textContent : null;
+  });
+  assert.ok(ligne, 'Tab après la recherche atteint la première ligne');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#ppOverlay', { state: 'detached' });
+  const pris = await page.inputValue('#sdTableZone [data-sd="comp"][data-cat="fourniture"][data-champ="designation"]');
+  assert.ok(ligne.startsWith(pris), `${pris} / ${ligne}`);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#sdOverlay', { state: 'detached' });
+
+  // Catalogue manager: an article selected with Space.
+  await menu('btnReglages', '[data-rg="catalogue"]')(page);
+  await page.waitForSelector('#cmOverlay .cm-article');
+  await page.focus('#cmOverlay .cm-article >> nth=1');
+  const titre = await page.evaluate(() => document.activeElement.dataset.cm);
+  await page.keyboard.press(' ');
+  await page.waitForSelector(`#cmOverlay .cm-article.actif[data-cm="${titre}"]`);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#cmOverlay', { state: 'detached' });
+
+  // A menu entry and the lot's library: Enter.
+  await page.focus('#btnSorties');
+  await page.keyboard.press('Enter');
+  await page.focus('#menuSorties [data-ms="interne"]');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#diOverlay');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#diOverlay', { state: 'detached' });
+  await page.click('#sectionsContainer .section >> nth=0 >> [data-action="toggleLibrary"]');
+  const article = page.locator('#sectionsContainer .lib-item').first();
+  await article.waitFor();
+  const aInserer = await article.getAttribute('data-titre');
+  await article.focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((t) => window.QUILVOR_APP.etat().sections[0].lignes.some((l) => l.designation === t), aInserer);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
