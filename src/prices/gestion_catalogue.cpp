@@ -104,7 +104,7 @@ ColonneArticles colonneArticles(const State& s) {
         const Value& a = articles[i];
         const bool etudie = a["fiabilite"].stringOr("") == "etudie";
         b::ouvrir(h, "div", {{"class", static_cast<long>(i) == selection ? "cm-article actif" : "cm-article"},
-                             {"tabindex", "0"}, {"role", "button"}, {"data-cm", std::to_string(i)}});
+                             {"data-cm", std::to_string(i)}, {"tabindex", "0"}, {"role", "button"}});
         b::texte(h, "span", {{"class", etudie ? "fiab-badge fiab-etudie" : "fiab-badge fiab-estime"}},
                  etudie ? "étudié" : "estimé");
         h += ' ';

@@ -153,7 +153,7 @@ std::string buildSousDetailTable(Value& sd, std::string_view libellePrix, std::s
   // Widths of a group's six columns (a third of the table each).
   b::ouvrir(h, "colgroup");
   for (std::size_t i = 0; i < LISTES_SOUS_DETAIL.size(); ++i)
-    for (const char* largeur : {"width:9.5%", "width:3.5%", "width:4.5%", "width:6.5%", "width:5.5%", "width:3.8%"})
+    for (const char* largeur : {"width:8.4%", "width:4.6%", "width:4.5%", "width:6.5%", "width:5.5%", "width:3.8%"})
       b::vide(h, "col", {{"style", largeur}});
   b::fermer(h, "colgroup");
   b::ouvrir(h, "thead");

@@ -1,12 +1,13 @@
 // Every window belongs to the quote it was opened on: two stored quotes with
 // the same lot and line identifiers, each window opened on A, then the open
-// quote changes (the bar's "← Mes devis" then B, Fichier ▸ Mes devis,
-// Fichier ▸ Nouveau, Fichier ▸ Ouvrir, a tender import, a load through the
-// bridge as the loader does for a colleague's newer version, a take-over or
-// a restore): the window is closed, the page behind answers again, and B's
-// stored document is untouched byte for byte.
+// quote changes (the bar's "← Mes devis" then B from the list, or a load
+// through the bridge as the loader makes for a colleague's newer version, a
+// take-over or a restore): the window is closed, the page behind answers
+// again, and B's stored document is untouched byte for byte. The editor's
+// own menus are out of reach while a window is open.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
@@ -24,7 +25,7 @@ function devis(lettre, pu, quantite) {
     fourniture: [{ id: 'id701', designation, unite: 'm²', quantite: q, pu: p }],
     materiel: [{ id: 'id702', designation: 'Bétonnière', unite: 'h', quantite: '0,5', pu: '12' }],
     mainOeuvre: [{ id: 'id703', designation: 'Maçon', unite: 'h', quantite: '1', pu: '38' }],
-    perte: 5, rendementMateriel: 1, rendementMo: 1, coef: 1.3,
+    perte: 0.05, rendementMateriel: 1, rendementMo: 1, coef: 1.3,
   });
   return {
     schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: 'D-' + lettre, dateDevis: '2026-03-02',
@@ -42,8 +43,8 @@ function devis(lettre, pu, quantite) {
 
 const A = devis('A', '28.62', '7');
 const B = devis('B', '41.50', '2');
-const ID_A = 'fenetresdevisa0000000001';
-const ID_B = 'fenetresdevisb0000000001';
+const ID_A = crypto.randomUUID();
+const ID_B = crypto.randomUUID();
 
 before(async () => {
   service = await demarrerService();
@@ -136,33 +137,13 @@ test('chaque fenêtre ouverte sur A se ferme quand B s\'ouvre par la liste ; B r
   }
 });
 
-// The other ways the open quote changes, with the breakdown window (the one
-// whose actions write into a line found by its identifier) and the price
-// picker over it.
+// The other ways the open quote changes while a window is open: the
+// loader's bar, and the loads the loader makes over an open quote (a
+// colleague's newer version, a take-over, a restore) through the bridge. The
+// editor's own menus (Fichier ▸ Nouveau, Ouvrir, DCE, Mes devis) are behind
+// the window, out of reach until it closes.
 const CHEMINS = [
-  { nom: 'Fichier ▸ Mes devis puis B', changer: async () => { await menu('btnFichier', 'data-mf', 'liste'); await ouvrir(ID_B); } },
-  { nom: 'Fichier ▸ Nouveau', changer: async () => {
-    await menu('btnFichier', 'data-mf', 'new');
-    await page.waitForFunction((a) => window.QUILVOR.courant && window.QUILVOR.courant.id !== a, ID_A);
-  } },
-  { nom: 'Fichier ▸ Ouvrir un devis', changer: async () => {
-    const [choix] = await Promise.all([page.waitForEvent('filechooser'), menu('btnFichier', 'data-mf', 'open')]);
-    await choix.setFiles({ name: 'B.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(B)) });
-    await page.waitForFunction(() => window.QUILVOR_APP.etat().clientNom === 'Client B');
-  } },
-  { nom: 'import d\'un DCE', changer: async () => {
-    const dce = {
-      format: 'quilvor-dce/1', genereLe: '2026-01-02T03:04:05.000Z', produit: 'CONCEPTEUR', version: '1.0', pays: 'FR',
-      devise: { code: 'EUR', sym: '€', dec: 2 }, avecPrix: false, operation: { numero: 'OP-1', intitule: 'Maison B' },
-      maitreOuvrage: { nom: 'Client B' }, concepteur: { nom: 'Atelier' }, tvaRate: 20,
-      lots: [{ numero: '6', titre: 'MAÇONNERIE', articles: [{ ref: '6.1', designation: 'Mur B', unite: 'm²', quantite: 2 }] }],
-    };
-    const [choix] = await Promise.all([page.waitForEvent('filechooser'), menu('btnFichier', 'data-mf', 'dceimport')]);
-    await choix.setFiles({ name: 'b.quilvor', mimeType: 'application/octet-stream', buffer: Buffer.from(JSON.stringify(dce)) });
-    await page.waitForSelector('#pdOverlay');
-    // The import's own report belongs to the new quote.
-    await page.click('#pdCloseX');
-  } },
+  { nom: '← Mes devis puis B', changer: () => ouvrir(ID_B) },
   { nom: 'chargement par la passerelle (version d\'un collègue, reprise, restauration)', changer: async () => {
     await page.evaluate((doc) => window.QUILVOR_APP.loadFromData(doc), B);
   } },
@@ -175,6 +156,7 @@ test('sous-détail et sélecteur de prix : fermés par chaque changement de devi
       await ouvrir(ID_A);
       await f.ouvrir();
       await page.waitForSelector(f.voile);
+      assert.equal(await page.evaluate(() => !!document.getElementById('btnFichier').closest('[inert]')), true, 'menus hors d\'atteinte');
       await c.changer();
       await verifierFerme(f, c.nom + ' / ' + f.nom, avantB);
     }
