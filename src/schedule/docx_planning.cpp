@@ -136,13 +136,14 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
                                       OptionsCellule().fusion(total).fond(DOCX_LOT())));
     for (const TachePlanning& t : lot.taches) {
       if (t.attente > 0 && t.debutAttente) {
-        const int de = c.colonne(*t.debutAttente);
+        const EtendueBarre e = etendueAttente(*t.debutAttente, t.debut);
+        const int de = c.colonne(e.debut);
         std::string h = celluleTexte("Attente avant « " + t.designation + " »", W[0], run(8).italique().couleur("8a6d3b"), "");
         h += _docxCellule("", OptionsCellule().largeur(W[1]));
         h += celluleTexte(money(t.attente) + " j", W[2], brun, "right");
         h += celluleTexte(formatJour(*t.debutAttente), W[3], brun, "center");
         h += celluleTexte(formatJour(t.debut), W[4], brun, "center");
-        h += cellulesGraphe(c, std::make_pair(de, std::max(de, c.colonne(t.debut - 1))), "FDF0E3");
+        h += cellulesGraphe(c, std::make_pair(de, std::max(de, c.colonne(e.finExclue - 1))), "FDF0E3");
         lignes += _docxLigne(h);
       }
       const bool duree = t.jours > 0;
@@ -151,8 +152,9 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
       h += celluleTexte(duree ? money(t.jours) + " j" : "—", W[2], run(8), "right");
       h += celluleTexte(duree ? formatJour(t.debut) : "—", W[3], run(8), "center");
       h += celluleTexte(duree ? formatJour(t.fin) : "—", W[4], run(8), "center");
-      const int de = c.colonne(t.debut);
-      h += cellulesGraphe(c, duree ? std::optional(std::make_pair(de, std::max(de, c.colonne(t.fin - 1)))) : std::nullopt,
+      const EtendueBarre e = etendueBarre(t.debut, t.fin);
+      const int de = c.colonne(e.debut);
+      h += cellulesGraphe(c, duree ? std::optional(std::make_pair(de, std::max(de, c.colonne(e.finExclue - 1)))) : std::nullopt,
                           DOCX_NAVY());
       lignes += _docxLigne(h);
     }

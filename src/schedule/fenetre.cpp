@@ -173,21 +173,22 @@ struct Echelle {
       : debut(P.debutChantier.value_or(0)),
         span(static_cast<double>(P.finChantier.value_or(debut) - debut + 1)) {}
   double pos(Jour j) const { return static_cast<double>(j - debut) / span * 100; }
-  // Width of a task from its first to its last working day, both included.
-  double largeur(const TachePlanning& t) const { return std::max(1.5, static_cast<double>(t.fin - t.debut + 1) / span * 100); }
+  // Width of a bar over those days.
+  double largeur(EtendueBarre e) const { return std::max(1.5, static_cast<double>(e.finExclue - e.debut) / span * 100); }
 };
 
 std::string barreEditeur(const TachePlanning& t, const Echelle& e) {
   std::string h = "<div style=\"position:relative;height:14px;min-width:160px;overflow:hidden\">";
   if (t.attente > 0 && t.debutAttente) {
-    const double g = e.pos(*t.debutAttente);
+    const EtendueBarre a = etendueAttente(*t.debutAttente, t.debut);
+    const double g = e.pos(a.debut);
     h += "<div title=\"" + esc("Attente de " + money(t.attente) + " jour(s) avant « " + t.designation + " »") +
          "\" style=\"position:absolute;top:2px;height:10px;left:" + pc(g) + ";width:" +
-         pc(std::max(1.0, e.pos(t.debut) - g)) + ";box-sizing:border-box;border:1px dashed #E08A00;"
+         pc(std::max(1.0, e.pos(a.finExclue) - g)) + ";box-sizing:border-box;border:1px dashed #E08A00;"
          "background:#FFF3E0;border-radius:2px\"></div>";
   }
   if (t.jours > 0) {
-    const double largeur = e.largeur(t);
+    const double largeur = e.largeur(etendueBarre(t.debut, t.fin));
     std::string titre = t.designation + " : " + formatJour(t.debut) + " → " + formatJour(t.fin);
     if (t.forcee) titre += " (durée imposée)";
     h += "<div title=\"" + esc(titre) + "\" style=\"position:absolute;top:2px;height:10px;left:" + pc(e.pos(t.debut)) +
@@ -411,7 +412,7 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
       h += "<td style=\"text-align:right\">" + signe(t.ecart) + "</td><td>";
       if (t.jours > 0) {
         const double gauche = std::clamp(e.pos(t.debut), 0.0, 100.0);
-        const double largeur = e.largeur(t);
+        const double largeur = e.largeur(etendueBarre(t.debut, t.fin));
         const double reel = largeur * std::clamp(t.pctReel, 0.0, 100.0) / 100;
         h += "<div style=\"position:relative;height:14px;overflow:hidden\">";
         h += "<div title=\"" +

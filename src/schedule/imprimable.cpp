@@ -35,9 +35,9 @@ std::string traits(const GanttImprimable& g) {
 
 double GanttImprimable::position(Jour j) const { return static_cast<double>(j - debutGrille) / span * 100; }
 
-std::string GanttImprimable::barre(Jour debut, Jour fin, GenreBarre genre) const {
-  const double gauche = std::max(0.0, position(debut));
-  const double largeur = std::max(1.2, std::min(100 - gauche, position(fin) - position(debut)));
+std::string GanttImprimable::barre(EtendueBarre e, GenreBarre genre) const {
+  const double gauche = std::max(0.0, position(e.debut));
+  const double largeur = std::max(1.2, std::min(100 - gauche, position(e.finExclue) - position(e.debut)));
   std::string fond, bord;
   if (genre == GenreBarre::Tache) {
     fond = couleur;
@@ -145,7 +145,7 @@ std::vector<GroupeLignes> lignesPlanning(const State& s, const PlanningCalcule& 
     premier = false;
     groupes.push_back({"<tr><td colspan=\"3\" class=\"pv-lot\">" + esc(lot.lot) + "</td>" + kCellDate +
                            formatJour(lot.debut) + "</td>" + kCellDate + formatJour(lot.fin) + "</td>" + kCellCal +
-                           g.barre(lot.debut, lot.fin, GenreBarre::Lot) + "</td></tr>",
+                           g.barre(etendueBarre(lot.debut, lot.fin), GenreBarre::Lot) + "</td></tr>",
                        true});
     for (const TachePlanning& t : lot.taches) {
       std::string h;
@@ -153,13 +153,13 @@ std::vector<GroupeLignes> lignesPlanning(const State& s, const PlanningCalcule& 
         h += "<tr><td class=\"pv-des\" style=\"font-style:italic;color:#8A6D3B;padding-left:16px\">Attente avant « " +
              esc(t.designation) + " »</td><td></td><td class=\"pv-n\" style=\"color:#8A6D3B\">" + money(t.attente) +
              " j</td>" + kCellDate + formatJour(*t.debutAttente) + "</td>" + kCellDate + formatJour(t.debut) + "</td>" +
-             kCellCal + g.barre(*t.debutAttente, t.debut, GenreBarre::Attente) + "</td></tr>";
+             kCellCal + g.barre(etendueAttente(*t.debutAttente, t.debut), GenreBarre::Attente) + "</td></tr>";
       }
       const bool duree = t.jours > 0;
       h += "<tr><td class=\"pv-des\">" + esc(t.designation) + "</td><td class=\"pv-n\">" + qty(t.quantite) + " " +
            esc(t.unite) + "</td><td class=\"pv-n\">" + (duree ? money(t.jours) + " j" : "—") + "</td>" + kCellDate +
            (duree ? formatJour(t.debut) : "—") + "</td>" + kCellDate + (duree ? formatJour(t.fin) : "—") + "</td>" +
-           kCellCal + (duree ? g.barre(t.debut, t.fin, GenreBarre::Tache) : "") + "</td></tr>";
+           kCellCal + (duree ? g.barre(etendueBarre(t.debut, t.fin), GenreBarre::Tache) : "") + "</td></tr>";
       groupes.push_back({h, false});
     }
   }

@@ -42,8 +42,8 @@ struct GanttImprimable {
 
   // Position of the day's midnight on the chart, in percent.
   double position(Jour j) const;
-  // A bar from `debut` to `fin` (the midnights of those days).
-  std::string barre(Jour debut, Jour fin, GenreBarre genre) const;
+  // A bar over those days.
+  std::string barre(EtendueBarre e, GenreBarre genre) const;
 };
 
 // The grid of a schedule that has tasks.

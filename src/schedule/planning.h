@@ -33,6 +33,17 @@ inline constexpr double DUREE_MIN_CALCULEE = 0.5;
 // Gap in points beyond which a task or the site is early or late.
 inline constexpr double SEUIL_ECART = 2;
 
+// The calendar days that a bar covers on every chart of the schedule (the
+// window, the printed chart and the Word chart): from the first day to the
+// end of the last one, that last day included. `finExclue` is the day after.
+struct EtendueBarre {
+  Jour debut;
+  Jour finExclue;
+};
+inline EtendueBarre etendueBarre(Jour premier, Jour dernier) { return {premier, dernier + 1}; }
+// A wait ends where its task starts: it covers the days before that start.
+inline EtendueBarre etendueAttente(Jour debutAttente, Jour debutTache) { return {debutAttente, debutTache}; }
+
 struct TachePlanning {
   std::string id;
   std::string lot;

@@ -104,6 +104,22 @@ TEST_F(PlanningWord, TacheAttenteEtEnTete) {
   EXPECT_EQ(nomFichierPlanningWord(s, true, ""), "PLANNING_MAJ_07-092026.docx");
 }
 
+// The Word chart shades a task's columns from its first to its last working
+// day: C (Friday 13 → Monday 16 March) both weeks, D (Monday 16) the second.
+TEST_F(PlanningWord, BarresDuPremierAuDernierJour) {
+  const std::string x = documentXml(*construireDocxPlanning(s, *qv::packPays("FR"), s.planning, "", 0));
+  auto rangee = [&](const std::string& tache) {
+    const std::size_t p = x.find(">" + tache + "<");
+    if (p == std::string::npos) return std::string();
+    const std::size_t debut = x.rfind("<w:tr", p);
+    return x.substr(debut, x.find("</w:tr>", p) - debut);
+  };
+  const std::string c = rangee("Tâche C"), d = rangee("Tâche D");
+  EXPECT_EQ(compte(c, "w:fill=\"1F3864\""), 2u) << c;
+  EXPECT_EQ(compte(d, "w:fill=\"1F3864\""), 1u);
+  EXPECT_EQ(d.rfind("w:fill=\"1F3864\""), d.rfind("w:fill=")) << "D shades the last column";
+}
+
 TEST_F(PlanningWord, MisAJourEtVide) {
   Value maj = s.planning;
   maj.set("dateMaj", "2026-04-01");

@@ -37,13 +37,13 @@ TEST(GanttImprimable, GrilleDUnSiteCourt) {
   ASSERT_EQ(g.semaines.size(), 2u);
   EXPECT_NE(g.entete.find(">02/03<"), std::string::npos);
   EXPECT_NE(g.entete.find(">09/03<"), std::string::npos);
-  // A one-day task on 4 March: 1.2 % wide from 14.286 %.
-  const std::string b = g.barre(jour(2026, 3, 4), jour(2026, 3, 4), GenreBarre::Tache);
-  EXPECT_NE(b.find("left:14.286%;width:1.200%"), std::string::npos) << b;
+  // A one-day task on 4 March covers that whole day: 1 of 14 days from 14.286 %.
+  const std::string b = g.barre(etendueBarre(jour(2026, 3, 4), jour(2026, 3, 4)), GenreBarre::Tache);
+  EXPECT_NE(b.find("left:14.286%;width:7.143%"), std::string::npos) << b;
   EXPECT_NE(b.find("background:#1F3864;border:1px solid #172949"), std::string::npos);
-  EXPECT_NE(g.barre(jour(2026, 3, 4), jour(2026, 3, 12), GenreBarre::Lot).find("#A8B1C3;border:1px solid #7B818E"),
+  EXPECT_NE(g.barre(etendueBarre(jour(2026, 3, 4), jour(2026, 3, 12)), GenreBarre::Lot).find("#A8B1C3;border:1px solid #7B818E"),
             std::string::npos);
-  EXPECT_NE(g.barre(jour(2026, 3, 4), jour(2026, 3, 6), GenreBarre::Attente).find("#FBF3E6;border:1px dashed #C09050"),
+  EXPECT_NE(g.barre(etendueAttente(jour(2026, 3, 4), jour(2026, 3, 6)), GenreBarre::Attente).find("#FBF3E6;border:1px dashed #C09050"),
             std::string::npos);
   // A Monday end moves a full week forward, a Sunday end one day.
   EXPECT_EQ(ganttImprimable(site(jour(2026, 3, 9), jour(2026, 3, 16)), "1F3864").finGrille, jour(2026, 3, 23));
@@ -81,7 +81,7 @@ TEST(GanttImprimable, BorneDesSemaines) {
   EXPECT_LE(static_cast<long long>(g.semaines.size()), TRAITS_SEMAINES_MAX);
   EXPECT_GT(g.semaines.size(), 80u);
   EXPECT_GT(g.pasSemaines, 1000);
-  EXPECT_LE(g.barre(lun, lun + 7, GenreBarre::Tache).size(), 100u * TRAITS_SEMAINES_MAX);
+  EXPECT_LE(g.barre(etendueBarre(lun, lun + 7), GenreBarre::Tache).size(), 100u * TRAITS_SEMAINES_MAX);
   for (Jour l : g.semaines) EXPECT_EQ(lundiDeLaSemaine(l), l);
   // Two years still draw every week; one more week, every other one.
   const GanttImprimable deux = ganttImprimable(site(lun, lun + 7 * 103), "1F3864");
@@ -164,6 +164,19 @@ TEST_F(PlanningImprime, LignesEtCloture) {
   EXPECT_EQ(e1.find("mis à jour"), std::string::npos);
   EXPECT_EQ(c->construireEnTete(2, 2).find("DÉMARRAGE"), std::string::npos);
   EXPECT_NE(c->construirePied(1, 2).find("Page 1 / 2"), std::string::npos);
+}
+
+// A bar covers its task from the first to the last working day, that day
+// included, as the window draws it: C runs Friday 13 to Monday 16 March.
+TEST_F(PlanningImprime, BarresDuPremierAuDernierJour) {
+  const auto c = cfgPlanningImprimable(s, *qv::packPays("FR"), s.planning, "", 0);
+  ASSERT_TRUE(c.has_value());
+  // Grid 9–23 March (14 days): C from 13 March (28.571 %) over 4 days.
+  EXPECT_NE(c->lignes[4].html.find("left:28.571%;width:28.571%"), std::string::npos) << c->lignes[4].html;
+  // The one-day task D, Monday 16: one whole day.
+  EXPECT_NE(c->lignes[5].html.find("left:50.000%;width:7.143%"), std::string::npos) << c->lignes[5].html;
+  // C's wait, 11 and 12 March, ends where C starts.
+  EXPECT_NE(c->lignes[4].html.find("left:14.286%;width:14.286%"), std::string::npos);
 }
 
 TEST_F(PlanningImprime, SansVilleMisAJourEtVide) {
