@@ -39,9 +39,10 @@ std::string para(std::string_view texte, const OptionsRun& r, const OptionsPara&
   return _docxPara(_docxRun(texte, r), p);
 }
 
+// A section heading stays on the page of what follows it.
 std::string titreSection(std::string_view texte) {
   return para(texte, OptionsRun().gras().taille(11).couleur(DOCX_NAVY()),
-              OptionsPara().avant(220).apres(60).bordureBas(DOCX_NAVY(), 4));
+              OptionsPara().avant(220).apres(60).bordureBas(DOCX_NAVY(), 4).avecSuivant());
 }
 
 // ---- Parties and signature ---------------------------------------------------------

@@ -242,6 +242,13 @@ TEST_F(Exports, DocxBatimentsMargesEtLogo) {
   EXPECT_NE(c.find("<wp:extent cx=\"1860000\" cy=\"540000\"/>"), std::string::npos);
   EXPECT_EQ(compte(c, "w:fill=\"C0272D\""), 2u + 2u * 2u);  // two building rows, recap rows of two cells
   EXPECT_NE(c.find("RÉCAPITULATIF PAR BÂTIMENT"), std::string::npos);
+  // Every section heading is kept on the page of the table or text under it.
+  for (const char* titre : {"RÉCAPITULATIF PAR BÂTIMENT", "MODALITÉS"}) {
+    const std::size_t fin = c.find(std::string(titre) + "</w:t>");
+    ASSERT_NE(fin, std::string::npos) << titre;
+    const std::size_t debut = c.rfind("<w:p>", fin);
+    EXPECT_NE(c.substr(debut, fin - debut).find("<w:keepNext/>"), std::string::npos) << titre;
+  }
   EXPECT_NE(c.find("<w:gridCol w:w=\"471\"/><w:gridCol w:w=\"3793\"/><w:gridCol w:w=\"819\"/><w:gridCol w:w=\"1092\"/>"
                    "<w:gridCol w:w=\"1318\"/><w:gridCol w:w=\"1579\"/>"),
             std::string::npos);
