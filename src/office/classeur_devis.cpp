@@ -34,6 +34,12 @@ void bandeau(FeuilleXlsx& f, const std::string& texte, int style, std::uint64_t 
 
 // ---- Sheet "Devis" ----------------------------------------------------------------
 
+// Widens a figure column so that the number shows in its format, never as
+// "###".
+void elargirColonnesChiffres(std::vector<double>& largeurs, std::size_t colonne, double v, int style) {
+  if (colonne < largeurs.size()) largeurs[colonne] = std::max(largeurs[colonne], _xlsxLargeurNombre(v, style));
+}
+
 void ligneTotal(FeuilleXlsx& f, const std::string& libelle, double montant) {
   const std::uint64_t r = f.ligne({cTexte(libelle, XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL),
                                    cVide(XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL), cNombre(montant, XLSX_S_TOTAL_MONTANT)});
@@ -42,8 +48,20 @@ void ligneTotal(FeuilleXlsx& f, const std::string& libelle, double montant) {
 
 }  // namespace
 
+
 FeuilleXlsx construireFeuilleDevisXlsx(const State& s, const PaysDevis& pays) {
-  FeuilleXlsx f = _xlsxFeuille("Devis", {{5, 46, 9, 9, 13, 14}, false});
+  const Totaux t = computeTotals(s, pays);
+  std::vector<double> largeurs = {5, 46, 9, 9, 13, 14};
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    for (const json::Value* l : lignesRetenues(sec)) {
+      elargirColonnesChiffres(largeurs, 3, num((*l)["quantite"]), XLSX_S_QTE);
+      elargirColonnesChiffres(largeurs, 4, num((*l)["pu"]), XLSX_S_MONTANT);
+      elargirColonnesChiffres(largeurs, 5, totalLigneRetenu(*l), XLSX_S_MONTANT);
+    }
+  }
+  for (double v : {t.totalHTBrut, -t.remiseMontant, t.totalHT, t.totalTTC}) elargirColonnesChiffres(largeurs, 5, v, XLSX_S_TOTAL_MONTANT);
+  FeuilleXlsx f = _xlsxFeuille("Devis", {largeurs, false});
   bandeau(f, std::string(PRODUIT.DOC) + " N° " + numeroTitre(s), XLSX_S_TITRE, 6);
   const std::string client = champTexte(s.clientNom);
   if (!trimJs(client).empty()) bandeau(f, "Client : " + client, XLSX_S_DEFAUT, 6);
@@ -75,7 +93,7 @@ FeuilleXlsx construireFeuilleDevisXlsx(const State& s, const PaysDevis& pays) {
       // Continuous numbers are numbers; per-lot numbers (2.1) and tender
       // references stay texts.
       const CelluleXlsx cNum = s.numerotationDCE || numero.empty() ? cTexte(numero) : cNombre(num(numero));
-      f.ligne({cNum, cTexte(champTexte((*l)["designation"])), cTexte(champTexte((*l)["unite"])),
+      f.ligne({cNum, cTexte(champTexte((*l)["designation"]), XLSX_S_TEXTE), cTexte(champTexte((*l)["unite"]), XLSX_S_TEXTE),
                cNombre(num((*l)["quantite"]), XLSX_S_QTE), cNombre(num((*l)["pu"]), XLSX_S_MONTANT),
                // The amount exactly as the totals count it (rounded line total).
                cNombre(totalLigneRetenu(*l), XLSX_S_MONTANT)});
@@ -83,7 +101,6 @@ FeuilleXlsx construireFeuilleDevisXlsx(const State& s, const PaysDevis& pays) {
   }
   f.ligne({});
 
-  const Totaux t = computeTotals(s, pays);
   ligneTotal(f, "Total HT", t.totalHTBrut);
   if (t.remisePct != 0) ligneTotal(f, "Remise commerciale (" + pctFr(t.remisePct) + " %)", -t.remiseMontant);
   ligneTotal(f, "Total HT après remise", t.totalHT);
@@ -109,8 +126,8 @@ void cellulesComposant(std::vector<CelluleXlsx>& row, const json::Value* c) {
   const std::string code = champTexte((*c)["code"]);
   const double q = num((*c)["quantite"]);
   const double pu = num((*c)["pu"]);
-  row.push_back(cTexte((code.empty() ? "" : "[" + code + "] ") + champTexte((*c)["designation"])));
-  row.push_back(cTexte(champTexte((*c)["unite"])));
+  row.push_back(cTexte((code.empty() ? "" : "[" + code + "] ") + champTexte((*c)["designation"]), XLSX_S_TEXTE));
+  row.push_back(cTexte(champTexte((*c)["unite"]), XLSX_S_TEXTE));
   row.push_back(cNombre(q, XLSX_S_QTE));
   row.push_back(cNombre(pu, XLSX_S_MONTANT));
   row.push_back(cNombre(roundMoney(q * pu), XLSX_S_MONTANT));
@@ -152,6 +169,24 @@ std::optional<FeuilleXlsx> construireFeuilleSousDetailsXlsx(const State& s) {
   if (lignes.empty()) return std::nullopt;
   std::vector<double> largeurs;
   for (int k = 0; k < 3; ++k) largeurs.insert(largeurs.end(), {26, 6, 7, 9, 10});
+  // The figure columns widened to their figures (and the totals under them).
+  const char* categories[3] = {"fourniture", "materiel", "mainOeuvre"};
+  for (const auto& [sec, l] : lignes) {
+    const json::Value& sd = (*l)["sousDetail"];
+    const PrixSousDetail r = computeSousDetail(sd);
+    const double nets[3] = {r.totFournNet, r.totMatNet, r.totMoNet};
+    const double generaux[3] = {r.totalGeneral, 0, r.totalHT};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t base = 5 * k;
+      for (const json::Value& c : sd[categories[k]].items()) {
+        const double q = num(c["quantite"]), pu = num(c["pu"]);
+        elargirColonnesChiffres(largeurs, base + 2, q, XLSX_S_QTE);
+        elargirColonnesChiffres(largeurs, base + 3, pu, XLSX_S_MONTANT);
+        elargirColonnesChiffres(largeurs, base + 4, roundMoney(q * pu), XLSX_S_MONTANT);
+      }
+      for (double v : {sommeBrute(sd[categories[k]]), nets[k], generaux[k]}) elargirColonnesChiffres(largeurs, base + 4, v, XLSX_S_TOTAL_MONTANT);
+    }
+  }
   FeuilleXlsx f = _xlsxFeuille("Sous-détails de prix", {largeurs, true});
   bandeau(f, "SOUS-DÉTAILS DE PRIX — " + std::string(PRODUIT.docNo) + " " + numeroTitre(s), XLSX_S_TITRE, COLONNES_SD);
   f.ligne({});
@@ -216,9 +251,7 @@ void ligneRecap(FeuilleXlsx& f, const std::string& libelle, int styleLibelle, do
   f.ligne({cTexte(libelle, styleLibelle), cNombre(valeur, styleValeur)});
 }
 
-std::size_t croisement(FeuilleXlsx& f, const State& s, const std::vector<LotBesoins>& lots, Categorie c,
-                       const std::string& titre) {
-  const CroisementBesoins x = croisementBesoinsParLot(s, lots, c);
+std::size_t croisement(FeuilleXlsx& f, const CroisementBesoins& x, const std::string& titre) {
   if (x.lignes.empty()) return 0;
   const std::size_t n = x.lotsTitres.size();
   bandeau(f, titre + " — QUANTITÉS PAR LOT ET TOTAL CHANTIER", XLSX_S_BANDEAU, 2 + n + 3);
@@ -227,8 +260,8 @@ std::size_t croisement(FeuilleXlsx& f, const State& s, const std::vector<LotBeso
   for (const char* t : {"Total", "P.U.", "Montant"}) entetes.push_back(cTexte(t, XLSX_S_ENTETE));
   f.ligne(entetes);
   for (const LigneCroisement& l : x.lignes) {
-    std::vector<CelluleXlsx> row = {cTexte((l.code.empty() ? "" : "[" + l.code + "] ") + l.designation),
-                                    cTexte(l.unite)};
+    std::vector<CelluleXlsx> row = {cTexte((l.code.empty() ? "" : "[" + l.code + "] ") + l.designation, XLSX_S_TEXTE),
+                                    cTexte(l.unite, XLSX_S_TEXTE)};
     for (std::size_t i = 0; i < n; ++i) {
       const double q = i < l.parLot.size() ? l.parLot[i] : 0;
       row.push_back(q == 0 ? cVide(XLSX_S_QTE) : cNombre(q, XLSX_S_QTE));
@@ -249,8 +282,29 @@ std::optional<FeuilleXlsx> construireFeuilleBesoinsXlsx(const State& s) {
   if (lots.empty()) return std::nullopt;
   const TotauxBesoins t = totauxBesoins(lots);
   const AnalysePrix a = analyseParArticle(s);
-  FeuilleXlsx f = _xlsxFeuille("Besoins du chantier", {{}, true});
-  // A fixed width: the number of lot columns is known only later.
+  // Columns: designation, unit, one per lot, total, unit price, amount;
+  // the figure columns widened to their figures. They are known before the
+  // first row so that rows with wrapped texts get their height.
+  const CroisementBesoins materiaux = croisementBesoinsParLot(s, lots, Categorie::fourniture);
+  const CroisementBesoins materiel = croisementBesoinsParLot(s, lots, Categorie::materiel);
+  const std::size_t n = std::max(materiaux.lignes.empty() ? 0 : materiaux.lotsTitres.size(),
+                                 materiel.lignes.empty() ? 0 : materiel.lotsTitres.size());
+  std::vector<double> largeurs = {30, 13};
+  largeurs.insert(largeurs.end(), n, 11);
+  largeurs.insert(largeurs.end(), {10, 10, 13});
+  for (const CroisementBesoins* x : {&materiaux, &materiel}) {
+    for (const LigneCroisement& l : x->lignes) {
+      for (std::size_t i = 0; i < l.parLot.size() && i < n; ++i) elargirColonnesChiffres(largeurs, 2 + i, l.parLot[i], XLSX_S_QTE);
+      elargirColonnesChiffres(largeurs, 2 + n, l.total, XLSX_S_QTE);
+      elargirColonnesChiffres(largeurs, 3 + n, l.pu, XLSX_S_MONTANT);
+      elargirColonnesChiffres(largeurs, 4 + n, l.montantTotal, XLSX_S_MONTANT);
+    }
+  }
+  // B holds the summary's amounts.
+  for (double v : {t.totalFourniture, t.totalMateriel, t.totalMainOeuvre, t.deboursSec, a.margeGlobale}) {
+    elargirColonnesChiffres(largeurs, 1, v, XLSX_S_TOTAL_MONTANT);
+  }
+  FeuilleXlsx f = _xlsxFeuille("Besoins du chantier", {largeurs, true});
   bandeau(f, "BESOINS DU CHANTIER — " + std::string(PRODUIT.docNo) + " " + numeroTitre(s), XLSX_S_TITRE, 8);
   f.ligne({});
   bandeau(f, "RÉCAPITULATIF GÉNÉRAL — TOUS LOTS", XLSX_S_BANDEAU, 2);
@@ -262,14 +316,8 @@ std::optional<FeuilleXlsx> construireFeuilleBesoinsXlsx(const State& s) {
   // A rate, not an amount: the plain number style.
   ligneRecap(f, "Taux de marge (%)", XLSX_S_DEFAUT, roundMoney(a.margePctGlobale), XLSX_S_QTE);
   f.ligne({});
-  const std::size_t nMateriaux = croisement(f, s, lots, Categorie::fourniture, "MATÉRIAUX");
-  const std::size_t nMateriel = croisement(f, s, lots, Categorie::materiel, "MATÉRIEL");
-  const std::size_t n = std::max(nMateriaux, nMateriel);
-  // B carries the unit in the cross tables and the summary amounts.
-  std::vector<double> largeurs = {30, 13};
-  largeurs.insert(largeurs.end(), n, 11);
-  largeurs.insert(largeurs.end(), {10, 10, 13});
-  f.colWidths = largeurs;
+  croisement(f, materiaux, "MATÉRIAUX");
+  croisement(f, materiel, "MATÉRIEL");
   return f;
 }
 

@@ -1,5 +1,6 @@
 #include "office/xlsx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -50,10 +51,16 @@ std::string _xlsxTexteCellule(std::string_view t, bool* coupe) {
   return std::string(texte::couperUtf16(t, XLSX_CELLULE_MAX - 1)) + "…";
 }
 
-void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXlsx>& cells, std::size_t* coupees) {
+void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXlsx>& cells, std::size_t* coupees,
+                  double hauteurPt) {
   const std::string numero = std::to_string(r);
   s += "<row r=\"";
   s += numero;
+  if (hauteurPt > 0) {
+    s += "\" ht=\"";
+    s += xml::nombre(hauteurPt);
+    s += "\" customHeight=\"1";
+  }
   s += "\">";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const CelluleXlsx& c = cells[i];
@@ -83,8 +90,79 @@ void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXls
 
 std::uint64_t FeuilleXlsx::ligne(const std::vector<CelluleXlsx>& cells) {
   ++lignes_;
-  _xlsxLigneXml(rows_, lignes_, cells, &coupees_);
+  _xlsxLigneXml(rows_, lignes_, cells, &coupees_, _xlsxHauteurLigne(cells, colWidths));
   return lignes_;
+}
+
+namespace {
+
+// Characters of a line in a column of that width. The style sheet asks for
+// Calibri; where it is missing the reader draws a wider face, so a column
+// unit holds less than one character: 0.8 of one, capitals of a bold header
+// 0.62.
+std::size_t lignesTexte(std::string_view t, double largeur, bool entete) {
+  const double parLigne = std::max(1.0, std::floor((largeur - 1) * (entete ? 0.62 : 0.8)));
+  std::size_t lignes = 0;
+  std::size_t debut = 0;
+  while (true) {
+    const std::size_t lf = t.find('\n', debut);
+    const std::string_view morceau = t.substr(debut, lf == std::string_view::npos ? std::string_view::npos : lf - debut);
+    // Words laid greedily; a word longer than a line is cut.
+    double ligne = 0;
+    std::size_t n = 1;
+    std::size_t i = 0;
+    while (i < morceau.size()) {
+      std::size_t j = morceau.find(' ', i);
+      if (j == std::string_view::npos) j = morceau.size();
+      const double mot = static_cast<double>(texte::longueurUtf16(morceau.substr(i, j - i)));
+      const double avecEspace = ligne == 0 ? mot : ligne + 1 + mot;
+      if (avecEspace <= parLigne) {
+        ligne = avecEspace;
+      } else if (ligne == 0 || mot > parLigne) {
+        const double total = ligne == 0 ? mot : ligne + 1 + mot;
+        n += static_cast<std::size_t>(std::ceil(total / parLigne)) - 1;
+        ligne = std::fmod(total, parLigne);
+      } else {
+        ++n;
+        ligne = mot;
+      }
+      i = j + 1;
+    }
+    lignes += n;
+    if (lf == std::string_view::npos) break;
+    debut = lf + 1;
+  }
+  return lignes;
+}
+
+}  // namespace
+
+double _xlsxHauteurLigne(const std::vector<CelluleXlsx>& cells, const std::vector<double>& largeurs) {
+  std::size_t lignes = 1;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CelluleXlsx& c = cells[i];
+    if (c.genre != CelluleXlsx::Genre::Texte || (c.s != XLSX_S_ENTETE && c.s != XLSX_S_TEXTE)) continue;
+    const double largeur = i < largeurs.size() ? largeurs[i] : 8.43;
+    lignes = std::max(lignes, lignesTexte(c.texte, largeur, c.s == XLSX_S_ENTETE));
+  }
+  // 10-point text: 13 points a line and a little room.
+  return lignes > 1 ? static_cast<double>(lignes) * 13 + 2 : 0;
+}
+
+double _xlsxLargeurNombre(double v, int style) {
+  const bool montant = style == XLSX_S_MONTANT || style == XLSX_S_TOTAL_MONTANT;
+  const int decimales = montant ? DEC() : 3;
+  double entier = std::floor(std::fabs(v) + 0.5);
+  int chiffres = 1;
+  while (entier >= 10 && chiffres < 400) {
+    entier /= 10;
+    ++chiffres;
+  }
+  // Digits, group separators, the decimal part, the sign, the currency; a
+  // digit of the wider face takes about 1.1 unit, and the cell its margins.
+  const double caracteres = chiffres + (chiffres - 1) / 3 + (decimales > 0 ? decimales + 1 : 0) + (v < 0 ? 1 : 0) +
+                            (montant ? 2 : 0);
+  return std::ceil(caracteres * 1.1 + 1.5);
 }
 
 void FeuilleXlsx::fusion(std::string ref) { merges.push_back(std::move(ref)); }
@@ -101,7 +179,8 @@ std::string _xlsxFeuilleXml(const FeuilleXlsx& f) {
   std::string s(xml::DECLARATION);
   s.reserve(f.lignesXml().size() + 2000);
   xml::ouvrir(s, "worksheet", {{"xmlns", NS_MAIN}});
-  if (f.paysage) xml::element(s, "sheetPr", {}, xml::vide("pageSetUpPr", {{"fitToPage", "1"}}));
+  // Every sheet is printed one page wide.
+  xml::element(s, "sheetPr", {}, xml::vide("pageSetUpPr", {{"fitToPage", "1"}}));
   if (!f.colWidths.empty()) {
     xml::ouvrir(s, "cols");
     for (std::size_t i = 0; i < f.colWidths.size(); ++i) {
@@ -122,7 +201,8 @@ std::string _xlsxFeuilleXml(const FeuilleXlsx& f) {
               {{"paperSize", "9"}, {"orientation", "landscape"}, {"fitToWidth", "1"}, {"fitToHeight", "0"},
                {"horizontalDpi", "300"}, {"verticalDpi", "300"}});
   } else {
-    xml::vide(s, "pageSetup", {{"paperSize", "9"}, {"orientation", "portrait"}, {"horizontalDpi", "300"}, {"verticalDpi", "300"}});
+    xml::vide(s, "pageSetup", {{"paperSize", "9"}, {"orientation", "portrait"}, {"fitToWidth", "1"}, {"fitToHeight", "0"},
+                               {"horizontalDpi", "300"}, {"verticalDpi", "300"}});
   }
   xml::element(s, "headerFooter", {}, xml::texte("oddFooter", {}, PIED_FEUILLE));
   xml::fermer(s, "worksheet");
@@ -157,6 +237,7 @@ constexpr StyleCellule STYLES[] = {
     {0, 3, 0, 0, "", "", false},             // XLSX_S_TITRE
     {165, 2, 3, 1, "right", "", false},      // XLSX_S_TOTAL_RATIO
     {0, 4, 4, 1, "left", "center", false},   // XLSX_S_BLOC
+    {0, 0, 0, 1, "", "top", true},           // XLSX_S_TEXTE
 };
 
 void xf(std::string& s, const StyleCellule& st) {
@@ -221,7 +302,7 @@ std::string _xlsxStyles(std::string_view devise, int decimales) {
   xml::fermer(s, "borders");
   xml::element(s, "cellStyleXfs", {{"count", "1"}},
                xml::vide("xf", {{"numFmtId", "0"}, {"fontId", "0"}, {"fillId", "0"}, {"borderId", "0"}}));
-  xml::ouvrir(s, "cellXfs", {{"count", "10"}});
+  xml::ouvrir(s, "cellXfs", {{"count", std::size(STYLES)}});
   for (const StyleCellule& st : STYLES) xf(s, st);
   xml::fermer(s, "cellXfs");
   xml::element(s, "cellStyles", {{"count", "1"}},

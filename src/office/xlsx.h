@@ -27,6 +27,7 @@ inline constexpr int XLSX_S_TOTAL_LABEL = 6;    // total label, bold on light gr
 inline constexpr int XLSX_S_TITRE = 7;          // sheet title, bold 12 navy, no border
 inline constexpr int XLSX_S_TOTAL_RATIO = 8;    // ratio in a total row: plain number format, never currency
 inline constexpr int XLSX_S_BLOC = 9;           // building band, bold 11 white on red
+inline constexpr int XLSX_S_TEXTE = 10;         // plain text that wraps (designations), top aligned
 
 // ---- Cells -------------------------------------------------------------------
 
@@ -61,11 +62,18 @@ std::string _xlsxTexteCellule(std::string_view t, bool* coupe = nullptr);
 // 27 "AA", 702 "ZZ", 703 "AAA"; 0 gives "".
 std::string _xlsxCol(std::uint64_t n);
 
-// The XML of row r (from 1): `row` with `r` alone, one `c` per cell present
-// in column order, `s` always written. Each text cut to the cell's limit
-// adds one to *coupees.
+// The XML of row r (from 1): `row` with `r` alone (and its height in points,
+// custom, when one is given), one `c` per cell present in column order, `s`
+// always written. Each text cut to the cell's limit adds one to *coupees.
 void _xlsxLigneXml(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells,
-                   std::size_t* coupees = nullptr);
+                   std::size_t* coupees = nullptr, double hauteurPt = 0);
+// The height in points that a row needs for its wrapped texts (column
+// headers and designations) in columns of those widths, estimated on the
+// wide side so that no line is hidden; 0 when one line holds them all.
+double _xlsxHauteurLigne(const std::vector<CelluleXlsx>& cells, const std::vector<double>& largeurs);
+// A column width (Excel's character units) that shows the number in the
+// style's format without "###".
+double _xlsxLargeurNombre(double v, int style);
 
 // ---- Sheets ------------------------------------------------------------------
 
@@ -83,7 +91,9 @@ class FeuilleXlsx {
   bool paysage = false;
   std::vector<std::string> merges;  // "A1:F1", in the order recorded
 
-  // Appends the next row and returns its number (from 1).
+  // Appends the next row and returns its number (from 1). A row whose
+  // wrapped texts need more than one line in the column widths in force
+  // is made that high.
   std::uint64_t ligne(const std::vector<CelluleXlsx>& cells);
   // Records a merged range.
   void fusion(std::string ref);

@@ -177,10 +177,12 @@ TEST(Xlsx, PartieDeFeuilleDansLOrdreDuSchema) {
   EXPECT_EQ(p.ligne({qv::cTexte("x")}), 1u);
   EXPECT_EQ(p.ligne({}), 2u);
   const std::string xp = qv::_xlsxFeuilleXml(p);
-  EXPECT_EQ(xp.find("<sheetPr"), std::string::npos);
   EXPECT_EQ(xp.find("<cols"), std::string::npos);
   EXPECT_EQ(xp.find("<mergeCells"), std::string::npos);
-  EXPECT_NE(xp.find("<pageSetup paperSize=\"9\" orientation=\"portrait\" horizontalDpi=\"300\" verticalDpi=\"300\"/>"),
+  // A portrait sheet is printed one page wide too, as many pages high as needed.
+  EXPECT_NE(xp.find("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"), std::string::npos);
+  EXPECT_NE(xp.find("<pageSetup paperSize=\"9\" orientation=\"portrait\" fitToWidth=\"1\" fitToHeight=\"0\" horizontalDpi=\"300\" "
+                    "verticalDpi=\"300\"/>"),
             std::string::npos);
   EXPECT_NE(xp.find("<row r=\"2\"></row>"), std::string::npos);
 
@@ -218,7 +220,44 @@ TEST(Xlsx, StylesSuiventLaDevise) {
                      "applyBorder=\"1\" applyAlignment=\"1\"><alignment horizontal=\"right\"/></xf>"),
             std::string::npos);
   EXPECT_NE(eur.find("<xf numFmtId=\"0\" fontId=\"3\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"), std::string::npos);
-  EXPECT_EQ(compte(eur, "<xf "), 11u);
+  // Designations wrap, top aligned.
+  EXPECT_NE(eur.find("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyBorder=\"1\" applyAlignment=\"1\">"
+                     "<alignment vertical=\"top\" wrapText=\"1\"/></xf>"),
+            std::string::npos);
+  EXPECT_NE(eur.find("<cellXfs count=\"11\">"), std::string::npos);
+  EXPECT_EQ(compte(eur, "<xf "), 12u);
+}
+
+// A row is as high as its wrapped texts need in the widths in force: a
+// multi-line designation, a long one, a lot title in a narrow header; one
+// line keeps the default height.
+TEST(Xlsx, HauteurDesLignesAuxTextesRepliés) {
+  const std::vector<double> largeurs = {5, 46, 11};
+  struct Cas {
+    qv::CelluleXlsx cellule;
+    std::size_t colonne;
+    std::size_t lignesMin;
+  } cas[] = {
+      {qv::cTexte("Mur", qv::XLSX_S_TEXTE), 1, 1},
+      {qv::cTexte("Ouvrage\nsur deux lignes\net une troisième", qv::XLSX_S_TEXTE), 1, 3},
+      {qv::cTexte(std::string(200, 'a') , qv::XLSX_S_TEXTE), 1, 5},
+      {qv::cTexte("Charpente, ossature et habillages extérieurs", qv::XLSX_S_ENTETE), 2, 5},
+      // A plain cell never wraps: its height stays.
+      {qv::cTexte("Ouvrage\nsur deux lignes"), 1, 1},
+  };
+  for (const Cas& c : cas) {
+    std::vector<qv::CelluleXlsx> ligne(c.colonne, qv::cVide());
+    ligne.push_back(c.cellule);
+    const double h = qv::_xlsxHauteurLigne(ligne, largeurs);
+    if (c.lignesMin == 1) {
+      EXPECT_EQ(h, 0) << c.cellule.texte;
+    } else {
+      EXPECT_GE(h, 12.75 * static_cast<double>(c.lignesMin)) << c.cellule.texte;
+    }
+  }
+  qv::FeuilleXlsx f = qv::_xlsxFeuille("F", {largeurs, false});
+  f.ligne({qv::cVide(), qv::cTexte("a\nb\nc", qv::XLSX_S_TEXTE)});
+  EXPECT_NE(f.lignesXml().find("<row r=\"1\" ht=\"41\" customHeight=\"1\">"), std::string::npos) << f.lignesXml();
 }
 
 TEST(Xlsx, NomsDOngletsValidesEtDistincts) {
