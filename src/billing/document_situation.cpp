@@ -5,6 +5,7 @@
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "print/devis_client.h"
+#include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
 
 namespace qv {
@@ -29,12 +30,43 @@ std::string bandeauHTML(const char* classe, const std::string& html) {
 
 std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, esc(texte)); }
 
-std::string enTeteColonnes() {
+// The figure columns (quote quantity, previous quantity, this month's
+// quantity, unit price, progress, cumulated amount): their usual widths,
+// widened where a figure of the document needs more, the designation
+// giving up the difference.
+struct ColonnesSituation {
+  ColonneChiffres qDevis{64, 13}, qPrec{80, 13}, qMois{74, 13}, pu{70, 13}, avancement{76, 13}, montant{96, 13};
+};
+
+std::string px(const ColonneChiffres& c) { return json::numberToText(c.largeur()) + "px"; }
+
+std::string enTeteColonnes(const ColonnesSituation& c) {
   return "<thead><tr><th style=\"width:28px\">N°</th><th style=\"text-align:left\">Désignation</th>"
-         "<th style=\"width:42px\">U</th><th style=\"width:64px\">Qté devis</th>"
-         "<th style=\"width:80px\">Qté sit. préc.</th><th style=\"width:74px\">Qté du mois</th>"
-         "<th style=\"width:70px\">P.U. HT</th><th style=\"width:76px\">Avancement</th>"
-         "<th style=\"width:96px\">Montant HT cumulé</th></tr></thead>";
+         "<th style=\"width:42px\">U</th><th style=\"width:" + px(c.qDevis) + "\">Qté devis</th>"
+         "<th style=\"width:" + px(c.qPrec) + "\">Qté sit. préc.</th><th style=\"width:" + px(c.qMois) + "\">Qté du mois</th>"
+         "<th style=\"width:" + px(c.pu) + "\">P.U. HT</th><th style=\"width:" + px(c.avancement) + "\">Avancement</th>"
+         "<th style=\"width:" + px(c.montant) + "\">Montant HT cumulé</th></tr></thead>";
+}
+
+ColonnesSituation colonnesSituation(const SituationCalculee& c) {
+  ColonnesSituation k;
+  for (const LotSituation& lot : c.parLot) {
+    for (const LigneSituation& ls : lot.lignes) {
+      k.qDevis.tenir(qty(ls.qteDevis), 10);
+      k.qPrec.tenir(qty(ls.qtePrecedente), 10);
+      k.qMois.tenir(qty(ls.qteMois), 10);
+      k.pu.tenir(montant(ls.pu), 10);
+      k.avancement.tenir(money(ls.pctAffiche) + " %", 10);
+      k.montant.tenir(montant(ls.montantCumule), 10);
+    }
+    k.montant.tenir(montant(lot.sousTotal), 10, true);
+  }
+  for (double v : {c.totalCumuleHT, c.montantHT, c.totalTTC}) k.montant.tenir(montant(v), 10, true);
+  for (double v : {c.deductionPrecedente, c.remiseMontant, c.rgMontant}) k.montant.tenir("− " + montant(v), 10, true);
+  for (const GroupeTaux& g : c.parTaux) k.montant.tenir(montant(g.tvaMontant), 10, true);
+  // The net to pay is set larger.
+  k.montant.tenir(montant(c.netAPayer), 11.5, true);
+  return k;
 }
 
 std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalculee& c) {
@@ -67,7 +99,7 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
       const Value& l = *ls.ligne;
       std::string h = "<tr><td class=\"pv-num\">" + std::to_string(++numero) + "</td>";
       h += "<td class=\"pv-des\">" + esc(champTexte(l["designation"])) + "</td>";
-      h += "<td class=\"pv-c\">" + esc(champTexte(l["unite"])) + "</td>";
+      h += "<td class=\"pv-c pv-u\">" + esc(champTexte(l["unite"])) + "</td>";
       h += "<td class=\"pv-c\">" + esc(qty(ls.qteDevis)) + "</td>";
       h += "<td class=\"pv-c\">" + esc(qty(ls.qtePrecedente)) + "</td>";
       h += "<td class=\"pv-c\">" + esc(qty(ls.qteMois)) + "</td>";
@@ -164,7 +196,7 @@ std::optional<CfgTableauImprimable> cfgSituationImprimable(const State& s, const
   if (c.parLot.empty()) return std::nullopt;
   CfgTableauImprimable cfg;
   cfg.classeTable = "pv-table pv-presta";
-  cfg.theadHTML = enTeteColonnes();
+  cfg.theadHTML = enTeteColonnes(colonnesSituation(c));
   cfg.lignes = lignesSituation(s, c);
   cfg.queueHTML = totauxSituation(c, situation);
   cfg.paysage = true;

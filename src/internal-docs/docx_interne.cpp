@@ -10,6 +10,7 @@
 #include "model/sous_detail.h"
 #include "needs/besoins.h"
 #include "office/docx.h"
+#include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
 
@@ -62,6 +63,26 @@ std::string avecCode(std::string_view code, std::string_view designation) {
 
 const char* const kCategories[] = {"fourniture", "materiel", "mainOeuvre"};
 
+// 8-point figures in cells of 80-twip side margins: a column that must
+// hold them on one line, in twips.
+constexpr double TAILLE_CELLULE_TWIPS = 8 * 20;
+ColonneChiffres colonneDocx(int minimum) { return {static_cast<double>(minimum), 200}; }
+
+// Grid widths widened to hold their figures: every column but `souple`
+// takes the larger of its width and its figures' needs, `souple` (the
+// designation) what is left of the total.
+std::vector<int> elargir(std::vector<int> largeurs, const std::vector<ColonneChiffres>& besoins, std::size_t souple) {
+  int total = 0, autres = 0;
+  for (int w : largeurs) total += w;
+  for (std::size_t i = 0; i < largeurs.size(); ++i) {
+    if (i == souple) continue;
+    if (i < besoins.size()) largeurs[i] = std::max(largeurs[i], static_cast<int>(std::ceil(besoins[i].largeur())));
+    autres += largeurs[i];
+  }
+  largeurs[souple] = std::max(600, total - autres);
+  return largeurs;
+}
+
 std::string nomFichierInterne(const char* prefixe, const State& s, const std::string& marque) {
   return prefixe + marque + enregistrement::numeroPourFichier(s.devisNumero) + ".docx";
 }
@@ -107,6 +128,15 @@ std::optional<std::string> tableCroisement(const CroisementBesoins& x, const cha
   std::vector<int> largeurs{3600, 600};
   for (int i = 0; i < n; ++i) largeurs.push_back(wLot);
   largeurs.insert(largeurs.end(), {1300, 1300, 1970});
+  std::vector<ColonneChiffres> besoins;
+  for (int w : largeurs) besoins.push_back(colonneDocx(w));
+  for (const LigneCroisement& l : x.lignes) {
+    for (std::size_t i = 0; i < l.parLot.size() && static_cast<int>(i) < n; ++i) besoins[2 + i].tenir(qty(l.parLot[i]), TAILLE_CELLULE_TWIPS);
+    besoins[2 + n].tenir(qty(l.total), TAILLE_CELLULE_TWIPS, true);
+    besoins[3 + n].tenir(montant(l.pu), TAILLE_CELLULE_TWIPS);
+    besoins[4 + n].tenir(montant(l.montantTotal), TAILLE_CELLULE_TWIPS);
+  }
+  largeurs = elargir(largeurs, besoins, 0);
   const int nbCol = static_cast<int>(largeurs.size());
   std::string lignes = _docxLigne(cellule({.texte = std::string(titre) + " — QUANTITÉS PAR LOT ET TOTAL CHANTIER",
                                            .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(),
@@ -134,10 +164,25 @@ std::string celluleBesoin(const LigneBesoin* b) {
 
 std::string tableLot(const State& s, const LotBesoins& lot, const std::optional<std::string>& blocPrecedent, bool premier,
                      int Wl) {
-  const int wDes = (Wl - 9000) / 3;
+  const std::vector<LigneBesoin>* listes[3] = {&lot.fourniture, &lot.materiel, &lot.mainOeuvre};
+  int q[3], m[3], fixe = 0;
+  for (int g = 0; g < 3; ++g) {
+    ColonneChiffres cq = colonneDocx(1400), cm = colonneDocx(1600);
+    double total = 0;
+    for (const LigneBesoin& b : *listes[g]) {
+      cq.tenir(qty(b.quantite), TAILLE_CELLULE_TWIPS);
+      cm.tenir(montant(b.montant), TAILLE_CELLULE_TWIPS);
+      total += b.montant;
+    }
+    cm.tenir(montant(total), TAILLE_CELLULE_TWIPS, true);
+    q[g] = static_cast<int>(std::ceil(cq.largeur()));
+    m[g] = static_cast<int>(std::ceil(cm.largeur()));
+    fixe += q[g] + m[g];
+  }
+  const int wDes = (Wl - fixe) / 3;
   std::vector<int> largeurs;
-  for (int g = 0; g < 3; ++g) largeurs.insert(largeurs.end(), {wDes, 1400, 1600});
-  largeurs[0] = Wl - 9000 - 2 * wDes;
+  for (int g = 0; g < 3; ++g) largeurs.insert(largeurs.end(), {wDes, q[g], m[g]});
+  largeurs[0] = Wl - fixe - 2 * wDes;
   std::string lignes;
   if (multiBlocsActifs(s) && lot.blocId && (premier || lot.blocId != blocPrecedent)) {
     if (const Value* b = trouverBloc(s, *lot.blocId)) {
@@ -178,8 +223,27 @@ std::string tableLot(const State& s, const LotBesoins& lot, const std::optional<
 }
 
 std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
-  const std::vector<int> largeurs =
+  std::vector<int> largeurs =
       _docxAdapterColonnes({3900, 750, 550, 1000, 1000, 1000, 1100, 600, 1000, 1200, 1100, 700, 670}, Wl);
+  {
+    std::vector<ColonneChiffres> b;
+    for (int w : largeurs) b.push_back(colonneDocx(w));
+    for (const LigneAnalyse& l : a.lignes) {
+      b[1].tenir(qty(l.quantite), TAILLE_CELLULE_TWIPS);
+      const double v[] = {l.fournU, l.matU, l.moU, l.deboursU};
+      for (int k = 0; k < 4; ++k) b[3 + k].tenir(montant(v[k]), TAILLE_CELLULE_TWIPS);
+      b[8].tenir(montant(l.puVente), TAILLE_CELLULE_TWIPS);
+      b[9].tenir(montant(l.venteTotal), TAILLE_CELLULE_TWIPS, true);
+      b[10].tenir(montant(l.marge), TAILLE_CELLULE_TWIPS);
+      b[11].tenir(money(l.margePct) + "%", TAILLE_CELLULE_TWIPS);
+      b[12].tenir(money(l.part) + "%", TAILLE_CELLULE_TWIPS);
+    }
+    b[6].tenir(montant(a.deboursGlobal), TAILLE_CELLULE_TWIPS, true);
+    b[9].tenir(montant(a.venteGlobale), TAILLE_CELLULE_TWIPS, true);
+    b[10].tenir(montant(a.margeGlobale), TAILLE_CELLULE_TWIPS, true);
+    b[11].tenir(money(a.margePctGlobale) + "%", TAILLE_CELLULE_TWIPS, true);
+    largeurs = elargir(largeurs, b, 0);
+  }
   std::string titre = "ANALYSE DES PRIX — ARTICLE PAR ARTICLE — Déboursé " + montant(a.deboursGlobal) + " · Vente " +
                       montant(a.venteGlobale) + " · Marge " + montant(a.margeGlobale) + " (" + money(a.margePctGlobale) + " %)";
   const double remise = num(s.remise);
@@ -238,14 +302,40 @@ std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, con
   return logo;
 }
 
-std::vector<int> largeursSousDetail3col(int Wl) {
-  const int wDes = (Wl - SD3_FIXE_TOTAL) / 3;
-  std::vector<int> l;
-  for (int g = 0; g < 3; ++g) {
-    l.push_back(wDes);
-    l.insert(l.end(), std::begin(SD3_LARGEURS_FIXES), std::end(SD3_LARGEURS_FIXES));
+std::vector<int> largeursSousDetail3col(int Wl, const std::vector<const Value*>& sousDetails) {
+  ColonneChiffres col[3][3];
+  for (auto& g : col) {
+    for (int k = 0; k < 3; ++k) g[k] = colonneDocx(SD3_LARGEURS_FIXES[k + 1]);
   }
-  l[0] = Wl - SD3_FIXE_TOTAL - 2 * wDes;
+  for (const Value* sd : sousDetails) {
+    const PrixSousDetail p = computeSousDetail(*sd);
+    const double totaux[3][3] = {{p.totFournNet, p.totalGeneral, 0}, {p.totMatNet, 0, 0}, {p.totMoNet, p.totalHT, 0}};
+    for (int g = 0; g < 3; ++g) {
+      double brut = 0;
+      for (const Value& c : (*sd)[kCategories[g]].items()) {
+        const double q = num(c["quantite"]), pu = num(c["pu"]);
+        col[g][0].tenir(qty(q), TAILLE_CELLULE_TWIPS);
+        col[g][1].tenir(montant(pu), TAILLE_CELLULE_TWIPS);
+        col[g][2].tenir(montant(q * pu), TAILLE_CELLULE_TWIPS);
+        brut += q * pu;
+      }
+      col[g][2].tenir(montant(brut), TAILLE_CELLULE_TWIPS, true);
+      for (double v : totaux[g]) col[g][2].tenir(montant(v), TAILLE_CELLULE_TWIPS, true);
+    }
+  }
+  int fixe = 0;
+  for (const auto& g : col) {
+    fixe += SD3_LARGEURS_FIXES[0];
+    for (const ColonneChiffres& c : g) fixe += static_cast<int>(std::ceil(c.largeur()));
+  }
+  const int wDes = (Wl - fixe) / 3;
+  std::vector<int> l;
+  for (const auto& g : col) {
+    l.push_back(wDes);
+    l.push_back(SD3_LARGEURS_FIXES[0]);
+    for (const ColonneChiffres& c : g) l.push_back(static_cast<int>(std::ceil(c.largeur())));
+  }
+  l[0] = Wl - fixe - 2 * wDes;
   return l;
 }
 
@@ -314,7 +404,9 @@ std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& 
   const int Wl = DOCX_LARGEUR_UTILE_PAYSAGE();
   std::vector<std::string> corps;
   const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, s, "SOUS-DÉTAILS DE PRIX", true);
-  const std::vector<int> largeurs = largeursSousDetail3col(Wl);
+  std::vector<const Value*> sousDetails;
+  for (const Entree& e : entrees) sousDetails.push_back(&(*e.ligne)["sousDetail"]);
+  const std::vector<int> largeurs = largeursSousDetail3col(Wl, sousDetails);
   const auto numeros = numerosLignesDevis(s);
   bool premier = true;
   for (const Entree& e : entrees) {

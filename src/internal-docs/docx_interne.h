@@ -36,8 +36,11 @@ std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, con
 
 // The fifteen grid widths of a breakdown table for a usable width: three
 // groups of designation, 600, 480, 680, 840; the first designation takes
-// what the division leaves.
-std::vector<int> largeursSousDetail3col(int largeurUtile);
+// what the division leaves. With breakdowns, a quantity, unit-price or
+// total column of a group is widened where one of their figures needs more
+// (8-point figures never split over two lines), the designations giving up
+// the difference.
+std::vector<int> largeursSousDetail3col(int largeurUtile, const std::vector<const json::Value*>& sousDetails = {});
 
 // The rows of one breakdown table (two repeated header rows, the component
 // rows side by side, four summary rows).

@@ -26,8 +26,12 @@ std::string plage(std::uint64_t colDebut, std::uint64_t colFin, std::uint64_t li
   return _xlsxCol(colDebut) + l + ":" + _xlsxCol(colFin) + l;
 }
 
-// A row holding one text over columns 1..n, merged.
-void bandeau(FeuilleXlsx& f, const std::string& texte, int style, std::uint64_t n) {
+// A row holding one text over columns 1..n, merged, on one line: the line
+// breaks of a designation become spaces, the band does not wrap.
+void bandeau(FeuilleXlsx& f, std::string texte, int style, std::uint64_t n) {
+  for (char& c : texte) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
   const std::uint64_t r = f.ligne({cTexte(texte, style)});
   f.fusion(plage(1, n, r));
 }
@@ -253,6 +257,8 @@ void ligneRecap(FeuilleXlsx& f, const std::string& libelle, int styleLibelle, do
 
 std::size_t croisement(FeuilleXlsx& f, const CroisementBesoins& x, const std::string& titre) {
   if (x.lignes.empty()) return 0;
+  // Each cross table starts a page: its title never ends one.
+  f.sautDePage();
   const std::size_t n = x.lotsTitres.size();
   bandeau(f, titre + " — QUANTITÉS PAR LOT ET TOTAL CHANTIER", XLSX_S_BANDEAU, 2 + n + 3);
   std::vector<CelluleXlsx> entetes = {cTexte("Désignation", XLSX_S_ENTETE), cTexte("Unité", XLSX_S_ENTETE)};

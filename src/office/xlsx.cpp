@@ -205,6 +205,11 @@ std::string _xlsxFeuilleXml(const FeuilleXlsx& f) {
                                {"horizontalDpi", "300"}, {"verticalDpi", "300"}});
   }
   xml::element(s, "headerFooter", {}, xml::texte("oddFooter", {}, PIED_FEUILLE));
+  if (!f.sauts.empty()) {
+    xml::ouvrir(s, "rowBreaks", {{"count", f.sauts.size()}, {"manualBreakCount", f.sauts.size()}});
+    for (std::uint64_t r : f.sauts) xml::vide(s, "brk", {{"id", r}, {"max", "16383"}, {"man", "1"}});
+    xml::fermer(s, "rowBreaks");
+  }
   xml::fermer(s, "worksheet");
   return s;
 }

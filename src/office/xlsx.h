@@ -97,6 +97,12 @@ class FeuilleXlsx {
   std::uint64_t ligne(const std::vector<CelluleXlsx>& cells);
   // Records a merged range.
   void fusion(std::string ref);
+  // Starts a new printed page after the rows written so far (a table's
+  // title never ends a page).
+  void sautDePage() {
+    if (lignes_ > 0) sauts.push_back(lignes_);
+  }
+  std::vector<std::uint64_t> sauts;  // rows after which a page breaks
 
   std::uint64_t nombreLignes() const { return lignes_; }
   // Cells whose text was cut to XLSX_CELLULE_MAX.
@@ -114,7 +120,7 @@ FeuilleXlsx _xlsxFeuille(std::string nom, OptionsFeuille opts = {});
 // The sheet part: sheetPr (landscape only), cols (when widths are given),
 // sheetData, mergeCells (when any), pageMargins, pageSetup, headerFooter
 // with the one-line footer "Édité avec QUILVOR" (centre) and
-// "Page &P / &N" (right).
+// "Page &P / &N" (right), then the manual page breaks (when any).
 std::string _xlsxFeuilleXml(const FeuilleXlsx& f);
 
 // The style sheet part, for a currency symbol and its decimals (amount

@@ -58,7 +58,7 @@ std::vector<GroupeLignes> lignesDuDevis(const State& s) {
       std::string h = "<tr><td class=\"pv-num\">" + esc(n == numeros.end() ? std::string() : n->second) + "</td>";
       h += "<td class=\"pv-des\">" + esc(champTexte((*l)["designation"])) + "</td>";
       h += "<td class=\"pv-c\">" + esc(champTexte((*l)["quantite"])) + "</td>";
-      h += "<td class=\"pv-c\">" + esc(champTexte((*l)["unite"])) + "</td>";
+      h += "<td class=\"pv-c pv-u\">" + esc(champTexte((*l)["unite"])) + "</td>";
       h += "<td class=\"pv-n\">" + montant(num((*l)["pu"])) + "</td>";
       // The amount exactly as the totals count it (rounded line total).
       h += "<td class=\"pv-n\">" + montant(totalLigneRetenu(*l)) + "</td></tr>";

@@ -7,6 +7,7 @@
 #include "model/nombres.h"
 #include "model/sous_detail.h"
 #include "needs/besoins.h"
+#include "print/largeur_texte.h"
 
 namespace qv {
 
@@ -27,6 +28,13 @@ std::string designationAvecCode(std::string_view code, std::string_view designat
 std::string titreSection(const std::string& interieur) {
   return "<div class=\"pv-sdtitre\" style=\"margin-top:14px\">" + interieur + "</div>";
 }
+
+// Size of the text of the paginated tables and of the breakdown tables, and
+// the side paddings and border of their cells, in pixels.
+constexpr double TAILLE_TABLE_PX = 10;
+constexpr double MARGES_TABLE_PX = 13;
+constexpr double TAILLE_SD3_PX = 9;
+std::string px(const ColonneChiffres& c) { return json::numberToText(c.largeur()) + "px"; }
 
 // ---- Breakdowns ----------------------------------------------------------------
 
@@ -73,9 +81,19 @@ std::optional<SectionImprimable> sectionCroisement(const CroisementBesoins& x, c
   sec.classeTable = "pv-table";
   const int nbLots = static_cast<int>(x.lotsTitres.size());
   const int largeur = std::max(46, nbLots > 0 ? 340 / nbLots : 340);
+  // Figure columns widened where their widest figure needs it.
+  std::vector<ColonneChiffres> lotsCol(x.lotsTitres.size(), ColonneChiffres{static_cast<double>(largeur), MARGES_TABLE_PX});
+  ColonneChiffres totalCol{64, MARGES_TABLE_PX}, puCol{58, MARGES_TABLE_PX}, montantCol{76, MARGES_TABLE_PX};
+  for (const LigneCroisement& l : x.lignes) {
+    for (std::size_t i = 0; i < l.parLot.size() && i < lotsCol.size(); ++i) lotsCol[i].tenir(qty(l.parLot[i]), TAILLE_TABLE_PX);
+    totalCol.tenir(qty(l.total), TAILLE_TABLE_PX, true);
+    puCol.tenir(montant(l.pu), TAILLE_TABLE_PX);
+    montantCol.tenir(montant(l.montantTotal), TAILLE_TABLE_PX);
+  }
   std::string th = "<thead><tr><th style=\"text-align:left\">Désignation</th><th style=\"width:34px\">U</th>";
-  for (const std::string& t : x.lotsTitres) th += "<th style=\"width:" + std::to_string(largeur) + "px\">" + esc(t) + "</th>";
-  th += "<th style=\"width:64px\">Total</th><th style=\"width:58px\">P.U.</th><th style=\"width:76px\">Montant</th></tr></thead>";
+  for (std::size_t i = 0; i < x.lotsTitres.size(); ++i) th += "<th style=\"width:" + px(lotsCol[i]) + "\">" + esc(x.lotsTitres[i]) + "</th>";
+  th += "<th style=\"width:" + px(totalCol) + "\">Total</th><th style=\"width:" + px(puCol) + "\">P.U.</th><th style=\"width:" +
+        px(montantCol) + "\">Montant</th></tr></thead>";
   sec.theadHTML = th;
   for (const LigneCroisement& l : x.lignes) {
     std::string h = "<tr><td class=\"pv-des\">" + designationAvecCode(l.code, l.designation) + "</td><td class=\"pv-c\">" +
@@ -90,8 +108,9 @@ std::optional<SectionImprimable> sectionCroisement(const CroisementBesoins& x, c
 
 std::string celluleBesoin(const LigneBesoin* b) {
   if (!b) return "<td></td><td></td><td></td>";
-  return "<td class=\"pv-des\">" + designationAvecCode(b->code, b->designation) + "</td><td class=\"pv-n\">" + qty(b->quantite) +
-         " " + esc(b->unite) + "</td><td class=\"pv-n\">" + montant(b->montant) + "</td>";
+  // The quantity never wraps; its unit, which may be long, does.
+  return "<td class=\"pv-des\">" + designationAvecCode(b->code, b->designation) + "</td><td style=\"text-align:right\"><span class=\"pv-nw\">" +
+         qty(b->quantite) + "</span> " + esc(b->unite) + "</td><td class=\"pv-n\">" + montant(b->montant) + "</td>";
 }
 
 SectionImprimable sectionLot(const LotBesoins& lot) {
@@ -99,8 +118,19 @@ SectionImprimable sectionLot(const LotBesoins& lot) {
   sec.estTableau = true;
   sec.titreHTML = titreSection(esc(lot.titre));
   sec.classeTable = "pv-sd3";
+  const std::vector<LigneBesoin>* listes[3] = {&lot.fourniture, &lot.materiel, &lot.mainOeuvre};
   std::string th = "<colgroup>";
-  for (int i = 0; i < 3; ++i) th += "<col><col style=\"width:66px\"><col style=\"width:66px\">";
+  for (int i = 0; i < 3; ++i) {
+    ColonneChiffres q{66, 7}, m{66, 7};
+    double total = 0;
+    for (const LigneBesoin& b : *listes[i]) {
+      q.tenir(qty(b.quantite), TAILLE_SD3_PX);
+      m.tenir(montant(b.montant), TAILLE_SD3_PX);
+      total += b.montant;
+    }
+    m.tenir(montant(total), TAILLE_SD3_PX, true);
+    th += "<col><col style=\"width:" + px(q) + "\"><col style=\"width:" + px(m) + "\">";
+  }
   th += "</colgroup><thead><tr class=\"pv-sd3cat\"><th colspan=\"3\">FOURNITURES</th><th colspan=\"3\">MATÉRIEL</th>"
         "<th colspan=\"3\">MAIN D'ŒUVRE</th></tr><tr class=\"pv-sd3col\">";
   for (int i = 0; i < 3; ++i) th += "<th>Désignation</th><th>Qté</th><th>Montant</th>";
@@ -120,9 +150,9 @@ SectionImprimable sectionLot(const LotBesoins& lot) {
                                celluleBesoin(ieme(lot.mainOeuvre, i)) + "</tr>",
                            false});
   }
-  sec.queueHTML = "<tr class=\"pv-sd3subtot\"><td colspan=\"2\">TOTAL</td><td>" + montant(totaux[0]) +
-                  "</td><td colspan=\"2\">TOTAL</td><td>" + montant(totaux[1]) + "</td><td colspan=\"2\">TOTAL (" +
-                  money(heures) + " h)</td><td>" + montant(totaux[2]) + "</td></tr>";
+  sec.queueHTML = "<tr class=\"pv-sd3subtot\"><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(totaux[0]) +
+                  "</td><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(totaux[1]) + "</td><td colspan=\"2\">TOTAL (" +
+                  money(heures) + " h)</td><td class=\"pv-nw\">" + montant(totaux[2]) + "</td></tr>";
   if (lot.lignesSansSD > 0) {
     sec.piedHTML = "<div style=\"color:#C55A11;font-size:9px;margin-top:3px\">⚠ " + std::to_string(lot.lignesSansSD) +
                    " ligne(s) de ce lot sans sous-détail ne sont pas comptées ci-dessus.</div>";
@@ -140,12 +170,34 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
   sec.titreHTML = titreSection("<span>ANALYSE DES PRIX — ARTICLE PAR ARTICLE</span><span style=\"font-weight:normal;font-size:10px\">" +
                                esc(resume) + "</span>");
   sec.classeTable = "pv-table";
-  sec.theadHTML =
-      "<thead><tr><th style=\"text-align:left\">Article</th><th style=\"width:38px\">Qté</th><th style=\"width:46px\">U</th>"
-      "<th style=\"width:50px\">Fourn. /u</th><th style=\"width:50px\">Matér. /u</th><th style=\"width:50px\">M.O. /u</th>"
-      "<th style=\"width:56px\">Déboursé /u</th><th style=\"width:30px\">Coef</th><th style=\"width:52px\">PU vente</th>"
-      "<th style=\"width:60px\">Total vente</th><th style=\"width:56px\">Marge</th><th style=\"width:38px\">%</th>"
-      "<th style=\"width:36px\">Part</th></tr></thead>";
+  // Figure columns: the usual widths, widened where a figure needs more.
+  ColonneChiffres qte{38, MARGES_TABLE_PX}, fourn{50, MARGES_TABLE_PX}, mat{50, MARGES_TABLE_PX}, mo{50, MARGES_TABLE_PX},
+      debourse{56, MARGES_TABLE_PX}, pu{52, MARGES_TABLE_PX}, vente{60, MARGES_TABLE_PX}, marge{56, MARGES_TABLE_PX},
+      pct{38, MARGES_TABLE_PX}, part{36, MARGES_TABLE_PX};
+  for (const LigneAnalyse& l : a.lignes) {
+    qte.tenir(qty(l.quantite), TAILLE_TABLE_PX);
+    fourn.tenir(montant(l.fournU), TAILLE_TABLE_PX);
+    mat.tenir(montant(l.matU), TAILLE_TABLE_PX);
+    mo.tenir(montant(l.moU), TAILLE_TABLE_PX);
+    debourse.tenir(montant(l.deboursU), TAILLE_TABLE_PX);
+    pu.tenir(montant(l.puVente), TAILLE_TABLE_PX);
+    vente.tenir(montant(l.venteTotal), TAILLE_TABLE_PX);
+    marge.tenir(montant(l.marge), TAILLE_TABLE_PX);
+    pct.tenir(money(l.margePct) + "%", TAILLE_TABLE_PX);
+    part.tenir(money(l.part) + "%", TAILLE_TABLE_PX);
+  }
+  debourse.tenir(montant(a.deboursGlobal), TAILLE_TABLE_PX, true);
+  vente.tenir(montant(a.venteGlobale), TAILLE_TABLE_PX, true);
+  marge.tenir(montant(a.margeGlobale), TAILLE_TABLE_PX, true);
+  pct.tenir(money(a.margePctGlobale) + "%", TAILLE_TABLE_PX, true);
+  part.tenir("100%", TAILLE_TABLE_PX, true);
+  auto th = [](const ColonneChiffres& c, const char* titre) {
+    return "<th style=\"width:" + px(c) + "\">" + titre + "</th>";
+  };
+  sec.theadHTML = "<thead><tr><th style=\"text-align:left\">Article</th>" + th(qte, "Qté") + "<th style=\"width:46px\">U</th>" +
+                  th(fourn, "Fourn. /u") + th(mat, "Matér. /u") + th(mo, "M.O. /u") + th(debourse, "Déboursé /u") +
+                  "<th style=\"width:30px\">Coef</th>" + th(pu, "PU vente") + th(vente, "Total vente") + th(marge, "Marge") +
+                  th(pct, "%") + th(part, "Part") + "</tr></thead>";
   for (const LigneAnalyse& l : a.lignes) {
     std::string h = "<tr><td class=\"pv-des\">" + esc(l.designation) + "<br><span class=\"pv-code\">" + esc(l.lot) +
                     "</span></td><td class=\"pv-n\">" + qty(l.quantite) + "</td><td class=\"pv-c\">" + esc(l.unite) + "</td>";
@@ -196,34 +248,88 @@ std::string _piedInterneNumerote(const PiedSociete& pied, const PiedReglages& re
   return h + "</div>";
 }
 
-std::string buildSousDetailTableImprimable(const Value& sd, std::string_view unite) {
-  std::string h = "<table class=\"pv-sd3\"><colgroup>";
-  for (int i = 0; i < 3; ++i)
-    h += "<col><col class=\"pv-sd3u\"><col class=\"pv-sd3q\"><col class=\"pv-sd3pu\"><col class=\"pv-sd3t\">";
-  h += "</colgroup><thead><tr class=\"pv-sd3cat\"><th colspan=\"5\">FOURNITURE</th><th colspan=\"5\">MATÉRIEL</th>"
-       "<th colspan=\"5\">MAIN D'ŒUVRE</th></tr><tr class=\"pv-sd3col\">";
-  for (int i = 0; i < 3; ++i) h += "<th>Désignation</th><th>U</th><th>Q</th><th>P.U.</th><th>P.Total</th>";
-  h += "</tr></thead><tbody>";
-  std::size_t n = 1;
-  for (const char* c : kCategories) n = std::max(n, sd[c].items().size());
-  for (std::size_t i = 0; i < n; ++i) {
-    h += "<tr>";
-    for (const char* c : kCategories) {
-      const auto& liste = sd[c].items();
-      h += celluleComposant(i < liste.size() ? &liste[i] : nullptr);
-    }
-    h += "</tr>";
-  }
+namespace {
+
+// Widths in pixels of the unit, quantity, unit-price and total columns of
+// one category of a breakdown: the usual 30, 28, 38 and 56, widened (from
+// the designation) where a figure of the category or of its totals needs
+// more, so that no figure is ever cut or drawn over its neighbour.
+struct LargeursSd3 {
+  ColonneChiffres q{28, 7}, pu{38, 7}, t{56, 7};
+};
+
+std::string colonnesSd3(const LargeursSd3 (&l)[3]) {
+  auto col = [](const char* classe, const ColonneChiffres& c) {
+    std::string h = std::string("<col class=\"") + classe + "\"";
+    if (c.largeur() > c.minimum) h += " style=\"width:" + json::numberToText(c.largeur()) + "px\"";
+    return h + ">";
+  };
+  std::string h = "<colgroup>";
+  for (const LargeursSd3& g : l) h += "<col><col class=\"pv-sd3u\">" + col("pv-sd3q", g.q) + col("pv-sd3pu", g.pu) + col("pv-sd3t", g.t);
+  return h + "</colgroup>";
+}
+
+}  // namespace
+
+std::string teteSousDetailImprimable(const Value& sd) {
   double bruts[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k)
     for (const Value& c : sd[kCategories[k]].items()) bruts[k] += num(c["quantite"]) * num(c["pu"]);
   const PrixSousDetail p = computeSousDetail(sd);
+  const double nets[3] = {p.totFournNet, p.totMatNet, p.totMoNet};
+  const double generaux[3] = {p.totalGeneral, 0, p.totalHT};
+  LargeursSd3 largeurs[3];
+  for (int k = 0; k < 3; ++k) {
+    LargeursSd3& l = largeurs[k];
+    for (const Value& c : sd[kCategories[k]].items()) {
+      l.q.tenir(qty(num(c["quantite"])), TAILLE_SD3_PX);
+      l.pu.tenir(montant(num(c["pu"])), TAILLE_SD3_PX);
+      l.t.tenir(montant(num(c["quantite"]) * num(c["pu"])), TAILLE_SD3_PX);
+    }
+    for (double v : {bruts[k], nets[k], generaux[k]}) l.t.tenir(montant(v), TAILLE_SD3_PX, true);
+  }
+  std::string h = colonnesSd3(largeurs);
+  h += "<thead><tr class=\"pv-sd3cat\"><th colspan=\"5\">FOURNITURE</th><th colspan=\"5\">MATÉRIEL</th>"
+       "<th colspan=\"5\">MAIN D'ŒUVRE</th></tr><tr class=\"pv-sd3col\">";
+  for (int i = 0; i < 3; ++i) h += "<th>Désignation</th><th>U</th><th>Q</th><th>P.U.</th><th>P.Total</th>";
+  return h + "</tr></thead>";
+}
+
+std::string buildSousDetailTableImprimable(const Value& sd, std::string_view unite) {
+  std::string h = "<table class=\"pv-sd3\">" + teteSousDetailImprimable(sd) + "<tbody>";
+  for (const std::string& r : lignesSousDetailImprimables(sd)) h += r;
+  return h + queueSousDetailImprimable(sd, unite) + "</tbody></table>";
+}
+
+std::vector<std::string> lignesSousDetailImprimables(const Value& sd) {
+  std::vector<std::string> lignes;
+  std::size_t n = 1;
+  for (const char* c : kCategories) n = std::max(n, sd[c].items().size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string h = "<tr>";
+    for (const char* c : kCategories) {
+      const auto& liste = sd[c].items();
+      h += celluleComposant(i < liste.size() ? &liste[i] : nullptr);
+    }
+    lignes.push_back(h + "</tr>");
+  }
+  return lignes;
+}
+
+std::string queueSousDetailImprimable(const Value& sd, std::string_view unite) {
+  double bruts[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k)
+    for (const Value& c : sd[kCategories[k]].items()) bruts[k] += num(c["quantite"]) * num(c["pu"]);
+  const PrixSousDetail p = computeSousDetail(sd);
+  // Amounts never wrap; the ratios, texts as typed, may.
   auto ligne = [](const char* classe, const std::string& a, const std::string& va, const std::string& b,
                   const std::string& vb, const std::string& c, const std::string& vc) {
-    return std::string("<tr class=\"") + classe + "\"><td colspan=\"4\" class=\"pv-sd3label\">" + a + "</td><td>" + va +
-           "</td><td colspan=\"4\" class=\"pv-sd3label\">" + b + "</td><td>" + vb +
-           "</td><td colspan=\"4\" class=\"pv-sd3label\">" + c + "</td><td>" + vc + "</td></tr>";
+    const std::string td = std::string(classe) == "pv-sd3params" ? "<td>" : "<td class=\"pv-nw\">";
+    return std::string("<tr class=\"") + classe + "\"><td colspan=\"4\" class=\"pv-sd3label\">" + a + "</td>" + td + va +
+           "</td><td colspan=\"4\" class=\"pv-sd3label\">" + b + "</td>" + td + vb +
+           "</td><td colspan=\"4\" class=\"pv-sd3label\">" + c + "</td>" + td + vc + "</td></tr>";
   };
+  std::string h;
   h += ligne("pv-sd3subtot", "TOTAL FOURNITURE", montant(bruts[0]), "TOTAL MATÉRIEL", montant(bruts[1]),
              "TOTAL MAIN D'ŒUVRE", montant(bruts[2]));
   h += ligne("pv-sd3params", "PERTE (%)", esc(champTexte(sd["perte"])), "RENDEMENT", esc(champTexte(sd["rendementMateriel"])),
@@ -232,7 +338,7 @@ std::string buildSousDetailTableImprimable(const Value& sd, std::string_view uni
              "TOTAL M.O. (net)", montant(p.totMoNet));
   h += ligne("pv-sd3general", "TOTAL GÉNÉRAL", montant(p.totalGeneral), "COEFFICIENT", esc(champTexte(sd["coef"])),
              "PRIX DE VENTE HT / " + esc(unite), montant(p.totalHT));
-  return h + "</tbody></table>";
+  return h;
 }
 
 std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const PiedSociete& pied) {
@@ -243,11 +349,20 @@ std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const Pi
       if (!aSousDetail(*l)) continue;
       auto it = numeros.find(champTexte((*l)["id"]));
       const std::string numero = it == numeros.end() ? std::string("?") : it->second;
-      std::string h = "<div class=\"pv-sdbloc\"><div class=\"pv-sdtitre\">" + esc("N° " + numero + " — " + lotLabelAvecBloc(s, sec) +
-                                                                                  " — " + champTexte((*l)["designation"])) +
-                      " <span style=\"font-weight:normal\">(" + esc(champTexte((*l)["unite"])) + ")</span></div>";
-      h += buildSousDetailTableImprimable((*l)["sousDetail"], champTexte((*l)["unite"])) + "</div>";
-      c.blocs.push_back(std::move(h));
+      const Value& sd = (*l)["sousDetail"];
+      const std::string unite = champTexte((*l)["unite"]);
+      BlocDecoupable b;
+      b.ouverture = "<div class=\"pv-sdbloc\">";
+      b.fermeture = "</div>";
+      b.titreHTML = "<div class=\"pv-sdtitre\">" +
+                    esc("N° " + numero + " — " + lotLabelAvecBloc(s, sec) + " — " + champTexte((*l)["designation"])) +
+                    " <span style=\"font-weight:normal\">(" + esc(unite) + ")</span></div>";
+      b.classeTable = "pv-sd3";
+      b.theadHTML = teteSousDetailImprimable(sd);
+      b.lignes = lignesSousDetailImprimables(sd);
+      b.queueHTML = queueSousDetailImprimable(sd, unite);
+      c.blocs.push_back(b.ouverture + b.titreHTML + buildSousDetailTableImprimable(sd, unite) + b.fermeture);
+      c.decoupables.push_back(std::move(b));
     }
   }
   if (c.blocs.empty()) return std::nullopt;

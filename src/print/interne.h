@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "company/societe.h"
 #include "model/etat.h"
@@ -32,6 +33,11 @@ std::string _piedInterneNumerote(const PiedSociete& pied, const PiedReglages& re
 
 // One breakdown as a table of three groups of five columns.
 std::string buildSousDetailTableImprimable(const json::Value& sd, std::string_view unite);
+// Its parts: the columns and head (widened where a figure needs it), the
+// body rows, and the four closing rows of totals.
+std::string teteSousDetailImprimable(const json::Value& sd);
+std::vector<std::string> lignesSousDetailImprimables(const json::Value& sd);
+std::string queueSousDetailImprimable(const json::Value& sd, std::string_view unite);
 
 // The requests of the two documents; nullopt when there is nothing to print.
 std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const PiedSociete& pied);

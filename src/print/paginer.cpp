@@ -216,6 +216,45 @@ double budgetPageBlocsPx(double fixePx, bool paysage) {
   return budgetPx(_dimensionsPage(paysage), fixePx, MARGE_SECURITE_MM);
 }
 
+namespace {
+
+std::string morceauBloc(const BlocDecoupable& d, bool suite, const std::string& corps) {
+  return d.ouverture + (suite ? titreAvecSuite(d.titreHTML) : d.titreHTML) + "<table class=\"" + d.classeTable + "\">" +
+         d.theadHTML + "<tbody>" + corps + "</tbody></table>" + d.fermeture;
+}
+
+// A block taller than a page, cut between its table's rows into pieces
+// that each fit `budget`: their markup and heights.
+void decouperBloc(const BlocDecoupable& d, double budget, bool paysage, std::vector<std::string>& morceaux,
+                  std::vector<double>& hauteurs) {
+  DemandeMesure demande;
+  demande.blocs = {d.titreHTML, titreAvecSuite(d.titreHTML)};
+  DemandeTableau& t = demande.tableaux.emplace_back();
+  t.classeTable = d.classeTable;
+  t.theadHTML = d.theadHTML;
+  t.groupesHTML = d.lignes;
+  const bool avecQueue = !d.queueHTML.empty();
+  if (avecQueue) t.groupesHTML.push_back(d.queueHTML);
+  const Mesures m = _mesurerTout(demande, paysage);
+  const MesureTableau& mt = m.tableaux[0];
+  // What every piece pays besides its rows: its title, the table's head
+  // and the block's bottom margin.
+  auto fixe = [&](std::size_t k) { return m.blocs[k == 0 ? 0 : 1] + mt.hauteurEnTeteColonnes + MARGE_BLOC_SIMPLE_PX; };
+  const PagesIndex pages = _repartirEnPages(mt.hauteurs, [&](std::size_t k) { return budget - fixe(k); });
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    std::string corps;
+    double h = fixe(k);
+    for (std::size_t i : pages[k]) {
+      corps += i < d.lignes.size() ? d.lignes[i] : d.queueHTML;
+      h += mt.hauteurs[i];
+    }
+    morceaux.push_back(morceauBloc(d, k > 0, corps));
+    hauteurs.push_back(h);
+  }
+}
+
+}  // namespace
+
 ResultatPages paginerBlocsImprimable(const CfgBlocsImprimable& cfg) {
   std::vector<std::string> fragments = cfg.blocs;
   fragments.push_back(appeler(cfg.construireEnTete, 1, 1));
@@ -223,15 +262,28 @@ ResultatPages paginerBlocsImprimable(const CfgBlocsImprimable& cfg) {
   std::vector<double> h = _mesurerHauteursBlocs(fragments, cfg.paysage);
   const std::size_t n = cfg.blocs.size();
   const double budget = budgetPageBlocsPx(h[n] + h[n + 1], cfg.paysage);
-  h.resize(n);
-  const PagesIndex pages = _repartirEnPages(h, budget);
+
+  // The blocks with their bottom margins, which measuring does not see; a
+  // block taller than a page that has a table form, in pieces.
+  std::vector<std::string> items;
+  std::vector<double> hauteurs;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hi = h[i] + MARGE_BLOC_SIMPLE_PX;
+    if (hi > budget && i < cfg.decoupables.size() && cfg.decoupables[i]) {
+      decouperBloc(*cfg.decoupables[i], budget, cfg.paysage, items, hauteurs);
+      continue;
+    }
+    items.push_back(cfg.blocs[i]);
+    hauteurs.push_back(hi);
+  }
+  const PagesIndex pages = _repartirEnPages(hauteurs, budget);
 
   ResultatPages r;
   const int total = static_cast<int>(pages.size());
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const int num = static_cast<int>(k) + 1;
     std::string contenu = appeler(cfg.construireEnTete, num, total);
-    for (std::size_t i : pages[k]) contenu += cfg.blocs[i];
+    for (std::size_t i : pages[k]) contenu += items[i];
     contenu += appeler(cfg.construirePied, num, total);
     r.html += pageBox(contenu);
   }
@@ -267,7 +319,7 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
 
   // Everything measured at once: where each section's parts are in the request.
   struct Places {
-    std::size_t bloc = 0, titre = 0, pied = 0, tableau = 0;
+    std::size_t bloc = 0, titre = 0, suite = 0, pied = 0, tableau = 0;
   };
   std::vector<Places> places(cfg.sections.size());
   DemandeMesure demande;
@@ -288,6 +340,8 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
     if (!sec.titreHTML.empty()) {
       p.titre = demande.blocs.size();
       demande.blocs.push_back(sec.titreHTML);
+      p.suite = demande.blocs.size();
+      demande.blocs.push_back(titreAvecSuite(sec.titreHTML));
     }
     if (!sec.piedHTML.empty()) {
       p.pied = demande.blocs.size();
@@ -300,7 +354,9 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
   const Mesures mesures = _mesurerTout(demande, cfg.paysage);
 
   std::vector<Unite> unites;
-  double maxTheadPx = 0, maxTitrePx = 0;
+  // What a page that continues a section pays before its first unit there:
+  // the title with its continuation mark and the column header.
+  std::vector<double> suitePx(cfg.sections.size(), 0);
 
   for (std::size_t s = 0; s < cfg.sections.size(); ++s) {
     const SectionImprimable& sec = cfg.sections[s];
@@ -311,11 +367,10 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
     }
     const bool avecQueue = !sec.queueHTML.empty();
     const MesureTableau& mt = mesures.tableaux[places[s].tableau];
-    maxTheadPx = std::max(maxTheadPx, mt.hauteurEnTeteColonnes);
+    suitePx[s] = mt.hauteurEnTeteColonnes + (sec.titreHTML.empty() ? 0 : mesures.blocs[places[s].suite]);
     const std::size_t premiere = unites.size();
     if (!sec.titreHTML.empty()) {
       const double ht = mesures.blocs[places[s].titre];
-      maxTitrePx = std::max(maxTitrePx, ht);
       // A table that starts on a page pays for its own header there.
       unites.push_back({Role::Titre, s, 0, ht + mt.hauteurEnTeteColonnes, true});
     }
@@ -323,17 +378,50 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
       unites.push_back({Role::Ligne, s, g, mt.hauteurs[g], sec.groupes[g].bandeau});
     }
     if (avecQueue) unites.push_back({Role::Queue, s, 0, mt.hauteurs[sec.groupes.size()], false});
+    // Without a title, the table's first rows pay for its header.
+    if (sec.titreHTML.empty() && unites.size() > premiere) unites[premiere].hauteur += mt.hauteurEnTeteColonnes;
     if (unites.size() > premiere) unites.back().hauteur += MARGE_TABLE_PX;
     if (!sec.piedHTML.empty()) unites.push_back({Role::Pied, s, 0, mesures.blocs[places[s].pied], false});
   }
 
-  // Any page may continue a table with its header and its repeated title.
+  // The budget of every page; a page whose first unit continues a section
+  // also pays that section's repeated title and header, and a table cut at
+  // the bottom of a page keeps its bottom margin there.
   const double hEnTete = mesures.blocs[placeEnTete], hPied = mesures.blocs[placeEnTete + 1];
-  const double budget = budgetPx(dims, hEnTete + hPied + maxTheadPx + maxTitrePx, MARGE_SECURITE_MULTI_MM);
+  const double budget = budgetPx(dims, hEnTete + hPied + MARGE_TABLE_PX, MARGE_SECURITE_MULTI_MM);
+  auto entree = [&](std::size_t i) {
+    const Unite& u = unites[i];
+    if (u.role == Role::Simple || u.role == Role::Titre) return 0.0;
+    if (u.role == Role::Pied) return cfg.sections[u.section].titreHTML.empty() ? 0.0 : suitePx[u.section] - mesures.tableaux[places[u.section].tableau].hauteurEnTeteColonnes;
+    return suitePx[u.section];
+  };
 
-  std::vector<double> hauteurs;
-  for (const Unite& u : unites) hauteurs.push_back(u.hauteur);
-  const PagesIndex pages = _repartirEnPages(hauteurs, budget, [&](std::size_t i) { return unites[i].bandeau; });
+  // Greedy filling as _repartirEnPages does it, with that entry cost.
+  PagesIndex pages;
+  {
+    std::vector<std::size_t> page;
+    double hauteur = 0;
+    for (std::size_t i = 0; i < unites.size(); ++i) {
+      const double h = unites[i].hauteur;
+      if (!page.empty() && hauteur + h > budget) {
+        std::size_t garde = page.size();
+        while (garde > 0 && unites[page[garde - 1]].bandeau) --garde;
+        std::vector<std::size_t> suivante;
+        if (garde > 0 && garde < page.size()) {
+          suivante.assign(page.begin() + static_cast<std::ptrdiff_t>(garde), page.end());
+          page.resize(garde);
+        }
+        pages.push_back(std::move(page));
+        page = std::move(suivante);
+        hauteur = page.empty() ? 0 : entree(page[0]);
+        for (std::size_t j : page) hauteur += unites[j].hauteur;
+      }
+      if (page.empty()) hauteur = entree(i);
+      page.push_back(i);
+      hauteur += h;
+    }
+    if (!page.empty() || pages.empty()) pages.push_back(std::move(page));
+  }
 
   ResultatPages r;
   const int total = static_cast<int>(pages.size());

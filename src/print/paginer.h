@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ inline constexpr double MM_PAR_PX = 25.4 / 96;
 // Absorbs the sub-pixel drift between rows measured one by one and rows laid
 // out together (one table; blocks).
 inline constexpr double MARGE_SECURITE_MM = 8;
-// The same for documents of several tables and blocks.
-inline constexpr double MARGE_SECURITE_MULTI_MM = 24;
+// The same for documents of several tables and blocks, whose pages each
+// pay for what they really repeat (a continued table's title and header).
+inline constexpr double MARGE_SECURITE_MULTI_MM = 12;
 // No page ever receives less than this for its body.
 inline constexpr double BUDGET_MIN_MM = 40;
 // Bottom margin of a .pv-sdbloc block, which measuring does not see.
@@ -145,11 +147,28 @@ ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg);
 // footer take `fixePx` (what paginerBlocsImprimable fills each page with).
 double budgetPageBlocsPx(double fixePx, bool paysage);
 
+// A block made of a title and one table (for example a price breakdown):
+// `ouverture` + title + table + `fermeture`, the table of class
+// `classeTable` with `theadHTML` (its columns and head), its body `lignes`
+// and the rows `queueHTML` that close it and are never separated.
+struct BlocDecoupable {
+  std::string ouverture, fermeture;
+  std::string titreHTML;
+  std::string classeTable;
+  std::string theadHTML;
+  std::vector<std::string> lignes;
+  std::string queueHTML;
+};
 struct CfgBlocsImprimable {
   std::vector<std::string> blocs;  // each one indivisible block
   bool paysage = false;
   ConstruirePartiePage construireEnTete;
   ConstruirePartiePage construirePied;
+  // The same block as a title over one table, by block (absent: none). A
+  // block taller than a page is then cut between its table's rows: every
+  // piece stands on a page of its own, after the first its title carries
+  // "(suite)", and each repeats the table's head.
+  std::vector<std::optional<BlocDecoupable>> decoupables;
 };
 struct ResultatPages {
   std::string html;

@@ -7,6 +7,7 @@
 #include "company/societe.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
+#include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
 
 namespace qv::planning {
@@ -67,7 +68,8 @@ GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& cou
   const long long nbSemaines = (g.finGrille - g.debutGrille) / 7;
   g.pasSemaines = nbSemaines > TRAITS_SEMAINES_MAX ? (nbSemaines + TRAITS_SEMAINES_MAX - 1) / TRAITS_SEMAINES_MAX : 1;
   for (Jour l = g.debutGrille; l < g.finGrille; l += 7 * g.pasSemaines) g.semaines.push_back(l);
-  g.pasEtiquette = static_cast<long long>(g.semaines.size()) > SEMAINES_ETIQUETEES_MAX ? 2 : 1;
+  const long long nbLignes = static_cast<long long>(g.semaines.size());
+  g.pasEtiquette = std::max(1LL, (nbLignes + SEMAINES_ETIQUETEES_MAX - 1) / SEMAINES_ETIQUETEES_MAX);
   std::string h = "<div style=\"position:relative;height:13px;border-bottom:1px solid #B9C6D8\">" + traits(g);
   for (std::size_t i = 0; i < g.semaines.size(); ++i) {
     if (static_cast<long long>(i) % g.pasEtiquette != 0) continue;
@@ -116,9 +118,20 @@ std::vector<std::string> lignesSocietePlanning(const Value& soc, const PackPays&
 
 namespace {
 
-std::string enTeteColonnes(const GanttImprimable& g) {
-  return "<thead><tr><th style=\"text-align:left\">Tâche</th><th style=\"width:58px\">Quantité</th>"
-         "<th style=\"width:44px\">Durée</th><th style=\"width:62px\">Début</th><th style=\"width:62px\">Fin</th>"
+// The quantity and duration columns hold their widest figure on one line
+// (the task's name gives up the difference); units wrap under it.
+std::string enTeteColonnes(const GanttImprimable& g, const PlanningCalcule& P) {
+  ColonneChiffres quantite{58, 13}, duree{44, 13};
+  for (const LotPlanning& lot : P.lots) {
+    for (const TachePlanning& t : lot.taches) {
+      quantite.tenir(qty(t.quantite), 10);
+      duree.tenir(money(t.jours) + " j", 10);
+      if (t.attente > 0) duree.tenir(money(t.attente) + " j", 10);
+    }
+  }
+  return "<thead><tr><th style=\"text-align:left\">Tâche</th><th style=\"width:" + json::numberToText(quantite.largeur()) +
+         "px\">Quantité</th><th style=\"width:" + json::numberToText(duree.largeur()) + "px\">Durée</th>"
+         "<th style=\"width:62px\">Début</th><th style=\"width:62px\">Fin</th>"
          "<th style=\"width:38%\">Calendrier prévisionnel</th></tr>"
          "<tr><th></th><th></th><th></th><th></th><th></th><th style=\"padding:2px 0;background:#fff\">" +
          g.entete + "</th></tr></thead>";
@@ -156,8 +169,8 @@ std::vector<GroupeLignes> lignesPlanning(const State& s, const PlanningCalcule& 
              kCellCal + g.barre(etendueAttente(*t.debutAttente, t.debut), GenreBarre::Attente) + "</td></tr>";
       }
       const bool duree = t.jours > 0;
-      h += "<tr><td class=\"pv-des\">" + esc(t.designation) + "</td><td class=\"pv-n\">" + qty(t.quantite) + " " +
-           esc(t.unite) + "</td><td class=\"pv-n\">" + (duree ? money(t.jours) + " j" : "—") + "</td>" + kCellDate +
+      h += "<tr><td class=\"pv-des\">" + esc(t.designation) + "</td><td class=\"pv-u\" style=\"text-align:right\"><span class=\"pv-nw\">" +
+           qty(t.quantite) + "</span> " + esc(t.unite) + "</td><td class=\"pv-n\">" + (duree ? money(t.jours) + " j" : "—") + "</td>" + kCellDate +
            (duree ? formatJour(t.debut) : "—") + "</td>" + kCellDate + (duree ? formatJour(t.fin) : "—") + "</td>" +
            kCellCal + (duree ? g.barre(etendueBarre(t.debut, t.fin), GenreBarre::Tache) : "") + "</td></tr>";
       groupes.push_back({h, false});
@@ -279,7 +292,7 @@ std::optional<CfgTableauImprimable> cfgPlanningImprimable(const State& s, const 
   const GanttImprimable g = ganttImprimable(P, couleur);
   CfgTableauImprimable c;
   c.classeTable = "pv-table";
-  c.theadHTML = enTeteColonnes(g);
+  c.theadHTML = enTeteColonnes(g, P);
   c.lignes = lignesPlanning(s, P, g);
   c.apresTableauHTML = apresTableau(s, record, couleur);
   c.paysage = true;

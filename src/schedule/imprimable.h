@@ -24,7 +24,8 @@ namespace qv::planning {
 // which also keeps the lines apart on the sheet (104 lines already stand
 // less than a millimetre apart).
 inline constexpr long long TRAITS_SEMAINES_MAX = 104;
-// From this many weeks on, only every other week line is dated and darker.
+// At most this many week lines are dated (and darker): beyond, every other
+// one, every third one... so that no two dates are printed over each other.
 inline constexpr long long SEMAINES_ETIQUETEES_MAX = 14;
 
 enum class GenreBarre { Tache, Lot, Attente };

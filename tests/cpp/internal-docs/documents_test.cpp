@@ -10,6 +10,7 @@
 #include "internal-docs/docx_interne.h"
 #include "model/nombres.h"
 #include "office/docx.h"
+#include "print/largeur_texte.h"
 #include "support/texte.h"
 
 using namespace qv;
@@ -59,6 +60,33 @@ TEST_F(Documents, LargeursDesTablesSelonLesMarges) {
   const std::vector<int> m = largeursSousDetail3col(14004);
   EXPECT_EQ(m[0], 2068);
   EXPECT_EQ(m[5], 2068);
+}
+
+// 8-point figures never split in the Word breakdown: the quantity, unit
+// price and total columns of a group widen to their widest figure (the
+// designations give up the difference), the others keep their width.
+TEST_F(Documents, LargeursDesSousDetailsTiennentLeursChiffres) {
+  const Value sd = J(R"({"fourniture":[{"designation":"A","unite":"u","quantite":"1","pu":"12345.67"},
+    {"designation":"B","unite":"u","quantite":"2","pu":"1250"},{"designation":"C","unite":"u","quantite":"100","pu":"0.05"}],
+    "materiel":[],"mainOeuvre":[{"designation":"D","unite":"h","quantite":"10","pu":"11.8"}],
+    "perte":"0","rendementMateriel":"1","rendementMo":"1","coef":"1"})");
+  const std::vector<int> l = largeursSousDetail3col(14570, {&sd});
+  ASSERT_EQ(l.size(), 15u);
+  int somme = 0;
+  for (int w : l) somme += w;
+  EXPECT_EQ(somme, 14570);
+  // Width of a figure at 8 points in twips, with the cell's 2 × 80 margins.
+  auto besoin = [](const std::string& t) { return largeurTexteEm(t) * 160 + 160; };
+  EXPECT_GE(l[2], besoin("100,00"));        // supplies' Q
+  EXPECT_GE(l[3], besoin("12 345,67 €"));   // P.U.
+  EXPECT_GE(l[4], besoin("12 345,67 €"));   // total, and the totals under it
+  EXPECT_GE(l[12], besoin("10,00"));        // labour's Q ("10,⏎00" at 480)
+  EXPECT_GT(l[12], 480);
+  // Equipment has no figure: its usual widths.
+  EXPECT_EQ(l[6], 600);
+  EXPECT_EQ(l[7], 480);
+  EXPECT_EQ(l[8], 680);
+  EXPECT_EQ(l[9], 840);
 }
 
 TEST_F(Documents, NomsDeFichiers) {

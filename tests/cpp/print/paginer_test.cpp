@@ -235,7 +235,8 @@ TEST_F(Pagination, BlocsIndivisibles) {
   qv::CfgBlocsImprimable c;
   c.construireEnTete = [](int, int) { return std::string("<div data-h=\"100\"></div>"); };
   c.construirePied = [](int k, int n) { return qv::_piedPagine("L1", "L2", k, n); };
-  const double b = qv::_mmVersPx(271 - qv::_pxVersMm(100) - 8);
+  // Each block also pays its bottom margin.
+  const double b = qv::_mmVersPx(271 - qv::_pxVersMm(100) - 8) - 2 * qv::MARGE_BLOC_SIMPLE_PX;
   c.blocs = {"<div class=\"pv-sdbloc\" data-h=\"" + std::to_string(b / 2) + "\">A</div>",
              "<div class=\"pv-sdbloc\" data-h=\"" + std::to_string(b / 2) + "\">B</div>",
              "<div class=\"pv-sdbloc\" data-h=\"5000\">C</div>", "<div class=\"pv-sdbloc\" data-h=\"1\">D</div>"};
@@ -246,6 +247,74 @@ TEST_F(Pagination, BlocsIndivisibles) {
   EXPECT_NE(pages[1].find(">C<"), std::string::npos);
   EXPECT_EQ(pages[1].find(">D<"), std::string::npos);
   EXPECT_NE(pages[2].find("Page 3 / 3"), std::string::npos);
+}
+
+// A breakdown taller than a page is cut between its rows: every piece fits
+// its page, repeats the table's head, and after the first carries "(suite)";
+// its closing rows come once, at the end. A smaller block before it keeps
+// its own page.
+TEST_F(Pagination, BlocPlusHautQuUnePageCoupeEntreSesLignes) {
+  qv::CfgBlocsImprimable c;
+  c.construireEnTete = [](int, int) { return std::string("<div data-h=\"100\"></div>"); };
+  c.construirePied = [](int k, int n) { return qv::_piedPagine("L1", "L2", k, n); };
+  const double budget = qv::_mmVersPx(271 - qv::_pxVersMm(100) - 8);
+  qv::BlocDecoupable d;
+  d.ouverture = "<div class=\"pv-sdbloc\">";
+  d.fermeture = "</div>";
+  d.titreHTML = "<div class=\"pv-sdtitre\" data-h=\"20\">N° 7 <span>(m²)</span></div>";
+  d.classeTable = "pv-sd3";
+  d.theadHTML = "<thead data-h=\"30\"><tr><th>Désignation</th></tr></thead>";
+  for (int i = 0; i < 60; ++i) d.lignes.push_back(groupe(40, "c" + std::to_string(i)));
+  d.queueHTML = "<tr data-h=\"50\"><td>TOTAL GÉNÉRAL</td></tr>";
+  std::string entier = d.ouverture + d.titreHTML + "<table>" + d.theadHTML;
+  for (const auto& l : d.lignes) entier += l;
+  entier += d.queueHTML + "</table>" + d.fermeture;
+  c.blocs = {"<div class=\"pv-sdbloc\" data-h=\"100\">A</div>", entier};
+  c.decoupables = {std::nullopt, d};
+  const auto r = qv::paginerBlocsImprimable(c);
+  const auto pages = pagesDe(r.html);
+  ASSERT_EQ(static_cast<int>(pages.size()), r.nbPages);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_NE(pages[0].find(">A<"), std::string::npos);
+  EXPECT_EQ(pages[0].find("N° 7"), std::string::npos);
+  EXPECT_EQ(pages[1].find("(suite)"), std::string::npos);
+  int lignes = 0;
+  for (std::size_t k = 1; k < pages.size(); ++k) {
+    // Each piece: its title, the head, some rows, within the page's budget.
+    EXPECT_NE(pages[k].find("N° 7"), std::string::npos) << k;
+    EXPECT_EQ(compter(pages[k], "<thead"), 1) << k;
+    EXPECT_GT(compter(pages[k], "<tr data-h=\"40"), 0) << k;
+    EXPECT_LE(hauteurDe(pages[k]) - 100 + qv::MARGE_BLOC_SIMPLE_PX, budget) << k;
+    if (k > 1) {
+      EXPECT_NE(pages[k].find("(suite)"), std::string::npos) << k;
+    }
+    lignes += compter(pages[k], "<tr data-h=\"40");
+  }
+  EXPECT_EQ(lignes, 60);
+  EXPECT_EQ(compter(r.html, "TOTAL GÉNÉRAL"), 1);
+  EXPECT_NE(pages.back().find("TOTAL GÉNÉRAL"), std::string::npos);
+}
+
+// A page of a long table is filled to its budget: it pays the repeated title
+// and header only where it continues the table, not on every page.
+TEST_F(Pagination, DocumentMultiTableauPagesPleines) {
+  qv::CfgDocumentMultiTable c;
+  qv::SectionImprimable t;
+  t.estTableau = true;
+  t.titreHTML = "<div class=\"pv-sdtitre\" data-h=\"30\">Lot</div>";
+  t.classeTable = "pv-sd3";
+  t.theadHTML = "<thead data-h=\"20\"></thead>";
+  for (int i = 0; i < 100; ++i) t.groupes.push_back({groupe(30, "r")});
+  c.sections = {t};
+  const auto pages = pagesDe(qv::paginerDocumentMultiTable(c).html);
+  const double budget = qv::_mmVersPx(271 - qv::MARGE_SECURITE_MULTI_MM) - qv::MARGE_TABLE_PX;
+  const int parPage = static_cast<int>(std::floor((budget - 30 - 20) / 30));
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(compter(pages[0], "<tr data-h"), parPage);
+  EXPECT_EQ(compter(pages[1], "<tr data-h"), parPage);
+  // What a full page leaves blank above its footer is less than the safety
+  // margin and one row.
+  EXPECT_LT(qv::_mmVersPx(271) - (50 + parPage * 30), qv::_mmVersPx(qv::MARGE_SECURITE_MULTI_MM) + 30 + qv::MARGE_TABLE_PX);
 }
 
 TEST_F(Pagination, DocumentMultiTableauRepeteTitreEtEnTete) {
@@ -278,13 +347,14 @@ TEST_F(Pagination, DocumentMultiTableauRepeteTitreEtEnTete) {
 
 TEST_F(Pagination, SuiteAvecNoteSeuleSansTableauVide) {
   qv::CfgDocumentMultiTable c;
-  const double b = qv::_mmVersPx(271 - 24) - 20 - 30;  // header 0, footer 0, thead 20, title 30
+  const double b = qv::_mmVersPx(271 - qv::MARGE_SECURITE_MULTI_MM) - qv::MARGE_TABLE_PX;  // header 0, footer 0
   qv::SectionImprimable t;
   t.estTableau = true;
   t.titreHTML = "<div data-h=\"30\">Titre</div>";
   t.classeTable = "pv-table";
   t.theadHTML = "<thead data-h=\"20\"></thead>";
-  t.groupes.push_back({groupe(b - 50 - 10, "r")});
+  // Title and head (50), the row and the table's margin fill the page; the note does not fit under them.
+  t.groupes.push_back({groupe(b - 50 - 10 - 5, "r")});
   t.piedHTML = "<div data-h=\"40\">NOTE</div>";
   c.sections = {t};
   const auto pages = pagesDe(qv::paginerDocumentMultiTable(c).html);

@@ -67,6 +67,11 @@ TEST(GanttImprimable, EtiquettesParSemaineOuUneSurDeux) {
   EXPECT_NE(g15.entete.find(">05/01<"), std::string::npos);
   EXPECT_EQ(g15.entete.find(">12/01<"), std::string::npos);
   EXPECT_NE(g15.entete.find(">19/01<"), std::string::npos);
+  // Two years: never more than 14 dates, which would be printed over each other.
+  const GanttImprimable g104 = ganttImprimable(site(lun, lun + 104 * 7 - 3), "1F3864");
+  ASSERT_EQ(g104.semaines.size(), 104u);
+  EXPECT_LE(compte(g104.entete, "<span"), 14u);
+  EXPECT_GE(compte(g104.entete, "<span"), 12u);
   // Across the end of summer time (25 October 2026): every line a Monday.
   const GanttImprimable ete = ganttImprimable(site(jour(2026, 10, 14), jour(2026, 11, 4)), "1F3864");
   for (Jour l : ete.semaines) EXPECT_EQ(lundiDeLaSemaine(l), l);
