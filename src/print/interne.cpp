@@ -96,7 +96,7 @@ std::optional<SectionImprimable> sectionCroisement(const CroisementBesoins& x, c
         px(montantCol) + "\">Montant</th></tr></thead>";
   sec.theadHTML = th;
   for (const LigneCroisement& l : x.lignes) {
-    std::string h = "<tr><td class=\"pv-des\">" + designationAvecCode(l.code, l.designation) + "</td><td class=\"pv-c\">" +
+    std::string h = "<tr><td class=\"pv-des\">" + designationAvecCode(l.code, l.designation) + "</td><td class=\"pv-c pv-u\">" +
                     esc(l.unite) + "</td>";
     for (double q : l.parLot) h += "<td class=\"pv-n\">" + (q == 0 ? std::string("—") : qty(q)) + "</td>";
     h += "<td class=\"pv-n\"><b>" + qty(l.total) + "</b></td><td class=\"pv-n\">" + montant(l.pu) + "</td><td class=\"pv-n\">" +
@@ -169,28 +169,31 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
   if (a.remisePct > 0) resume += " · remise commerciale de " + money(a.remisePct) + " % déjà déduite";
   sec.titreHTML = titreSection("<span>ANALYSE DES PRIX — ARTICLE PAR ARTICLE</span><span style=\"font-weight:normal;font-size:10px\">" +
                                esc(resume) + "</span>");
-  sec.classeTable = "pv-table";
   // Figure columns: the usual widths, widened where a figure needs more.
-  ColonneChiffres qte{38, MARGES_TABLE_PX}, fourn{50, MARGES_TABLE_PX}, mat{50, MARGES_TABLE_PX}, mo{50, MARGES_TABLE_PX},
-      debourse{56, MARGES_TABLE_PX}, pu{52, MARGES_TABLE_PX}, vente{60, MARGES_TABLE_PX}, marge{56, MARGES_TABLE_PX},
-      pct{38, MARGES_TABLE_PX}, part{36, MARGES_TABLE_PX};
+  // When they would leave the article less than a fifth of the page, the
+  // figures are set smaller (8 px, narrower padding) instead.
+  bool serre = false;
+  for (;;) {
+  const double taille = serre ? 8 : TAILLE_TABLE_PX, m = serre ? 7 : MARGES_TABLE_PX;
+  ColonneChiffres qte{38, m}, fourn{50, m}, mat{50, m}, mo{50, m}, debourse{56, m}, pu{52, m}, vente{60, m}, marge{56, m},
+      pct{38, m}, part{36, m};
   for (const LigneAnalyse& l : a.lignes) {
-    qte.tenir(qty(l.quantite), TAILLE_TABLE_PX);
-    fourn.tenir(montant(l.fournU), TAILLE_TABLE_PX);
-    mat.tenir(montant(l.matU), TAILLE_TABLE_PX);
-    mo.tenir(montant(l.moU), TAILLE_TABLE_PX);
-    debourse.tenir(montant(l.deboursU), TAILLE_TABLE_PX);
-    pu.tenir(montant(l.puVente), TAILLE_TABLE_PX);
-    vente.tenir(montant(l.venteTotal), TAILLE_TABLE_PX);
-    marge.tenir(montant(l.marge), TAILLE_TABLE_PX);
-    pct.tenir(money(l.margePct) + "%", TAILLE_TABLE_PX);
-    part.tenir(money(l.part) + "%", TAILLE_TABLE_PX);
+    qte.tenir(qty(l.quantite), taille);
+    fourn.tenir(montant(l.fournU), taille);
+    mat.tenir(montant(l.matU), taille);
+    mo.tenir(montant(l.moU), taille);
+    debourse.tenir(montant(l.deboursU), taille);
+    pu.tenir(montant(l.puVente), taille);
+    vente.tenir(montant(l.venteTotal), taille);
+    marge.tenir(montant(l.marge), taille);
+    pct.tenir(money(l.margePct) + "%", taille);
+    part.tenir(money(l.part) + "%", taille);
   }
-  debourse.tenir(montant(a.deboursGlobal), TAILLE_TABLE_PX, true);
-  vente.tenir(montant(a.venteGlobale), TAILLE_TABLE_PX, true);
-  marge.tenir(montant(a.margeGlobale), TAILLE_TABLE_PX, true);
-  pct.tenir(money(a.margePctGlobale) + "%", TAILLE_TABLE_PX, true);
-  part.tenir("100%", TAILLE_TABLE_PX, true);
+  debourse.tenir(montant(a.deboursGlobal), taille, true);
+  vente.tenir(montant(a.venteGlobale), taille, true);
+  marge.tenir(montant(a.margeGlobale), taille, true);
+  pct.tenir(money(a.margePctGlobale) + "%", taille, true);
+  part.tenir("100%", taille, true);
   auto th = [](const ColonneChiffres& c, const char* titre) {
     return "<th style=\"width:" + px(c) + "\">" + titre + "</th>";
   };
@@ -198,6 +201,12 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
                   th(fourn, "Fourn. /u") + th(mat, "Matér. /u") + th(mo, "M.O. /u") + th(debourse, "Déboursé /u") +
                   "<th style=\"width:30px\">Coef</th>" + th(pu, "PU vente") + th(vente, "Total vente") + th(marge, "Marge") +
                   th(pct, "%") + th(part, "Part") + "</tr></thead>";
+  double fixe = 46 + 30;
+  for (const ColonneChiffres* c : {&qte, &fourn, &mat, &mo, &debourse, &pu, &vente, &marge, &pct, &part}) fixe += c->largeur();
+  if (serre || fixe <= _mmVersPx(_dimensionsPage(true).largeurMm) * 0.8) break;
+  serre = true;
+  }
+  sec.classeTable = serre ? "pv-table pv-serre" : "pv-table";
   for (const LigneAnalyse& l : a.lignes) {
     std::string h = "<tr><td class=\"pv-des\">" + esc(l.designation) + "<br><span class=\"pv-code\">" + esc(l.lot) +
                     "</span></td><td class=\"pv-n\">" + qty(l.quantite) + "</td><td class=\"pv-c\">" + esc(l.unite) + "</td>";

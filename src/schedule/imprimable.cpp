@@ -21,11 +21,13 @@ std::string p3(double x) { return (x < 0 ? "-" : "") + chiffresFixes(x, 3) + "%"
 
 std::string texteSaisi(const Value& v) { return trimJs(champTexte(v)); }
 
-// Vertical week lines across a box of the chart.
-std::string traits(const GanttImprimable& g) {
+// Vertical week lines across a box of the chart; in the scale, the dated
+// ones only, so that no line runs through a date.
+std::string traits(const GanttImprimable& g, bool dateesSeules = false) {
   std::string h;
   for (std::size_t i = 0; i < g.semaines.size(); ++i) {
     const bool fort = static_cast<long long>(i) % g.pasEtiquette == 0;
+    if (dateesSeules && !fort) continue;
     h += "<div style=\"position:absolute;top:0;bottom:0;left:" + p3(g.position(g.semaines[i])) +
          ";border-left:1px solid #" + (fort ? "C9D2E0" : "E8ECF2") + "\"></div>";
   }
@@ -70,11 +72,18 @@ GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& cou
   for (Jour l = g.debutGrille; l < g.finGrille; l += 7 * g.pasSemaines) g.semaines.push_back(l);
   const long long nbLignes = static_cast<long long>(g.semaines.size());
   g.pasEtiquette = std::max(1LL, (nbLignes + SEMAINES_ETIQUETEES_MAX - 1) / SEMAINES_ETIQUETEES_MAX);
-  std::string h = "<div style=\"position:relative;height:13px;border-bottom:1px solid #B9C6D8\">" + traits(g);
+  std::string h = "<div style=\"position:relative;height:13px;border-bottom:1px solid #B9C6D8\">" + traits(g, true);
+  // A date takes about 6.5 % of the scale; one that would fall on the
+  // previous one is left out.
+  constexpr double LARGEUR_DATE = 6.5;
+  double finPrecedente = -100;
   for (std::size_t i = 0; i < g.semaines.size(); ++i) {
     if (static_cast<long long>(i) % g.pasEtiquette != 0) continue;
     const double x = g.position(g.semaines[i]);
     if (x > 95) continue;
+    const double debutDate = x > 88 ? x - LARGEUR_DATE : x;
+    if (debutDate < finPrecedente) continue;
+    finPrecedente = debutDate + LARGEUR_DATE;
     const std::string style = "position:absolute;top:2px;font-size:6.5px;line-height:8px;color:#5A6B85;white-space:nowrap;";
     const std::string place =
         x > 88 ? "right:" + p3(100 - x) + ";padding-right:2px" : "left:" + p3(x) + ";padding-left:2px";

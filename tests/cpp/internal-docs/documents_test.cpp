@@ -225,6 +225,7 @@ TEST_F(Documents, MargesDe25mm) {
   std::size_t p = 0, derniere = 0;
   while ((p = b.find("<w:tblGrid>", p + 1)) != std::string::npos) derniere = p;
   EXPECT_EQ(grille(b, derniere).first, 14004);
+  // The breakdown tables fill the usable width of 25 mm margins.
   const std::string sd = documentXml(*construireDocxSousDetails(s, PACK()));
-  EXPECT_NE(sd.find("<w:gridCol w:w=\"2068\"/>"), std::string::npos);
+  EXPECT_EQ(grille(sd, sd.rfind("<w:tblGrid>")).first, 14004);
 }

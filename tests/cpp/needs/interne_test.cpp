@@ -60,6 +60,6 @@ TEST(Interne, TableauDeSousDetail) {
   const std::string h = buildSousDetailTableImprimable(sd, "m2");
   EXPECT_EQ(compter(h, "<tr>"), 3u) << "as many rows as the longest list";
   EXPECT_NE(h.find("[F&lt;1&gt;] "), std::string::npos);
-  EXPECT_NE(h.find("TOTAL MAIN D'ŒUVRE</td><td>0,00 €"), std::string::npos);
-  EXPECT_NE(h.find("PRIX DE VENTE HT / m2</td><td>" + money(computeSousDetail(sd).totalHT) + " €"), std::string::npos);
+  EXPECT_NE(h.find("TOTAL MAIN D'ŒUVRE</td><td class=\"pv-nw\">0,00 €"), std::string::npos);
+  EXPECT_NE(h.find("PRIX DE VENTE HT / m2</td><td class=\"pv-nw\">" + money(computeSousDetail(sd).totalHT) + " €"), std::string::npos);
 }

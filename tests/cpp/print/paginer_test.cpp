@@ -283,7 +283,10 @@ TEST_F(Pagination, BlocPlusHautQuUnePageCoupeEntreSesLignes) {
     // Each piece: its title, the head, some rows, within the page's budget.
     EXPECT_NE(pages[k].find("N° 7"), std::string::npos) << k;
     EXPECT_EQ(compter(pages[k], "<thead"), 1) << k;
-    EXPECT_GT(compter(pages[k], "<tr data-h=\"40"), 0) << k;
+    // Rows on every piece; the closing rows may stand alone on the last.
+    if (k + 1 < pages.size()) {
+      EXPECT_GT(compter(pages[k], "<tr data-h=\"40"), 0) << k;
+    }
     EXPECT_LE(hauteurDe(pages[k]) - 100 + qv::MARGE_BLOC_SIMPLE_PX, budget) << k;
     if (k > 1) {
       EXPECT_NE(pages[k].find("(suite)"), std::string::npos) << k;

@@ -52,18 +52,21 @@ TEST(GanttImprimable, GrilleDUnSiteCourt) {
 
 TEST(GanttImprimable, EtiquettesParSemaineOuUneSurDeux) {
   const Jour lun = jour(2026, 1, 5);
-  // 14 weeks: every week dated (the last ones beyond 95 % are not).
+  // 14 weeks: every week dated but the last one, which would be printed
+  // over the one before it at the right edge.
   const GanttImprimable g14 = ganttImprimable(site(lun, lun + 14 * 7 - 3), "1F3864");
   ASSERT_EQ(g14.semaines.size(), 14u);
   EXPECT_EQ(g14.pasEtiquette, 1);
-  EXPECT_EQ(compte(g14.entete, "<span"), 14u);
+  EXPECT_EQ(compte(g14.entete, "<span"), 13u);
   EXPECT_EQ(compte(g14.entete, "#E8ECF2"), 0u);
   // 15 weeks: weeks 1, 3, 5... dated and darker.
   const GanttImprimable g15 = ganttImprimable(site(lun, lun + 15 * 7 - 3), "1F3864");
   ASSERT_EQ(g15.semaines.size(), 15u);
   EXPECT_EQ(g15.pasEtiquette, 2);
   EXPECT_EQ(compte(g15.entete, "<span"), 8u);
-  EXPECT_EQ(compte(g15.entete, "#E8ECF2"), 7u);
+  // The scale draws the dated lines only: none runs through a date.
+  EXPECT_EQ(compte(g15.entete, "#E8ECF2"), 0u);
+  EXPECT_EQ(compte(g15.entete, "#C9D2E0"), 8u);
   EXPECT_NE(g15.entete.find(">05/01<"), std::string::npos);
   EXPECT_EQ(g15.entete.find(">12/01<"), std::string::npos);
   EXPECT_NE(g15.entete.find(">19/01<"), std::string::npos);
