@@ -76,6 +76,10 @@
       const conteneur = document.getElementById('sectionsContainer');
       if (!conteneur || typeof IntersectionObserver !== 'function') return;
       if (!customElements.get('qv-champ')) customElements.define('qv-champ', ChampEnVeille);
+      // The module draws far lots light straight away above this many
+      // fields, now that they are woken here; it writes there how many
+      // fields the quote's lots hold, drawn or not yet.
+      const veille = window.QUILVOR_VEILLE = { seuil: SEUIL_VEILLE, champsDevis: 0 };
       // The placeholder's colour is the engine's own: read where the engine
       // tells it (Chromium); otherwise darkGray, WebKit's.
       const essai = document.createElement('input');
@@ -114,7 +118,7 @@
         });
       }
       const observateur = new IntersectionObserver((entrees) => {
-        const grand = champs.length + enVeille.length > SEUIL_VEILLE;
+        const grand = Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
         if (grand && !etaitGrand) {
           // The quote has just grown past the threshold (its lots drawn a
           // few at a time): every lot is reported again.

@@ -31,16 +31,30 @@ std::string attrLigne(const std::string& sec, const std::string& ligne) {
 
 bool aSonTaux(const json::Value& sec) { return !estVideOuNul(sec["tvaRate"]); }
 
-std::string champLigne(const std::string& secId, const std::string& id, const char* champ,
-                       const json::Value& valeur, const std::string& largeur, const std::string& extra) {
-  std::string h = "<input type=\"text\" data-role=\"ligne\" data-field=\"" + std::string(champ) + "\"" +
-                  attrLigne(secId, id) + " value=\"" + e(valeur) + "\"";
-  if (!largeur.empty()) h += " style=\"width:" + largeur + "\"";
-  h += extra + ">";
-  return h;
+// A text field from its attributes (type first, value among them). In the
+// light form, a <qv-champ> with the same attributes holding the text the
+// field shows: its value without line breaks, none when empty (so that the
+// placeholder shows).
+std::string champHTML(FormeChamps forme, const std::string& attributs, const json::Value& valeur) {
+  if (forme == FormeChamps::Champs) return "<input" + attributs + ">";
+  std::string texte = champTexte(valeur);
+  std::erase_if(texte, [](char c) { return c == '\n' || c == '\r'; });
+  std::string h = "<qv-champ" + attributs + ">";
+  if (!texte.empty()) h += "<span>" + e(texte) + "</span>";
+  return h + "</qv-champ>";
 }
 
-std::string ligneHTML(const json::Value& l, const std::string& secId, const NumerosArticles& numeros) {
+std::string champLigne(FormeChamps forme, const std::string& secId, const std::string& id, const char* champ,
+                       const json::Value& valeur, const std::string& largeur, const std::string& extra) {
+  std::string a = " type=\"text\" data-role=\"ligne\" data-field=\"" + std::string(champ) + "\"" +
+                  attrLigne(secId, id) + " value=\"" + e(valeur) + "\"";
+  if (!largeur.empty()) a += " style=\"width:" + largeur + "\"";
+  a += extra;
+  return champHTML(forme, a, valeur);
+}
+
+std::string ligneHTML(const json::Value& l, const std::string& secId, const NumerosArticles& numeros,
+                      FormeChamps forme) {
   const std::string id = champTexte(l["id"]);
   const bool retenue = ligneRetenue(l);
   const bool incomplete = !retenue && (num(l["quantite"]) != 0 || num(l["pu"]) != 0);
@@ -56,20 +70,20 @@ std::string ligneHTML(const json::Value& l, const std::string& secId, const Nume
   } else {
     extra += " placeholder=\"Désignation de la prestation\"";
   }
-  h += "<td>" + champLigne(secId, id, "designation", l["designation"], "", extra) + "</td>";
-  h += "<td>" + champLigne(secId, id, "unite", l["unite"], "84px", " title=\"" + e(l["unite"]) + "\"") + "</td>";
+  h += "<td>" + champLigne(forme, secId, id, "designation", l["designation"], "", extra) + "</td>";
+  h += "<td>" + champLigne(forme, secId, id, "unite", l["unite"], "84px", " title=\"" + e(l["unite"]) + "\"") + "</td>";
   auto marque = [](const json::Value& v) {
     return valeurSaisieInvalide(v) ? std::string(" class=\"saisie-invalide\" title=\"") + kInfoSaisieInvalide + "\""
                                    : std::string();
   };
-  h += "<td>" + champLigne(secId, id, "quantite", l["quantite"], "82px", " inputmode=\"decimal\"" + marque(l["quantite"])) + "</td>";
+  h += "<td>" + champLigne(forme, secId, id, "quantite", l["quantite"], "82px", " inputmode=\"decimal\"" + marque(l["quantite"])) + "</td>";
   if (aSd) {
     std::string pu = " inputmode=\"decimal\" readonly";
     pu += valeurSaisieInvalide(l["pu"]) ? " class=\"pu-sd saisie-invalide\"" : " class=\"pu-sd\"";
     pu += " title=\"Prix calculé par le sous-détail — cliquez sur 🧮 pour le modifier\"";
-    h += "<td>" + champLigne(secId, id, "pu", l["pu"], "88px", pu) + "</td>";
+    h += "<td>" + champLigne(forme, secId, id, "pu", l["pu"], "88px", pu) + "</td>";
   } else {
-    h += "<td>" + champLigne(secId, id, "pu", l["pu"], "88px", " inputmode=\"decimal\"" + marque(l["pu"])) + "</td>";
+    h += "<td>" + champLigne(forme, secId, id, "pu", l["pu"], "88px", " inputmode=\"decimal\"" + marque(l["pu"])) + "</td>";
   }
   h += "<td data-role=\"lignetotal\"" + attrLigne(secId, id) + " style=\"text-align:right;font-weight:bold\">" +
        e(money(totalLigneRetenu(l))) + "</td>";
@@ -172,7 +186,7 @@ std::string libraryPanelHTML(const State& s, const json::Value& sec) {
   return h;
 }
 
-std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros) {
+std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros, FormeChamps forme) {
   const std::string id = champTexte(sec["id"]);
   const bool plie = s.fenetres.collapsed[id].truthy();
   const double taux = tauxTvaEffectif(sec, s.tvaRate);
@@ -185,14 +199,17 @@ std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticle
                   std::to_string(estimee) + "px\"><div class=\"section-head\">";
   h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleCollapse\"" + attrSec(id) +
        " aria-label=\"Déplier/replier\">" + (plie ? "▼" : "▲") + "</button>";
-  h += "N° <input type=\"text\" class=\"sec-numero\" data-role=\"sectionnumero\"" + attrSec(id) +
-       " inputmode=\"numeric\" value=\"" + e(sec["numero"]) +
-       "\" title=\"Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment.\">";
+  h += "N° " + champHTML(forme, " type=\"text\" class=\"sec-numero\" data-role=\"sectionnumero\"" + attrSec(id) +
+                              " inputmode=\"numeric\" value=\"" + e(sec["numero"]) +
+                              "\" title=\"Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment.\"",
+                          sec["numero"]);
   if (s.blocNumerotation == "parBloc" && multiBlocsActifs(s) && !estVideOuNul(sec["blocId"])) {
     h += "<span class=\"sec-affiche\" title=\"Numéro affiché sur les documents, lié au bâtiment.\">→ " +
          e(numeroAffiche(s, sec)) + "</span>";
   }
-  h += "<input type=\"text\" class=\"sec-titre\" data-role=\"sectiontitle\"" + attrSec(id) + " value=\"" + e(sec["titre"]) + "\">";
+  h += champHTML(forme, " type=\"text\" class=\"sec-titre\" data-role=\"sectiontitle\"" + attrSec(id) + " value=\"" +
+                           e(sec["titre"]) + "\"",
+                 sec["titre"]);
   h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleRename\"" + attrSec(id) +
        " title=\"Choisir un autre nom de lot dans la liste\">▾</button>";
   h += "<span title=\"Taux de TVA appliqué à ce lot — par défaut, celui du devis (voir Récapitulatif) ; modifiable ici lot par lot.\">TVA</span>";
@@ -226,15 +243,16 @@ std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticle
            e(MENTION_TVA_AUTOLIQUIDATION()) + "</i></div>";
     } else {
       h += "<div class=\"hint\" style=\"margin-bottom:6px\">Motif du taux de TVA de ce lot (optionnel, imprimé sur le devis)"
-           " <input type=\"text\" class=\"full\" data-role=\"sectiontvamotif\"" + attrSec(id) + " value=\"" +
-           e(sec["tvaMotif"]) + "\"></div>";
+           " " + champHTML(forme, " type=\"text\" class=\"full\" data-role=\"sectiontvamotif\"" + attrSec(id) +
+                                      " value=\"" + e(sec["tvaMotif"]) + "\"",
+                           sec["tvaMotif"]) + "</div>";
     }
   }
   const std::string sym = e(DEV());
   h += "<table><thead><tr><th style=\"width:30px\">N°</th><th>Désignation</th><th style=\"width:96px\">Unité</th>"
        "<th style=\"width:94px\">Quantité</th><th style=\"width:100px\">PU HT (" + sym + ")</th>"
        "<th style=\"width:100px\">Total HT (" + sym + ")</th><th style=\"width:30px\"></th><th style=\"width:30px\"></th></tr></thead><tbody>";
-  for (const json::Value& l : sec["lignes"].items()) h += ligneHTML(l, id, numeros);
+  for (const json::Value& l : sec["lignes"].items()) h += ligneHTML(l, id, numeros, forme);
   h += "</tbody></table>";
   const std::size_t incompletes = lignesIncompletes(sec).size();
   if (incompletes > 0) {
@@ -256,7 +274,8 @@ std::string sectionsHTML(const State& s) {
   return sectionsHTML(s, 0, s.sections.size(), numerosLignesDevis(s));
 }
 
-std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros) {
+std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
+                         FormeChamps forme) {
   const bool groupes = multiBlocsActifs(s);
   const auto& lots = s.sections.items();
   fin = std::min(fin, lots.size());
@@ -278,7 +297,7 @@ std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, con
     }
     premier = false;
     blocPrecedent = bloc;
-    h += lotHTML(s, sec, numeros);
+    h += lotHTML(s, sec, numeros, forme);
   }
   return h;
 }

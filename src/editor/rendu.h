@@ -18,14 +18,23 @@ namespace qv::editeur {
 
 using NumerosArticles = std::unordered_map<std::string, std::string>;
 
+// How a lot's text fields are drawn: as fields, or light, for a lot far from
+// the screen in a large quote: <qv-champ> elements with the same attributes
+// and the field's text, which the page turns into fields as the lot nears
+// the screen (src/editor/glue-lots.js). A lot's two forms differ in nothing
+// else.
+enum class FormeChamps { Champs, Legers };
+
 // The whole content of sectionsContainer. Does not change the state: the
 // caller makes the buildings valid first when they are on.
 std::string sectionsHTML(const State& s);
 // The lots at positions [debut, fin) as they follow those before them in
 // that content (drawn piece by piece, the pieces put end to end make it).
-std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros);
+std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
+                         FormeChamps forme = FormeChamps::Champs);
 // One lot (head, rename band, body) with the article numbers of the quote.
-std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros);
+std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros,
+                    FormeChamps forme = FormeChamps::Champs);
 // The article library of a lot.
 std::string libraryPanelHTML(const State& s, const json::Value& sec);
 // The official lot a library opens on.

@@ -350,6 +350,11 @@
     ids(conteneur) {
       return Array.from(conteneur.children, (el) => el.getAttribute('data-sec') || '').join('\n');
     },
+    // For each element of the container: "1" when it holds light fields
+    // (a lot far from the screen), "0" otherwise.
+    legers(conteneur) {
+      return Array.from(conteneur.children, (el) => (el.querySelector('qv-champ') ? '1' : '0')).join('');
+    },
     // Whether positions listed are 0, 1, 2... (every lot, in order).
     enOrdre: (i, k) => i === k,
     // After the container's content was written whole.

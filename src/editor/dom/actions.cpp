@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "company/pays.h"
@@ -266,15 +267,49 @@ std::string cleMarkup(const std::string& m) {
   return std::to_string(m.size()) + ":" + std::to_string(h);
 }
 
+// Whether the lots of this quote hold so many text fields that those far
+// from the screen are drawn light (src/editor/glue-lots.js turns them into
+// fields as they near the screen). Never when the page cannot wake them.
+bool lotsLegers(const State& s) {
+  val veille = val::global("QUILVOR_VEILLE");
+  if (absent(veille) || !veille["seuil"].isNumber()) return false;
+  const double seuil = veille["seuil"].as<double>();
+  double champs = 0;
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    const json::Value& l = sec["lignes"];
+    champs += 3 + 4.0 * (l.isArray() ? l.size() : 0);
+  }
+  // The page judges by the same count while the lots are still being drawn.
+  veille.set("champsDevis", champs);
+  return champs > seuil;
+}
+
 // Every lot written anew, a few lots at a time into a list joined by the
-// page: the module never holds the markup of a whole large quote.
+// page: the module never holds the markup of a whole large quote. In a
+// large quote, the lots after the first piece are drawn light.
 void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
   const std::size_t n = s.sections.size();
+  const bool legers = lotsLegers(s);
   val morceaux = val::array();
   for (std::size_t i = 0; i < n; i += kLotsParMorceau) {
-    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros)));
+    const FormeChamps forme = legers && i > 0 ? FormeChamps::Legers : FormeChamps::Champs;
+    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros, forme)));
   }
   d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+}
+
+// Lines of the text given by the page, one per lot element.
+std::vector<std::string> lignesTexte(const std::string& texte) {
+  std::vector<std::string> lignes;
+  std::size_t debut = 0;
+  while (true) {
+    const std::size_t fin = texte.find('\n', debut);
+    lignes.push_back(texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+    if (fin == std::string::npos) break;
+    debut = fin + 1;
+  }
+  return lignes;
 }
 
 void renderSections() {
@@ -294,16 +329,27 @@ void renderSections() {
   // builds only the lots that changed, instead of every lot of the quote.
   val lots = val::module_property("lotsDessines");
   std::vector<std::string> avant;
+  // In a large quote, a lot drawn anew whose element was light (far from
+  // the screen) is drawn light again; the others, and new lots, as fields.
+  std::unordered_map<std::string, bool> legerAvant;
+  const bool legers = lotsLegers(s);
   if (conteneur["childElementCount"].as<std::size_t>() > 0) {
-    const std::string texte = d::texteCpp(lots.call<val>("cles", conteneur));
-    std::size_t debut = 0;
-    while (true) {
-      const std::size_t fin = texte.find('\n', debut);
-      avant.push_back(texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
-      if (fin == std::string::npos) break;
-      debut = fin + 1;
+    avant = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
+    if (legers) {
+      const std::vector<std::string> ids = lignesTexte(d::texteCpp(lots.call<val>("ids", conteneur)));
+      const std::string marques = d::texteCpp(lots.call<val>("legers", conteneur));
+      for (std::size_t i = 0; i < ids.size() && i < marques.size(); ++i) legerAvant[ids[i]] = marques[i] == '1';
     }
   }
+  auto forme = [&](const json::Value& sec) {
+    if (!legers) return FormeChamps::Champs;
+    auto t = legerAvant.find(champTexte(sec["id"]));
+    return t != legerAvant.end() && t->second ? FormeChamps::Legers : FormeChamps::Champs;
+  };
+  // The markup put on the page for a lot whose canonical markup is `m`.
+  auto aPoser = [&](const json::Value& sec, const std::string& m) {
+    return forme(sec) == FormeChamps::Legers ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m;
+  };
   std::size_t nLots = 0;
   for (const json::Value& sec : s.sections.items()) nLots += sec.isObject() ? 1 : 0;
   const bool memesPlaces = avant.size() == nLots;
@@ -324,7 +370,7 @@ void renderSections() {
       ++gardes;
     } else {
       positions.call<void>("push", i);
-      morceaux.call<void>("push", d::texteJs(m));
+      morceaux.call<void>("push", d::texteJs(aPoser(sec, m)));
       cles.call<void>("push", nouvelles.back());
     }
   }
@@ -335,7 +381,7 @@ void renderSections() {
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = touches[k].as<std::size_t>();
       positions.call<void>("push", i);
-      morceaux.call<void>("push", d::texteJs(lotHTML(s, *parPlace[i], numeros)));
+      morceaux.call<void>("push", d::texteJs(lotHTML(s, *parPlace[i], numeros, forme(*parPlace[i]))));
       cles.call<void>("push", nouvelles[i]);
       --gardes;
     }
@@ -344,7 +390,7 @@ void renderSections() {
     // Nothing to keep: the whole content at once, in the quote's order.
     if (!positions.call<val>("every", lots["enOrdre"]).as<bool>()) {
       morceaux = val::array();
-      for (const json::Value* sec : parPlace) morceaux.call<void>("push", d::texteJs(lotHTML(s, *sec, numeros)));
+      for (const json::Value* sec : parPlace) morceaux.call<void>("push", d::texteJs(lotHTML(s, *sec, numeros, forme(*sec))));
     }
     d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
     lots.call<void>("marquer", conteneur, toutes);
@@ -532,18 +578,22 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
     ++fin;
   }
   const NumerosArticles numeros = numerosLignesDevis(s);
+  // After the first piece, the lots of a large quote are drawn light: the
+  // page turns those that near the screen into fields.
+  const FormeChamps forme = debut > 0 && lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
   if (multiBlocsActifs(s)) {
-    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numeros));
+    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numeros, forme));
   } else {
     // One element per lot, each given the key of its markup as a full
-    // drawing gives it, so that the next full drawing keeps those unchanged.
+    // drawing gives it (its fields' form aside), so that the next full
+    // drawing keeps those unchanged.
     std::string h;
     std::vector<std::string> cles;
     for (std::size_t i = debut; i < fin; ++i) {
       if (!s.sections[i].isObject()) continue;
       const std::string m = lotHTML(s, s.sections[i], numeros);
       cles.push_back(cleMarkup(m));
-      h += m;
+      h += forme == FormeChamps::Legers ? lotHTML(s, s.sections[i], numeros, forme) : m;
     }
     conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), h);
     val enfants = conteneur["children"];

@@ -34,6 +34,26 @@ async function grandDevis(page) {
   await images(page);
 }
 
+// Records every text field (other than those with a list of suggestions)
+// put into a lot far from the top of the page, from now on.
+const surveillerChampsLoin = (page, premierLoin) => page.evaluate((premierLoin) => {
+  const conteneur = document.getElementById('sectionsContainer');
+  const loin = (n) => {
+    const lot = n.closest && n.closest('.section');
+    return lot && Array.prototype.indexOf.call(conteneur.children, lot) >= premierLoin;
+  };
+  window.__champsLoin = [];
+  new MutationObserver((changements) => {
+    for (const c of changements) {
+      for (const n of c.addedNodes) {
+        if (n.nodeType !== 1) continue;
+        const champs = [...(n.matches('input') ? [n] : []), ...n.querySelectorAll('input')];
+        for (const x of champs) if (x.type === 'text' && !x.hasAttribute('list') && loin(x)) window.__champsLoin.push(x.dataset.line || x.dataset.role);
+      }
+    }
+  }).observe(conteneur, { childList: true, subtree: true });
+}, premierLoin);
+
 const images = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50)))));
 
 test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tailles une fois revenus', async () => {
@@ -75,6 +95,36 @@ test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tail
     assert.equal(r.apres.champs, champsDuLot(n));
     assert.deepEqual(r.apres.boites, r.avant.boites);
   }
+  await page.close();
+});
+
+// Each field of a far lot is built once, light: the lots drawn after the
+// first screen, and those a full drawing writes anew, come light straight
+// away, never as fields copied afterwards.
+test('lots loin de l’écran dessinés légers d’emblée, au chargement comme au dessin complet', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await surveillerChampsLoin(page, 20);
+  await grandDevis(page);
+  assert.deepEqual(await page.evaluate(() => window.__champsLoin.slice(0, 5)), []);
+  const loin = await page.$$eval('#sectionsContainer .section', (l) => l.slice(20).map((s) => s.querySelectorAll('input:not([list])').length));
+  assert.ok(loin.every((n) => n === 0), loin.join());
+  // The quote's rate changed, then a full drawing: every lot that inherits
+  // the rate is written anew, the far ones light again.
+  await page.$$eval('#sectionsContainer .section', (l) => l.forEach((x) => { x.__essai = true; }));
+  await page.evaluate(() => {
+    // Set without scrolling the page down to the totals box.
+    const taux = document.getElementById('tvaRate');
+    taux.value = '5,5';
+    taux.dispatchEvent(new Event('change', { bubbles: true }));
+    window.QUILVOR_APP.renderAll();
+  });
+  assert.equal(await page.$eval('#sectionsContainer .section:nth-child(79) .sec-tva', (c) => c.getAttribute('value')), '5,5');
+  await images(page);
+  const rafraichis = await page.$$eval('#sectionsContainer .section', (l) => l.filter((x) => !x.__essai).length);
+  assert.ok(rafraichis >= 40, String(rafraichis));
+  assert.deepEqual(await page.evaluate(() => window.__champsLoin.slice(0, 5)), []);
+  assert.equal(await page.$eval('#sectionsContainer .section >> nth=79', (s) => s.querySelector('qv-champ[data-field="designation"]').textContent), 'Ouvrage 79.0 — un texte plus long que la largeur de son champ, qui déborde');
+  assert.deepEqual(page.erreurs, []);
   await page.close();
 });
 

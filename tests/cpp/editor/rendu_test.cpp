@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "editor/rendu.h"
 #include "model/blocs.h"
 #include "model/etat.h"
@@ -115,6 +117,63 @@ TEST(RenduLots, BatimentsEtRecap) {
     EXPECT_EQ(sectionsHTML(s, 0, coupe, numeros) + sectionsHTML(s, coupe, 3, numeros), entier) << coupe;
   }
   EXPECT_EQ(sectionsHTML(s, 0, 1, numeros) + sectionsHTML(s, 1, 2, numeros) + sectionsHTML(s, 2, 9, numeros), entier);
+}
+
+// A far lot drawn light: each text field but the rate (which has a list of
+// suggestions) becomes a <qv-champ> with the same attributes, holding the
+// text the field shows (no line breaks, nothing when empty); the rest of the
+// lot is the same markup.
+TEST(RenduLots, FormeLegere) {
+  State s = devisDeuxLots();
+  json::Value& sec = s.sections.items()[0];
+  sec.set("tvaRate", "20");
+  sec.set("tvaMotif", "motif\nsur deux lignes");
+  json::Value& l1 = sec.find("lignes")->items()[0];
+  l1.set("designation", "Mur <script> & \"béton\"\r\nsuite");
+  json::Value sd = json::Value::object();
+  sd.set("mainOeuvre", json::Value::array());
+  l1.set("sousDetail", sd);
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  const std::string champs = lotHTML(s, sec, numeros);
+  const std::string legers = lotHTML(s, sec, numeros, FormeChamps::Legers);
+
+  const std::regex champ("<input([^>]*)>");
+  const std::regex leger("<qv-champ([^>]*)>(?:<span>([^<]*)</span>)?</qv-champ>");
+  struct Champ {
+    std::string attributs, texte;
+  };
+  std::vector<Champ> attendus, obtenus;
+  for (auto it = std::sregex_iterator(champs.begin(), champs.end(), champ); it != std::sregex_iterator(); ++it) {
+    const std::string a = (*it)[1];
+    if (a.find(" list=") != std::string::npos) continue;
+    // The text shown: the value attribute, line breaks left out.
+    std::smatch v;
+    ASSERT_TRUE(std::regex_search(a, v, std::regex(" value=\"([^\"]*)\"")));
+    std::string texte = v[1];
+    std::erase_if(texte, [](char c) { return c == '\n' || c == '\r'; });
+    attendus.push_back({a, texte});
+  }
+  for (auto it = std::sregex_iterator(legers.begin(), legers.end(), leger); it != std::sregex_iterator(); ++it) {
+    obtenus.push_back({(*it)[1], (*it)[2]});
+  }
+  // Number, title, motive, four per line.
+  ASSERT_EQ(attendus.size(), 3u + 4 * 2);
+  ASSERT_EQ(obtenus.size(), attendus.size());
+  for (std::size_t i = 0; i < attendus.size(); ++i) {
+    EXPECT_EQ(obtenus[i].attributs, attendus[i].attributs) << i;
+    EXPECT_EQ(obtenus[i].texte, attendus[i].texte) << i;
+  }
+  EXPECT_NE(legers.find("<span>Mur &lt;script&gt; &amp; &quot;béton&quot;suite</span>"), std::string::npos);
+  EXPECT_NE(legers.find("<span>motifsur deux lignes</span>"), std::string::npos);
+  // The empty designation: no text, so that its placeholder shows.
+  EXPECT_NE(legers.find("placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\" style=\"border-color:#C55A11;background:#fff\"></qv-champ>"), std::string::npos);
+  // The rate keeps its field; apart from the fields, the same markup.
+  EXPECT_EQ(compte(legers, "<input"), 1u);
+  EXPECT_NE(legers.find("data-role=\"sectiontva\""), std::string::npos);
+  EXPECT_EQ(std::regex_replace(legers, leger, "#"), std::regex_replace(champs, std::regex("<input(?![^>]* list=)[^>]*>"), "#"));
+  // Drawn piece by piece, the light form follows the same cuts.
+  EXPECT_EQ(sectionsHTML(s, 0, 1, numeros, FormeChamps::Legers) + sectionsHTML(s, 1, 2, numeros, FormeChamps::Legers),
+            sectionsHTML(s, 0, 2, numeros, FormeChamps::Legers));
 }
 
 TEST(RenduTotaux, DetailParTauxEtEcheancier) {
