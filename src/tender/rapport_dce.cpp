@@ -115,10 +115,16 @@ std::string puLigneRapportTexte(const json::Value& l) {
 
 std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                    std::size_t debut, std::size_t fin) {
+  if (std::min(fin, pos.size()) <= debut) return std::string();
+  return tranchesRapportDCEHTML(s, index, pos, numerosLignesDevis(s), debut, fin);
+}
+
+std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                   const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
+                                   std::size_t fin) {
   fin = std::min(fin, pos.size());
   std::string h;
   if (debut >= fin) return h;
-  const auto numeros = numerosLignesDevis(s);
   // The lot families, once per lot.
   std::vector<int> familles(s.sections.size(), -1);
   for (std::size_t k = debut; k < fin; ++k) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/etat.h"
@@ -47,6 +48,11 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
 // by piece, cut at multiples of LIGNES_PAR_TRANCHE, reads as one drawn whole.
 std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                    std::size_t debut, std::size_t fin);
+// The same with the quote's article numbers already computed
+// (numerosLignesDevis), for a report drawn in many pieces.
+std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                   const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
+                                   std::size_t fin);
 std::string piedRapportDCEHTML();
 // What the import left out (its remarks, each naming its line), shown above
 // the report; empty when there is none.

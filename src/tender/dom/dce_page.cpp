@@ -2,6 +2,8 @@
 
 #include <emscripten/bind.h>
 
+#include <unordered_map>
+
 #include "company/pays.h"
 #include "model/etat.h"
 #include "model/nombres.h"
@@ -53,6 +55,41 @@ constexpr std::size_t LIGNES_PAR_SUITE = 8 * LIGNES_PAR_TRANCHE;
 // The drawing of the following rows, 0 when none is pending.
 long suiteRapport = 0;
 
+// What the report's rows are drawn from, computed once per drawing of the
+// report rather than for every piece: the listed lines, the catalogue's
+// index, the quote's article numbers; and how many rows are on the page.
+struct RapportEnCours {
+  std::vector<PositionLigne> pos;
+  IndexCatalogue index;
+  std::unordered_map<std::string, std::string> numeros;
+  // The catalogue indexed (the index points into it).
+  const json::Value* catalogue = nullptr;
+  std::size_t articles = 0;
+  std::size_t lignesDessinees = 0;
+};
+RapportEnCours enCours;
+
+void preparerRapport(const State& s) {
+  enCours.pos = lignesRapportDCE(s);
+  enCours.index = indexerCatalogue(s.catalog);
+  enCours.numeros = numerosLignesDevis(s);
+  enCours.catalogue = s.catalog.isArray() && s.catalog.size() ? &s.catalog.items().front() : nullptr;
+  enCours.articles = s.catalog.isArray() ? s.catalog.size() : 0;
+  enCours.lignesDessinees = 0;
+}
+
+// Whether what was computed still holds: the same catalogue, the same
+// listed lines (which nothing changes while the report is open).
+bool rapportEnCoursValide(const State& s) {
+  const json::Value* premier = s.catalog.isArray() && s.catalog.size() ? &s.catalog.items().front() : nullptr;
+  const std::size_t n = s.catalog.isArray() ? s.catalog.size() : 0;
+  if (premier != enCours.catalogue || n != enCours.articles) return false;
+  if (enCours.pos.empty()) return true;
+  const PositionLigne& dernier = enCours.pos.back();
+  return s.sections.isArray() && dernier.lot < s.sections.size() && s.sections[dernier.lot]["lignes"].isArray() &&
+         dernier.ligne < s.sections[dernier.lot]["lignes"].size();
+}
+
 void annulerSuite() {
   if (!suiteRapport) return;
   minuteur().arreter(suiteRapport);
@@ -69,21 +106,24 @@ void dessinerSuite(std::size_t debut) {
   const State& s = etat();
   val boite = d::premier(hote(), ".rd-lignes");
   if (d::absent(boite)) return;
-  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
-  // The rows on screen must be the `debut` first ones; otherwise the report
-  // is drawn again.
-  if (debut > pos.size() || boite.call<val>("querySelectorAll", std::string("tr"))["length"].as<std::size_t>() != debut) {
+  const std::vector<PositionLigne>& pos = enCours.pos;
+  // The rows on screen must be the `debut` first ones, in their slices;
+  // otherwise the report is drawn again.
+  const std::size_t tranches = (debut + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE;
+  if (!rapportEnCoursValide(s) || debut > pos.size() || enCours.lignesDessinees != debut ||
+      boite["childElementCount"].as<std::size_t>() != tranches) {
     dessinerRapport();
     return;
   }
   const std::size_t fin = std::min(pos.size(), debut + LIGNES_PAR_SUITE);
   boite.call<void>("insertAdjacentHTML", std::string("beforeend"),
-                   tranchesRapportDCEHTML(s, indexerCatalogue(s.catalog), pos, debut, fin));
+                   tranchesRapportDCEHTML(s, enCours.index, pos, enCours.numeros, debut, fin));
+  enCours.lignesDessinees = fin;
   planifierSuite(fin);
 }
 
 void planifierSuite(std::size_t debut) {
-  if (debut >= lignesRapportDCE(etat()).size()) return;
+  if (debut >= enCours.pos.size()) return;
   suiteRapport = minuteur().apresImage([debut] {
     suiteRapport = 0;
     dessinerSuite(debut);
@@ -93,7 +133,8 @@ void planifierSuite(std::size_t debut) {
 void dessinerRapport() {
   annulerSuite();
   const State& s = etat();
-  const IndexCatalogue index = indexerCatalogue(s.catalog);
+  preparerRapport(s);
+  const IndexCatalogue& index = enCours.index;
   val h = hote();
   // A redraw replaces the content alone: the window's box keeps its scroll,
   // and nothing reads the layout (which, after the quote's redraw, would
@@ -105,7 +146,8 @@ void dessinerRapport() {
   } else {
     d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, contenu, piedRapportDCEHTML()));
   }
-  planifierSuite(LIGNES_PREMIER_DESSIN);
+  enCours.lignesDessinees = std::min(enCours.pos.size(), LIGNES_PREMIER_DESSIN);
+  planifierSuite(enCours.lignesDessinees);
 }
 
 // After a choice in a line's list: that line's list, state and price, and
@@ -198,6 +240,7 @@ void fermerRapportDCE() {
   rapportOuvert = false;
   remarquesImport.clear();
   annulerSuite();
+  enCours = RapportEnCours();
   val h = d::el(HOTE);
   if (d::existe(h)) d::html(h, "");
 }

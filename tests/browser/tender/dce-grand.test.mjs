@@ -119,3 +119,23 @@ test('un dessin complet et « ↻ Relancer » pendant que lots et rapport se des
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
+
+// A long report in a small window: its buttons stay in view below the rows,
+// which scroll between the title and them; "Fermer" closes it at once.
+test('rapport de 1 200 lignes dans une petite fenêtre : ses boutons restent visibles et le ferment', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.setViewportSize({ width: 900, height: 520 });
+  await importer(page);
+  const visibles = () => page.evaluate(() => ['pdCloseX', 'rdRelancer', 'rdFermer'].map((id) => {
+    const b = document.getElementById(id).getBoundingClientRect();
+    return document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)?.closest('button')?.id ?? null;
+  }));
+  assert.deepEqual(await visibles(), ['pdCloseX', 'rdRelancer', 'rdFermer']);
+  // Still there once the rows are scrolled to the end.
+  await page.$eval('#pdCorps', (c) => { c.scrollTop = c.scrollHeight; });
+  assert.deepEqual(await visibles(), ['pdCloseX', 'rdRelancer', 'rdFermer']);
+  await page.click('#rdFermer');
+  assert.equal(await page.$('#pdOverlay'), null);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
