@@ -1,0 +1,173 @@
+#!/usr/bin/env node
+// Opening a 20,000-line quote (1,000 lots of 20 lines) in headless Chromium
+// and in WebKitGTK (benchmarks/support/webkit.mjs), several builds
+// alternating in one run (each round opens every build in a fresh page, the
+// order reversed every other round). Prints min and median of the rounds.
+// Every figure is taken at the next paint: the frame after the work, then a
+// task posted from that frame's callback.
+//   - product, first screen: the quote's text read as an answer's body (a
+//     Response over a Blob in the page, so that no network is counted on
+//     either side), handed to
+//     QUILVOR_APP.loadFromText as the loader does, until the paint that shows
+//     the quote's head, totals, recap and first lots with their fields;
+//   - floor of the first screen: the same read, JSON.parse of the text, and
+//     the same first-screen markup (the lots' container and the recap as the
+//     product left them at its first screen) set by innerHTML into the same
+//     elements, until the paint; and the ratio of the two;
+//   - product, whole quote: from the same start until the paint after every
+//     lot is in the page (far lots light, as the product draws them);
+//   - plain input table: a table of the same 20,000 rows (number, four text
+//     fields with the same values, total, two buttons) set by innerHTML into
+//     the page, until the paint; and the ratio of the whole quote to it;
+//   - the longest gap between two frames from the product's first screen
+//     until the whole quote is painted (what an input waits for at most), and
+//     in Chromium the longest task over that span (Long Tasks).
+// Left out: the network and the service (the text is in the page already),
+// the module's start-up (the editor is ready before), what the loader does
+// around loadFromText (its saved state, its list), the site-needs box
+// (drawn after the lots), and anything after the last paint.
+//   node benchmarks/editor/ouverture.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
+import { fileURLToPath } from 'node:url';
+import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
+
+const ici = fileURLToPath(import.meta.url);
+const LOTS = 1000;
+const LIGNES = 20;
+
+async function mesurer(moteur) {
+  const { ouvrirEditeur } = await import('../support/editeur.mjs');
+  const { page, fermer } = await ouvrirEditeur(moteur);
+  try {
+    const m = await page.evaluate(async ({ LOTS, LIGNES }) => {
+      const app = window.QUILVOR_APP;
+      const base = app.serializeState();
+      const doc = structuredClone(base);
+      let id = 1000;
+      doc.sections = [];
+      for (let s = 0; s < LOTS; s++) {
+        const lignes = [];
+        for (let l = 0; l < LIGNES; l++) {
+          lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+            quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+        }
+        doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+          tvaMotif: '', blocId: null, lignes });
+      }
+      const texte = JSON.stringify(doc);
+      // The answer's body read as text (the page's policy allows no fetch
+      // of a blob: address, and the network is left out on both sides).
+      const corps = new Blob([texte], { type: 'application/json' });
+      const lire = () => new Response(corps).text();
+      // The next paint: a task posted from the next frame's callback (in
+      // Chromium at the highest priority, ahead of the page's own tasks).
+      const tache = globalThis.scheduler?.postTask ? (f) => scheduler.postTask(f, { priority: 'user-blocking' }) : (f) => setTimeout(f, 0);
+      const peinture = () => new Promise((ok) => requestAnimationFrame(() => tache(ok)));
+      const repos = async () => { for (let i = 0; i < 5; i++) await peinture(); };
+      const conteneur = document.getElementById('sectionsContainer');
+      const recap = document.getElementById('recapSections');
+      const r = {};
+
+      // Product: first screen, then the whole quote, frames watched between.
+      const longues = [];
+      const avecTaches = PerformanceObserver.supportedEntryTypes?.includes('longtask');
+      if (avecTaches) new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
+      await repos();
+      let t0 = performance.now();
+      app.loadFromText(await lire());
+      const premierEcran = { lots: conteneur.innerHTML, recap: recap.innerHTML };
+      await peinture();
+      r.premierEcran = performance.now() - t0;
+      const debutSuite = performance.now();
+      let ecartMax = 0;
+      await new Promise((ok) => {
+        let avant = performance.now();
+        const image = () => {
+          const t = performance.now();
+          ecartMax = Math.max(ecartMax, t - avant);
+          avant = t;
+          if (conteneur.childElementCount >= LOTS) tache(ok);
+          else requestAnimationFrame(image);
+        };
+        requestAnimationFrame(image);
+      });
+      r.toutDessine = performance.now() - t0;
+      r.ecartImages = ecartMax;
+      if (avecTaches) r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= debutSuite).map((e) => e.duration));
+      r.champs = conteneur.querySelectorAll('input').length;
+      r.legers = conteneur.querySelectorAll('qv-champ').length;
+
+      // The page back to a blank quote, idle.
+      app.loadFromData(base);
+      await repos();
+
+      // Floor of the first screen: the same text read and parsed, the
+      // same markup set.
+      t0 = performance.now();
+      const lu = JSON.parse(await lire());
+      conteneur.innerHTML = premierEcran.lots;
+      recap.innerHTML = premierEcran.recap;
+      await peinture();
+      r.plancherPremierEcran = performance.now() - t0;
+      if (!lu.sections) throw new Error('texte illisible');
+      conteneur.replaceChildren();
+      recap.replaceChildren();
+      await repos();
+
+      // Plain input table of the same rows.
+      let h = '<table><tbody>';
+      let n = 0;
+      for (const sec of doc.sections) {
+        for (const l of sec.lignes) {
+          h += `<tr><td>${++n}</td><td><input type="text" value="${l.designation}"></td><td><input type="text" value="${l.unite}"></td>` +
+            `<td><input type="text" value="${l.quantite}"></td><td><input type="text" value="${l.pu}"></td><td>0,00</td>` +
+            '<td><button type="button">🧮</button></td><td><button type="button">×</button></td></tr>';
+        }
+      }
+      h += '</tbody></table>';
+      const table = document.createElement('div');
+      document.body.append(table);
+      t0 = performance.now();
+      table.innerHTML = h;
+      await peinture();
+      r.tableSimple = performance.now() - t0;
+      table.remove();
+      return r;
+    }, { LOTS, LIGNES });
+    m.ratioPremierEcran = m.premierEcran / m.plancherPremierEcran;
+    m.ratioToutDessine = m.toutDessine / m.tableSimple;
+    console.log(JSON.stringify(m));
+  } finally {
+    await fermer();
+  }
+}
+
+if (process.argv[2] === '--mesurer') {
+  await mesurer(process.argv[3]);
+} else {
+  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');
+  const mesures = alterner(ici, { tours, moteurs, dists });
+  const libelles = {
+    premierEcran: ['lecture + loadFromText → premier écran peint', 'ms'],
+    plancherPremierEcran: ['lecture + JSON.parse + même balisage (innerHTML)', 'ms'],
+    ratioPremierEcran: ['  premier écran / plancher', '×'],
+    toutDessine: ['lecture + loadFromText → tous les lots peints', 'ms'],
+    tableSimple: ['table simple de 20 000 lignes de champs, peinte', 'ms'],
+    ratioToutDessine: ['  devis entier / table simple', '×'],
+    ecartImages: ['plus long écart entre deux images (après le 1er écran)', 'ms'],
+    tacheMax: ['plus longue tâche après le premier écran', 'ms'],
+    champs: ['champs <input> dans les lots, tout dessiné', ''],
+    legers: ['champs légers <qv-champ>, tout dessiné', ''],
+  };
+  moteurs.forEach((moteur, e) => {
+    console.log(`ouverture d'un devis de ${LOTS * LIGNES} lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      const v = parCle(mesures[e][k]);
+      for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
+        if (!v[cle]) continue;
+        const f = (x) => x.toFixed(unite === '×' ? 2 : 0);
+        console.log(`  ${libelle.padEnd(56)} min ${f(Math.min(...v[cle]))} ${unite}  médiane ${f(mediane(v[cle]))} ${unite}`);
+      }
+    });
+  });
+}
