@@ -23,6 +23,21 @@ double somme(const std::vector<double>& h, const std::vector<std::size_t>& idx) 
 
 double auMoins0(double v) { return v > 0 ? v : 0; }
 
+// Bands (headings) at the bottom of a closed page go with what follows them,
+// unless the page holds nothing else: they are taken off the page and
+// returned, to open the next one.
+template <class EstBandeau>
+std::vector<std::size_t> detacherBandeauxFinaux(std::vector<std::size_t>& page, const EstBandeau& estBandeau) {
+  std::size_t garde = page.size();
+  while (garde > 0 && estBandeau(page[garde - 1])) --garde;
+  std::vector<std::size_t> suivante;
+  if (garde > 0 && garde < page.size()) {
+    suivante.assign(page.begin() + static_cast<std::ptrdiff_t>(garde), page.end());
+    page.resize(garde);
+  }
+  return suivante;
+}
+
 }  // namespace
 
 DimensionsPage _dimensionsPage(bool paysage, const MargesDoc& m) {
@@ -46,17 +61,8 @@ PagesIndex _repartirEnPages(const std::vector<double>& hauteurs,
     const double h = hauteurs[i];
     const double budget = hauteurDispo(pages.size());
     if (!page.empty() && hauteur + h > budget) {
-      // Bands at the bottom of the closed page go with what follows them,
-      // unless the page holds nothing else.
-      std::size_t garde = page.size();
-      if (estBandeau) {
-        while (garde > 0 && estBandeau(page[garde - 1])) --garde;
-      }
-      std::vector<std::size_t> suivante;
-      if (garde > 0 && garde < page.size()) {
-        suivante.assign(page.begin() + static_cast<std::ptrdiff_t>(garde), page.end());
-        page.resize(garde);
-      }
+      std::vector<std::size_t> suivante =
+          estBandeau ? detacherBandeauxFinaux(page, estBandeau) : std::vector<std::size_t>{};
       pages.push_back(std::move(page));
       page = std::move(suivante);
       hauteur = somme(hauteurs, page);
@@ -404,13 +410,8 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
     for (std::size_t i = 0; i < unites.size(); ++i) {
       const double h = unites[i].hauteur;
       if (!page.empty() && hauteur + h > budget) {
-        std::size_t garde = page.size();
-        while (garde > 0 && unites[page[garde - 1]].bandeau) --garde;
-        std::vector<std::size_t> suivante;
-        if (garde > 0 && garde < page.size()) {
-          suivante.assign(page.begin() + static_cast<std::ptrdiff_t>(garde), page.end());
-          page.resize(garde);
-        }
+        std::vector<std::size_t> suivante =
+            detacherBandeauxFinaux(page, [&](std::size_t j) { return unites[j].bandeau; });
         pages.push_back(std::move(page));
         page = std::move(suivante);
         hauteur = page.empty() ? 0 : entree(page[0]);
