@@ -44,7 +44,7 @@ std::string _xlsxCol(std::uint64_t n) {
   return r;
 }
 
-std::string _xlsxTexteCellule(std::string_view t, bool* coupe) {
+std::string texteCelluleXlsx(std::string_view t, bool* coupe) {
   const bool trop = t.size() > XLSX_CELLULE_MAX && texte::longueurUtf16(t) > XLSX_CELLULE_MAX;
   if (coupe) *coupe = trop;
   if (!trop) return std::string(t);
@@ -80,7 +80,7 @@ void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXls
     } else {
       s += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
       bool coupe = false;
-      _xlsxXmlAjouter(s, nombre ? texteNombreJs(c.nombre) : _xlsxTexteCellule(c.texte, &coupe));
+      _xlsxXmlAjouter(s, nombre ? texteNombreJs(c.nombre) : texteCelluleXlsx(c.texte, &coupe));
       if (coupe && coupees) ++*coupees;
       s += "</t></is></c>";
     }

@@ -56,7 +56,7 @@ inline CelluleXlsx cTexte(std::string t, int s = XLSX_S_DEFAUT) {
 inline constexpr std::size_t XLSX_CELLULE_MAX = 32767;
 // The text of a cell as written: within XLSX_CELLULE_MAX units, cut
 // (never inside a character) to end with "…" when longer; *coupe tells.
-std::string _xlsxTexteCellule(std::string_view t, bool* coupe = nullptr);
+std::string texteCelluleXlsx(std::string_view t, bool* coupe = nullptr);
 
 // The letters of column n (from 1), bijective base 26: 1 "A", 26 "Z",
 // 27 "AA", 702 "ZZ", 703 "AAA"; 0 gives "".

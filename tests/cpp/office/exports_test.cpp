@@ -144,7 +144,7 @@ TEST_F(Exports, TexteDeCelluleCoupeALaLimiteDExcel) {
   };
   for (const auto& c : cas) {
     bool coupe = !c.coupe;
-    const std::string t = qv::_xlsxTexteCellule(c.texte, &coupe);
+    const std::string t = qv::texteCelluleXlsx(c.texte, &coupe);
     EXPECT_EQ(t, c.attendu) << c.texte.size();
     EXPECT_EQ(coupe, c.coupe) << c.texte.size();
     EXPECT_LE(qv::texte::longueurUtf16(t), qv::XLSX_CELLULE_MAX);
