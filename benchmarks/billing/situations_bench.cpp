@@ -25,7 +25,7 @@ constexpr int kLots = 80;
 constexpr int kLignesParLot = 25;
 constexpr int kSituations = 24;
 
-State devis(int kSituations = kSituations) {
+State devis(int nbSituations = kSituations) {
   State s = etatInitial(PaysDevis{});
   s.sections = Value::array();
   s.remise = "3";
@@ -48,12 +48,12 @@ State devis(int kSituations = kSituations) {
     lot.set("lignes", std::move(lignes));
     s.sections.push(std::move(lot));
   }
-  for (int n = 1; n <= kSituations; ++n) {
+  for (int n = 1; n <= nbSituations; ++n) {
     Value sit = creerBrouillonSituation(s);
     int i = 0;
     for (auto& [id, e] : sit.find("avancement")->members()) {
       e.set("mode", "pct");
-      e.set("valeur", std::to_string((n * 100 / kSituations + (i++ % 7 == 0 ? -5 : 0) + 100) % 101));
+      e.set("valeur", std::to_string((n * 100 / nbSituations + (i++ % 7 == 0 ? -5 : 0) + 100) % 101));
     }
     s.situations.push(std::move(sit));
   }
