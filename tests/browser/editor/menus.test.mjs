@@ -86,10 +86,10 @@ test('le bouton de l\'assistant du métré répond qu\'il est indisponible', asy
   await page.close();
 });
 
-test('la passerelle QUILVOR_APP publie ses 21 membres', async () => {
+test('la passerelle QUILVOR_APP publie ses 22 membres', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const membres = await page.evaluate(() => Object.keys(window.QUILVOR_APP));
-  assert.deepEqual(membres, ['etat', 'loadFromData', 'loadFromText', 'serializeState', 'serializeStateTexte', 'reinitialiserDevis', 'renderAll',
+  assert.deepEqual(membres, ['etat', 'loadFromData', 'loadFromText', 'serializeState', 'serializeStateTexte', 'reinitialiserDevis', 'fermerFenetres', 'renderAll',
     'setSaveMsg', 'tryRestoreAutosave', 'autosave', 'devisHasContent', 'attribuerNumeroSiVide',
     'marquerEnregistre', 'majTitreFichier', 'nomFichierDevis', 'saveToComputer', 'resumeDevis', 'statuts',
     'devise', 'snapshot', 'snapshotEnregistre']);

@@ -165,8 +165,9 @@ test('passerelle : statuts en copies, aller-retour du document, fichier non conf
     await page.setInputFiles('#fileInput', { name: nom, mimeType: 'application/json', buffer: Buffer.from(contenu) });
     await boite;
   }
-  assert.deepEqual(messages, ['« nul.json » n\'est pas un fichier de devis QUILVOR lisible.',
-    '« casse.json » n\'est pas un fichier de devis QUILVOR lisible.']);
+  // The file's name is isolated (U+2068 … U+2069) so that its own direction marks cannot reorder the sentence.
+  assert.deepEqual(messages, ['« \u2068nul.json\u2069 » n\'est pas un fichier de devis QUILVOR lisible.',
+    '« \u2068casse.json\u2069 » n\'est pas un fichier de devis QUILVOR lisible.']);
   assert.deepEqual(await page.evaluate(() => window.__appels.filter((a) => a[0] === 'importerFichiers')), []);
   await page.close();
 });
