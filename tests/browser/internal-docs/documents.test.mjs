@@ -154,7 +154,10 @@ test('sous-détails, besoins et consultation en Word et consultation imprimée :
   assert.match(texte, /CONSULTATION DE PRIX N° 1/);
   assert.match(texte, /FOURNISSEUR CONSULTÉ/);
   // The split per building under the designation, the price cells empty.
-  assert.match(texte, /Mortier bâtard\s*\n\s*dont Bâtiment A : 21, Bâtiment B :\s+sac\s+12\.5\s*\n\s*25\n/);
+  // Where the split wraps depends on the font's widths: the unit and the
+  // quantity sit on its first or second line, alone on their row.
+  assert.match(texte, /Mortier bâtard\s*\n(?:\s*dont Bâtiment A : 21, Bâtiment B :)?\s+sac\s+12\.5\s*\n/);
+  assert.match(texte, /dont Bâtiment A : 21, Bâtiment B :\s+(?:sac\s+12\.5\s*\n\s*)?25\n/);
   assert.match(texte, /Parpaing 20x20x50\s+u\s+1\.235\s*\n/);
   assert.equal(lignesNonVides(pdf.pages[pdf.nb - 1]).at(-1), `Page ${pdf.nb} / ${pdf.nb}`);
   execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '60', '-png', '-singlefile', imprime, path.join(captures(), 'consultation-imprimee')]);
