@@ -171,7 +171,8 @@ test('une fenêtre dessinée pour le devis précédent se ferme sans agir', asyn
   await page.click('#sdOverlay [data-sd="comp"][data-cat="fourniture"][data-champ="quantite"]');
   const fenetreA = await page.evaluate(() => {
     const h = document.getElementById('modalContainer');
-    return { html: h.innerHTML, marque: h.dataset.devis };
+    const designation = h.querySelector('#sdOverlay [data-sd="comp"][data-cat="fourniture"][data-champ="designation"]').value;
+    return { html: h.innerHTML, marque: h.dataset.devis, designation };
   });
   assert.ok(fenetreA.marque);
   await ouvrir(ID_B);
@@ -180,13 +181,21 @@ test('une fenêtre dessinée pour le devis précédent se ferme sans agir', asyn
   await sousDetail();
   await page.waitForSelector('#sdOverlay');
   const avant = await page.evaluate(() => window.QUILVOR_APP.serializeStateTexte());
-  await page.evaluate((f) => {
+  // Drawn and typed into in one task, so that no redraw of B's own window
+  // (a deferred one left by the earlier switches) comes in between.
+  const designation = await page.evaluate((f) => {
     const hote = document.getElementById('modalContainer');
     hote.innerHTML = f.html;
     hote.dataset.devis = f.marque;
+    const champ = (c) => hote.querySelector(`#sdOverlay [data-sd="comp"][data-cat="fourniture"][data-champ="${c}"]`);
+    const lue = champ('designation').value;
+    const q = champ('quantite');
+    q.focus();
+    q.value = '99';
+    q.dispatchEvent(new Event('input', { bubbles: true }));
+    return lue;
   }, fenetreA);
-  assert.equal(await page.inputValue('#sdOverlay [data-sd="comp"][data-cat="fourniture"][data-champ="designation"]'), 'Parpaing A');
-  await page.fill('#sdOverlay [data-sd="comp"][data-cat="fourniture"][data-champ="quantite"]', '99');
-  assert.equal(await page.locator('#sdOverlay').count(), 0);
+  assert.equal(designation, fenetreA.designation);
+  await page.waitForFunction(() => !document.getElementById('sdOverlay'));
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.serializeStateTexte()), avant);
 });
