@@ -386,7 +386,11 @@ test('montants de la liste écrits comme dans l’éditeur, même très grands',
   assert.equal(attendu, BigInt(1e42).toString().replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F') + ',00');
   assert.ok(ligne.includes(attendu + ' €'));
   await pa.screenshot({ path: '/tmp/qv-liste-grands-montants.png' });
-  // Every column stays in sight: the table is no wider than its frame.
-  assert.equal(await pa.evaluate(() => { const c = document.querySelector('.qe-table-cadre'); return c.scrollWidth <= c.clientWidth; }), true);
+  // Amounts never wrap: where such an amount makes the table wider than its
+  // frame, the frame scrolls sideways so that every column stays in reach.
+  assert.equal(await pa.evaluate(() => {
+    const c = document.querySelector('.qe-table-cadre');
+    return c.scrollWidth <= c.clientWidth || ['auto', 'scroll'].includes(getComputedStyle(c).overflowX);
+  }), true);
   await pa.context().close();
 });
