@@ -128,13 +128,16 @@ test('métré : les murs tapés au clavier, le focus gardé, reportés dans le l
   assert.match(page.boites[0], /^alert:La quantité de ce poste est nulle/);
   assert.doesNotMatch(await page.textContent('#sectionsContainer'), /Infinity|NaN/);
 
-  // A quote loaded while the window is open: the window follows it.
+  // A quote loaded while the window is open closes it (a window belongs to
+  // the quote it was opened on); opened again, it shows the new quote.
   await page.evaluate(() => {
     const doc = window.QUILVOR_APP.serializeState();
     doc.metre = { postes: [{ id: 'id5000', nom: 'Dalle garage', type: 'surface',
       lignes: [{ id: 'id5001', designation: '', L: '5', l: '4', h: '', nb: '1', deduction: '' }] }] };
     window.QUILVOR_APP.loadFromData(doc);
   });
+  assert.equal(await page.locator('#meOverlay').count(), 0);
+  await page.click('#btnMetre');
   assert.equal(await page.inputValue('#meOverlay [data-ch="nom"]'), 'Dalle garage');
   assert.equal(await page.textContent('#meOverlay .me-total'), '20,00 m²');
 
