@@ -214,7 +214,9 @@ test('planning : fenêtre, refus, impression, Word, quantité absurde, situation
   const largeurSemaine = (semaines[3].x0 - semaines[0].x0) / 3;
   const trait0 = semaines[0].x0 - 2;  // the label sits 2 px right of its line
   const semaineDe = (x) => Math.floor((x - trait0) / largeurSemaine);
-  const attendues = { 'Fondations': [0, 0], 'Élévation': [1, 1], 'Pose': [2, 2], 'Peinture': [2, 2], 'Nettoyage': [3, 3] };
+  // A bar covers its task's first to last working day: Peinture, Thursday
+  // 26/03 to Monday 30/03, reaches into the week of 30/03.
+  const attendues = { 'Fondations': [0, 0], 'Élévation': [1, 1], 'Pose': [2, 2], 'Peinture': [2, 3], 'Nettoyage': [3, 3] };
   for (const [mot, [debut, fin]] of Object.entries(attendues)) {
     // The task's row: the word's row that holds a task bar (not the lot's
     // or the wait's).
@@ -316,9 +318,13 @@ print(any('Chaque colonne du diagramme représente' in p.text for p in d.paragra
   await page.click('#plMajSupprimer');
   assert.match(boites[0], /^Supprimer le planning mis à jour \?/);
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().planningActualise), null);
-  // A quote loaded while the window is open: the window follows it, on its
+  // A quote loaded while the window is open closes it (a window belongs to
+  // the quote it was opened on); opened again, it shows the new quote on its
   // initial schedule.
   await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); }, devis());
+  assert.equal(await page.locator('#plOverlay').count(), 0);
+  await page.click('#btnPlanning');
+  await page.waitForSelector('#plOverlay');
   assert.equal(await page.inputValue('#plDate'), '2026-03-20');
   assert.deepEqual(await page.$$eval('[data-pl-onglet]', (l) => l.map((b) => b.textContent)),
     ['📋 Planning initial', '🔄 Créer un planning mis à jour']);
