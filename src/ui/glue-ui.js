@@ -27,7 +27,9 @@
       }
       // The keyboard kept in the open window (src/ui/glue-fenetres.js).
       if (window.QUILVOR_FENETRES_GLUE && typeof M.hotesFenetres === 'function') {
-        window.QUILVOR_FENETRES_GLUE.suivre(M.hotesFenetres());
+        // The tender report is a panel beside the quote, not a modal window:
+        // prices are typed in the editor while it is open and matched again.
+        window.QUILVOR_FENETRES_GLUE.suivre(Array.from(M.hotesFenetres()).filter((h) => h !== 'produitContainer'));
       }
     },
     // Settled when every image of the container is decoded (failures

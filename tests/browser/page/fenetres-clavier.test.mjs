@@ -62,7 +62,6 @@ const FENETRES = [
   { nom: 'situations', ouvrir: clic('#btnSituations'), voile: '#sitOverlay', hote: 'situationsContainer', retour: '#btnSituations' },
   { nom: 'consultation', ouvrir: clic('#btnCommandes'), voile: '#cmdOverlay', hote: 'commandesContainer', retour: '#btnCommandes' },
   { nom: 'documents internes', ouvrir: menu('btnSorties', '[data-ms="interne"]'), voile: '#diOverlay', hote: 'docInterneChoixContainer', retour: '#btnSorties' },
-  { nom: 'rapport du DCE', ouvrir: menu('btnFichier', '[data-mf="dcerapport"]'), voile: '#pdOverlay', hote: 'produitContainer', retour: '#btnFichier' },
 ];
 
 // Where the focus is: inside the host, on the element `sel`, or elsewhere.
