@@ -33,7 +33,6 @@ const ADRESSE_CLIENT = '12 rue des Tuiliers, 69003 Lyon';
 // the editor's navy top bar (white above the list).
 const POSITIONS = {
   barreEditeur: [700, 20],
-  premiereLigne: [380, 286],
   adresseClient: [476, 411],
   menuFichier: [285, 217],
   enregistrer: [380, 296],
@@ -91,6 +90,21 @@ async function couleurEn(id, [x, y]) {
   return m ? m.slice(1, 4).map(Number) : null;
 }
 const fonce = (c) => !!c && c[0] + c[1] + c[2] < 250;
+// The first run of dark points down one column of a window, from y0: where
+// the list's dark table head stands, whatever the rows above it measure.
+async function bandeSombre(id, x, y0, hauteur) {
+  const { stdout } = await executer('sh', ['-c', `import -window ${id} -crop 1x${hauteur}+${x}+${y0} +repage -depth 8 txt:-`]);
+  let haut = null;
+  for (const l of stdout.split('\n').slice(1)) {
+    const m = /^0,(\d+):\s*\((\d+),(\d+),(\d+)/.exec(l);
+    if (!m) continue;
+    const y = y0 + Number(m[1]);
+    const sombre = fonce(m.slice(2, 5).map(Number));
+    if (sombre && haut === null) haut = y;
+    if (!sombre && haut !== null) return { haut, bas: y };
+  }
+  return null;
+}
 async function attendreAsync(cond, ms, quoi) {
   const fin = Date.now() + ms;
   for (;;) {
@@ -231,7 +245,10 @@ async function principal() {
 
     etape('ouverture du devis, adresse du client saisie, Fichier › Enregistrer');
     assert.ok(!fonce(await couleurEn(p.id, POSITIONS.barreEditeur)), 'la liste est à l’écran');
-    await cliquer(p.g, POSITIONS.premiereLigne);
+    // The first row sits right under the table's dark head.
+    const tete = await bandeSombre(p.id, 380, 60, 500);
+    assert.ok(tete, 'tête du tableau des devis à l’écran');
+    await cliquer(p.g, [380, tete.bas + 14]);
     await attendreAsync(async () => fonce(await couleurEn(p.id, POSITIONS.barreEditeur)), 60000, 'éditeur ouvert');
     await pageDessinee(p.id, 'éditeur');
     await attendre(1000);
