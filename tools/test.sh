@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 echec() { echo "ÉCHEC des tests : $*" >&2; exit 1; }
-etape() { echo; echo "== tests : $*"; }
+etape() { echo; echo "== tests : $* (à ${SECONDS} s)"; }
 
 bash tools/install-deps.sh || echec "installation"
 bash tools/build.sh all || echec "construction"
@@ -16,15 +16,16 @@ bash tools/build.sh all || echec "construction"
 etape "C++ (CTest)"
 ctest --test-dir "${QV_BUILD:-build}/native" --output-on-failure -j "$(nproc)" || echec "tests C++"
 
-lancer_node() {  # lancer_node <libellé> <dossier> [préfixe...]
-  local libelle=$1 dossier=$2; shift 2
+# lancer_node <libellé> <dossier> <fichiers en parallèle> [préfixe...]
+lancer_node() {
+  local libelle=$1 dossier=$2 paralleles=$3; shift 3
   [ -d "$dossier" ] || return 0
   mapfile -t fichiers < <(find "$dossier" -name '*.test.mjs' | sort)
   [ ${#fichiers[@]} -gt 0 ] || return 0
   etape "$libelle"
   local journal
   journal=$(mktemp)
-  if ! "$@" node --test --test-concurrency=1 "${fichiers[@]}" 2>&1 | tee "$journal"; then
+  if ! "$@" node --test --test-concurrency="$paralleles" "${fichiers[@]}" 2>&1 | tee "$journal"; then
     resumer_echecs "$journal"
     rm -f "$journal"
     echec "$libelle"
@@ -46,9 +47,13 @@ resumer_echecs() {
        garde && /^ +[A-Za-z].*\(.*:[0-9]+:[0-9]+\)$/ && !/\(node:/ { print "   " $0 }' "$1" | head -c 20000
 }
 
-lancer_node "JavaScript (node --test)" tests/js
-lancer_node "navigateur (Chromium headless)" tests/browser
-lancer_node "coquille de bureau (xvfb-run)" tests/shell xvfb-run -a -s "-screen 0 1920x1080x24"
+# Browser test files each start their own service and Chromium on free
+# ports, so several run side by side; the shell's files share one X display
+# (pointer, keyboard focus) and run one after the other.
+NAVIGATEURS=${QV_NAVIGATEURS:-$(( $(nproc) / 2 > 4 ? 4 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2) ))}
+lancer_node "JavaScript (node --test)" tests/js 1
+lancer_node "navigateur (Chromium headless, $NAVIGATEURS fichiers à la fois)" tests/browser "$NAVIGATEURS"
+lancer_node "coquille de bureau (xvfb-run)" tests/shell 1 xvfb-run -a -s "-screen 0 1920x1080x24"
 
 # The desktop update as a user meets it, on release builds: it needs root and
 # private namespaces (its certificate store is private to the run).
@@ -60,4 +65,4 @@ else
 fi
 
 echo
-echo "== tests : tout est passé"
+echo "== tests : tout est passé en ${SECONDS} s"
