@@ -8,6 +8,7 @@
 #include "model/limites.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
+#include "ui/balisage.h"
 
 namespace qv::situations {
 
@@ -247,130 +248,216 @@ std::string titreCompletSituation(const Value& situation) {
 }
 
 // ---- Markup -------------------------------------------------------------------------------
+// The window's looks are the page's sit-* classes; every text goes through
+// the escaping writer.
 
 namespace {
 
-const char* const BOUTON =
-    "background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 12px;font-size:13px;color:var(--navy)";
+namespace b = balise;
+
 const char* const INFOBULLE_DEVIS = "Identique au devis — se modifie depuis l'écran principal, pas ici.";
 
-std::string ligneTotal(const std::string& libelle, const std::string& valeur, const std::string& style = "") {
-  return "<tr" + (style.empty() ? std::string() : " style=\"" + style + "\"") +
-         "><td colspan=\"9\" style=\"text-align:right;padding:4px 8px\">" + libelle +
-         "</td><td style=\"text-align:right;padding:4px 8px;white-space:nowrap\">" + valeur + "</td></tr>";
+// A row of totals: its label (markup: the lot's label is drawn by the
+// model) and its amount, right-aligned under the last column.
+void ligneTotal(std::string& h, std::string_view libelleHtml, std::string_view valeur, std::string_view classe = "") {
+  b::ouvrir(h, "tr", {b::si(!classe.empty(), "class", classe)});
+  b::element(h, "td", {{"colspan", 9}, {"class", "sit-tot"}}, libelleHtml);
+  b::texte(h, "td", {{"class", "sit-tot sit-nw"}}, valeur);
+  b::fermer(h, "tr");
 }
 
-std::string onglets(const ChampsDevis& devis, const Value& situation) {
+void onglets(std::string& h, const ChampsDevis& devis, const Value& situation) {
   const std::string courant = champTexte(situation["id"]);
-  std::string h = "<div class=\"sit-onglets\" style=\"display:flex;flex-wrap:wrap;gap:6px;margin:8px 0\">";
+  b::ouvrir(h, "div", {{"class", "sit-onglets"}});
   for (const Value& s : devis.situations.items()) {
     if (!s.isObject()) continue;
     const std::string id = champTexte(s["id"]);
     const bool actif = id == courant;
-    h += "<button type=\"button\" data-sit-onglet=\"" + esc(id) + "\" style=\"" + BOUTON +
-         (actif ? ";background:var(--navy);color:#fff;font-weight:bold" : "") + "\">Situation n°" +
-         esc(numeroTexte(s));
-    if (estSolde(s)) h += " <b style=\"color:#E8590C\">SOLDE</b>";
-    h += "<span style=\"color:" + std::string(actif ? "#dde" : "#888") + "\"> — " + esc(dateFr(champTexte(s["date"]))) +
-         "</span></button>";
-  }
-  h += "<button type=\"button\" id=\"sitNouvelle\" style=\"" + std::string(BOUTON) + "\">＋ Nouvelle situation n°" +
-       esc(texteNombre(prochainNumeroSituation(devis))) + "</button></div>";
-  return h;
-}
-
-std::string champs(const State& s, const Value& situation, bool enregistree) {
-  const bool solde = estSolde(situation);
-  std::string h = "<div class=\"sit-champs\" style=\"display:flex;flex-wrap:wrap;gap:12px;align-items:center;"
-                  "font-size:13px;margin:6px 0\">";
-  h += "<label>N° <input type=\"text\" disabled value=\"" + esc(numeroTexte(situation)) + "\" style=\"width:40px\"></label>";
-  h += "<label>Date de la situation <input type=\"date\" id=\"sitDate\" value=\"" + esc(champTexte(situation["date"])) +
-       "\"></label>";
-  h += "<label>Retenue de garantie <input type=\"text\" id=\"sitRg\" inputmode=\"decimal\" value=\"" +
-       esc(champTexte(situation["rgPct"])) + "\" style=\"width:50px;text-align:right\"> %</label>";
-  h += "<label title=\"Base de calcul de la retenue de garantie. TTC : usage privé (NF P03-001). HT : marchés publics "
-       "(CCAG Travaux). Choix propre au devis — la retenue est toujours déduite du TTC pour le net à payer.\">RG sur "
-       "<select id=\"sitRgBase\"><option value=\"TTC\"" + std::string(s.rgBase == "HT" ? "" : " selected") +
-       ">TTC (privé)</option><option value=\"HT\"" + std::string(s.rgBase == "HT" ? " selected" : "") +
-       ">HT (public)</option></select></label>";
-  h += "<label title=\"Situation finale du chantier : met chaque ligne du devis à 100 % d'avancement et affiche « "
-       "SITUATION DE SOLDE » sur le PDF et le Word.\"" +
-       std::string(solde ? " style=\"font-weight:bold;color:#E8590C\"" : "") +
-       "><input type=\"checkbox\" id=\"sitSolde\"" + (solde ? " checked" : "") + "> 🏁 Situation de solde (finale)</label>";
-  h += "<label title=\"" + std::string(INFOBULLE_DEVIS) + "\">TVA <input type=\"text\" disabled value=\"" +
-       esc(champTexte(s.tvaRate)) + "\" style=\"width:40px\"> %</label>";
-  h += "<label title=\"" + std::string(INFOBULLE_DEVIS) + "\">Remise <input type=\"text\" disabled value=\"" +
-       esc(estVideOuNul(s.remise) ? std::string("0") : champTexte(s.remise)) + "\" style=\"width:40px\"> %</label>";
-  if (!enregistree) h += "<span style=\"color:#E8590C;font-weight:bold\">Brouillon — pas encore enregistrée</span>";
-  h += "</div>";
-  return h;
-}
-
-std::string infoTva(const State& s, const PaysDevis& pays, const SituationCalculee& c) {
-  if (c.parTaux.size() > 1) {
-    std::string h = "<div class=\"sit-tva\" style=\"font-size:12px;color:#444;margin:6px 0\">Ce devis comporte des lots "
-                    "à taux de TVA différents — répartition de cette situation :";
-    for (const GroupeTaux& g : c.parTaux) {
-      h += "<div>• TVA (" + esc(pctFr(g.taux)) + " %) : " + esc(montant(g.tvaMontant));
-      if (!g.mention.empty()) h += " — " + esc(g.mention);
-      h += "</div>";
+    b::ouvrir(h, "button", {{"type", "button"}, {"data-sit-onglet", id}, {"class", actif ? "sit-btn sit-actif" : "sit-btn"}});
+    b::ajouterTexte(h, "Situation n°" + numeroTexte(s));
+    if (estSolde(s)) {
+      h += ' ';
+      b::texte(h, "b", {{"class", "sit-orange"}}, "SOLDE");
     }
-    return h + "</div>";
+    b::texte(h, "span", {{"class", "sit-onglet-date"}}, " — " + dateFr(champTexte(s["date"])));
+    b::fermer(h, "button");
   }
-  if (num(s.tvaRate) == 0) {
-    return "<div class=\"sit-tva\" style=\"font-size:12px;color:#444;font-style:italic;margin:6px 0\">" +
-           esc(mentionTva0(pays)) + "</div>";
-  }
-  if (!trimJs(champTexte(s.tvaMotif)).empty()) {
-    return "<div class=\"sit-tva\" style=\"font-size:12px;color:#444;font-style:italic;margin:6px 0\">" +
-           esc(champTexte(s.tvaMotif)) + "</div>";
-  }
-  return "";
+  b::texte(h, "button", {{"type", "button"}, {"id", "sitNouvelle"}, {"class", "sit-btn"}},
+           "＋ Nouvelle situation n°" + texteNombre(prochainNumeroSituation(devis)));
+  b::fermer(h, "div");
 }
 
-std::string ligneTableau(const LigneSituation& ls) {
+// A label holding a disabled field that shows the quote's own value.
+void champDuDevis(std::string& h, std::string_view libelle, std::string_view valeur) {
+  b::ouvrir(h, "label", {{"title", INFOBULLE_DEVIS}});
+  b::ajouterTexte(h, std::string(libelle) + " ");
+  b::vide(h, "input", {{"type", "text"}, b::drapeau("disabled", true), {"value", valeur}, {"class", "sit-court"}});
+  b::ajouterTexte(h, " %");
+  b::fermer(h, "label");
+}
+
+void champs(std::string& h, const State& s, const Value& situation, bool enregistree) {
+  const bool solde = estSolde(situation);
+  b::ouvrir(h, "div", {{"class", "sit-champs"}});
+  b::ouvrir(h, "label");
+  b::ajouterTexte(h, "N° ");
+  b::vide(h, "input", {{"type", "text"}, b::drapeau("disabled", true), {"value", numeroTexte(situation)}, {"class", "sit-court"}});
+  b::fermer(h, "label");
+  b::ouvrir(h, "label");
+  b::ajouterTexte(h, "Date de la situation ");
+  b::vide(h, "input", {{"type", "date"}, {"id", "sitDate"}, {"value", champTexte(situation["date"])}});
+  b::fermer(h, "label");
+  b::ouvrir(h, "label");
+  b::ajouterTexte(h, "Retenue de garantie ");
+  b::vide(h, "input", {{"type", "text"}, {"id", "sitRg"}, {"inputmode", "decimal"}, {"value", champTexte(situation["rgPct"])},
+                       {"class", "sit-pct"}});
+  b::ajouterTexte(h, " %");
+  b::fermer(h, "label");
+  b::ouvrir(h, "label", {{"title", "Base de calcul de la retenue de garantie. TTC : usage privé (NF P03-001). HT : marchés "
+                                   "publics (CCAG Travaux). Choix propre au devis — la retenue est toujours déduite du TTC "
+                                   "pour le net à payer."}});
+  b::ajouterTexte(h, "RG sur ");
+  b::ouvrir(h, "select", {{"id", "sitRgBase"}});
+  b::texte(h, "option", {{"value", "TTC"}, b::drapeau("selected", s.rgBase != "HT")}, "TTC (privé)");
+  b::texte(h, "option", {{"value", "HT"}, b::drapeau("selected", s.rgBase == "HT")}, "HT (public)");
+  b::fermer(h, "select");
+  b::fermer(h, "label");
+  b::ouvrir(h, "label", {{"title", "Situation finale du chantier : met chaque ligne du devis à 100 % d'avancement et "
+                                   "affiche « SITUATION DE SOLDE » sur le PDF et le Word."},
+                         b::si(solde, "class", "sit-solde-coche")});
+  b::vide(h, "input", {{"type", "checkbox"}, {"id", "sitSolde"}, b::drapeau("checked", solde)});
+  b::ajouterTexte(h, " 🏁 Situation de solde (finale)");
+  b::fermer(h, "label");
+  champDuDevis(h, "TVA", champTexte(s.tvaRate));
+  champDuDevis(h, "Remise", estVideOuNul(s.remise) ? std::string("0") : champTexte(s.remise));
+  if (!enregistree) b::texte(h, "span", {{"class", "sit-brouillon"}}, "Brouillon — pas encore enregistrée");
+  b::fermer(h, "div");
+}
+
+void infoTva(std::string& h, const State& s, const PaysDevis& pays, const SituationCalculee& c) {
+  if (c.parTaux.size() > 1) {
+    b::ouvrir(h, "div", {{"class", "sit-tva"}});
+    b::ajouterTexte(h, "Ce devis comporte des lots à taux de TVA différents — répartition de cette situation :");
+    for (const GroupeTaux& g : c.parTaux) {
+      std::string t = "• TVA (" + pctFr(g.taux) + " %) : " + montant(g.tvaMontant);
+      if (!g.mention.empty()) t += " — " + g.mention;
+      b::texte(h, "div", {}, t);
+    }
+    b::fermer(h, "div");
+  } else if (num(s.tvaRate) == 0) {
+    b::texte(h, "div", {{"class", "sit-tva sit-mention"}}, mentionTva0(pays));
+  } else if (!trimJs(champTexte(s.tvaMotif)).empty()) {
+    b::texte(h, "div", {{"class", "sit-tva sit-mention"}}, champTexte(s.tvaMotif));
+  }
+}
+
+void ligneTableau(std::string& h, const LigneSituation& ls) {
   const Value& l = *ls.ligne;
   const std::string id = champTexte(l["id"]);
   const bool pct = ls.mode == "pct";
   const bool mois = ls.base == "mois";
-  const std::string refus = ls.saisieRefusee ? std::string(" class=\"saisie-invalide\" title=\"") +
-                                                  esc(kInfoSaisieSituationRefusee) + "\""
-                                            : std::string();
-  const std::string champ = "<input type=\"text\" data-sit-val=\"" + esc(id) + "\" inputmode=\"decimal\"" + refus +
-                            " value=\"" + esc(ls.valeurBrute) + "\" placeholder=\"" +
-                            esc(pct ? std::string("%") : champTexte(l["unite"])) +
-                            "\" style=\"width:70px;text-align:right\">";
-  std::string h = "<tr data-sit-ligne=\"" + esc(id) + "\">";
-  h += "<td>" + esc(champTexte(l["designation"])) + "</td>";
-  h += "<td style=\"text-align:center\">" + esc(champTexte(l["unite"])) + "</td>";
-  h += "<td style=\"text-align:right\">" + esc(qty(ls.qteDevis)) + "</td>";
-  h += "<td style=\"text-align:right;white-space:nowrap\">" + esc(montant(ls.pu)) + "</td>";
-  h += "<td style=\"text-align:right;color:#888\">" + esc(qty(ls.qtePrecedente)) + "</td>";
-  h += "<td style=\"text-align:center\"><div style=\"display:flex;flex-direction:column;gap:2px\">"
-       "<button type=\"button\" data-sit-mode=\"" + esc(id) + "\" title=\"Basculer entre quantité et pourcentage\" "
-       "style=\"font-size:11px;padding:1px 6px\">" + std::string(pct ? "%" : "Qté") + "</button>"
-       "<button type=\"button\" data-sit-base=\"" + esc(id) + "\" title=\"Basculer entre cumul à ce jour et quantité du "
-       "mois\" style=\"font-size:11px;padding:1px 6px;background:" + std::string(mois ? "#FDF0E3" : "#E3EEFB") + "\">" +
-       std::string(mois ? "Mois" : "Cumul") + "</button></div></td>";
-  h += "<td style=\"text-align:right\">" +
-       (mois ? "<span style=\"color:#888\">" + esc(qty(ls.qteCumulee)) + "</span>" : champ) + "</td>";
+  const std::string champ =
+      b::vide("input", {{"type", "text"},
+                        {"data-sit-val", id},
+                        {"inputmode", "decimal"},
+                        b::si(ls.saisieRefusee, "class", "saisie-invalide"),
+                        b::si(ls.saisieRefusee, "title", kInfoSaisieSituationRefusee),
+                        {"value", ls.valeurBrute},
+                        {"placeholder", pct ? std::string("%") : champTexte(l["unite"])}});
+  b::ouvrir(h, "tr", {{"data-sit-ligne", id}});
+  b::texte(h, "td", {}, champTexte(l["designation"]));
+  b::texte(h, "td", {{"class", "sit-c"}}, champTexte(l["unite"]));
+  b::texte(h, "td", {{"class", "sit-d"}}, qty(ls.qteDevis));
+  b::texte(h, "td", {{"class", "sit-d sit-nw"}}, montant(ls.pu));
+  b::texte(h, "td", {{"class", "sit-d sit-gris"}}, qty(ls.qtePrecedente));
+  b::ouvrir(h, "td", {{"class", "sit-c"}});
+  b::ouvrir(h, "div", {{"class", "sit-bascules"}});
+  b::texte(h, "button", {{"type", "button"}, {"data-sit-mode", id}, {"title", "Basculer entre quantité et pourcentage"},
+                         {"class", "sit-bascule"}},
+           pct ? "%" : "Qté");
+  b::texte(h, "button", {{"type", "button"}, {"data-sit-base", id},
+                         {"title", "Basculer entre cumul à ce jour et quantité du mois"},
+                         {"class", mois ? "sit-bascule sit-mois" : "sit-bascule sit-cumul"}},
+           mois ? "Mois" : "Cumul");
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::element(h, "td", {{"class", "sit-d"}},
+             mois ? b::texte("span", {{"class", "sit-gris"}}, qty(ls.qteCumulee)) : champ);
   if (mois) {
-    h += "<td style=\"text-align:right\">" + champ + "</td>";
+    b::element(h, "td", {{"class", "sit-d"}}, champ);
   } else if (ls.qteMois < 0) {
-    h += "<td style=\"text-align:right\"><b style=\"color:#C0272D\" title=\"En retrait par rapport à la situation "
-         "précédente\">" + esc(qty(ls.qteMois)) + "</b></td>";
+    b::element(h, "td", {{"class", "sit-d"}},
+               b::texte("b", {{"class", "sit-rouge"}, {"title", "En retrait par rapport à la situation précédente"}},
+                        qty(ls.qteMois)));
   } else {
-    h += "<td style=\"text-align:right\"><b style=\"color:#888\" title=\"Réalisé depuis la situation précédente\">" +
-         esc(qty(ls.qteMois)) + "</b></td>";
+    b::element(h, "td", {{"class", "sit-d"}},
+               b::texte("b", {{"class", "sit-gris"}, {"title", "Réalisé depuis la situation précédente"}}, qty(ls.qteMois)));
   }
-  h += "<td style=\"text-align:right;white-space:nowrap\">";
+  const std::string avancement = money(ls.pctAffiche) + " %";
   if (ls.depasse) {
-    h += "<b style=\"color:#E8590C\" title=\"Dépasse la quantité du devis\">" + esc(money(ls.pctAffiche)) + " %</b>";
+    b::element(h, "td", {{"class", "sit-d sit-nw"}},
+               b::texte("b", {{"class", "sit-orange"}, {"title", "Dépasse la quantité du devis"}}, avancement));
   } else {
-    h += esc(money(ls.pctAffiche)) + " %";
+    b::texte(h, "td", {{"class", "sit-d sit-nw"}}, avancement);
   }
-  h += "</td><td style=\"text-align:right;white-space:nowrap\">" + esc(montant(ls.montantCumule)) + "</td></tr>";
-  return h;
+  b::texte(h, "td", {{"class", "sit-d sit-nw"}}, montant(ls.montantCumule));
+  b::fermer(h, "tr");
+}
+
+void tableau(std::string& h, const State& s, const SituationCalculee& c) {
+  b::ouvrir(h, "div", {{"id", "sitTableWrap"}, {"class", "sit-defile"}});
+  b::ouvrir(h, "table", {{"class", "sit-table"}});
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {{"class", "sit-g"}}, "Désignation");
+  for (const char* titre : {"Unité", "Qté devis", "PU HT", "Qté sit. précédente", "Saisie", "Cumul à ce jour",
+                            "Qté du mois", "Avancement", "Montant HT cumulé"}) {
+    b::texte(h, "th", {}, titre);
+  }
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
+  const bool avecBlocs = multiBlocsActifs(s);
+  std::optional<std::string> blocPrecedent;
+  for (const LotSituation& lot : c.parLot) {
+    if (avecBlocs) {
+      const std::string bloc = champTexte((*lot.sec)["blocId"]);
+      if (!blocPrecedent || *blocPrecedent != bloc) {
+        if (const Value* bl = trouverBloc(s, bloc)) {
+          b::ouvrir(h, "tr");
+          b::texte(h, "td", {{"colspan", 10}, {"class", "sit-bloc"}}, "🏢 " + champTexte((*bl)["nom"]));
+          b::fermer(h, "tr");
+        }
+        blocPrecedent = bloc;
+      }
+    }
+    b::ouvrir(h, "tr");
+    b::element(h, "td", {{"colspan", 10}, {"class", "sit-lot"}}, lotLabelAvecTvaHTML(s, *lot.sec));
+    b::fermer(h, "tr");
+    for (const LigneSituation& ls : lot.lignes) ligneTableau(h, ls);
+    ligneTotal(h, b::echapper("Sous-total ") + lotLabelHTML(s, *lot.sec), montant(lot.sousTotal), "sit-soustotal");
+  }
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+}
+
+void totaux(std::string& h, const SituationCalculee& c, const Value& situation) {
+  b::ouvrir(h, "table", {{"class", "sit-totaux"}});
+  using Genre = LigneTotalSituation::Genre;
+  for (const LigneTotalSituation& t : lignesTotauxSituation(c, situation, SupportSituation::Ecran)) {
+    const std::string valeur = (t.retranche ? "− " : "") + montant(t.montant);
+    if (t.genre == Genre::Net) {
+      b::ouvrir(h, "tr", {{"id", "sitNet"}, {"class", "sit-net"}});
+      b::texte(h, "td", {{"colspan", 9}, {"class", "sit-tot"}}, t.libelle);
+      b::texte(h, "td", {{"class", "sit-tot sit-nw"}}, valeur);
+      b::fermer(h, "tr");
+      continue;
+    }
+    const bool gras = t.genre == Genre::TotalHT || t.genre == Genre::TotalTTC;
+    ligneTotal(h, b::echapper(t.libelle), valeur, gras ? "sit-gras" : "");
+  }
+  b::fermer(h, "table");
 }
 
 }  // namespace
@@ -380,72 +467,38 @@ std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& s
   const bool enregistree = situationEnregistree(s, situation);
   const bool solde = estSolde(situation);
   const std::string n = numeroTexte(situation);
-  std::string h = "<div class=\"modal-overlay\" id=\"sitOverlay\"><div class=\"modal-box\" style=\"width:1180px\">";
-  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:8px\">"
-       "<b style=\"color:var(--navy);font-size:16px\">🧾 Situations de travaux — avancement mensuel</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"sitCloseX\" style=\"font-size:20px\">×</button></div>";
-  h += "<p class=\"hint\" style=\"font-size:12px\">Pour chaque ligne, choisissez l'unité — quantité réalisée ou "
-       "pourcentage d'avancement (utile pour un lot au forfait) — avec le bouton « Qté / % », et ce que représente la "
-       "saisie — le cumul à ce jour ou juste la quantité de ce mois — avec le bouton « Cumul / Mois ». Le montant de la "
-       "situation est le cumul à ce jour, moins ce qui a déjà été facturé dans la situation précédente.</p>";
-  h += onglets(s, situation);
-  h += champs(s, situation, enregistree);
-  h += "<div style=\"display:flex;gap:8px;margin:8px 0\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "sitOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box sit-boite"}});
+  h += b::teteFenetre("🧾 Situations de travaux — avancement mensuel", "sit");
+  b::texte(h, "p", {{"class", "hint sit-aide"}},
+           "Pour chaque ligne, choisissez l'unité — quantité réalisée ou pourcentage d'avancement (utile pour un lot au "
+           "forfait) — avec le bouton « Qté / % », et ce que représente la saisie — le cumul à ce jour ou juste la "
+           "quantité de ce mois — avec le bouton « Cumul / Mois ». Le montant de la situation est le cumul à ce jour, "
+           "moins ce qui a déjà été facturé dans la situation précédente.");
+  onglets(h, s, situation);
+  champs(h, s, situation, enregistree);
+  b::ouvrir(h, "div", {{"class", "sit-actions"}});
   if (enregistree) {
-    h += "<button type=\"button\" id=\"sitSupprimer\" style=\"" + std::string(BOUTON) +
-         ";color:#C0272D;border-color:#C0272D\">Supprimer cette situation</button>";
+    b::texte(h, "button", {{"type", "button"}, {"id", "sitSupprimer"}, {"class", "sit-btn sit-supprimer"}},
+             "Supprimer cette situation");
   }
-  h += "<button type=\"button\" id=\"sitEnregistrer\" style=\"" + std::string(BOUTON) +
-       ";background:var(--navy);color:#fff;font-weight:bold\">" + (enregistree ? "Mettre à jour" : "Enregistrer") +
-       " la situation" + (solde ? " de solde" : "") + " n°" + esc(n) + "</button></div>";
-  h += "<p class=\"hint\" style=\"font-size:11px;color:#666\">La remise est celle du devis — pour la changer, revenez à "
-       "l'écran principal. Le taux de TVA est celui du devis, sauf pour un lot dont le taux a été personnalisé (voir "
-       "l'écran principal).</p>";
-  h += infoTva(s, pays, c);
-  h += "<div id=\"sitTableWrap\" style=\"max-height:48vh;overflow:auto;border:1px solid #dde;border-radius:6px\">"
-       "<table class=\"sit-table\" style=\"width:100%;border-collapse:collapse;font-size:12px\"><thead><tr>"
-       "<th style=\"text-align:left\">Désignation</th><th>Unité</th><th>Qté devis</th><th>PU HT</th>"
-       "<th>Qté sit. précédente</th><th>Saisie</th><th>Cumul à ce jour</th><th>Qté du mois</th><th>Avancement</th>"
-       "<th>Montant HT cumulé</th></tr></thead><tbody>";
-  const bool avecBlocs = multiBlocsActifs(s);
-  std::optional<std::string> blocPrecedent;
-  for (const LotSituation& lot : c.parLot) {
-    if (avecBlocs) {
-      const std::string bloc = champTexte((*lot.sec)["blocId"]);
-      if (!blocPrecedent || *blocPrecedent != bloc) {
-        if (const Value* b = trouverBloc(s, bloc)) {
-          h += "<tr><td colspan=\"10\" style=\"background:#C0272D;color:#fff;font-weight:bold;padding:4px 8px\">🏢 " +
-               esc(champTexte((*b)["nom"])) + "</td></tr>";
-        }
-        blocPrecedent = bloc;
-      }
-    }
-    h += "<tr><td colspan=\"10\" style=\"background:#E8EEF7;color:var(--navy);font-weight:bold;padding:4px 8px\">" +
-         lotLabelAvecTvaHTML(s, *lot.sec) + "</td></tr>";
-    for (const LigneSituation& ls : lot.lignes) h += ligneTableau(ls);
-    h += ligneTotal("Sous-total " + lotLabelHTML(s, *lot.sec), esc(montant(lot.sousTotal)),
-                    "font-weight:bold;background:#F2F2F2");
-  }
-  h += "</tbody></table></div>";
-  // Totals.
-  h += "<table class=\"sit-totaux\" style=\"width:100%;border-collapse:collapse;font-size:13px;margin-top:8px\">";
-  using Genre = LigneTotalSituation::Genre;
-  for (const LigneTotalSituation& t : lignesTotauxSituation(c, situation, SupportSituation::Ecran)) {
-    const std::string valeur = esc((t.retranche ? "− " : "") + montant(t.montant));
-    if (t.genre == Genre::Net) {
-      h += "<tr id=\"sitNet\" style=\"background:var(--navy);color:#fff;font-weight:900;font-size:15px\">"
-           "<td colspan=\"9\" style=\"text-align:right;padding:6px 8px\">" + esc(t.libelle) + "</td>"
-           "<td style=\"text-align:right;padding:6px 8px;white-space:nowrap\">" + valeur + "</td></tr>";
-      continue;
-    }
-    const bool gras = t.genre == Genre::TotalHT || t.genre == Genre::TotalTTC;
-    h += ligneTotal(esc(t.libelle), valeur, gras ? "font-weight:bold" : "");
-  }
-  h += "</table>";
-  h += "<div style=\"display:flex;gap:8px;justify-content:flex-end;margin-top:10px\">"
-       "<button type=\"button\" id=\"sitImprimer\" style=\"" + std::string(BOUTON) + "\">🖨 Imprimer / PDF</button>"
-       "<button type=\"button\" id=\"sitWord\" style=\"" + std::string(BOUTON) + "\">⇩ Word</button></div>";
-  h += "</div></div>";
+  b::texte(h, "button", {{"type", "button"}, {"id", "sitEnregistrer"}, {"class", "sit-btn sit-actif"}},
+           std::string(enregistree ? "Mettre à jour" : "Enregistrer") + " la situation" + (solde ? " de solde" : "") +
+               " n°" + n);
+  b::fermer(h, "div");
+  b::texte(h, "p", {{"class", "hint sit-note"}},
+           "La remise est celle du devis — pour la changer, revenez à l'écran principal. Le taux de TVA est celui du "
+           "devis, sauf pour un lot dont le taux a été personnalisé (voir l'écran principal).");
+  infoTva(h, s, pays, c);
+  tableau(h, s, c);
+  totaux(h, c, situation);
+  b::ouvrir(h, "div", {{"class", "sit-pied"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "sitImprimer"}, {"class", "sit-btn"}}, "🖨 Imprimer / PDF");
+  b::texte(h, "button", {{"type", "button"}, {"id", "sitWord"}, {"class", "sit-btn"}}, "⇩ Word");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

@@ -212,7 +212,7 @@ TEST(EcranSituations, FenetreMontreLesMontantsDuCalcul) {
   sit::definirValeur(x, "p1", "12,5");
   const std::string h = sit::situationsHTML(s, qv::PaysDevis{}, x);
   const qv::SituationCalculee c = qv::calculerSituation(s, qv::PaysDevis{}, x);
-  EXPECT_NE(h.find("NET À PAYER</td><td style=\"text-align:right;padding:6px 8px;white-space:nowrap\">" +
+  EXPECT_NE(h.find("NET À PAYER</td><td class=\"sit-tot sit-nw\">" +
                    qv::money(c.netAPayer) + " €"),
             std::string::npos);
   EXPECT_NE(h.find("Mettre à jour la situation de solde n°3"), std::string::npos);
