@@ -7,6 +7,7 @@
 #include "billing/situations.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
+#include "ui/balisage.h"
 
 namespace qv::planning {
 
@@ -14,14 +15,10 @@ namespace {
 
 using json::Value;
 
-const char* const BOUTON =
-    "background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 10px;font-size:13px;color:var(--navy);"
-    "cursor:pointer";
-const char* const BOUTON_PRINCIPAL =
-    "background:var(--navy);border:1px solid var(--navy);border-radius:6px;padding:7px 14px;font-size:13px;"
-    "color:#fff;font-weight:bold;cursor:pointer";
-const char* const CHAMP_TACHE = "width:54px;padding:2px 4px;font-size:12px;text-align:right";
+namespace b = balise;
 
+// The window's looks are the page's pl-* classes; what depends on the dates
+// (a bar's place and length) stays a style written through the writer.
 std::string pc(double x) { return (x < 0 ? "-" : "") + chiffresFixes(x, 3) + "%"; }
 
 std::string signe(double x) { return (x > 0 ? "+" : "") + money(x); }
@@ -74,31 +71,29 @@ std::string compteur(int n, const char* un, const char* plusieurs) {
   return std::to_string(n) + " " + (n >= 2 ? plusieurs : un);
 }
 
-std::string carteChiffre(const std::string& titre, const std::string& valeur) {
-  return "<div style=\"flex:1;min-width:150px;background:#f4f6fb;border:1px solid #dde3ee;border-radius:8px;"
-         "padding:8px 12px\"><div style=\"font-size:11px;color:#667;text-transform:uppercase\">" +
-         esc(titre) + "</div><div style=\"font-size:16px;font-weight:bold;color:var(--navy)\">" + esc(valeur) +
-         "</div></div>";
+void carteChiffre(std::string& h, const std::string& titre, const std::string& valeur) {
+  b::ouvrir(h, "div", {{"class", "pl-carte"}});
+  b::texte(h, "div", {{"class", "pl-carte-titre"}}, titre);
+  b::texte(h, "div", {{"class", "pl-carte-valeur"}}, valeur);
+  b::fermer(h, "div");
 }
 
 // Rows of buildings (red) and lots before the tasks of a group.
 template <typename Groupe>
-std::string enTeteGroupe(const State& s, const Groupe& g, bool& premier, std::string& dernierBloc, int colonnes,
-                         const std::string& celluleLot) {
-  std::string h;
+void enTeteGroupe(std::string& h, const State& s, const Groupe& g, bool& premier, std::string& dernierBloc,
+                  int colonnes) {
   if (multiBlocsActifs(s)) {
     const std::string bloc = g.blocId.value_or("");
     if (premier || bloc != dernierBloc) {
-      if (const Value* b = trouverBloc(s, bloc)) {
-        h += "<tr><td colspan=\"" + std::to_string(colonnes) +
-             "\" style=\"background:var(--red);color:#fff;font-weight:bold;padding:5px 8px\">" +
-             esc(champTexte((*b)["nom"])) + "</td></tr>";
+      if (const Value* bl = trouverBloc(s, bloc)) {
+        b::ouvrir(h, "tr");
+        b::texte(h, "td", {{"colspan", colonnes}, {"class", "pl-bloc"}}, champTexte((*bl)["nom"]));
+        b::fermer(h, "tr");
       }
     }
     dernierBloc = bloc;
   }
   premier = false;
-  return h + celluleLot;
 }
 
 // ---- Editor -------------------------------------------------------------------
@@ -113,55 +108,77 @@ std::string bandeauActualise(const Value& r) {
   } else {
     t += " (aucune situation enregistrée pour l'instant : reprise de la totalité du planning initial).";
   }
-  return "<div style=\"background:#FFF3E0;border:1px solid #F0A848;border-radius:8px;padding:8px 12px;margin:8px 0;"
-         "font-size:12px;color:#7a4a00\"><div>" +
-         esc(t) +
-         "</div><div>Entièrement indépendant du planning initial (onglet « 📋 Planning initial »), qui reste inchangé et "
-         "consultable à tout moment.</div><div style=\"margin-top:4px;display:flex;gap:16px\">"
-         "<a href=\"#\" id=\"plMajReinit\" style=\"color:var(--navy)\">↺ Recalculer à partir d'aujourd'hui</a>"
-         "<a href=\"#\" id=\"plMajSupprimer\" style=\"color:#C0272D\">🗑 Supprimer ce planning mis à jour</a></div></div>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "pl-bandeau"}});
+  b::texte(h, "div", {}, t);
+  b::texte(h, "div", {},
+           "Entièrement indépendant du planning initial (onglet « 📋 Planning initial »), qui reste inchangé et "
+           "consultable à tout moment.");
+  b::ouvrir(h, "div", {{"class", "pl-bandeau-liens"}});
+  b::texte(h, "a", {{"href", "#"}, {"id", "plMajReinit"}, {"class", "pl-lien"}}, "↺ Recalculer à partir d'aujourd'hui");
+  b::texte(h, "a", {{"href", "#"}, {"id", "plMajSupprimer"}, {"class", "pl-lien-rouge"}},
+           "🗑 Supprimer ce planning mis à jour");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string reglages(const Value& r, bool actualise, const ContexteFenetre& c) {
-  auto champ = [](const char* libelle, const std::string& entree) {
-    return "<label style=\"display:flex;flex-direction:column;font-size:11px;font-weight:bold;color:#445\">" +
-           std::string(libelle) + entree + "</label>";
+  auto champ = [](std::string& h, const char* libelle, const std::string& entree) {
+    b::ouvrir(h, "label", {{"class", "pl-champ"}});
+    b::ajouterTexte(h, libelle);
+    h += entree;
+    b::fermer(h, "label");
   };
   const bool paysage = c.orientation != "portrait";
-  std::string h = "<div style=\"display:flex;flex-wrap:wrap;gap:12px;align-items:flex-end;margin:8px 0\">";
-  h += champ("Démarrage du chantier",
-             "<input type=\"date\" id=\"plDate\" value=\"" + esc(champTexte(r["dateDebut"])) + "\">");
-  h += champ("Date d'établissement",
-             "<input type=\"date\" id=\"plDateEtab\" value=\"" + esc(champTexte(r["dateEtablissement"])) +
-                 "\" title=\"Date affichée dans le cartouche « Établi par » du planning imprimé/exporté — fixe tant "
-                 "qu'elle n'est pas modifiée ici, elle ne change pas à chaque impression.\">");
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "pl-reglages"}});
+  champ(h, "Démarrage du chantier", b::vide("input", {{"type", "date"}, {"id", "plDate"}, {"value", champTexte(r["dateDebut"])}}));
+  champ(h, "Date d'établissement",
+        b::vide("input", {{"type", "date"},
+                          {"id", "plDateEtab"},
+                          {"value", champTexte(r["dateEtablissement"])},
+                          {"title", "Date affichée dans le cartouche « Établi par » du planning imprimé/exporté — fixe "
+                                    "tant qu'elle n'est pas modifiée ici, elle ne change pas à chaque impression."}}));
   // A value the engine does not take is marked as the editor marks a
   // refused number, the title saying what counts instead.
-  const auto refus = [&](const char* cle, const std::string& info) {
-    return reglageRefuse(r[cle]) ? " class=\"saisie-invalide\" title=\"" + esc(info) + "\"" : std::string();
+  const auto nombre = [&](const char* id, const char* cle, std::string_view info) {
+    const bool refuse = reglageRefuse(r[cle]);
+    return b::vide("input", {{"type", "text"},
+                             {"inputmode", "decimal"},
+                             {"id", id},
+                             b::si(refuse, "class", "saisie-invalide"),
+                             b::si(refuse, "title", info),
+                             {"value", champTexte(r[cle])}});
   };
-  h += champ("Heures / jour", "<input type=\"text\" inputmode=\"decimal\" id=\"plHeures\" style=\"width:70px\"" +
-                                  refus("heuresJour", kInfoHeuresRefusees) + " value=\"" +
-                                  esc(champTexte(r["heuresJour"])) + "\">");
-  h += champ("Effectif par défaut",
-             "<input type=\"text\" inputmode=\"decimal\" id=\"plEffectif\" style=\"width:70px\"" +
-                 refus("effectif", kInfoEffectifRefuse) + " value=\"" + esc(champTexte(r["effectif"])) + "\">");
-  h += champ("Orientation",
-             std::string("<select id=\"plOrientation\" title=\"Le planning se lit mieux en paysage : le diagramme y "
-                         "occupe toute la largeur de la page.\"><option value=\"paysage\"") +
-                 (paysage ? " selected" : "") + ">Paysage</option><option value=\"portrait\"" +
-                 (paysage ? "" : " selected") + ">Portrait</option></select>");
-  h += "<button type=\"button\" id=\"plImprimer\" style=\"" + std::string(BOUTON) + "\">" +
-       (actualise ? "🖨 Imprimer le planning mis à jour" : "🖨 Imprimer le planning") + "</button>";
-  h += "<button type=\"button\" id=\"plExporterWord\" style=\"" + std::string(BOUTON) + "\">📝 Word</button>";
-  return h + "</div>";
+  champ(h, "Heures / jour", nombre("plHeures", "heuresJour", kInfoHeuresRefusees));
+  champ(h, "Effectif par défaut", nombre("plEffectif", "effectif", kInfoEffectifRefuse));
+  std::string orientation;
+  b::ouvrir(orientation, "select", {{"id", "plOrientation"},
+                                    {"title", "Le planning se lit mieux en paysage : le diagramme y occupe toute la "
+                                              "largeur de la page."}});
+  b::texte(orientation, "option", {{"value", "paysage"}, b::drapeau("selected", paysage)}, "Paysage");
+  b::texte(orientation, "option", {{"value", "portrait"}, b::drapeau("selected", !paysage)}, "Portrait");
+  b::fermer(orientation, "select");
+  champ(h, "Orientation", orientation);
+  b::texte(h, "button", {{"type", "button"}, {"id", "plImprimer"}, {"class", "pl-btn"}},
+           actualise ? "🖨 Imprimer le planning mis à jour" : "🖨 Imprimer le planning");
+  b::texte(h, "button", {{"type", "button"}, {"id", "plExporterWord"}, {"class", "pl-btn"}}, "📝 Word");
+  b::fermer(h, "div");
+  return h;
 }
 
+// A task's number of days (or crew): `marque` names the class that shows a
+// value set by hand.
 std::string champTache(const char* attribut, const std::string& id, const std::string& valeur,
-                       const std::string& placeholder, const std::string& titre, const std::string& style) {
-  return "<input type=\"text\" inputmode=\"decimal\" " + std::string(attribut) + "=\"" + esc(id) + "\" value=\"" +
-         esc(valeur) + "\"" + (placeholder.empty() ? "" : " placeholder=\"" + esc(placeholder) + "\"") + " title=\"" +
-         esc(titre) + "\" style=\"" + CHAMP_TACHE + style + "\">";
+                       const std::string& placeholder, const std::string& titre, std::string_view marque) {
+  return b::vide("input", {{"type", "text"},
+                           {"inputmode", "decimal"},
+                           {attribut, id},
+                           {"value", valeur},
+                           b::si(!placeholder.empty(), "placeholder", placeholder),
+                           {"title", titre},
+                           {"class", marque.empty() ? std::string("pl-tache") : "pl-tache " + std::string(marque)}});
 }
 
 // The editor's scale: the site's days, its last day included, so that a
@@ -177,95 +194,131 @@ struct Echelle {
   double largeur(EtendueBarre e) const { return std::max(1.5, static_cast<double>(e.finExclue - e.debut) / span * 100); }
 };
 
+// A bar's place and length on the scale, the one style left in the markup.
+std::string placeBarre(double gauche, double largeur) { return "left:" + pc(gauche) + ";width:" + pc(largeur); }
+
 std::string barreEditeur(const TachePlanning& t, const Echelle& e) {
-  std::string h = "<div style=\"position:relative;height:14px;min-width:160px;overflow:hidden\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "pl-piste"}});
   if (t.attente > 0 && t.debutAttente) {
     const EtendueBarre a = etendueAttente(*t.debutAttente, t.debut);
     const double g = e.pos(a.debut);
-    h += "<div title=\"" + esc("Attente de " + money(t.attente) + " jour(s) avant « " + t.designation + " »") +
-         "\" style=\"position:absolute;top:2px;height:10px;left:" + pc(g) + ";width:" +
-         pc(std::max(1.0, e.pos(a.finExclue) - g)) + ";box-sizing:border-box;border:1px dashed #E08A00;"
-         "background:#FFF3E0;border-radius:2px\"></div>";
+    b::element(h, "div", {{"title", "Attente de " + money(t.attente) + " jour(s) avant « " + t.designation + " »"},
+                          {"class", "pl-barre-attente"},
+                          {"style", placeBarre(g, std::max(1.0, e.pos(a.finExclue) - g))}},
+               "");
   }
   if (t.jours > 0) {
     const double largeur = e.largeur(etendueBarre(t.debut, t.fin));
     std::string titre = t.designation + " : " + formatJour(t.debut) + " → " + formatJour(t.fin);
     if (t.forcee) titre += " (durée imposée)";
-    h += "<div title=\"" + esc(titre) + "\" style=\"position:absolute;top:2px;height:10px;left:" + pc(e.pos(t.debut)) +
-         ";width:" + pc(largeur) + ";box-sizing:border-box;background:var(--navy);border-radius:2px" +
-         (t.forcee ? ";outline:1.5px solid #111" : "") + "\"></div>";
+    b::element(h, "div", {{"title", titre}, {"class", t.forcee ? "pl-barre pl-forcee" : "pl-barre"},
+                          {"style", placeBarre(e.pos(t.debut), largeur)}},
+               "");
   }
-  return h + "</div>";
+  b::fermer(h, "div");
+  return h;
+}
+
+// The head of the tasks' table: its titles and their tips.
+void teteTaches(std::string& h) {
+  struct Colonne {
+    const char* titre;
+    const char* info;
+    const char* classe;
+  };
+  static constexpr Colonne kColonnes[] = {
+      {"Tâche", nullptr, "pl-g"},
+      {"Qté", nullptr, nullptr},
+      {"Heures", nullptr, nullptr},
+      {"Effectif", "Nombre d'ouvriers affectés à la tâche", nullptr},
+      {"Attente", "Jours ouvrés d'attente AVANT la tâche : séchage, livraison, autre corps d'état", nullptr},
+      {"Durée", "Durée de la tâche en jours ouvrés. Laissez vide pour la durée calculée.", nullptr},
+      {"Chevauch.",
+       "Chevauchement : nombre de jours ouvrés dont la tâche démarre AVANT la fin de la précédente (travail en "
+       "co-activité).",
+       nullptr},
+      {"Début", nullptr, nullptr},
+      {"Fin", nullptr, nullptr},
+      {"Déroulement", nullptr, "pl-deroulement"},
+  };
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  for (const Colonne& c : kColonnes) {
+    b::texte(h, "th", {b::si(c.info, "title", c.info ? c.info : ""), b::si(c.classe, "class", c.classe ? c.classe : "")},
+             c.titre);
+  }
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
 }
 
 std::string tableTaches(const State& s, const PlanningCalcule& P, const Value& r) {
   const Echelle e(P);
-  std::string h =
-      "<div data-pl-defilement style=\"max-height:48vh;overflow:auto;border:1px solid #dde3ee;border-radius:6px\">"
-      "<table id=\"plTable\" style=\"width:100%;border-collapse:collapse;font-size:12px\"><thead><tr>"
-      "<th style=\"text-align:left\">Tâche</th><th>Qté</th><th>Heures</th>"
-      "<th title=\"Nombre d'ouvriers affectés à la tâche\">Effectif</th>"
-      "<th title=\"Jours ouvrés d'attente AVANT la tâche : séchage, livraison, autre corps d'état\">Attente</th>"
-      "<th title=\"Durée de la tâche en jours ouvrés. Laissez vide pour la durée calculée.\">Durée</th>"
-      "<th title=\"Chevauchement : nombre de jours ouvrés dont la tâche démarre AVANT la fin de la précédente (travail "
-      "en co-activité).\">Chevauch.</th><th>Début</th><th>Fin</th><th style=\"min-width:180px\">Déroulement</th>"
-      "</tr></thead><tbody>";
+  std::string h;
+  b::ouvrir(h, "div", {b::drapeau("data-pl-defilement", true), {"class", "pl-defile"}});
+  b::ouvrir(h, "table", {{"id", "plTable"}, {"class", "pl-table"}});
+  teteTaches(h);
+  b::ouvrir(h, "tbody");
   bool premier = true;
   std::string dernierBloc;
   for (const LotPlanning& lot : P.lots) {
-    h += enTeteGroupe(s, lot, premier, dernierBloc, 10,
-                      "<tr style=\"background:var(--navysubsub);color:var(--navy);font-weight:bold\"><td colspan=\"7\" "
-                      "style=\"padding:4px 6px\">" +
-                          esc(lot.lot) + "</td><td style=\"text-align:center\">" + formatJour(lot.debut) +
-                          "</td><td style=\"text-align:center\">" + formatJour(lot.fin) + "</td><td></td></tr>");
+    enTeteGroupe(h, s, lot, premier, dernierBloc, 10);
+    b::ouvrir(h, "tr", {{"class", "pl-lot"}});
+    b::texte(h, "td", {{"colspan", 7}, {"class", "pl-lot-nom"}}, lot.lot);
+    b::texte(h, "td", {{"class", "pl-c"}}, formatJour(lot.debut));
+    b::texte(h, "td", {{"class", "pl-c"}}, formatJour(lot.fin));
+    b::element(h, "td", {}, "");
+    b::fermer(h, "tr");
     for (const TachePlanning& t : lot.taches) {
       const bool duree = t.jours > 0;
       const std::string attente = texteChampJours(r, ChampJours::Attente, t.id);
       const std::string dureeSaisie = texteChampJours(r, ChampJours::Duree, t.id);
       const std::string chevau = texteChampJours(r, ChampJours::Chevauchement, t.id);
-      h += "<tr style=\"border-bottom:1px solid #eef0f5\"><td style=\"padding:3px 6px\">" + esc(t.designation) + "</td>";
-      h += "<td style=\"text-align:right;white-space:nowrap\">" + qty(t.quantite) + " " + esc(t.unite) + "</td>";
-      h += "<td style=\"text-align:right;white-space:nowrap\">" + (t.heures > 0 ? money(t.heures) + " h" : "—") + "</td>";
-      h += "<td>" +
-           champTache("data-eff", t.id, json::numberToText(t.effectif), "",
-                      t.forcee ? "Durée imposée : l'effectif n'a plus d'effet sur cette tâche"
-                               : "Nombre d'ouvriers sur cette tâche",
-                      t.forcee ? ";opacity:0.45" : "") +
-           "</td>";
-      h += "<td>" +
-           champTache("data-att", t.id, attente, "0",
-                      "Jours ouvrés d'attente avant cette tâche (séchage, livraison, autre corps d'état). Décale la "
-                      "suite du planning.",
-                      t.attente > 0 ? ";color:#E08A00;font-weight:bold;border-color:#E08A00" : "") +
-           "</td>";
-      h += "<td>" +
-           champTache("data-duree", t.id, dureeSaisie, t.joursCalcules > 0 ? money(t.joursCalcules) : "à saisir",
-                      "Durée imposée en jours ouvrés. Videz la case pour revenir à la durée calculée d'après les "
-                      "heures de main d'œuvre.",
-                      t.forcee ? ";color:var(--navy);font-weight:bold;border-color:var(--navy)" : "") +
-           "</td>";
-      h += "<td>" +
-           champTache("data-chevau", t.id, chevau, "0",
-                      "Chevauchement : nombre de jours ouvrés dont cette tâche démarre avant la fin de la précédente. "
-                      "Avance son début sans faire reculer la suite du planning.",
-                      t.chevauchement > 0 ? ";color:#1E8E3E;font-weight:bold;border-color:#1E8E3E" : "") +
-           "</td>";
-      h += "<td style=\"text-align:center;white-space:nowrap\">" + (duree ? formatJour(t.debut) : "—") + "</td>";
-      h += "<td style=\"text-align:center;white-space:nowrap\">" + (duree ? formatJour(t.fin) : "—") + "</td>";
-      h += "<td>" + barreEditeur(t, e) + "</td></tr>";
+      b::ouvrir(h, "tr", {{"class", "pl-ligne"}});
+      b::texte(h, "td", {{"class", "pl-des"}}, t.designation);
+      b::texte(h, "td", {{"class", "pl-d pl-nw"}}, qty(t.quantite) + " " + t.unite);
+      b::texte(h, "td", {{"class", "pl-d pl-nw"}}, t.heures > 0 ? money(t.heures) + " h" : "—");
+      b::element(h, "td", {},
+                 champTache("data-eff", t.id, json::numberToText(t.effectif), "",
+                            t.forcee ? "Durée imposée : l'effectif n'a plus d'effet sur cette tâche"
+                                     : "Nombre d'ouvriers sur cette tâche",
+                            t.forcee ? "pl-pale" : ""));
+      b::element(h, "td", {},
+                 champTache("data-att", t.id, attente, "0",
+                            "Jours ouvrés d'attente avant cette tâche (séchage, livraison, autre corps d'état). Décale "
+                            "la suite du planning.",
+                            t.attente > 0 ? "pl-attente" : ""));
+      b::element(h, "td", {},
+                 champTache("data-duree", t.id, dureeSaisie,
+                            t.joursCalcules > 0 ? money(t.joursCalcules) : "à saisir",
+                            "Durée imposée en jours ouvrés. Videz la case pour revenir à la durée calculée d'après "
+                            "les heures de main d'œuvre.",
+                            t.forcee ? "pl-imposee" : ""));
+      b::element(h, "td", {},
+                 champTache("data-chevau", t.id, chevau, "0",
+                            "Chevauchement : nombre de jours ouvrés dont cette tâche démarre avant la fin de la "
+                            "précédente. Avance son début sans faire reculer la suite du planning.",
+                            t.chevauchement > 0 ? "pl-chevauche" : ""));
+      b::texte(h, "td", {{"class", "pl-c pl-nw"}}, duree ? formatJour(t.debut) : "—");
+      b::texte(h, "td", {{"class", "pl-c pl-nw"}}, duree ? formatJour(t.fin) : "—");
+      b::element(h, "td", {}, barreEditeur(t, e));
+      b::fermer(h, "tr");
     }
   }
-  return h + "</tbody></table></div>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string noteEditeur(const State& s, const PlanningCalcule& P) {
-  std::string h =
-      "<p class=\"hint\" style=\"margin-top:8px\">Durée calculée à partir des heures de main d'œuvre des sous-détails, "
-      "réparties sur l'effectif indiqué. Samedis, dimanches et jours fériés exclus. Durée : saisissez un nombre de "
-      "jours pour imposer la vôtre (la case vide affiche la durée calculée en gris) — c'est aussi ainsi qu'on planifie "
-      "une tâche sans sous-détail. Attente : jours d'attente avant la tâche (séchage, livraison, autre corps d'état), "
-      "qui décalent la suite. Chevauch. : jours dont la tâche démarre avant la fin de la précédente (co-activité), "
-      "sans faire reculer la suite.</p>";
+  std::string h = b::texte(
+      "p", {{"class", "hint pl-note"}},
+      "Durée calculée à partir des heures de main d'œuvre des sous-détails, réparties sur l'effectif indiqué. Samedis, "
+      "dimanches et jours fériés exclus. Durée : saisissez un nombre de jours pour imposer la vôtre (la case vide "
+      "affiche la durée calculée en gris) — c'est aussi ainsi qu'on planifie une tâche sans sous-détail. Attente : "
+      "jours d'attente avant la tâche (séchage, livraison, autre corps d'état), qui décalent la suite. Chevauch. : "
+      "jours dont la tâche démarre avant la fin de la précédente (co-activité), sans faire reculer la suite.");
   int imposees = 0, attentes = 0, chevauchements = 0;
   for (const LotPlanning& l : P.lots) {
     for (const TachePlanning& t : l.taches) {
@@ -281,8 +334,11 @@ std::string noteEditeur(const State& s, const PlanningCalcule& P) {
   if (chevauchements) parts.push_back(compteur(chevauchements, "chevauchement", "chevauchements"));
   std::string t;
   for (std::size_t i = 0; i < parts.size(); ++i) t += (i ? " · " : "") + parts[i];
-  return h + "<p class=\"hint\">" + esc(t) +
-         " — <a href=\"#\" id=\"plReset\" style=\"color:var(--navy)\">rétablir le calcul automatique</a></p>";
+  b::ouvrir(h, "p", {{"class", "hint"}});
+  b::ajouterTexte(h, t + " — ");
+  b::texte(h, "a", {{"href", "#"}, {"id", "plReset"}, {"class", "pl-lien"}}, "rétablir le calcul automatique");
+  b::fermer(h, "p");
+  return h;
 }
 
 }  // namespace
@@ -298,19 +354,17 @@ std::string htmlEditeurPlanning(const State& s, const Value& record, bool actual
   std::string h;
   if (actualise) h += bandeauActualise(record);
   h += reglages(record, actualise, c);
-  h += "<div data-pl-cartes style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
-  h += carteChiffre("Début", jour(P.debutChantier));
-  h += carteChiffre("Fin prévisionnelle", jour(P.finChantier));
-  h += carteChiffre("Durée", std::to_string(P.joursTotal) + " jours ouvrés (" + std::to_string(P.semaines) + " sem.)");
-  h += carteChiffre("Main d'œuvre", money(P.heuresTotal) + " h");
-  h += "</div>";
+  b::ouvrir(h, "div", {b::drapeau("data-pl-cartes", true), {"class", "pl-cartes"}});
+  carteChiffre(h, "Début", jour(P.debutChantier));
+  carteChiffre(h, "Fin prévisionnelle", jour(P.finChantier));
+  carteChiffre(h, "Durée", std::to_string(P.joursTotal) + " jours ouvrés (" + std::to_string(P.semaines) + " sem.)");
+  carteChiffre(h, "Main d'œuvre", money(P.heuresTotal) + " h");
+  b::fermer(h, "div");
   if (P.sansDetail > 0) {
-    h += "<div style=\"background:#FFF8E1;border:1px solid #E6C35C;border-radius:6px;padding:6px 10px;margin:6px 0;"
-         "font-size:12px;color:#6b5000\">" +
-         esc("⚠ " + std::to_string(P.sansDetail) +
-             " tâche(s) sans sous-détail : leur durée ne peut pas être calculée. Saisissez-la dans la colonne « Durée » "
-             "pour qu'elles figurent au planning.") +
-         "</div>";
+    b::texte(h, "div", {{"class", "pl-avis"}},
+             "⚠ " + std::to_string(P.sansDetail) +
+                 " tâche(s) sans sous-détail : leur durée ne peut pas être calculée. Saisissez-la dans la colonne « "
+                 "Durée » pour qu'elles figurent au planning.");
   }
   h += tableTaches(s, P, record);
   h += noteEditeur(s, P);
@@ -329,20 +383,22 @@ std::string htmlCreationPlanningActualise(const State& s) {
   }
   t += " — sans jamais modifier le planning initial, qui reste tel quel dans son propre onglet, imprimable à tout "
        "moment.";
-  return "<div style=\"padding:18px;text-align:center\"><p style=\"font-size:13px;color:#334;max-width:760px;"
-         "margin:0 auto 14px\">" +
-         esc(t) + "</p><button type=\"button\" id=\"plMajCreer\" style=\"" + BOUTON_PRINCIPAL +
-         "\">🔄 Créer le planning mis à jour</button></div>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "pl-creation"}});
+  b::texte(h, "p", {{"class", "pl-creation-texte"}}, t);
+  b::texte(h, "button", {{"type", "button"}, {"id", "plMajCreer"}, {"class", "pl-principal"}},
+           "🔄 Créer le planning mis à jour");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string htmlPlanningSituation(const State& s, const Value& sit, const ContexteFenetre& c) {
   const AvancementPlanning a = calculerAvancementPlanning(s, sit, s.planning, c.pct, c.aujourdhui);
   const std::string date = dateFr(sit["date"]);
-  std::string h = "<p style=\"font-size:12px;color:#445\">" +
-                  esc("Avancement réel de la situation n°" + numeroTexte(sit) + " (arrêtée au " + date +
-                      "), reporté sur le planning initial — la référence contractuelle, jamais modifiée par cette "
-                      "lecture.") +
-                  "</p>";
+  std::string h = b::texte("p", {{"class", "pl-lecture"}},
+                           "Avancement réel de la situation n°" + numeroTexte(sit) + " (arrêtée au " + date +
+                               "), reporté sur le planning initial — la référence contractuelle, jamais modifiée par "
+                               "cette lecture.");
   // The card and the sentence read the gap the same way: late or ahead
   // only beyond the threshold of significance, and then by at least "less
   // than one" working day, never by 0.
@@ -352,12 +408,12 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
   if (enRetard || enAvance) {
     retard = (n > 0 ? std::to_string(n) : std::string("< 1")) + (enRetard ? " j de retard" : " j d'avance");
   }
-  h += "<div data-pl-cartes style=\"display:flex;gap:10px;flex-wrap:wrap;margin:8px 0\">";
-  h += carteChiffre("Avancement réel", money(a.avancementReelGlobal) + " %");
-  h += carteChiffre("Avancement attendu", money(a.avancementPrevuGlobal) + " %");
-  h += carteChiffre("Écart global", signe(a.ecartGlobal) + " pt");
-  h += carteChiffre("Retard / avance estimé(e)", retard);
-  h += "</div>";
+  b::ouvrir(h, "div", {b::drapeau("data-pl-cartes", true), {"class", "pl-cartes"}});
+  carteChiffre(h, "Avancement réel", money(a.avancementReelGlobal) + " %");
+  carteChiffre(h, "Avancement attendu", money(a.avancementPrevuGlobal) + " %");
+  carteChiffre(h, "Écart global", signe(a.ecartGlobal) + " pt");
+  carteChiffre(h, "Retard / avance estimé(e)", retard);
+  b::fermer(h, "div");
   std::string phrase;
   const std::string jours =
       n > 0 ? std::to_string(n) + (n > 1 ? " jours ouvrés" : " jour ouvré") : std::string("moins d'un jour ouvré");
@@ -368,98 +424,123 @@ std::string htmlPlanningSituation(const State& s, const Value& sit, const Contex
   } else {
     phrase = "Le chantier suit le planning initial, sans écart significatif à cette date.";
   }
-  h += "<p style=\"font-size:13px;font-weight:bold;color:var(--navy)\">" + esc(phrase) + "</p>";
-  auto liste = [](const char* titre, const std::vector<TacheAvancement>& taches, const char* couleur) {
-    if (taches.empty()) return std::string();
-    std::string l = "<div style=\"font-size:12px;margin:4px 0\"><b style=\"color:" + std::string(couleur) + "\">" +
-                    titre + "</b><ul style=\"margin:2px 0 6px 18px;padding:0\">";
+  b::texte(h, "p", {{"class", "pl-phrase"}}, phrase);
+  // The late tasks in red, those ahead in green (six of each at most).
+  auto liste = [&h](const char* titre, const std::vector<TacheAvancement>& taches, const char* classe) {
+    if (taches.empty()) return;
+    b::ouvrir(h, "div", {{"class", "pl-liste"}});
+    b::texte(h, "b", {{"class", classe}}, titre);
+    b::ouvrir(h, "ul", {{"class", "pl-liste-taches"}});
     for (std::size_t i = 0; i < taches.size() && i < 6; ++i) {
       const TacheAvancement& t = taches[i];
-      l += "<li>" +
-           esc(t.designation + " — réalisé " + money(t.pctReel) + " % contre " + money(t.pctPrevu) + " % attendu (" +
-               signe(t.ecart) + " pt)") +
-           "</li>";
+      b::texte(h, "li", {},
+               t.designation + " — réalisé " + money(t.pctReel) + " % contre " + money(t.pctPrevu) + " % attendu (" +
+                   signe(t.ecart) + " pt)");
     }
-    return l + "</ul></div>";
+    b::fermer(h, "ul");
+    b::fermer(h, "div");
   };
-  h += liste("⚠ Tâches les plus en retard", a.enRetard, "#C0272D");
-  h += liste("✓ Tâches les plus en avance", a.enAvance, "#1E8E3E");
+  liste("⚠ Tâches les plus en retard", a.enRetard, "pl-retard");
+  liste("✓ Tâches les plus en avance", a.enAvance, "pl-avance");
   if (a.enRetard.empty() && a.enAvance.empty()) {
-    h += "<p class=\"hint\">Aucun écart notable tâche par tâche à cette date.</p>";
+    b::texte(h, "p", {{"class", "hint"}}, "Aucun écart notable tâche par tâche à cette date.");
   }
   if (s.planningActualise.isObject()) {
-    h += "<p class=\"hint\">Un planning mis à jour existe pour ce chantier — onglet « 🔄 Planning mis à jour ».</p>";
+    b::texte(h, "p", {{"class", "hint"}},
+             "Un planning mis à jour existe pour ce chantier — onglet « 🔄 Planning mis à jour ».");
   }
   const Echelle e(a.P);
-  h += "<div style=\"max-height:46vh;overflow:auto;border:1px solid #dde3ee;border-radius:6px\">"
-       "<table style=\"width:100%;border-collapse:collapse;font-size:12px\"><thead><tr>"
-       "<th style=\"text-align:left\">Tâche</th><th>Prévu</th><th>Réel</th><th>Écart</th>"
-       "<th style=\"min-width:220px\">Avancement (clair = prévu, coloré = réalisé)</th></tr></thead><tbody>";
+  b::ouvrir(h, "div", {{"class", "pl-defile pl-defile-sit"}});
+  b::ouvrir(h, "table", {{"class", "pl-table"}});
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {{"class", "pl-g"}}, "Tâche");
+  b::texte(h, "th", {}, "Prévu");
+  b::texte(h, "th", {}, "Réel");
+  b::texte(h, "th", {}, "Écart");
+  b::texte(h, "th", {{"class", "pl-avancement"}}, "Avancement (clair = prévu, coloré = réalisé)");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   bool premier = true;
   std::string dernierBloc;
   for (const LotAvancement& lot : a.lots) {
-    h += enTeteGroupe(s, lot, premier, dernierBloc, 5,
-                      "<tr style=\"background:var(--navysubsub);color:var(--navy);font-weight:bold\"><td colspan=\"5\" "
-                      "style=\"padding:4px 6px\">" +
-                          esc(lot.lot) + "</td></tr>");
+    enTeteGroupe(h, s, lot, premier, dernierBloc, 5);
+    b::ouvrir(h, "tr", {{"class", "pl-lot"}});
+    b::texte(h, "td", {{"colspan", 5}, {"class", "pl-lot-nom"}}, lot.lot);
+    b::fermer(h, "tr");
     for (const TacheAvancement& t : lot.taches) {
-      const char* couleur = t.statut == "retard" ? "#C0272D" : t.statut == "avance" ? "#1E8E3E" : "var(--navy)";
+      // The task's state names its colour: late red, ahead green, navy otherwise.
+      const char* etat = t.statut == "retard" ? "retard" : t.statut == "avance" ? "avance" : "conforme";
       const bool marque = t.statut != "conforme";
-      h += "<tr style=\"border-bottom:1px solid #eef0f5\"><td style=\"padding:3px 6px\">" + esc(t.designation) + "</td>";
-      h += "<td style=\"text-align:right\">" + money(t.pctPrevu) + " %</td>";
-      h += "<td style=\"text-align:right" + std::string(marque ? ";font-weight:bold;color:" + std::string(couleur) : "") +
-           "\">" + money(t.pctReel) + " %</td>";
-      h += "<td style=\"text-align:right\">" + signe(t.ecart) + "</td><td>";
+      b::ouvrir(h, "tr", {{"class", "pl-ligne"}});
+      b::texte(h, "td", {{"class", "pl-des"}}, t.designation);
+      b::texte(h, "td", {{"class", "pl-d"}}, money(t.pctPrevu) + " %");
+      b::texte(h, "td", {{"class", marque ? "pl-d pl-marque pl-" + std::string(etat) : std::string("pl-d")}},
+               money(t.pctReel) + " %");
+      b::texte(h, "td", {{"class", "pl-d"}}, signe(t.ecart));
+      b::ouvrir(h, "td");
       if (t.jours > 0) {
         const double gauche = std::clamp(e.pos(t.debut), 0.0, 100.0);
         const double largeur = e.largeur(etendueBarre(t.debut, t.fin));
         const double reel = largeur * std::clamp(t.pctReel, 0.0, 100.0) / 100;
-        h += "<div style=\"position:relative;height:14px;overflow:hidden\">";
-        h += "<div title=\"" +
-             esc("Prévu : " + formatJour(t.debut) + " → " + formatJour(t.fin) + " (" + money(t.pctPrevu) +
-                 " % attendu au " + date + ")") +
-             "\" style=\"position:absolute;top:2px;height:10px;left:" + pc(gauche) + ";width:" + pc(largeur) +
-             ";background:var(--navysubsub);border-radius:2px\"></div>";
-        h += "<div title=\"" + esc("Réalisé : " + money(t.pctReel) + " % (prévu " + money(t.pctPrevu) + " %)") +
-             "\" style=\"position:absolute;top:4px;height:6px;left:" + pc(gauche) + ";width:" + pc(reel) +
-             ";background:" + couleur + ";border-radius:2px\"></div></div>";
+        b::ouvrir(h, "div", {{"class", "pl-piste-sit"}});
+        b::element(h, "div",
+                   {{"title", "Prévu : " + formatJour(t.debut) + " → " + formatJour(t.fin) + " (" + money(t.pctPrevu) +
+                                  " % attendu au " + date + ")"},
+                    {"class", "pl-prevu"},
+                    {"style", placeBarre(gauche, largeur)}},
+                   "");
+        b::element(h, "div",
+                   {{"title", "Réalisé : " + money(t.pctReel) + " % (prévu " + money(t.pctPrevu) + " %)"},
+                    {"class", "pl-reel pl-fond-" + std::string(etat)},
+                    {"style", placeBarre(gauche, reel)}},
+                   "");
+        b::fermer(h, "div");
       }
-      h += "</td></tr>";
+      b::fermer(h, "td");
+      b::fermer(h, "tr");
     }
   }
-  h += "</tbody></table></div>";
-  h += "<p class=\"hint\" style=\"margin-top:8px\">« Prévu » : avancement théorique attendu à la date de la situation, "
-       "d'après les dates du planning initial. « Réel » : avancement déclaré dans la situation. Retard/avance en jours "
-       "estimé au prorata de la durée totale du chantier — une tendance, pas une mesure contractuelle des délais.</p>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+  b::texte(h, "p", {{"class", "hint pl-note"}},
+           "« Prévu » : avancement théorique attendu à la date de la situation, d'après les dates du planning initial. "
+           "« Réel » : avancement déclaré dans la situation. Retard/avance en jours estimé au prorata de la durée "
+           "totale du chantier — une tendance, pas une mesure contractuelle des délais.");
   return h;
 }
 
 std::string htmlFenetrePlanning(const State& s, const std::string& ongletDemande, const ContexteFenetre& c) {
   const PlanningCalcule P = calculerPlanning(s, s.planning, c.aujourdhui);
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "plOverlay"}});
   if (P.lots.empty()) {
-    return "<div class=\"modal-overlay\" id=\"plOverlay\"><div class=\"modal-box\" style=\"width:480px\">"
-           "<b style=\"color:var(--navy);font-size:16px\">Planning de réalisation</b><p style=\"font-size:13px\">" +
-           esc(std::string(MSG_DEVIS_SANS_LIGNE)) + "</p><div style=\"text-align:right\"><button type=\"button\" "
-           "id=\"plClose\" style=\"" + BOUTON + "\">Fermer</button></div></div></div>";
+    b::ouvrir(h, "div", {{"class", "modal-box pl-petite"}});
+    b::texte(h, "b", {{"class", "fenetre-titre"}}, "Planning de réalisation");
+    b::texte(h, "p", {{"class", "pl-texte"}}, MSG_DEVIS_SANS_LIGNE);
+    b::element(h, "div", {{"class", "pl-droite"}},
+               b::texte("button", {{"type", "button"}, {"id", "plClose"}, {"class", "pl-btn"}}, "Fermer"));
+    b::fermer(h, "div");
+    b::fermer(h, "div");
+    return h;
   }
   const std::string onglet = ongletValide(s, ongletDemande);
-  std::string h = "<div class=\"modal-overlay\" id=\"plOverlay\"><div class=\"modal-box\" id=\"plFenetre\" "
-                  "style=\"width:1240px;max-width:97vw\">";
-  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:6px\">"
-       "<b style=\"color:var(--navy);font-size:16px\">📅 Planning de réalisation des travaux</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"plCloseX\" style=\"font-size:20px\">×</button></div>";
-  auto bouton = [&onglet](const std::string& valeur, const std::string& libelle) {
-    const bool actif = valeur == onglet;
-    return "<button type=\"button\" data-pl-onglet=\"" + esc(valeur) + "\" style=\"" +
-           (actif ? BOUTON_PRINCIPAL : BOUTON) + "\">" + esc(libelle) + "</button>";
+  b::ouvrir(h, "div", {{"class", "modal-box pl-boite"}, {"id", "plFenetre"}});
+  h += b::teteFenetre("📅 Planning de réalisation des travaux", "pl");
+  auto bouton = [&](const std::string& valeur, const std::string& libelle) {
+    b::texte(h, "button", {{"type", "button"}, {"data-pl-onglet", valeur}, {"class", valeur == onglet ? "pl-principal" : "pl-btn"}},
+             libelle);
   };
-  h += "<div style=\"display:flex;flex-wrap:wrap;gap:6px;margin:6px 0\">";
-  h += bouton("initial", "📋 Planning initial");
+  b::ouvrir(h, "div", {{"class", "pl-onglets"}});
+  bouton("initial", "📋 Planning initial");
   for (const Value* sit : situationsTriees(s)) {
-    h += bouton("sit:" + champTexte((*sit)["id"]), "Situation n°" + numeroTexte(*sit) + " — avancement");
+    bouton("sit:" + champTexte((*sit)["id"]), "Situation n°" + numeroTexte(*sit) + " — avancement");
   }
-  h += bouton("maj", s.planningActualise.isObject() ? "🔄 Planning mis à jour" : "🔄 Créer un planning mis à jour");
-  h += "</div><div id=\"plCorps\">";
+  bouton("maj", s.planningActualise.isObject() ? "🔄 Planning mis à jour" : "🔄 Créer un planning mis à jour");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"id", "plCorps"}});
   if (onglet == "initial") {
     h += htmlEditeurPlanning(s, s.planning, false, c);
   } else if (onglet == "maj") {
@@ -468,7 +549,10 @@ std::string htmlFenetrePlanning(const State& s, const std::string& ongletDemande
   } else {
     h += htmlPlanningSituation(s, *situationDeId(s, std::string_view(onglet).substr(4)), c);
   }
-  return h + "</div></div></div>";
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 PctLigne pctSituations(const ChampsDevis& devis) {
