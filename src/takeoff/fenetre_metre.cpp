@@ -3,12 +3,13 @@
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "takeoff/metre.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 namespace {
 
-std::string attr(const char* nom, const std::string& v) { return std::string(" ") + nom + "=\"" + esc(v) + "\""; }
+namespace b = balise;
 
 struct ChampLigne {
   const char* ch;
@@ -16,69 +17,88 @@ struct ChampLigne {
 };
 constexpr ChampLigne DIMENSIONS[] = {{"L", "Longueur"}, {"l", "Largeur"}, {"h", "Hauteur"}, {"nb", "Nombre"}};
 
-std::string enTetePoste(const json::Value& p, const TypeMetre& t) {
+void enTetePoste(std::string& h, const json::Value& p, const TypeMetre& t) {
   const std::string id = champTexte(p["id"]);
-  std::string h = "<div class=\"me-tete\">";
-  h += "<input type=\"text\" class=\"me-nom\"" + attr("data-mp", id) + " data-ch=\"nom\"" +
-       attr("value", champTexte(p["nom"])) + " aria-label=\"Nom du poste\">";
-  h += "<select" + attr("data-mp", id) + " data-ch=\"type\" aria-label=\"Type de poste\">";
+  b::ouvrir(h, "div", {{"class", "me-tete"}});
+  b::vide(h, "input", {{"type", "text"}, {"class", "me-nom"}, {"data-mp", id}, {"data-ch", "nom"},
+                       {"value", champTexte(p["nom"])}, {"aria-label", "Nom du poste"}});
+  b::ouvrir(h, "select", {{"data-mp", id}, {"data-ch", "type"}, {"aria-label", "Type de poste"}});
   for (const TypeMetre& o : METRE_TYPES) {
-    h += "<option" + attr("value", std::string(o.id)) + (o.id == t.id ? " selected" : "") + ">" +
-         esc(std::string(o.nom) + " — " + std::string(o.unite)) + "</option>";
+    b::texte(h, "option", {{"value", o.id}, b::drapeau("selected", o.id == t.id)},
+             std::string(o.nom) + " — " + std::string(o.unite));
   }
-  h += "</select>";
-  h += "<span class=\"me-total\"" + attr("data-me-qte", id) + ">" + quantiteMetreAffichee(quantitePosteMetre(p), p) +
-       "</span>";
-  h += "<button type=\"button\" class=\"me-reporter\" data-action=\"meReporter\"" + attr("data-mp", id) +
-       " title=\"Créer une ligne de devis avec cette quantité\">→ Reporter au devis</button>";
-  h += "<button type=\"button\" class=\"icon-btn me-sup\" data-action=\"meSupPoste\"" + attr("data-mp", id) +
-       " title=\"Supprimer ce poste\" aria-label=\"Supprimer ce poste\">×</button>";
-  return h + "</div>";
+  b::fermer(h, "select");
+  b::element(h, "span", {{"class", "me-total"}, {"data-me-qte", id}}, quantiteMetreAffichee(quantitePosteMetre(p), p));
+  b::texte(h, "button", {{"type", "button"}, {"class", "me-reporter"}, {"data-action", "meReporter"}, {"data-mp", id},
+                         {"title", "Créer une ligne de devis avec cette quantité"}},
+           "→ Reporter au devis");
+  b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn me-sup"}, {"data-action", "meSupPoste"}, {"data-mp", id},
+                         {"title", "Supprimer ce poste"}, {"aria-label", "Supprimer ce poste"}},
+           "×");
+  b::fermer(h, "div");
 }
 
-std::string champDimension(const TypeMetre& t, const json::Value& l, const char* ch, const std::string& cible) {
+void champDimension(std::string& h, const TypeMetre& t, const json::Value& l, const char* ch, const std::string& pid,
+                    const std::string& lid) {
   const bool refuse = dimensionRefusee(l[ch]);
-  return "<td><input type=\"text\" inputmode=\"decimal\" class=\"me-dim" + std::string(refuse ? " saisie-invalide" : "") +
-         "\"" + cible + attr("data-ch", ch) + attr("value", champTexte(l[ch])) + attr("title", titreChampMetre(t, l, ch)) +
-         "></td>";
+  b::ouvrir(h, "td");
+  b::vide(h, "input", {{"type", "text"}, {"inputmode", "decimal"}, {"class", refuse ? "me-dim saisie-invalide" : "me-dim"},
+                       {"data-me", pid}, {"data-li", lid}, {"data-ch", ch}, {"value", champTexte(l[ch])},
+                       {"title", titreChampMetre(t, l, ch)}});
+  b::fermer(h, "td");
 }
 
-std::string lignePoste(const json::Value& p, const TypeMetre& t, const json::Value& l) {
+void lignePoste(std::string& h, const json::Value& p, const TypeMetre& t, const json::Value& l) {
   const std::string pid = champTexte(p["id"]);
   const std::string lid = champTexte(l["id"]);
-  const std::string cible = attr("data-me", pid) + attr("data-li", lid);
-  std::string h = "<tr>";
-  h += "<td><input type=\"text\"" + cible + " data-ch=\"designation\"" + attr("value", champTexte(l["designation"])) +
-       " placeholder=\"Ex. : salon, façade nord, semelle S1\"></td>";
+  b::ouvrir(h, "tr");
+  b::ouvrir(h, "td");
+  b::vide(h, "input", {{"type", "text"}, {"data-me", pid}, {"data-li", lid}, {"data-ch", "designation"},
+                       {"value", champTexte(l["designation"])}, {"placeholder", "Ex. : salon, façade nord, semelle S1"}});
+  b::fermer(h, "td");
   for (const ChampLigne& c : DIMENSIONS) {
     if (!typeUtiliseChamp(t, c.ch)) {
-      h += "<td class=\"me-inutile\"></td>";
+      b::element(h, "td", {{"class", "me-inutile"}}, "");
       continue;
     }
-    h += champDimension(t, l, c.ch, cible);
+    champDimension(h, t, l, c.ch, pid, lid);
   }
-  h += champDimension(t, l, "deduction", cible);
-  h += "<td class=\"me-qte\"" + attr("data-me-qte", pid) + attr("data-li", lid) + "><b>" +
-       quantiteMetreAffichee(quantiteLigneMetre(p, l), p) + "</b></td>";
-  h += "<td><button type=\"button\" class=\"icon-btn me-sup\" data-action=\"meSupLigne\"" + attr("data-mp", pid) +
-       attr("data-li", lid) + " aria-label=\"Supprimer la ligne\">×</button></td>";
-  return h + "</tr>";
+  champDimension(h, t, l, "deduction", pid, lid);
+  b::element(h, "td", {{"class", "me-qte"}, {"data-me-qte", pid}, {"data-li", lid}},
+             b::element("b", {}, quantiteMetreAffichee(quantiteLigneMetre(p, l), p)));
+  b::element(h, "td", {},
+             b::texte("button", {{"type", "button"}, {"class", "icon-btn me-sup"}, {"data-action", "meSupLigne"},
+                                 {"data-mp", pid}, {"data-li", lid}, {"aria-label", "Supprimer la ligne"}},
+                      "×"));
+  b::fermer(h, "tr");
 }
 
-std::string boitePoste(const json::Value& p) {
+void boitePoste(std::string& h, const json::Value& p) {
   const TypeMetre& t = typeMetre(p["type"]);
-  std::string h = "<div class=\"me-poste\">" + enTetePoste(p, t);
-  h += "<table class=\"me-table\"><thead><tr><th>Localisation / ouvrage</th><th>Long. (m)</th><th>Larg. (m)</th>"
-       "<th>Haut. (m)</th><th>Nb</th><th>Déduction</th><th>Quantité</th><th></th></tr></thead><tbody>";
+  b::ouvrir(h, "div", {{"class", "me-poste"}});
+  enTetePoste(h, p, t);
+  b::ouvrir(h, "table", {{"class", "me-table"}});
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  for (const char* titre :
+       {"Localisation / ouvrage", "Long. (m)", "Larg. (m)", "Haut. (m)", "Nb", "Déduction", "Quantité", ""}) {
+    b::texte(h, "th", {}, titre);
+  }
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   const json::Value& lignes = p["lignes"];
   if (lignes.isArray()) {
-    for (const json::Value& l : lignes.items()) h += lignePoste(p, t, l);
+    for (const json::Value& l : lignes.items()) lignePoste(h, p, t, l);
   }
-  h += "</tbody></table>";
-  h += "<div class=\"me-pied\"><button type=\"button\" data-action=\"meAjoutLigne\"" + attr("data-mp", champTexte(p["id"])) +
-       ">＋ Ligne de relevé</button><span class=\"hint\">" +
-       esc(std::string(t.nom) + " — déduction en " + std::string(t.unite)) + "</span></div>";
-  return h + "</div>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::ouvrir(h, "div", {{"class", "me-pied"}});
+  b::texte(h, "button", {{"type", "button"}, {"data-action", "meAjoutLigne"}, {"data-mp", champTexte(p["id"])}},
+           "＋ Ligne de relevé");
+  b::texte(h, "span", {{"class", "hint"}}, std::string(t.nom) + " — déduction en " + std::string(t.unite));
+  b::fermer(h, "div");
+  b::fermer(h, "div");
 }
 
 }  // namespace
@@ -96,24 +116,34 @@ std::string quantiteMetreAffichee(double quantite, const json::Value& poste) {
 }
 
 std::string metreHTML(const json::Value& metre) {
-  std::string h = "<div class=\"modal-overlay\" id=\"meOverlay\"><div class=\"modal-box me-boite\">";
-  h += "<div class=\"me-titre\"><b>📐 Métré — relevé et calcul des quantités</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"meCloseX\" aria-label=\"Fermer\">×</button></div>";
-  h += "<p class=\"hint\">" + esc(std::string(METRE_AIDE)) + "</p>";
-  h += "<div class=\"me-actions\"><button type=\"button\" id=\"meAjoutPoste\">＋ Nouveau poste</button>"
-       "<button type=\"button\" id=\"meImprimer\">🖨 Imprimer le métré</button>"
-       "<button type=\"button\" id=\"meIA\" title=\"Métré détaillé de tous les lots à partir des plans PDF\">"
-       "🤖 Assistant IA — métré depuis les plans</button></div>";
-  h += "<div class=\"me-postes\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "meOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box me-boite"}});
+  b::ouvrir(h, "div", {{"class", "me-titre"}});
+  b::texte(h, "b", {}, "📐 Métré — relevé et calcul des quantités");
+  b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn"}, {"id", "meCloseX"}, {"aria-label", "Fermer"}}, "×");
+  b::fermer(h, "div");
+  b::texte(h, "p", {{"class", "hint"}}, METRE_AIDE);
+  b::ouvrir(h, "div", {{"class", "me-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "meAjoutPoste"}}, "＋ Nouveau poste");
+  b::texte(h, "button", {{"type", "button"}, {"id", "meImprimer"}}, "🖨 Imprimer le métré");
+  b::texte(h, "button",
+           {{"type", "button"}, {"id", "meIA"}, {"title", "Métré détaillé de tous les lots à partir des plans PDF"}},
+           "🤖 Assistant IA — métré depuis les plans");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "me-postes"}});
   const auto& postes = postesMetre(metre);
   bool aucun = true;
   for (const json::Value& p : postes) {
     if (!p.isObject()) continue;
     aucun = false;
-    h += boitePoste(p);
+    boitePoste(h, p);
   }
-  if (aucun) h += "<p class=\"me-vide\">" + esc(std::string(METRE_AUCUN_POSTE)) + "</p>";
-  return h + "</div></div></div>";
+  if (aucun) b::texte(h, "p", {{"class", "me-vide"}}, METRE_AUCUN_POSTE);
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string questionSupprimerPosteMetre(const json::Value& poste) {

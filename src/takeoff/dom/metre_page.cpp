@@ -7,6 +7,7 @@
 #include "takeoff/impression_metre.h"
 #include "takeoff/metre.h"
 #include "takeoff/report.h"
+#include "ui/balisage.h"
 #include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie.h"
@@ -30,7 +31,7 @@ void majQuantites(const val& champ, const json::Value& poste, const json::Value&
   val tr = d::plusProche(champ, "tr");
   if (!d::absent(tr)) {
     val cellule = d::premier(tr, ".me-qte");
-    if (!d::absent(cellule)) d::html(cellule, "<b>" + quantiteMetreAffichee(quantiteLigneMetre(poste, ligne), poste) + "</b>");
+    if (!d::absent(cellule)) d::html(cellule, balise::element("b", {}, quantiteMetreAffichee(quantiteLigneMetre(poste, ligne), poste)));
   }
   val boite = d::plusProche(champ, ".me-poste");
   if (!d::absent(boite)) {
