@@ -4,17 +4,22 @@
 
 #include "model/bidi.h"
 #include "model/nombres.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 namespace {
 
-// The columns of the report's tables.
-constexpr std::string_view COLONNES =
-    "<colgroup><col class=\"rd-c-num\"><col><col class=\"rd-c-u\"><col class=\"rd-c-qte\">"
-    "<col class=\"rd-c-choix\"><col class=\"rd-c-etat\"><col class=\"rd-c-pu\"></colgroup>";
+namespace b = balise;
 
-std::string attr(const char* nom, const std::string& v) { return std::string(" ") + nom + "=\"" + esc(v) + "\""; }
+// The columns of the report's tables.
+void colonnes(std::string& h) {
+  b::ouvrir(h, "colgroup");
+  for (const char* classe : {"rd-c-num", "", "rd-c-u", "rd-c-qte", "rd-c-choix", "rd-c-etat", "rd-c-pu"}) {
+    b::vide(h, "col", {b::si(*classe != 0, "class", classe)});
+  }
+  b::fermer(h, "colgroup");
+}
 
 std::string modeDe(const json::Value& l) {
   const json::Value& dce = l["dce"];
@@ -33,30 +38,38 @@ Badge badge(const std::string& mode) {
   return {"rd-aucun", "à chiffrer"};
 }
 
-std::string badgeHTML(const std::string& mode) {
-  const Badge b = badge(mode);
-  return std::string("<span class=\"rd-badge ") + b.classe + "\">" + esc(b.texte) + "</span>";
+// The end of a slice of rows: its body, its table and its box.
+void finTranche(std::string& h) {
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
 }
 
-std::string choixHTML(const json::Value& l, const std::vector<CandidatSousDetail>& cands, std::size_t lot,
-                      std::size_t ligne) {
+void badgeHTML(std::string& h, const std::string& mode) {
+  const Badge bd = badge(mode);
+  b::texte(h, "span", {{"class", std::string("rd-badge ") + bd.classe}}, bd.texte);
+}
+
+void choixHTML(std::string& h, const json::Value& l, const std::vector<CandidatSousDetail>& cands, std::size_t lot,
+               std::size_t ligne) {
   const json::Value& dce = l["dce"];
   const std::string courant = dce.isObject() ? champTexte(dce["titre"]) : std::string();
-  std::string h = "<select class=\"rd-choix\"" + attr("data-rd-lot", std::to_string(lot)) +
-                  attr("data-rd-ligne", std::to_string(ligne)) + " aria-label=\"Sous-détail retenu\">";
-  h += "<option value=\"\"" + std::string(courant.empty() ? " selected" : "") + ">— aucun : prix à saisir —</option>";
+  b::ouvrir(h, "select", {{"class", "rd-choix"}, {"data-rd-lot", std::to_string(lot)},
+                          {"data-rd-ligne", std::to_string(ligne)}, {"aria-label", "Sous-détail retenu"}});
+  b::texte(h, "option", {{"value", ""}, b::drapeau("selected", courant.empty())}, "— aucun : prix à saisir —");
   bool parmi = false;
   for (const CandidatSousDetail& c : cands) parmi = parmi || champTexte((*c.entree)["titre"]) == courant;
-  if (!courant.empty() && !parmi) h += "<option" + attr("value", courant) + " selected>" + esc(texteIsole(courant)) + "</option>";
+  if (!courant.empty() && !parmi) {
+    b::texte(h, "option", {{"value", courant}, b::drapeau("selected", true)}, texteIsole(courant));
+  }
   for (const CandidatSousDetail& c : cands) {
     const std::string titre = champTexte((*c.entree)["titre"]);
-    h += "<option" + attr("value", titre) + (titre == courant && !courant.empty() ? " selected" : "") + ">" +
-         // An option holds no markup: the title and unit isolated by marks.
-         esc(texteIsole(titre) + " (" + texteIsole(champTexte((*c.entree)["unite"])) + ") — " +
-             std::to_string(static_cast<long long>(std::round(c.score * 100))) + " %") +
-         "</option>";
+    // An option holds no markup: the title and unit isolated by marks.
+    b::texte(h, "option", {{"value", titre}, b::drapeau("selected", titre == courant && !courant.empty())},
+             texteIsole(titre) + " (" + texteIsole(champTexte((*c.entree)["unite"])) + ") — " +
+                 std::to_string(static_cast<long long>(std::round(c.score * 100))) + " %");
   }
-  return h + "</select>";
+  b::fermer(h, "select");
 }
 
 }  // namespace
@@ -79,13 +92,19 @@ std::vector<PositionLigne> lignesRapportDCE(const State& s) {
 
 std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std::string& contenu,
                               const std::string& piedHTML) {
-  std::string h = "<div class=\"modal-overlay\" id=\"pdOverlay\"><div class=\"modal-box pd-boite\" style=\"width:" +
-                  std::to_string(largeur) + "px\">";
-  h += "<div class=\"pd-titre\"><b>" + std::string(titreHTML) +
-       "</b><button type=\"button\" class=\"icon-btn\" id=\"pdCloseX\" aria-label=\"Fermer\">×</button></div>";
-  h += "<div id=\"pdCorps\">" + contenu + "</div>";
-  if (!piedHTML.empty()) h += "<div class=\"pd-pied\">" + piedHTML + "</div>";
-  return h + "</div></div>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "pdOverlay"}});
+  // The width is the caller's: a style written through the writer.
+  b::ouvrir(h, "div", {{"class", "modal-box pd-boite"}, {"style", "width:" + std::to_string(largeur) + "px"}});
+  b::ouvrir(h, "div", {{"class", "pd-titre"}});
+  b::element(h, "b", {}, titreHTML);
+  b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn"}, {"id", "pdCloseX"}, {"aria-label", "Fermer"}}, "×");
+  b::fermer(h, "div");
+  b::element(h, "div", {{"id", "pdCorps"}}, contenu);
+  if (!piedHTML.empty()) b::element(h, "div", {{"class", "pd-pied"}}, piedHTML);
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLigne>& pos) {
@@ -100,13 +119,19 @@ std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLi
   std::string h;
   const std::pair<const char*, int> compteurs[] = {{"auto", nAuto}, {"analogie", nAnalogie}, {"manuel", nManuel}, {"aucun", nAucun}};
   for (const auto& [mode, n] : compteurs) {
-    h += "<span class=\"rd-compteur\" data-rd-compte=\"" + std::string(mode) + "\">" + badgeHTML(mode) + " " +
-         std::to_string(n) + "</span>";
+    b::ouvrir(h, "span", {{"class", "rd-compteur"}, {"data-rd-compte", mode}});
+    badgeHTML(h, mode);
+    b::ajouterTexte(h, " " + std::to_string(n));
+    b::fermer(h, "span");
   }
   return h;
 }
 
-std::string etatLigneRapportHTML(const json::Value& l) { return badgeHTML(modeDe(l)); }
+std::string etatLigneRapportHTML(const json::Value& l) {
+  std::string h;
+  badgeHTML(h, modeDe(l));
+  return h;
+}
 
 std::string puLigneRapportTexte(const json::Value& l) {
   const std::string pu = champTexte(l["pu"]);
@@ -129,8 +154,11 @@ std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, 
   std::vector<int> familles(s.sections.size(), -1);
   for (std::size_t k = debut; k < fin; ++k) {
     if (k == debut || k % LIGNES_PAR_TRANCHE == 0) {
-      if (k > debut) h += "</tbody></table></div>";
-      h += "<div class=\"rd-tranche\"><table class=\"rd-table\">" + std::string(COLONNES) + "<tbody>";
+      if (k > debut) finTranche(h);
+      b::ouvrir(h, "div", {{"class", "rd-tranche"}});
+      b::ouvrir(h, "table", {{"class", "rd-table"}});
+      colonnes(h);
+      b::ouvrir(h, "tbody");
     }
     const PositionLigne& p = pos[k];
     const json::Value& lot = s.sections[p.lot];
@@ -143,20 +171,34 @@ std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, 
     }
     const std::vector<CandidatSousDetail> cands =
         candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), familles[p.lot]);
-    h += "<tr><td>" + esc(numero) + "</td><td class=\"rd-des\">" + esc(champTexte(l["designation"])) + "</td><td>" +
-         esc(champTexte(l["unite"])) + "</td><td class=\"rd-n\">" + esc(champTexte(l["quantite"])) + "</td><td>" +
-         choixHTML(l, cands, p.lot, p.ligne) + "</td><td class=\"rd-etat\">" + etatLigneRapportHTML(l) +
-         "</td><td class=\"rd-n rd-pu\">" + esc(puLigneRapportTexte(l)) + "</td></tr>";
+    b::ouvrir(h, "tr");
+    b::texte(h, "td", {}, numero);
+    b::texte(h, "td", {{"class", "rd-des"}}, champTexte(l["designation"]));
+    b::texte(h, "td", {}, champTexte(l["unite"]));
+    b::texte(h, "td", {{"class", "rd-n"}}, champTexte(l["quantite"]));
+    b::ouvrir(h, "td");
+    choixHTML(h, l, cands, p.lot, p.ligne);
+    b::fermer(h, "td");
+    b::ouvrir(h, "td", {{"class", "rd-etat"}});
+    badgeHTML(h, modeDe(l));
+    b::fermer(h, "td");
+    b::texte(h, "td", {{"class", "rd-n rd-pu"}}, puLigneRapportTexte(l));
+    b::fermer(h, "tr");
   }
-  return h + "</tbody></table></div>";
+  finTranche(h);
+  return h;
 }
 
 std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques) {
   if (remarques.empty()) return {};
-  std::string h = "<div class=\"rd-remarques\" role=\"status\"><b>À vérifier : " + std::to_string(remarques.size()) +
-                  " quantité(s) du DCE refusée(s) à l'import</b><ul>";
-  for (const std::string& r : remarques) h += "<li>" + esc(r) + "</li>";
-  return h + "</ul></div>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "rd-remarques"}, {"role", "status"}});
+  b::texte(h, "b", {}, "À vérifier : " + std::to_string(remarques.size()) + " quantité(s) du DCE refusée(s) à l'import");
+  b::ouvrir(h, "ul");
+  for (const std::string& r : remarques) b::texte(h, "li", {}, r);
+  b::fermer(h, "ul");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax) {
@@ -166,33 +208,52 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
   const std::string architecte = src.isObject() ? champTexte(src["concepteur"]) : std::string();
   const std::string phase = src.isObject() ? champTexte(src["phase"]) : std::string();
   // The tender's own texts isolated: none can reorder the sentence.
-  std::string h = "<p class=\"rd-tete\"><b>" +
-                  (operation.empty() ? std::string("Opération") : "<bdi>" + esc(operation) + "</bdi>") + "</b>";
-  if (!architecte.empty()) h += " — maître d'œuvre : <bdi>" + esc(architecte) + "</bdi>";
-  if (!phase.empty()) h += " — phase <bdi>" + esc(phase) + "</bdi>";
-  h += ". Numérotation, désignations, unités et quantités de l'architecte conservées.</p>";
+  std::string h;
+  b::ouvrir(h, "p", {{"class", "rd-tete"}});
+  b::element(h, "b", {}, operation.empty() ? std::string("Opération") : b::texte("bdi", {}, operation));
+  if (!architecte.empty()) {
+    b::ajouterTexte(h, " — maître d'œuvre : ");
+    b::texte(h, "bdi", {}, architecte);
+  }
+  if (!phase.empty()) {
+    b::ajouterTexte(h, " — phase ");
+    b::texte(h, "bdi", {}, phase);
+  }
+  b::ajouterTexte(h, ". Numérotation, désignations, unités et quantités de l'architecte conservées.");
+  b::fermer(h, "p");
 
-  h += "<div class=\"rd-compteurs\">" + compteursRapportDCEHTML(s, pos) + "</div>";
+  b::element(h, "div", {{"class", "rd-compteurs"}}, compteursRapportDCEHTML(s, pos));
 
   // The header in a table of its own, then the rows in slices of
   // LIGNES_PAR_TRANCHE, each its own table with the same fixed columns in a
   // box that the page lays out only near the screen: a report of thousands
   // of lines is then on screen as fast as one of a few dozen.
-  h += "<table class=\"rd-table\">" + std::string(COLONNES) +
-       "<thead><tr><th>N°</th><th>Désignation (DCE)</th><th>U</th><th>Qté</th>"
-       "<th>Sous-détail retenu (catalogue)</th><th>État</th><th>P.U. HT</th></tr></thead></table>";
-  h += "<div class=\"rd-lignes\">" + tranchesRapportDCEHTML(s, index, pos, 0, lignesMax) + "</div>";
-  h += "<p class=\"hint\">Les sous-détails « créés par analogie » reprennent la composition de l'article de même unité "
-       "le plus proche : contrôlez-les (bouton sous-détail de chaque ligne). Les prix restent ceux de VOTRE base de "
-       "prix.</p>";
+  b::ouvrir(h, "table", {{"class", "rd-table"}});
+  colonnes(h);
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  for (const char* titre :
+       {"N°", "Désignation (DCE)", "U", "Qté", "Sous-détail retenu (catalogue)", "État", "P.U. HT"}) {
+    b::texte(h, "th", {}, titre);
+  }
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::fermer(h, "table");
+  b::element(h, "div", {{"class", "rd-lignes"}}, tranchesRapportDCEHTML(s, index, pos, 0, lignesMax));
+  b::texte(h, "p", {{"class", "hint"}},
+           "Les sous-détails « créés par analogie » reprennent la composition de l'article de même unité le plus "
+           "proche : contrôlez-les (bouton sous-détail de chaque ligne). Les prix restent ceux de VOTRE base de prix.");
   return h;
 }
 
 std::string piedRapportDCEHTML() {
-  return "<button type=\"button\" id=\"rdIA\" title=\"Assistant IA : proposer un sous-détail pour les lignes à chiffrer\">"
-         "🤖 Compléter avec l'Assistant IA</button>"
-         "<button type=\"button\" id=\"rdRelancer\">↻ Relancer l'association automatique</button>"
-         "<button type=\"button\" id=\"rdFermer\">Fermer</button>";
+  std::string h;
+  b::texte(h, "button", {{"type", "button"}, {"id", "rdIA"},
+                         {"title", "Assistant IA : proposer un sous-détail pour les lignes à chiffrer"}},
+           "🤖 Compléter avec l'Assistant IA");
+  b::texte(h, "button", {{"type", "button"}, {"id", "rdRelancer"}}, "↻ Relancer l'association automatique");
+  b::texte(h, "button", {{"type", "button"}, {"id", "rdFermer"}}, "Fermer");
+  return h;
 }
 
 bool choisirSousDetailDCE(State& s, std::size_t lot, std::size_t ligne, const std::string& valeur) {

@@ -46,7 +46,7 @@ TEST(RapportDCE, LignesCompteursEtChoix) {
   const IndexCatalogue index = indexerCatalogue(s.catalog);
   const std::string h = rapportDCEHTML(s, index);
   // The tender's texts isolated from the sentence around them.
-  EXPECT_NE(h.find("<b><bdi>Maison</bdi></b> — maître d'œuvre : <bdi>Atelier &lt;A&gt;</bdi> — phase <bdi>Finalisé</bdi>."),
+  EXPECT_NE(h.find("<b><bdi>Maison</bdi></b> — maître d&#39;œuvre : <bdi>Atelier &lt;A&gt;</bdi> — phase <bdi>Finalisé</bdi>."),
             std::string::npos);
   EXPECT_EQ(compter(h, "<select"), 3);
   EXPECT_EQ(compter(h, "— aucun : prix à saisir —"), 3);
