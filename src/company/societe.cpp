@@ -5,6 +5,7 @@
 #include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -91,10 +92,8 @@ std::string logoSociete() { return logoSociete(etat().societe); }
 std::string enteteLogoSociete(const json::Value& societe) {
   const std::string logo = logoSociete(societe);
   const std::string nom = champTexte(societe["nom"]);
-  if (!logo.empty()) {
-    return "<img class=\"pv-logo\" src=\"" + esc(logo) + "\" alt=\"" + esc(nom) + "\">";
-  }
-  return "<div class=\"pv-nomsociete\">" + esc(nom) + "</div>";
+  if (!logo.empty()) return balise::vide("img", {{"class", "pv-logo"}, {"src", logo}, {"alt", nom}});
+  return balise::texte("div", {{"class", "pv-nomsociete"}}, nom);
 }
 std::string enteteLogoSociete() { return enteteLogoSociete(etat().societe); }
 
@@ -115,9 +114,8 @@ PiedSociete piedSocieteTexte() { return piedSocieteTexte(etat().societe, PACK())
 
 std::string rappelSocieteHTML(const json::Value& societe) {
   if (societeRenseignee(societe)) return {};
-  return "<a data-action=\"ouvrirSociete\" role=\"button\" tabindex=\"0\" "
-         "style=\"color:#C0272D;font-weight:bold;cursor:pointer;text-decoration:underline\">"
-         "⚠ Renseignez votre entreprise</a>";
+  return balise::texte("a", {{"data-action", "ouvrirSociete"}, {"role", "button"}, {"tabindex", "0"}, {"class", "rappel-societe"}},
+                       "⚠ Renseignez votre entreprise");
 }
 
 bool logoImageAccepte(std::string_view logo) {
@@ -249,56 +247,72 @@ struct ChampDialogue {
   std::string_view aide;
 };
 
-std::string champHTML(const json::Value& s, const ChampDialogue& c) {
-  std::string h = "<div style=\"margin-bottom:8px\"><label for=\"soc_" + std::string(c.champ) +
-                  "\" style=\"display:block;font-size:12px;font-weight:bold;color:#444\">" + esc(c.libelle) + "</label>";
-  h += "<input type=\"text\" id=\"soc_" + std::string(c.champ) + "\" data-soc=\"" + std::string(c.champ) + "\" value=\"" +
-       esc(champTexte(s[c.champ])) + "\" style=\"width:100%\">";
-  if (!c.aide.empty()) h += "<div class=\"hint\">" + esc(std::string(c.aide)) + "</div>";
-  return h + "</div>";
+namespace b = balise;
+
+void champHTML(std::string& h, const json::Value& s, const ChampDialogue& c) {
+  const std::string id = "soc_" + std::string(c.champ);
+  b::ouvrir(h, "div", {{"class", "soc-champ"}});
+  b::texte(h, "label", {{"for", id}, {"class", "soc-libelle"}}, c.libelle);
+  b::vide(h, "input", {{"type", "text"}, {"id", id}, {"data-soc", c.champ}, {"value", champTexte(s[c.champ])}, {"class", "soc-large"}});
+  if (!c.aide.empty()) b::texte(h, "div", {{"class", "hint"}}, c.aide);
+  b::fermer(h, "div");
 }
 
-const char* const BOUTON_SOC =
-    "background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 12px;font-size:13px;color:var(--navy);cursor:pointer";
+// A file chooser shown as a button: the label opens its hidden input.
+void choixFichier(std::string& h, std::string_view libelle, std::string_view id, std::string_view types) {
+  b::ouvrir(h, "label", {{"class", "soc-btn"}});
+  b::ajouterTexte(h, libelle);
+  b::vide(h, "input", {{"type", "file"}, {"id", id}, {"accept", types}, {"class", "soc-cache"}});
+  b::fermer(h, "label");
+}
 
 }  // namespace
 
 std::string societeHTML(const json::Value& s, const PackPays& actif) {
-  std::string h = "<div class=\"modal-overlay\" id=\"socOverlay\"><div class=\"modal-box\" style=\"width:760px\">";
-  h += "<div style=\"display:flex;justify-content:space-between;align-items:center;margin-bottom:8px\">"
-       "<b style=\"color:var(--navy);font-size:17px\">🏢 Mon entreprise</b>"
-       "<button type=\"button\" class=\"icon-btn\" id=\"socCloseX\" style=\"font-size:20px\">×</button></div>";
-  h += "<p class=\"hint\" style=\"font-size:12px\">Ces informations apparaissent sur les devis, les documents internes et "
-       "le planning. Elles sont conservées sur ce poste et s'appliquent à tous vos devis.</p>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "socOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box soc-boite"}});
+  b::ouvrir(h, "div", {{"class", "fenetre-tete"}});
+  b::texte(h, "b", {{"class", "fenetre-titre soc-titre"}}, "🏢 Mon entreprise");
+  b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn fenetre-fermer"}, {"id", "socCloseX"}}, "×");
+  b::fermer(h, "div");
+  b::texte(h, "p", {{"class", "hint soc-aide"}},
+           "Ces informations apparaissent sur les devis, les documents internes et le planning. Elles sont conservées "
+           "sur ce poste et s'appliquent à tous vos devis.");
 
   // The country.
-  h += "<div style=\"display:flex;gap:10px;align-items:center;flex-wrap:wrap;margin:8px 0\">"
-       "<label for=\"soc_pays\" style=\"font-weight:bold;color:var(--navy)\">🌍 Pays d'exercice</label>"
-       "<select id=\"soc_pays\">";
+  b::ouvrir(h, "div", {{"class", "soc-pays"}});
+  b::texte(h, "label", {{"for", "soc_pays"}, {"class", "soc-pays-libelle"}}, "🌍 Pays d'exercice");
+  b::ouvrir(h, "select", {{"id", "soc_pays"}});
   for (const auto& p : QUILVOR_PAYS()) {
-    h += "<option value=\"" + esc(p.code) + "\"" + (p.code == actif.code ? " selected" : "") + ">" +
-         esc(p.drapeau + " " + p.nom + " — " + p.devise.nom + " (" + p.devise.sym + ")") + "</option>";
+    b::texte(h, "option", {{"value", p.code}, b::drapeau("selected", p.code == actif.code)},
+             p.drapeau + " " + p.nom + " — " + p.devise.nom + " (" + p.devise.sym + ")");
   }
-  h += "</select><span class=\"hint\" id=\"soc_paysInfo\">TVA par défaut " + esc(pctFr(actif.tva.defaut)) + " % · " +
-       (actif.fournisseurs ? std::to_string(actif.fournisseurs->size()) : std::string("base")) +
-       " fournisseurs du pays</span></div>";
+  b::fermer(h, "select");
+  b::texte(h, "span", {{"class", "hint"}, {"id", "soc_paysInfo"}},
+           "TVA par défaut " + pctFr(actif.tva.defaut) + " % · " +
+               (actif.fournisseurs ? std::to_string(actif.fournisseurs->size()) : std::string("base")) +
+               " fournisseurs du pays");
+  b::fermer(h, "div");
   if (actif.prix) {
     const PrixPays& px = *actif.prix;
-    h += "<div id=\"soc_paysNote\" style=\"background:#FFF8E1;border:1px solid #F0D48A;border-radius:6px;padding:8px 10px;"
-         "font-size:12px;margin-bottom:10px\"><b>Prix de base " + esc(actif.nom) +
-         " : estimation à vérifier et valider</b> selon la taille de votre entreprise et le contexte local (relevés de " +
-         esc(px.date) + "). " + esc(px.note) + " Sources : ";
+    b::ouvrir(h, "div", {{"id", "soc_paysNote"}, {"class", "soc-note-pays"}});
+    b::texte(h, "b", {}, "Prix de base " + actif.nom + " : estimation à vérifier et valider");
+    b::ajouterTexte(h, " selon la taille de votre entreprise et le contexte local (relevés de " + px.date + "). " + px.note +
+                           " Sources : ");
     int n = 0;
     for (const auto& src : px.sources) {
       ++n;
+      const std::string renvoi = "[" + std::to_string(n) + "]";
       const std::string lien = safeHttpUrl(src);
       if (lien.empty()) {
-        h += "[" + std::to_string(n) + "] ";
+        b::ajouterTexte(h, renvoi + " ");
         continue;
       }
-      h += "<a href=\"" + esc(lien) + "\" target=\"_blank\" rel=\"noopener noreferrer\">[" + std::to_string(n) + "]</a> ";
+      b::texte(h, "a", {{"href", lien}, {"target", "_blank"}, {"rel", "noopener noreferrer"}}, renvoi);
+      h += ' ';
     }
-    h += "</div>";
+    b::fermer(h, "div");
   }
 
   // The fields, in two columns.
@@ -317,47 +331,51 @@ std::string societeHTML(const json::Value& s, const PackPays& actif) {
       {"signataireFonction", "Fonction du signataire", "Ex. : PRÉSIDENT, GÉRANT"},
       {"signataireNom", "Nom du signataire", ""},
   };
-  h += "<div style=\"display:grid;grid-template-columns:1fr 1fr;gap:0 16px\"><div>";
-  for (const auto& c : gauche) h += champHTML(s, c);
-  h += "</div><div>";
-  for (const auto& c : droite) h += champHTML(s, c);
-  h += "</div></div>";
+  b::ouvrir(h, "div", {{"class", "soc-colonnes"}});
+  b::ouvrir(h, "div");
+  for (const auto& c : gauche) champHTML(h, s, c);
+  b::fermer(h, "div");
+  b::ouvrir(h, "div");
+  for (const auto& c : droite) champHTML(h, s, c);
+  b::fermer(h, "div");
+  b::fermer(h, "div");
 
   // The logo.
   const std::string logo = logoSociete(s);
-  h += "<div style=\"margin:8px 0\"><div style=\"font-size:12px;font-weight:bold;color:#444;margin-bottom:4px\">Logo de "
-       "l'entreprise</div><div style=\"display:flex;gap:10px;align-items:center;flex-wrap:wrap\">";
+  b::ouvrir(h, "div", {{"class", "soc-bloc"}});
+  b::texte(h, "div", {{"class", "soc-libelle soc-libelle-logo"}}, "Logo de l'entreprise");
+  b::ouvrir(h, "div", {{"class", "soc-logo"}});
   if (!logo.empty()) {
-    h += "<img id=\"soc_logoApercu\" src=\"" + esc(logo) + "\" alt=\"" + esc(champTexte(s["nom"])) +
-         "\" style=\"height:56px;max-width:260px;object-fit:contain;border:1px solid #eee\">";
+    b::vide(h, "img", {{"id", "soc_logoApercu"}, {"src", logo}, {"alt", champTexte(s["nom"])}, {"class", "soc-apercu"}});
   } else {
-    h += "<div id=\"soc_logoVide\" style=\"border:1px dashed #bbb;border-radius:6px;padding:16px 12px;color:#888;"
-         "font-size:12px\">Aucun logo — le nom de l'entreprise sera imprimé</div>";
+    b::texte(h, "div", {{"id", "soc_logoVide"}, {"class", "soc-sans-logo"}},
+             "Aucun logo — le nom de l'entreprise sera imprimé");
   }
-  h += "<label style=\"" + std::string(BOUTON_SOC) + "\">Choisir une image..."
-       "<input type=\"file\" id=\"soc_logoFichier\" accept=\"image/*\" style=\"display:none\"></label>";
+  choixFichier(h, "Choisir une image...", "soc_logoFichier", "image/*");
   if (!logo.empty()) {
-    h += "<button type=\"button\" id=\"socLogoReset\" style=\"" + std::string(BOUTON_SOC) +
-         "\">Rétablir le logo par défaut</button>";
+    b::texte(h, "button", {{"type", "button"}, {"id", "socLogoReset"}, {"class", "soc-btn"}}, "Rétablir le logo par défaut");
   }
-  h += "<span class=\"hint\">PNG ou JPEG, hauteur idéale 120 px.</span></div></div>";
+  b::texte(h, "span", {{"class", "hint"}}, "PNG ou JPEG, hauteur idéale 120 px.");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
 
   // The mentions.
-  h += "<div style=\"margin:8px 0\"><label for=\"soc_mentions\" style=\"display:block;font-size:12px;font-weight:bold;"
-       "color:#444\">Mentions légales (bas du devis)</label><textarea id=\"soc_mentions\" rows=\"2\" "
-       "placeholder=\"Ex. : Assurance décennale n°… — Garantie…\" style=\"width:100%\">" +
-       esc(champTexte(s["mentions"])) + "</textarea></div>";
+  b::ouvrir(h, "div", {{"class", "soc-bloc"}});
+  b::texte(h, "label", {{"for", "soc_mentions"}, {"class", "soc-libelle"}}, "Mentions légales (bas du devis)");
+  b::texte(h, "textarea", {{"id", "soc_mentions"}, {"rows", "2"}, {"placeholder", "Ex. : Assurance décennale n°… — Garantie…"},
+                           {"class", "soc-large"}},
+           champTexte(s["mentions"]));
+  b::fermer(h, "div");
 
   // The buttons.
-  h += "<div style=\"display:flex;gap:8px;flex-wrap:wrap;justify-content:flex-end;margin-top:10px\">"
-       "<button type=\"button\" id=\"socExport\" style=\"" + std::string(BOUTON_SOC) + "\">⇩ Exporter la configuration</button>"
-       "<label style=\"" + std::string(BOUTON_SOC) + "\">Importer une configuration..."
-       "<input type=\"file\" id=\"soc_configFichier\" accept=\".json,application/json\" style=\"display:none\"></label>"
-       "<button type=\"button\" id=\"socReset\" style=\"" + std::string(BOUTON_SOC) + ";color:#C0272D;border-color:#C0272D\">"
-       "Réinitialiser</button>"
-       "<button type=\"button\" id=\"socSave\" style=\"" + std::string(BOUTON_SOC) +
-       ";background:var(--navy);color:#fff;font-weight:bold\">Enregistrer</button></div>";
-  h += "</div></div>";
+  b::ouvrir(h, "div", {{"class", "soc-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "socExport"}, {"class", "soc-btn"}}, "⇩ Exporter la configuration");
+  choixFichier(h, "Importer une configuration...", "soc_configFichier", ".json,application/json");
+  b::texte(h, "button", {{"type", "button"}, {"id", "socReset"}, {"class", "soc-btn soc-danger"}}, "Réinitialiser");
+  b::texte(h, "button", {{"type", "button"}, {"id", "socSave"}, {"class", "soc-btn soc-principal"}}, "Enregistrer");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 
