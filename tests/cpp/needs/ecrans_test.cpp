@@ -67,7 +67,7 @@ TEST(Ecrans, CouleursDeMargeAuxSeuils) {
     EXPECT_TRUE(contient(h, std::string("<td class=\"") + c.couleurTaux + "\">" + money(a.lignes[0].margePct) + " %"))
         << c.pu << "/" << c.cout;
     const bool negatif = a.margeGlobale < 0;
-    EXPECT_EQ(contient(renderBesoinsHTML(s), "background:#C0272D"), negatif) << c.pu << "/" << c.cout;
+    EXPECT_EQ(contient(renderBesoinsHTML(s), "class=\"bs-marge bs-perte\""), negatif) << c.pu << "/" << c.cout;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(Ecrans, RemiseDansLAnalyse) {
 
 TEST(Ecrans, BesoinsVideEtBandesDeBatiment) {
   const State vide = qvtest::etatBesoins("[]");
-  EXPECT_TRUE(contient(renderBesoinsHTML(vide), "Aucune ligne du devis ne dispose encore d'un sous-détail de prix."));
+  EXPECT_TRUE(contient(renderBesoinsHTML(vide), "Aucune ligne du devis ne dispose encore d&#39;un sous-détail de prix."));
   EXPECT_EQ(renderAnalysePrixHTML(analyseParArticle(vide)), "");
   const State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
   const std::string h = renderBesoinsHTML(s);
