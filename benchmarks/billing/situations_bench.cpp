@@ -72,14 +72,22 @@ double chrono(F f, int fois) {
 int main() {
   {
     // As many situations as a quote may hold (model/limites.h): the window
-    // for the last one, its tabs and its chain of previous situations.
+    // for the last one, its tabs and its chain of previous situations. What
+    // the earlier situations leave is found once when the window shows a
+    // situation; each edit then recomputes the situation alone.
     const int n = static_cast<int>(limites::SITUATIONS_DEVIS.max);
     const State s = devis(n);
+    const Value& derniere = s.situations[n - 1];
     std::size_t taille = 0;
-    const double fenetre =
-        chrono([&] { taille += situations::situationsHTML(s, PaysDevis{}, s.situations[n - 1]).size(); }, 3);
-    std::printf("%d lignes, %d situations (la limite) : fenêtre (calcul + balisage) %.1f ms (contrôle %zu)\n",
-                kLots * kLignesParLot, n, fenetre, taille);
+    double net = 0;
+    Anterieur a;
+    const double anterieur = chrono([&] { a = calculerAnterieur(s, derniere); }, 3);
+    const double calcul = chrono([&] { net += calculerSituation(s, PaysDevis{}, derniere, a).netAPayer; }, 3);
+    const double fenetre = chrono([&] { taille += situations::situationsHTML(s, PaysDevis{}, derniere).size(); }, 3);
+    std::printf("%d lignes, %d situations (la limite) :\n", kLots * kLignesParLot, n);
+    std::printf("  chaîne des %d situations antérieures (une fois à l'affichage) : %.1f ms\n", n - 1, anterieur);
+    std::printf("  situation n°%d avec elle (à chaque saisie) : %.1f ms\n", n, calcul);
+    std::printf("  fenêtre entière (chaîne + calcul + balisage) : %.1f ms (contrôle %.2f %zu)\n", fenetre, net, taille);
   }
   const State s = devis();
   const Value& derniere = s.situations[kSituations - 1];

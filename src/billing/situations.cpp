@@ -40,20 +40,28 @@ class Entrees {
 };
 
 // The earlier situations of this one, oldest first (each step goes to a
-// strictly lower number, so the walk ends), with their entries.
-std::vector<Entrees> chaineAnterieure(const ChampsDevis& devis, const Value& situation,
-                                      const Value** precedente = nullptr) {
+// strictly lower number, so the walk ends).
+std::vector<const Value*> chaineAnterieure(const ChampsDevis& devis, const Value& situation) {
   std::vector<const Value*> chaine;
-  const Value* p = situationPrecedente(devis, situation);
-  if (precedente) *precedente = p;
-  while (p) {
+  for (const Value* p = situationPrecedente(devis, situation); p; p = situationPrecedente(devis, *p)) {
     chaine.push_back(p);
-    p = situationPrecedente(devis, *p);
   }
-  std::vector<Entrees> r;
-  r.reserve(chaine.size());
-  for (auto it = chaine.rbegin(); it != chaine.rend(); ++it) r.emplace_back(**it);
-  return r;
+  std::reverse(chaine.begin(), chaine.end());
+  return chaine;
+}
+
+// The quantity cumulated by a line at a situation: the entry's number (a
+// refused text counts 0) in its unit and base, knowing the quantity
+// cumulated before.
+double qteApres(double qteDevis, bool pct, bool mois, double valeur, double precedente) {
+  const double saisie = pct ? roundQty(qteDevis * valeur / 100) : valeur;
+  return mois ? roundQty(precedente + saisie) : saisie;
+}
+
+std::optional<double> lireValeur(std::string_view texte, bool mois) {
+  OptionsNombre o;
+  if (!mois) o.min = 0;
+  return parseBusinessNumber(texte, o);
 }
 
 // One line at one situation, knowing the quantity cumulated before it.
@@ -66,30 +74,102 @@ LigneSituation ligneAvec(const Value& ligne, const EntreeAvancement& e, double p
   r.qteDevis = num(ligne["quantite"]);
   r.pu = num(ligne["pu"]);
   r.qtePrecedente = precedente;
-  OptionsNombre o;
-  if (r.base == "cumul") o.min = 0;
-  const std::optional<double> lu = parseBusinessNumber(e.valeur, o);
+  const bool mois = r.base == "mois";
+  const std::optional<double> lu = lireValeur(e.valeur, mois);
   r.saisieRefusee = !lu;
   const double v = lu.value_or(0);
-  const double saisie = e.enPct() ? roundQty(r.qteDevis * v / 100) : v;
-  r.qteCumulee = r.base == "mois" ? roundQty(precedente + saisie) : saisie;
+  r.qteCumulee = qteApres(r.qteDevis, e.enPct(), mois, v, precedente);
   r.qteMois = roundQty(r.qteCumulee - precedente);
   if (r.qteDevis > 0) r.pctAffiche = r.qteCumulee / r.qteDevis * 100;
-  else r.pctAffiche = e.enPct() && r.base == "cumul" ? v : 0;
+  else r.pctAffiche = e.enPct() && !mois ? v : 0;
   r.montantCumule = roundMoney(r.qteCumulee * r.pu);
   r.depasse = r.qteDevis > 0 && r.qteCumulee > r.qteDevis * 1.0001;
   return r;
 }
 
-// The quantity cumulated by a line at the last situation of the chain.
-double qteAuBoutDe(const std::vector<Entrees>& chaine, const Value& ligne) {
-  const std::string id = champTexte(ligne["id"]);
-  double q = 0;
-  for (const Entrees& s : chaine) q = ligneAvec(ligne, s.de(id), q).qteCumulee;
-  return q;
+// A retained line as the walk of the chain needs it, read once.
+struct LigneFixe {
+  std::string id;
+  double qteDevis = 0;
+  double pu = 0;
+  int memeId = -1;  // the next line of the same id, or -1
+};
+struct LotFixe {
+  const Value* sec = nullptr;
+  std::size_t debut = 0, fin = 0;  // its lines in the flat list
+};
+
+bool estTexte(const Value* v, std::string_view t) { return v && v->isString() && v->str() == t; }
+
+// The quantity a line reaches with this entry (nullptr: none), read
+// without copying its texts.
+double qteApresEntree(const LigneFixe& l, const Value* x, double precedente) {
+  if (!x || !isPlainObject(*x)) return qteApres(l.qteDevis, false, false, lireValeur("", false).value_or(0), precedente);
+  const bool pct = estTexte(x->find("mode"), "pct");
+  const bool mois = estTexte(x->find("base"), "mois");
+  const Value& v = (*x)["valeur"];
+  const double lu = (v.isString() ? lireValeur(v.str(), mois) : lireValeur(champTexte(v), mois)).value_or(0);
+  return qteApres(l.qteDevis, pct, mois, lu, precedente);
 }
 
 }  // namespace
+
+Anterieur calculerAnterieur(const ChampsDevis& devis, const Value& situation) {
+  Anterieur a;
+  a.precedente = situationPrecedente(devis, situation);
+  if (!a.precedente) return a;
+  const std::vector<const Value*> chaine = chaineAnterieure(devis, situation);
+  // The retained lines of every lot that has one, in order, and the first
+  // line of each id.
+  std::vector<LigneFixe> lignes;
+  std::vector<LotFixe> lots;
+  std::unordered_map<std::string_view, int> premiere;
+  for (const Value& sec : devis.sections.items()) {
+    if (!sec.isObject()) continue;
+    const auto retenues = lignesRetenues(sec);
+    if (retenues.empty()) continue;
+    LotFixe lot{&sec, lignes.size(), lignes.size() + retenues.size()};
+    for (const Value* l : retenues) lignes.push_back({champTexte((*l)["id"]), num((*l)["quantite"]), num((*l)["pu"])});
+    lots.push_back(lot);
+  }
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    const auto [it, neuf] = premiere.emplace(lignes[i].id, static_cast<int>(i));
+    if (!neuf) {
+      int j = it->second;
+      while (lignes[j].memeId >= 0) j = lignes[j].memeId;
+      lignes[j].memeId = static_cast<int>(i);
+    }
+  }
+  std::vector<double> qtes(lignes.size(), 0), plusHaut(lots.size(), 0);
+  std::vector<const Value*> entrees(lignes.size());
+  for (std::size_t k = 0; k < chaine.size(); ++k) {
+    // This situation's entries by line (the first of a repeated key).
+    std::fill(entrees.begin(), entrees.end(), nullptr);
+    const Value& av = (*chaine[k])["avancement"];
+    if (isPlainObject(av)) {
+      for (const auto& [cle, v] : av.members()) {
+        const auto it = premiere.find(std::string_view(cle));
+        if (it == premiere.end() || entrees[it->second]) continue;
+        for (int i = it->second; i >= 0; i = lignes[i].memeId) entrees[i] = &v;
+      }
+    }
+    const bool derniereDeLaChaine = k + 1 == chaine.size();
+    for (std::size_t n = 0; n < lots.size(); ++n) {
+      double cumulLot = 0;
+      for (std::size_t i = lots[n].debut; i < lots[n].fin; ++i) {
+        qtes[i] = qteApresEntree(lignes[i], entrees[i], qtes[i]);
+        const double montant = roundMoney(qtes[i] * lignes[i].pu);
+        cumulLot += montant;
+        if (derniereDeLaChaine) a.cumulPrecedent += montant;
+      }
+      plusHaut[n] = std::max(plusHaut[n], roundMoney(cumulLot));
+    }
+  }
+  a.qteParLigne.reserve(lignes.size());
+  for (std::size_t i = 0; i < lignes.size(); ++i) a.qteParLigne.emplace(lignes[i].id, qtes[i]);
+  for (std::size_t n = 0; n < lots.size(); ++n) a.plusHautParLot.emplace(champTexte((*lots[n].sec)["id"]), plusHaut[n]);
+  return a;
+}
 
 // ---- Reading records ----------------------------------------------------------
 
@@ -118,65 +198,62 @@ const Value* situationPrecedente(const ChampsDevis& devis, const Value& situatio
 // ---- Computation ----------------------------------------------------------------
 
 LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const Value& ligne, const Value& situation) {
-  const double precedente = qteAuBoutDe(chaineAnterieure(devis, situation), ligne);
-  return ligneAvec(ligne, entreeAvancement(situation, champTexte(ligne["id"])), precedente);
+  return calculerLigneAvancement(ligne, situation, calculerAnterieur(devis, situation));
+}
+
+LigneSituation calculerLigneAvancement(const Value& ligne, const Value& situation, const Anterieur& anterieur) {
+  const std::string id = champTexte(ligne["id"]);
+  return ligneAvec(ligne, entreeAvancement(situation, id), anterieur.qte(id));
 }
 
 std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const Value* situation) {
   std::map<std::string, double> r;
   if (!situation) return r;
-  auto chaine = chaineAnterieure(devis, *situation);
-  chaine.emplace_back(*situation);
+  const Anterieur a = calculerAnterieur(devis, *situation);
+  const Entrees entrees(*situation);
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
     double somme = 0;
-    for (const Value* l : lignesRetenues(sec)) somme += roundMoney(qteAuBoutDe(chaine, *l) * num((*l)["pu"]));
+    for (const Value* l : lignesRetenues(sec)) {
+      const std::string id = champTexte((*l)["id"]);
+      somme += ligneAvec(*l, entrees.de(id), a.qte(id)).montantCumule;
+    }
     r[champTexte(sec["id"])] = roundMoney(somme);
   }
   return r;
 }
 
 SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays, const Value& situation) {
+  return calculerSituation(devis, pays, situation, calculerAnterieur(devis, situation));
+}
+
+SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays, const Value& situation,
+                                    const Anterieur& anterieur) {
   SituationCalculee r;
-  const auto chaine = chaineAnterieure(devis, situation, &r.precedente);
+  r.precedente = anterieur.precedente;
   const Entrees courantes(situation);
   // The discount the quote applies: a percentage between 0 and 100.
   const double remiseLue = num(devis.remise);
   r.remisePct = std::isfinite(remiseLue) ? std::clamp(remiseLue, 0.0, 100.0) : 0.0;
   const auto netApresRemise = [&](double brut) { return roundMoney(brut * (1 - r.remisePct / 100)); };
   std::vector<EntreeTaux> entrees;
-  double sommeLots = 0, sommeRemises = 0, sommeNets = 0, sommePrecedente = 0, sommeDeduits = 0;
+  double sommeLots = 0, sommeRemises = 0, sommeNets = 0, sommeDeduits = 0;
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
     const auto retenues = lignesRetenues(sec);
     if (retenues.empty()) continue;
     LotSituation lot;
     lot.sec = &sec;
-    // Walk the chain forward once: each line's quantity at every earlier
-    // situation, and the lot's cumul there (each line's amount rounded, the
-    // lot's sum rounded).
-    std::vector<std::string> ids;
-    for (const Value* l : retenues) ids.push_back(champTexte((*l)["id"]));
-    std::vector<double> qtes(retenues.size(), 0);
-    double plusHautCumul = 0;
-    for (std::size_t k = 0; k < chaine.size(); ++k) {
-      double cumulLot = 0;
-      for (std::size_t i = 0; i < retenues.size(); ++i) {
-        const LigneSituation ls = ligneAvec(*retenues[i], chaine[k].de(ids[i]), qtes[i]);
-        qtes[i] = ls.qteCumulee;
-        cumulLot += ls.montantCumule;
-        // The previous situation's amounts of every line, added in order.
-        if (k + 1 == chaine.size()) sommePrecedente += ls.montantCumule;
-      }
-      plusHautCumul = std::max(plusHautCumul, roundMoney(cumulLot));
-    }
     double somme = 0;
-    for (std::size_t i = 0; i < retenues.size(); ++i) {
-      lot.lignes.push_back(ligneAvec(*retenues[i], courantes.de(ids[i]), qtes[i]));
+    lot.lignes.reserve(retenues.size());
+    for (const Value* l : retenues) {
+      const std::string id = champTexte((*l)["id"]);
+      lot.lignes.push_back(ligneAvec(*l, courantes.de(id), anterieur.qte(id)));
       somme += lot.lignes.back().montantCumule;
     }
     lot.sousTotal = roundMoney(somme);
-    lot.dejaFacture = plusHautCumul;
+    const auto haut = anterieur.plusHautParLot.find(champTexte(sec["id"]));
+    lot.dejaFacture = haut == anterieur.plusHautParLot.end() ? 0 : haut->second;
     lot.avantRemise = roundMoney(std::max(0.0, lot.sousTotal - lot.dejaFacture));
     lot.deduit = roundMoney(lot.sousTotal - lot.avantRemise);
     lot.net = roundMoney(std::max(0.0, netApresRemise(std::max(lot.dejaFacture, lot.sousTotal)) -
@@ -193,7 +270,7 @@ SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& p
     r.parLot.push_back(std::move(lot));
   }
   r.totalCumuleHT = roundMoney(sommeLots);
-  r.deductionPrecedente = roundMoney(sommePrecedente);
+  r.deductionPrecedente = roundMoney(anterieur.cumulPrecedent);
   r.deduction = roundMoney(sommeDeduits);
   r.remiseMontant = roundMoney(sommeRemises);
   r.montantHT = roundMoney(sommeNets);
@@ -260,11 +337,10 @@ std::string texteNombre(double x) { return json::numberToText(x); }
 
 Value creerBrouillonSituation(const ChampsDevis& devis) {
   const Value* base = derniereSituationEnregistree(devis);
-  std::vector<Entrees> chaine;
+  Anterieur avantBase;
   std::optional<Entrees> entreesBase;
   if (base) {
-    chaine = chaineAnterieure(devis, *base);
-    chaine.emplace_back(*base);
+    avantBase = calculerAnterieur(devis, *base);
     entreesBase.emplace(*base);
   }
   Value avancement = Value::object();
@@ -275,8 +351,9 @@ Value creerBrouillonSituation(const ChampsDevis& devis) {
       const double q = num((*l)["quantite"]);
       Value e = Value::object();
       if (base) {
-        const bool pct = entreesBase->de(id).enPct();
-        const double cumul = qteAuBoutDe(chaine, *l);
+        const EntreeAvancement eb = entreesBase->de(id);
+        const bool pct = eb.enPct();
+        const double cumul = ligneAvec(*l, eb, avantBase.qte(id)).qteCumulee;
         e.set("mode", pct ? "pct" : "qte");
         e.set("base", "cumul");
         if (pct) e.set("valeur", q > 0 ? texteNombre(roundMoney(cumul / q * 100)) : std::string("0"));

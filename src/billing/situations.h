@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/etat.h"
@@ -108,12 +109,36 @@ const json::Value* situationPrecedente(const ChampsDevis& devis, const json::Val
 
 // ---- Computation ------------------------------------------------------------
 
+// What the earlier situations of a situation leave to it, found in one walk
+// of their chain (each entry read once): every retained line's quantity
+// cumulated at the previous situation, every lot's highest cumul so far and
+// the previous situation's whole cumul. It depends on the quote's lines and
+// the saved situations only, not on the situation itself: the window keeps
+// it while the user edits the situation on screen.
+struct Anterieur {
+  const json::Value* precedente = nullptr;
+  std::unordered_map<std::string, double> qteParLigne;   // line id -> quantity (absent: 0)
+  std::unordered_map<std::string, double> plusHautParLot;  // lot id -> highest cumul (absent: 0)
+  double cumulPrecedent = 0;  // the previous situation's amounts, line by line, added in order
+  double qte(const std::string& ligneId) const {
+    const auto it = qteParLigne.find(ligneId);
+    return it == qteParLigne.end() ? 0 : it->second;
+  }
+};
+Anterieur calculerAnterieur(const ChampsDevis& devis, const json::Value& situation);
+
 LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const json::Value& ligne,
                                        const json::Value& situation);
+LigneSituation calculerLigneAvancement(const json::Value& ligne, const json::Value& situation,
+                                       const Anterieur& anterieur);
 // Lot id -> amount cumulated in that lot (every lot); empty for null.
 std::map<std::string, double> cumulHTParLot(const ChampsDevis& devis, const json::Value* situation);
 SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays,
                                     const json::Value& situation);
+// The same with what the earlier situations leave, found before by
+// calculerAnterieur on the same quote and saved situations.
+SituationCalculee calculerSituation(const ChampsDevis& devis, const PaysDevis& pays,
+                                    const json::Value& situation, const Anterieur& anterieur);
 SituationCalculee calculerSituation(const json::Value& situation);  // etat(), paysActif()
 
 // ---- The list of situations ---------------------------------------------------

@@ -326,4 +326,62 @@ TEST(Situation, ChainesAleatoiresFactureExactementLeCumulFinal) {
   }
 }
 
+// What the earlier situations leave, found once in one walk of the chain,
+// is what each of them computed alone: over 40 situations whose progress
+// falls and recovers, the previous cumul deducted is the previous
+// situation's total, each lot's part already billed is its highest earlier
+// sub-total, and an edit of the situation on screen computed with the kept
+// chain gives the amounts of a computation from scratch.
+TEST(Situation, ChaineCalculeeUneFoisCommeChaqueSituationSeule) {
+  std::mt19937 gen(7);
+  auto entier = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
+  qv::State s = fx::devisVide();
+  for (int k = 0; k < 3; ++k) {
+    std::vector<Value> lignes;
+    for (int i = 0; i < 4; ++i) {
+      const std::string id = "l" + std::to_string(k) + "_" + std::to_string(i);
+      lignes.push_back(ligne(id, "Ouvrage", qv::texteNombre(entier(1, 900) / 10.0), qv::texteNombre(entier(1, 90000) / 100.0)));
+    }
+    s.sections.push(lot("L" + std::to_string(k), k + 1, "Lot", lignes));
+  }
+  for (int n = 1; n <= 40; ++n) {
+    Value sit = qv::creerBrouillonSituation(s);
+    for (auto& [id, e] : sit.find("avancement")->members()) {
+      switch (entier(0, 3)) {
+        case 0: break;
+        case 1: e = entree(qv::texteNombre(entier(0, 100)), "pct"); break;
+        case 2: e = entree(qv::texteNombre(entier(-5, 20) / 10.0), "qte", "mois"); break;
+        default: e = entree(entier(0, 9) == 0 ? "douze" : qv::texteNombre(entier(0, 300) / 10.0), "pct", "mois"); break;
+      }
+    }
+    s.situations.push(std::move(sit));
+  }
+  std::vector<qv::SituationCalculee> seules;
+  for (const Value& sit : s.situations.items()) seules.push_back(qv::calculerSituation(s, pays, sit));
+  for (std::size_t k = 1; k < seules.size(); ++k) {
+    EXPECT_EQ(seules[k].deductionPrecedente, seules[k - 1].totalCumuleHT) << "situation " << k + 1;
+    ASSERT_EQ(seules[k].parLot.size(), 3u);
+    for (std::size_t l = 0; l < 3; ++l) {
+      double plusHaut = 0;
+      for (std::size_t j = 0; j < k; ++j) plusHaut = std::max(plusHaut, seules[j].parLot[l].sousTotal);
+      EXPECT_EQ(seules[k].parLot[l].dejaFacture, plusHaut) << "situation " << k + 1 << ", lot " << l;
+    }
+  }
+  // The last situation edited line by line with the chain kept.
+  Value derniere = s.situations[39];
+  const qv::Anterieur a = qv::calculerAnterieur(s, derniere);
+  for (auto& [id, e] : derniere.find("avancement")->members()) {
+    e = entree(qv::texteNombre(entier(0, 100)), "pct");
+    const qv::SituationCalculee gardee = qv::calculerSituation(s, pays, derniere, a);
+    const qv::SituationCalculee neuve = qv::calculerSituation(s, pays, derniere);
+    EXPECT_EQ(gardee.totalCumuleHT, neuve.totalCumuleHT);
+    EXPECT_EQ(gardee.deduction, neuve.deduction);
+    EXPECT_EQ(gardee.netAPayer, neuve.netAPayer);
+    const qv::LigneSituation ligneGardee =
+        qv::calculerLigneAvancement(*qv::situations::trouverLigne(s, id.vue()), derniere, a);
+    EXPECT_EQ(ligneGardee.qtePrecedente,
+              qv::calculerLigneAvancement(s, *qv::situations::trouverLigne(s, id.vue()), derniere).qtePrecedente);
+  }
+}
+
 }  // namespace
