@@ -68,10 +68,12 @@ void definirValeur(Value& situation, std::string_view ligneId, std::string texte
   entreeModifiable(situation, ligneId).set("valeur", std::move(texte));
 }
 
-bool basculerModeLigne(const ChampsDevis& devis, Value& situation, std::string_view ligneId) {
+bool basculerModeLigne(const ChampsDevis& devis, Value& situation, std::string_view ligneId,
+                       const Anterieur* anterieur) {
   const Value* ligne = trouverLigne(devis, ligneId);
   if (!ligne) return false;
-  const LigneSituation ls = calculerLigneAvancement(devis, *ligne, situation);
+  const LigneSituation ls = anterieur ? calculerLigneAvancement(*ligne, situation, *anterieur)
+                                      : calculerLigneAvancement(devis, *ligne, situation);
   const double quantite = ls.base == "mois" ? ls.qteMois : ls.qteCumulee;
   const bool versPct = ls.mode != "pct";
   Value& e = entreeModifiable(situation, ligneId);
@@ -81,10 +83,12 @@ bool basculerModeLigne(const ChampsDevis& devis, Value& situation, std::string_v
   return true;
 }
 
-bool basculerBaseLigne(const ChampsDevis& devis, Value& situation, std::string_view ligneId) {
+bool basculerBaseLigne(const ChampsDevis& devis, Value& situation, std::string_view ligneId,
+                       const Anterieur* anterieur) {
   const Value* ligne = trouverLigne(devis, ligneId);
   if (!ligne) return false;
-  const LigneSituation ls = calculerLigneAvancement(devis, *ligne, situation);
+  const LigneSituation ls = anterieur ? calculerLigneAvancement(*ligne, situation, *anterieur)
+                                      : calculerLigneAvancement(devis, *ligne, situation);
   const bool versMois = ls.base != "mois";
   const double quantite = versMois ? ls.qteMois : ls.qteCumulee;
   Value& e = entreeModifiable(situation, ligneId);
@@ -462,8 +466,10 @@ void totaux(std::string& h, const SituationCalculee& c, const Value& situation) 
 
 }  // namespace
 
-std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& situation) {
-  const SituationCalculee c = calculerSituation(s, pays, situation);
+std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& situation,
+                           const Anterieur* anterieur) {
+  const SituationCalculee c =
+      anterieur ? calculerSituation(s, pays, situation, *anterieur) : calculerSituation(s, pays, situation);
   const bool enregistree = situationEnregistree(s, situation);
   const bool solde = estSolde(situation);
   const std::string n = numeroTexte(situation);

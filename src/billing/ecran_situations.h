@@ -37,9 +37,12 @@ const json::Value* trouverLigne(const ChampsDevis& devis, std::string_view ligne
 // The entry field: keeps the line's mode and base, takes the raw text.
 void definirValeur(json::Value& situation, std::string_view ligneId, std::string texte);
 // "Qté / %": same base, the quantity it represents rewritten in the other unit.
-bool basculerModeLigne(const ChampsDevis& devis, json::Value& situation, std::string_view ligneId);
+// `anterieur`: what the earlier situations leave, when the caller keeps it.
+bool basculerModeLigne(const ChampsDevis& devis, json::Value& situation, std::string_view ligneId,
+                       const Anterieur* anterieur = nullptr);
 // "Cumul / Mois": same unit, the quantity of the other base.
-bool basculerBaseLigne(const ChampsDevis& devis, json::Value& situation, std::string_view ligneId);
+bool basculerBaseLigne(const ChampsDevis& devis, json::Value& situation, std::string_view ligneId,
+                       const Anterieur* anterieur = nullptr);
 // The final-situation box. Ticked: asks, then puts every retained line at
 // 100 % and returns true; Cancel changes nothing and returns false.
 // Unticked: only clears the mark (returns true).
@@ -74,7 +77,9 @@ std::string titreCompletSituation(const json::Value& situation);
 
 // ---- Markup ------------------------------------------------------------------------
 
-// The whole window for the situation on screen.
-std::string situationsHTML(const State& s, const PaysDevis& pays, const json::Value& situation);
+// The whole window for the situation on screen (`anterieur`: what the
+// earlier situations leave, when the caller keeps it).
+std::string situationsHTML(const State& s, const PaysDevis& pays, const json::Value& situation,
+                           const Anterieur* anterieur = nullptr);
 
 }  // namespace qv::situations

@@ -1,6 +1,7 @@
 #include "billing/dom/situations_page.h"
 
 #include <exception>
+#include <optional>
 
 #include "billing/document_situation.h"
 #include "billing/docx_situation.h"
@@ -33,8 +34,20 @@ json::Value g_courante = json::Value::object();
 ImprimerDocument g_imprimer;
 std::function<void()> g_activerMesure;
 bool g_redessinPrevu = false;
+// What the earlier situations leave to the situation on screen: found once
+// when the window shows a situation, kept while the user edits it (only
+// another situation on screen, a save or a delete changes it; the quote's
+// lines cannot change while the window is open).
+std::optional<Anterieur> g_anterieur;
 
 bool ouvert() { return etat().fenetres.situationsOuvert; }
+
+const Anterieur& anterieur() {
+  if (!g_anterieur) g_anterieur = calculerAnterieur(etat(), g_courante);
+  return *g_anterieur;
+}
+// Another situation on screen, or the saved ones changed.
+void situationChangee() { g_anterieur.reset(); }
 
 void redessiner() {
   if (!ouvert()) {
@@ -44,7 +57,7 @@ void redessiner() {
   // The table keeps its scrolling position across redraws.
   val wrap = d::el("sitTableWrap");
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
-  d::html(kHote, situations::situationsHTML(etat(), paysActif(), g_courante));
+  d::html(kHote, situations::situationsHTML(etat(), paysActif(), g_courante, &anterieur()));
   wrap = d::el("sitTableWrap");
   if (!d::absent(wrap)) wrap.set("scrollTop", haut);
 }
@@ -98,19 +111,20 @@ bool clic(const val& cible) {
   if (!d::absent(onglet)) {
     if (const json::Value* s = situationEnregistreeDId(d::attribut(onglet, "data-sit-onglet"))) {
       g_courante = normaliserSituation(*s);
+      situationChangee();
     }
     redessiner();
     return true;
   }
   val mode = d::plusProche(cible, "[data-sit-mode]");
   if (!d::absent(mode)) {
-    situations::basculerModeLigne(etat(), g_courante, d::attribut(mode, "data-sit-mode"));
+    situations::basculerModeLigne(etat(), g_courante, d::attribut(mode, "data-sit-mode"), &anterieur());
     redessiner();
     return true;
   }
   val base = d::plusProche(cible, "[data-sit-base]");
   if (!d::absent(base)) {
-    situations::basculerBaseLigne(etat(), g_courante, d::attribut(base, "data-sit-base"));
+    situations::basculerBaseLigne(etat(), g_courante, d::attribut(base, "data-sit-base"), &anterieur());
     redessiner();
     return true;
   }
@@ -119,14 +133,17 @@ bool clic(const val& cible) {
   const std::string id = d::attribut(bouton, "id");
   if (id == "sitNouvelle") {
     g_courante = creerBrouillonSituation(etat());
+    situationChangee();
     redessiner();
   } else if (id == "sitEnregistrer") {
     if (auto statut = situations::enregistrerSituation(etat(), g_courante, d::dialoguesPage())) {
+      situationChangee();
       setSaveMsg(*statut);
       redessiner();
     }
   } else if (id == "sitSupprimer") {
     if (situations::supprimerSituation(etat(), g_courante, d::dialoguesPage())) {
+      situationChangee();
       setSaveMsg(situations::kSituationSupprimee);
       redessiner();
     }
@@ -187,12 +204,14 @@ void ouvrirSituations() {
   }
   etat().fenetres.situationsOuvert = true;
   g_courante = creerBrouillonSituation(etat());
+  situationChangee();
   redessiner();
 }
 
 void fermerSituations() {
   etat().fenetres.situationsOuvert = false;
   g_courante = json::Value::object();
+  situationChangee();
   d::html(kHote, "");
 }
 
