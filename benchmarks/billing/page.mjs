@@ -1,0 +1,108 @@
+#!/usr/bin/env node
+// The situations window in headless Chromium (or WebKitGTK) with as many
+// situations as a quote may hold (200) on a quote of 2,000 lines (80 lots),
+// several builds alternating in one run. Measured on the page:
+//   - "Situations" clicked → the window on screen (the frame after it is drawn),
+//   - the tab of situation n°200 clicked → its figures on screen,
+//   - one progress typed in a line (its change event) → the new net on screen,
+//   - the longest task of each step (what a click waits for at most).
+// Prints min and median of the rounds with the machine's load average.
+//   node benchmarks/billing/page.mjs [--tours N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
+import os from 'node:os';
+import { fileURLToPath } from 'node:url';
+import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
+
+const ici = fileURLToPath(import.meta.url);
+const LOTS = 80;
+const LIGNES = 25;
+const SITUATIONS = 200;
+
+async function mesurer(moteur) {
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
+  const { devisSituations } = await import('../../tests/support/devis-situations.mjs');
+  const { SOCIETE } = await import('../../tests/support/devis-imprime.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
+  try {
+    const page = await navigateur.newPage({ viewport: { width: 1440, height: 900 } });
+    await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; }, { quilvor_societe_v1: SOCIETE });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
+    await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
+    await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
+      devisSituations({ lots: LOTS, lignesParLot: LIGNES, situations: SITUATIONS }));
+    // One step: the action, then the frame after `fait()` holds; the
+    // longest task from the action until the page is idle again.
+    await page.evaluate(() => {
+      const longues = [];
+      if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
+        new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
+      }
+      window.__etape = (agir, fait) => new Promise((fin) => {
+        const t0 = performance.now();
+        const voir = () => {
+          if (!fait()) { setTimeout(voir, 0); return; }
+          requestAnimationFrame(() => setTimeout(() => {
+            const duree = performance.now() - t0;
+            // Tasks queued by the step (chunks drawn later) end before idle.
+            setTimeout(() => {
+              const taches = longues.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration);
+              fin({ duree, tacheMax: Math.max(0, ...taches) });
+            }, 500);
+          }, 0));
+        };
+        agir();
+        setTimeout(voir, 0);
+      });
+    });
+    const ouverture = await page.evaluate(() => window.__etape(() => document.getElementById('btnSituations').click(),
+      () => document.getElementById('sitNet')));
+    const onglet = await page.evaluate(() => window.__etape(() => document.querySelector('[data-sit-onglet="sit200"]').click(),
+      () => /n°200$/.test(document.getElementById('sitEnregistrer')?.textContent ?? '')));
+    const saisie = await page.evaluate(() => {
+      const avant = document.querySelector('#sitNet td:last-child').textContent;
+      return window.__etape(() => {
+        const champ = document.querySelector('[data-sit-val="l0_0"]');
+        champ.value = '99';
+        champ.dispatchEvent(new Event('change', { bubbles: true }));
+      }, () => document.querySelector('#sitNet td:last-child')?.textContent !== avant);
+    });
+    console.log(JSON.stringify({
+      ouverture: ouverture.duree, ouvertureTache: ouverture.tacheMax, onglet: onglet.duree, ongletTache: onglet.tacheMax,
+      saisie: saisie.duree, saisieTache: saisie.tacheMax,
+    }));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+}
+
+if (process.argv[2] === '--mesurer') {
+  await mesurer(process.argv[3]);
+} else {
+  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium');
+  const charge = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
+  const chargeAvant = charge();
+  const mesures = alterner(ici, { tours, moteurs, dists });
+  const libelles = {
+    ouverture: '« Situations » → fenêtre affichée',
+    ouvertureTache: '  tâche la plus longue',
+    onglet: 'onglet n°200 → ses chiffres affichés',
+    ongletTache: '  tâche la plus longue',
+    saisie: 'une saisie → nouveau net affiché',
+    saisieTache: '  tâche la plus longue',
+  };
+  moteurs.forEach((moteur, e) => {
+    console.log(`${LOTS * LIGNES} lignes, ${SITUATIONS} situations dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
+      `(charge ${chargeAvant} avant, ${charge()} après)`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      for (const [cle, v] of Object.entries(parCle(mesures[e][k]))) {
+        console.log(`  ${libelles[cle].padEnd(40)} min ${Math.min(...v).toFixed(0).padStart(6)} ms  médiane ${mediane(v).toFixed(0).padStart(6)} ms`);
+      }
+    });
+  });
+}
