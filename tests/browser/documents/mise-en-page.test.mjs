@@ -6,6 +6,15 @@
 // show no two words over each other, no word crossing its cell border or
 // the sheet's edge, and no heading ending a sheet.
 //
+// Printed: the client quote, the breakdowns, the site needs with the price
+// analysis, the situation, the schedule, the take-off, the supplier price
+// request, and the site needs' exported page (an HTML file printed as it
+// opens in the browser).
+// Office files: the client quote (Word), the workbook (quote, breakdowns
+// and site needs sheets), the breakdowns, the site needs, the situation,
+// the schedule and the supplier price request (Word).
+// The updated schedule is drawn by the same builders as the first one.
+//
 // QV_CAPTURES=<folder> keeps the PDFs and their sheets as PNG images.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,22 +29,32 @@ import { devisExtreme } from '../../support/devis-extreme.mjs';
 import { defautsMiseEnPage, motsPdf } from '../../support/mise-en-page-pdf.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api } from '../loader/outils.mjs';
 
-let service, navigateur, page, dossier;
+let service, navigateur, contexte, page, dossier;
 const documents = [];
 
 const societe = JSON.stringify({
   ...JSON.parse(SOCIETE), raisonSociale: 'Bâtiments et Travaux du Sud Méditerranée SARL', adresse: '1 rue du Port, Zone artisanale des Garrigues, 30000 Nîmes',
   mentions: 'Assurance décennale n° 12345 — garantie « parfait achèvement »',
 });
+// The supplier of the price request, with every field at a length a real
+// directory holds.
+const fournisseurs = JSON.stringify([{
+  id: 'id1', nom: 'Comptoir Méditerranéen des Matériaux de Construction et de Bricolage', categorie: 'Négoce de matériaux',
+  adresse: 'Zone industrielle des Garrigues, 1240 avenue de la Méditerranée, Bâtiment B, 30000 Nîmes',
+  contact: 'Marie-Christine de La Tour-d’Auvergne', email: 'service.commercial.grands-comptes@comptoir-mediterraneen.fr',
+  telephone: '+33 4 66 00 00 00', site: 'https://www.comptoir-mediterraneen-materiaux.fr',
+}]);
 
 before(async () => {
   dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-mise-en-page-'));
   service = await demarrerService();
   navigateur = await lancerNavigateur();
   const chef = await creerCompte(service, { email: 'chef@mise-en-page.fr', nom: 'Chef', societe: 'Bâti Sud' });
-  const r = await api(service, chef.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: societe });
-  assert.ok(r.status < 300, 'profil : ' + r.status);
-  const contexte = await nouveauContexte(navigateur, service, { fauxApp: false, jetons: chef.jetons, viewport: { width: 1440, height: 900 } });
+  for (const [cle, valeur] of [['quilvor_societe_v1', societe], ['quilvor_fournisseurs_v1', fournisseurs], ['quilvor_fournisseurs_seed_v1', '1']]) {
+    const r = await api(service, chef.jetons, 'PUT', '/reglages/' + cle, { valeur });
+    assert.ok(r.status < 300, cle + ' : ' + r.status);
+  }
+  contexte = await nouveauContexte(navigateur, service, { fauxApp: false, jetons: chef.jetons, viewport: { width: 1440, height: 900 } });
   await contexte.addInitScript(() => {
     window.print = () => { (window.__impressions ||= []).push(document.querySelectorAll('#printView .pv-page').length); };
   });
@@ -108,11 +127,24 @@ async function fenetre(bouton, attente, action, fermer) {
   await page.click(fermer);
 }
 
+// The price request with its supplier and every supply ticked (none is by
+// default).
+async function preparerConsultation() {
+  await page.selectOption('#cmdFournisseur', 'id1');
+  await page.evaluate(() => {
+    const n = document.querySelectorAll('[data-cmd-inclus]').length;
+    for (let i = 0; i < n; i++) {
+      const c = document.querySelector(`[data-cmd-inclus="${i}"]`);
+      if (c.checked) continue;
+      c.checked = true;
+      c.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+  });
+}
+
 // Documents whose layout still has a known fault: checked and reported,
 // without failing the run, until they are mended.
-const A_REPRENDRE = new Map([
-  ['besoins', 'une unité de 40 caractères déborde de la colonne U (34 px) des tableaux croisés'],
-]);
+const A_REPRENDRE = new Map([]);
 const options = (nom) => (A_REPRENDRE.has(nom) ? { todo: A_REPRENDRE.get(nom) } : {});
 
 function verifier(fichier, options) {
@@ -145,6 +177,32 @@ test('documents imprimés : aucun chiffre sur un autre, dans sa case et dans la 
     await fenetre('#btnMetre', '#meImprimer', async () => { f = await imprimer('metre', () => page.click('#meImprimer')); }, '#meCloseX');
     verifier(f);
   });
+  await t.test('consultation', options('consultation'), async () => {
+    let f;
+    await fenetre('#btnCommandes', '#cmdPdf', async () => {
+      await preparerConsultation();
+      f = await imprimer('consultation', () => page.click('#cmdPdf'));
+    }, '#cmdCloseX');
+    verifier(f);
+  });
+  await t.test('besoins-export', options('besoins-export'), async () => {
+    // The exported page, opened in the browser and printed from there.
+    const html = await telecharger('besoins-export', () => page.click('#btnBesoinsExport'));
+    const vue = await contexte.newPage();
+    try {
+      await vue.goto('file://' + html);
+      const boites = await vue.evaluate(() => document.querySelectorAll('#printView .pv-page').length);
+      const fichier = path.join(dossier, 'besoins-export.pdf');
+      await vue.pdf({ path: fichier, preferCSSPageSize: true, printBackground: true });
+      documents.push(fichier);
+      const feuilles = motsPdf(fichier);
+      assert.ok(boites > 0);
+      assert.equal(feuilles.length, boites, `besoins-export : ${boites} pages dessinées, ${feuilles.length} feuilles`);
+      verifier(fichier);
+    } finally {
+      await vue.close();
+    }
+  });
 });
 
 test('fichiers bureautiques ouverts par LibreOffice : mêmes règles', async (t) => {
@@ -156,6 +214,10 @@ test('fichiers bureautiques ouverts par LibreOffice : mêmes règles', async (t)
   ];
   await fenetre('#btnSituations', '#sitWord', async () => { fichiers.push(await telecharger('situation-word', () => page.click('#sitWord'))); }, '#sitCloseX');
   await fenetre('#btnPlanning', '#plExporterWord', async () => { fichiers.push(await telecharger('planning-word', () => page.click('#plExporterWord'))); }, '#plCloseX');
+  await fenetre('#btnCommandes', '#cmdWord', async () => {
+    await preparerConsultation();
+    fichiers.push(await telecharger('consultation-word', () => page.click('#cmdWord')));
+  }, '#cmdCloseX');
   const pdfs = convertir(fichiers);
   for (const pdf of pdfs) {
     const nom = path.basename(pdf, '.pdf');
