@@ -7,6 +7,7 @@
 #include "billing/ecran_situations.h"
 #include "billing/situations.h"
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "office/docx.h"
@@ -83,7 +84,7 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
                                      OptionsRun().gras().couleur(DOCX_NAVY()).taille(16)),
                             OptionsPara().avant(160).apres(40).align("center")));
   const std::string numero = trimJs(champTexte(s.devisNumero));
-  corps.push_back(_docxPara(_docxRun("Devis n° " + (numero.empty() ? std::string("—") : numero) + " — au " +
+  corps.push_back(_docxPara(_docxRun("Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — au " +
                                          dateFr(champTexte(situation["date"])),
                                      OptionsRun().couleur("666666").taille(9)),
                             OptionsPara().apres(160).align("center")));
@@ -119,7 +120,7 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
   auto fermerBloc = [&]() {
     if (!blocOuvert) return;
     const Value* b = trouverBloc(s, *blocOuvert);
-    lignes += t.total("Sous-total " + (b ? champTexte((*b)["nom"]) : std::string()), montant(roundMoney(sousTotalBloc)),
+    lignes += t.total("Sous-total " + (b ? texteIsoleSiBesoin(champTexte((*b)["nom"])) : std::string()), montant(roundMoney(sousTotalBloc)),
                       std::string(DOCX_ROUGE));
   };
   int n = 0;

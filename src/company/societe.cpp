@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/bidi.h"
 #include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
@@ -387,7 +388,7 @@ std::string questionChangementPays(const PackPays& nouveau, const PackPays& acti
 }
 
 std::string questionRemplacerConfig(std::string_view nomActuel) {
-  return "Remplacer la configuration actuelle « " + std::string(nomActuel) + " »\npar celle contenue dans ce fichier ?";
+  return "Remplacer la configuration actuelle « " + texteIsoleSiBesoin(nomActuel) + " »\npar celle contenue dans ce fichier ?";
 }
 
 std::string messageConfigImportee(const ResultatConfig& r) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/nombres.h"
 #include "needs/besoins.h"
 #include "office/docx.h"
@@ -100,9 +101,9 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
   corps.push_back(_docxPara(_docxRun(titreConsultation(commande), run(16).gras().couleur(DOCX_NAVY())),
                             OptionsPara().avant(160).apres(40).align("center")));
   const std::string numero = texteSaisi(s.devisNumero);
-  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero);
-  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteSaisi(s.clientNom);
-  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteSaisi(s.adresseChantier);
+  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero));
+  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteIsoleSiBesoin(texteSaisi(s.clientNom));
+  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteIsoleSiBesoin(texteSaisi(s.adresseChantier));
   const bool bloc = restreinte(commande);
   corps.push_back(_docxPara(_docxRun(sous, run(9).couleur("666666")), OptionsPara().apres(bloc ? 20 : 160).align("center")));
   if (bloc) {
@@ -182,9 +183,9 @@ CfgTableauImprimable cfgConsultationImprimable(const State& s, const PiedSociete
   std::string tete = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
   tete += "<div class=\"pv-titre\">" + esc(titreConsultation(commande)) + "</div>";
   const std::string numero = texteSaisi(s.devisNumero);
-  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero);
-  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteSaisi(s.clientNom);
-  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteSaisi(s.adresseChantier);
+  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero));
+  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteIsoleSiBesoin(texteSaisi(s.clientNom));
+  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteIsoleSiBesoin(texteSaisi(s.adresseChantier));
   tete += "<div class=\"pv-soustitre\">" + esc(texteEnTete(sous, BORNES_LIGNE_EN_TETE)) + "</div>";
   if (restreinte(commande)) {
     tete += "<div class=\"pv-soustitre\" style=\"color:#C0272D;font-weight:bold\">" +

@@ -5,6 +5,7 @@
 
 #include "company/produit.h"
 #include "company/societe.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -58,7 +59,7 @@ std::string celluleTexte(const std::string& texte, const char* align = "", bool 
 }
 
 std::string avecCode(std::string_view code, std::string_view designation) {
-  return (code.empty() ? std::string() : "[" + std::string(code) + "] ") + std::string(designation);
+  return (code.empty() ? std::string() : "[" + texteIsoleSiBesoin(code) + "] ") + std::string(designation);
 }
 
 const char* const kCategories[] = {"fourniture", "materiel", "mainOeuvre"};
@@ -257,7 +258,7 @@ std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
     tete += celluleEntete(t);
   lignes += _docxLigne(tete, OptionsLigne().entete());
   for (const LigneAnalyse& l : a.lignes) {
-    std::string r = celluleTexte(l.designation + " — " + l.lot) + celluleTexte(qty(l.quantite), "right") +
+    std::string r = celluleTexte(texteIsoleSiBesoin(l.designation) + " — " + l.lot) + celluleTexte(qty(l.quantite), "right") +
                     celluleTexte(l.unite, "center");
     for (double v : {l.fournU, l.matU, l.moU, l.deboursU}) r += celluleTexte(montant(v), "right");
     r += celluleTexte(json::numberToText(num(l.coefTexte)), "center");
@@ -295,9 +296,9 @@ std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, con
   corps.push_back(_docxPara(_docxRun(titre, run(16).gras().couleur(DOCX_NAVY())),
                             OptionsPara().align("center").avant(80).apres(20)));
   const std::string numero = texteSaisi(s.devisNumero);
-  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero);
-  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteSaisi(s.clientNom);
-  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteSaisi(s.adresseChantier);
+  std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero));
+  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteIsoleSiBesoin(texteSaisi(s.clientNom));
+  if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteIsoleSiBesoin(texteSaisi(s.adresseChantier));
   corps.push_back(_docxPara(_docxRun(sous, run(9).couleur("666666")), OptionsPara().align("center").apres(160)));
   return logo;
 }
@@ -385,7 +386,7 @@ std::string construireDocxLignesSousDetail3col(const Value& sd, std::string_view
                   {champTexte(sd["perte"]), champTexte(sd["rendementMateriel"]), champTexte(sd["rendementMo"])});
   lignes += ligne(gris, "", {"TOTAL FOURNITURE (net)", "TOTAL MATÉRIEL (net)", "TOTAL M.O. (net)"},
                   {montant(p.totFournNet), montant(p.totMatNet), montant(p.totMoNet)});
-  lignes += ligne(DOCX_LOT(), DOCX_NAVY(), {"TOTAL GÉNÉRAL", "COEFFICIENT", "PRIX DE VENTE HT / " + std::string(unite)},
+  lignes += ligne(DOCX_LOT(), DOCX_NAVY(), {"TOTAL GÉNÉRAL", "COEFFICIENT", "PRIX DE VENTE HT / " + texteIsoleSiBesoin(unite)},
                   {montant(p.totalGeneral), champTexte(sd["coef"]), montant(p.totalHT)});
   return lignes;
 }
@@ -414,8 +415,9 @@ std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& 
     const std::string unite = champTexte(l["unite"]);
     std::string titre;
     auto it = numeros.find(champTexte(l["id"]));
-    if (it != numeros.end() && !it->second.empty()) titre = "N° " + it->second + " — ";
-    titre += lotLabelAvecBloc(s, *e.sec) + " — " + champTexte(l["designation"]) + " (" + unite + ")";
+    if (it != numeros.end() && !it->second.empty()) titre = "N° " + texteIsoleSiBesoin(it->second) + " — ";
+    titre += lotLabelAvecBloc(s, *e.sec) + " — " + texteIsoleSiBesoin(champTexte(l["designation"])) + " (" +
+             texteIsoleSiBesoin(unite) + ")";
     corps.push_back(titreSection(titre, premier ? 0 : 220));
     corps.push_back(_docxTable(construireDocxLignesSousDetail3col(l["sousDetail"], unite), largeurs));
     premier = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/bidi.h"
 #include "model/nombres.h"
 
 namespace qv {
@@ -35,7 +36,7 @@ std::size_t lotsDuBloc(const State& s, const Value& blocId) {
 }
 
 std::string questionLots(const Value& bloc, std::size_t n, bool versSuivant) {
-  return "Le bâtiment « " + champTexte(bloc["nom"]) + " » contient encore " + std::to_string(n) +
+  return "Le bâtiment « " + texteIsoleSiBesoin(champTexte(bloc["nom"])) + " » contient encore " + std::to_string(n) +
          " lot(s). Les déplacer vers le bâtiment " + (versSuivant ? "suivant" : "précédent") + " ?";
 }
 
@@ -204,7 +205,7 @@ std::string numeroAffiche(const State& s, const Value& sec) {
 std::string lotLabelAvecBloc(const State& s, const Value& sec) {
   if (multiBlocsActifs(s)) {
     long long i = indexBloc(s, sec["blocId"]);
-    if (i >= 0) return champTexte(s.blocs.items()[i]["nom"]) + " — " + lotLabel(s, sec);
+    if (i >= 0) return texteIsoleSiBesoin(champTexte(s.blocs.items()[i]["nom"])) + " — " + lotLabel(s, sec);
   }
   return lotLabel(s, sec);
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/constantes.h"
 #include "model/dates.h"
@@ -290,7 +291,7 @@ std::vector<const Value*> lignesIncompletes(const Value& sec) {
 }
 
 std::string lotLabel(const State& s, const Value& sec) {
-  return "Lot " + numeroAffiche(s, sec) + " — " + champTexte(sec["titre"]);
+  return "Lot " + numeroAffiche(s, sec) + " — " + texteIsoleSiBesoin(champTexte(sec["titre"]));
 }
 
 std::string lotLabelAvecTva(const State& s, const Value& sec) {

@@ -170,6 +170,8 @@ std::vector<const json::Value*> lignesRetenues(const json::Value& sec);
 std::vector<const json::Value*> lignesIncompletes(const json::Value& sec);
 
 std::string numeroAffiche(const State& s, const json::Value& sec);
+// "Lot 2 — Titre", the title isolated when it could reorder the words
+// around it (texteIsoleSiBesoin).
 std::string lotLabel(const State& s, const json::Value& sec);
 std::string lotLabelAvecTva(const State& s, const json::Value& sec);
 // The same as markup, the title escaped in a <bdi>: a right-to-left text in

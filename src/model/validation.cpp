@@ -1,5 +1,6 @@
 #include "model/validation.h"
 
+#include "model/bidi.h"
 #include "model/nombres.h"
 
 namespace qv {
@@ -49,7 +50,7 @@ std::vector<std::string> validateEconomicState(const ChampsDevis& s) {
       if (!sd.isObject()) continue;
       std::string nom = trimJs(champTexte(ligne["designation"]));
       if (nom.empty()) nom = "ligne " + std::to_string(l);
-      const std::string cible = place + " « " + nom + " »";
+      const std::string cible = place + " « " + texteIsoleSiBesoin(nom) + " »";
       static const std::pair<const char*, const char*> kListes[] = {
           {"fourniture", "Fourniture"}, {"materiel", "Matériel"}, {"mainOeuvre", "Main d'œuvre"}};
       for (const auto& [cle, libelle] : kListes) {

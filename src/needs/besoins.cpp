@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -199,7 +200,7 @@ CroisementBesoins croisementBesoinsParLot(const State& s, const std::vector<LotB
   const bool blocs = multiBlocsActifs(s);
   for (const LotBesoins& lot : lots) {
     const Value* bloc = (blocs && lot.blocId) ? trouverBloc(s, *lot.blocId) : nullptr;
-    x.lotsTitres.push_back(bloc ? champTexte((*bloc)["nom"]) + " — " + lot.titre : lot.titre);
+    x.lotsTitres.push_back(bloc ? texteIsoleSiBesoin(champTexte((*bloc)["nom"])) + " — " + lot.titre : lot.titre);
   }
   std::unordered_map<std::string, std::size_t> index;
   for (std::size_t i = 0; i < lots.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "needs/ecran_besoins.h"
 
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/liens.h"
 #include "model/nombres.h"
@@ -77,7 +78,7 @@ void cellule(std::string& h, const std::string& texte, const char* classe = null
 }
 
 std::string nettoyerNumero(const json::Value& numero) {
-  std::string n = trimJs(champTexte(numero));
+  std::string n = trimJs(texteSansControlesDirection(champTexte(numero)));
   if (n.empty()) return "brouillon";
   for (char& c : n) {
     if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') c = '-';

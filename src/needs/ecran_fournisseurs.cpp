@@ -1,6 +1,7 @@
 #include "needs/ecran_fournisseurs.h"
 
 #include "company/pays.h"
+#include "model/bidi.h"
 #include "model/liens.h"
 #include "model/nombres.h"
 #include "needs/fournisseurs.h"
@@ -38,7 +39,7 @@ constexpr Colonne kColonnes[] = {
 std::string questionSuppressionFournisseur(const json::Value& f) {
   std::string nom = trimJs(champTexte(f["nom"]));
   if (nom.empty()) nom = "sans nom";
-  return "Supprimer le fournisseur « " + nom + " » ?\n\n"
+  return "Supprimer le fournisseur « " + texteIsoleSiBesoin(nom) + " » ?\n\n"
          "Les consultations de prix déjà enregistrées qui le désignaient garderont son nom tel quel.";
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -18,7 +19,7 @@ namespace {
 // "Number" of the titles: the quote number, or "brouillon".
 std::string numeroTitre(const State& s) {
   const std::string n = trimJs(champTexte(s.devisNumero));
-  return n.empty() ? "brouillon" : n;
+  return n.empty() ? "brouillon" : texteIsoleSiBesoin(n);
 }
 
 std::string plage(std::uint64_t colDebut, std::uint64_t colFin, std::uint64_t ligne) {
@@ -68,9 +69,9 @@ FeuilleXlsx construireFeuilleDevisXlsx(const State& s, const PaysDevis& pays) {
   FeuilleXlsx f = _xlsxFeuille("Devis", {largeurs, false});
   bandeau(f, std::string(PRODUIT.DOC) + " N° " + numeroTitre(s), XLSX_S_TITRE, 6);
   const std::string client = champTexte(s.clientNom);
-  if (!trimJs(client).empty()) bandeau(f, "Client : " + client, XLSX_S_DEFAUT, 6);
+  if (!trimJs(client).empty()) bandeau(f, "Client : " + texteIsoleSiBesoin(client), XLSX_S_DEFAUT, 6);
   const std::string chantier = champTexte(s.adresseChantier);
-  if (!trimJs(chantier).empty()) bandeau(f, "Chantier : " + chantier, XLSX_S_DEFAUT, 6);
+  if (!trimJs(chantier).empty()) bandeau(f, "Chantier : " + texteIsoleSiBesoin(chantier), XLSX_S_DEFAUT, 6);
   f.ligne({});
   f.ligne({cTexte("N°", XLSX_S_ENTETE), cTexte("Désignation", XLSX_S_ENTETE), cTexte("Unité", XLSX_S_ENTETE),
            cTexte("Qté", XLSX_S_ENTETE), cTexte("P.U. HT", XLSX_S_ENTETE), cTexte("Total HT", XLSX_S_ENTETE)});
@@ -130,7 +131,7 @@ void cellulesComposant(std::vector<CelluleXlsx>& row, const json::Value* c) {
   const std::string code = champTexte((*c)["code"]);
   const double q = num((*c)["quantite"]);
   const double pu = num((*c)["pu"]);
-  row.push_back(cTexte((code.empty() ? "" : "[" + code + "] ") + champTexte((*c)["designation"]), XLSX_S_TEXTE));
+  row.push_back(cTexte((code.empty() ? "" : "[" + texteIsoleSiBesoin(code) + "] ") + champTexte((*c)["designation"]), XLSX_S_TEXTE));
   row.push_back(cTexte(champTexte((*c)["unite"]), XLSX_S_TEXTE));
   row.push_back(cNombre(q, XLSX_S_QTE));
   row.push_back(cNombre(pu, XLSX_S_MONTANT));
@@ -199,8 +200,9 @@ std::optional<FeuilleXlsx> construireFeuilleSousDetailsXlsx(const State& s) {
     const json::Value& sd = (*l)["sousDetail"];
     const PrixSousDetail r = computeSousDetail(sd);
     const auto n = numeros.find(champTexte((*l)["id"]));
-    std::string titre = n == numeros.end() || n->second.empty() ? std::string() : "N° " + n->second + " — ";
-    titre += lotLabelAvecBloc(s, *sec) + " — " + champTexte((*l)["designation"]) + " (" + champTexte((*l)["unite"]) + ")";
+    std::string titre = n == numeros.end() || n->second.empty() ? std::string() : "N° " + texteIsoleSiBesoin(n->second) + " — ";
+    titre += lotLabelAvecBloc(s, *sec) + " — " + texteIsoleSiBesoin(champTexte((*l)["designation"])) + " (" +
+             texteIsoleSiBesoin(champTexte((*l)["unite"])) + ")";
     bandeau(f, titre, XLSX_S_BANDEAU, COLONNES_SD);
 
     std::vector<CelluleXlsx> cat(COLONNES_SD, cVide(XLSX_S_BANDEAU));
@@ -241,7 +243,7 @@ std::optional<FeuilleXlsx> construireFeuilleSousDetailsXlsx(const State& s) {
     // A coefficient that reads 0 counts 1, as in the price computation.
     ligneResume(f, {{"TOTAL GÉNÉRAL", r.totalGeneral, XLSX_S_TOTAL_MONTANT},
                     {"COEFFICIENT", coef == 0 ? 1 : coef, XLSX_S_TOTAL_RATIO},
-                    {"PRIX DE VENTE HT / " + champTexte((*l)["unite"]), r.totalHT, XLSX_S_TOTAL_MONTANT}});
+                    {"PRIX DE VENTE HT / " + texteIsoleSiBesoin(champTexte((*l)["unite"])), r.totalHT, XLSX_S_TOTAL_MONTANT}});
     f.ligne({});
   }
   return f;
@@ -266,7 +268,7 @@ std::size_t croisement(FeuilleXlsx& f, const CroisementBesoins& x, const std::st
   for (const char* t : {"Total", "P.U.", "Montant"}) entetes.push_back(cTexte(t, XLSX_S_ENTETE));
   f.ligne(entetes);
   for (const LigneCroisement& l : x.lignes) {
-    std::vector<CelluleXlsx> row = {cTexte((l.code.empty() ? "" : "[" + l.code + "] ") + l.designation, XLSX_S_TEXTE),
+    std::vector<CelluleXlsx> row = {cTexte((l.code.empty() ? "" : "[" + texteIsoleSiBesoin(l.code) + "] ") + l.designation, XLSX_S_TEXTE),
                                     cTexte(l.unite, XLSX_S_TEXTE)};
     for (std::size_t i = 0; i < n; ++i) {
       const double q = i < l.parLot.size() ? l.parLot[i] : 0;

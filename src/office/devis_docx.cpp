@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "model/texte.h"
@@ -94,7 +95,7 @@ std::string celluleSignature(int largeur, std::string_view titre, const std::vec
 std::string tableSignature(const State& s, int demi) {
   const std::string ville = texteSaisi(s.societe["ville"]);
   const std::string date = dateFr(s.dateDevis);
-  const std::string lieu = ville.empty() ? date : ville + ", le " + date;
+  const std::string lieu = ville.empty() ? date : texteIsoleSiBesoin(ville) + ", le " + date;
   const std::string gauche =
       celluleSignature(demi, "L'entreprise",
                        {{lieu, OptionsRun().taille(9)},
@@ -219,12 +220,12 @@ CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedS
   c.push_back(_docxPara("", OptionsPara().apres(0).bordureBas(REGLE_ENTETE, 8)));
 
   const std::string numero = texteSaisi(s.devisNumero);
-  c.push_back(para(std::string(PRODUIT.DOC) + " N° " + (numero.empty() ? "—" : numero),
+  c.push_back(para(std::string(PRODUIT.DOC) + " N° " + (numero.empty() ? "—" : texteIsoleSiBesoin(numero)),
                    OptionsRun().gras().taille(16).couleur(NOIR_TITRE), OptionsPara().avant(160).apres(40).align("center")));
   const std::string client = texteSaisi(s.clientNom);
   const std::string chantier = texteSaisi(s.adresseChantier);
-  std::string sousTitre = client;
-  if (!chantier.empty()) sousTitre += (sousTitre.empty() ? "" : " — ") + std::string("Chantier : ") + chantier;
+  std::string sousTitre = texteIsoleSiBesoin(client);
+  if (!chantier.empty()) sousTitre += (sousTitre.empty() ? "" : " — ") + std::string("Chantier : ") + texteIsoleSiBesoin(chantier);
   if (!sousTitre.empty()) {
     c.push_back(para(sousTitre, OptionsRun().taille(11).couleur(NOIR_TITRE), OptionsPara().apres(160).align("center")));
   }
@@ -251,7 +252,7 @@ CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedS
     const std::vector<double> montants = montantsEcheances(t.totalHT, s.echeances);
     for (std::size_t i = 0; i < echeances.size(); ++i) {
       const double m = i < montants.size() ? montants[i] : 0;
-      c.push_back(para("– " + champTexte(echeances[i]["label"]) + " : " + json::numberToText(num(echeances[i]["pct"])) +
+      c.push_back(para("– " + texteIsoleSiBesoin(champTexte(echeances[i]["label"])) + " : " + json::numberToText(num(echeances[i]["pct"])) +
                            " % soit " + montant(m) + " HT",
                        OptionsRun().taille(9), OptionsPara().apres(20)));
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/bidi.h"
 #include "model/etat.h"
 #include "office/xml.h"
 #include "office/zip.h"
@@ -111,7 +112,10 @@ std::string _docxRun(std::string_view texte, const OptionsRun& o) {
     std::string_view morceau = texte.substr(debut, lf == std::string_view::npos ? std::string_view::npos : lf - debut);
     if (lf != std::string_view::npos && !morceau.empty() && morceau.back() == '\r') morceau.remove_suffix(1);
     if (!premier) xml::vide(s, "w:br");
-    xml::texte(s, "w:t", {{"xml:space", "preserve"}}, morceau);
+    // A piece that could reorder the runs after it in the paragraph (a
+    // right-to-left override in a client's name) is isolated.
+    if (texteOrienteDroiteGauche(morceau)) xml::texte(s, "w:t", {{"xml:space", "preserve"}}, blocIsoleSiBesoin(morceau));
+    else xml::texte(s, "w:t", {{"xml:space", "preserve"}}, morceau);
     premier = false;
     if (lf == std::string_view::npos) break;
     debut = lf + 1;

@@ -1,5 +1,6 @@
 #include "prices/fenetre_sous_detail.h"
 
+#include "model/bidi.h"
 #include "model/constantes.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -106,7 +107,7 @@ bool chargerModeleDansLigne(const State& s, Value& ligne, std::string_view choix
   if (!article.isObject()) return false;
   Value& sd = sousDetailDeLigne(ligne);
   if (aDesComposants(sd) &&
-      !d.confirmer("Remplacer le sous-détail actuel par le modèle « " + champTexte(article["titre"]) +
+      !d.confirmer("Remplacer le sous-détail actuel par le modèle « " + texteIsoleSiBesoin(champTexte(article["titre"])) +
                    " » ? Le contenu actuel sera perdu.")) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "model/bidi.h"
 #include "model/constantes.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -283,7 +284,7 @@ bool basculerFiabilite(State& s, Dialogues& d) {
     a->set("fiabilite", "estime");
     return true;
   }
-  if (!d.confirmer("Marquer « " + champTexte((*a)["titre"]) +
+  if (!d.confirmer("Marquer « " + texteIsoleSiBesoin(champTexte((*a)["titre"])) +
                    " » comme prix vérifié ?\n\nÀ ne faire qu'après avoir contrôlé les quantités, les prix fournisseurs "
                    "et les rendements de ce sous-détail.")) {
     return false;
@@ -302,13 +303,13 @@ std::optional<std::string> varianteArticle(State& s, Reglages& r, Dialogues& d) 
   if (!titre) return std::nullopt;
   selectionnerArticle(s, s.catalog.size() - 1);
   s.fenetres.catalogManagerSearch.clear();
-  return "Nouvel article « " + *titre + " » créé à partir de « " + ancien + " »";
+  return "Nouvel article « " + texteIsoleSiBesoin(*titre) + " » créé à partir de « " + texteIsoleSiBesoin(ancien) + " »";
 }
 
 bool supprimerArticle(State& s, Dialogues& d) {
   Value* a = articleSelectionne(s);
   if (!a) return false;
-  if (!d.confirmer("Supprimer l'article « " + champTexte((*a)["titre"]) + " » du modèle actif ?")) return false;
+  if (!d.confirmer("Supprimer l'article « " + texteIsoleSiBesoin(champTexte((*a)["titre"])) + " » du modèle actif ?")) return false;
   auto& items = s.catalog.items();
   items.erase(items.begin() + (a - items.data()));
   selectionnerArticle(s, items.empty() ? std::nullopt : std::optional<std::size_t>(0));
@@ -320,7 +321,7 @@ std::optional<std::string> nouvelArticle(State& s, Reglages& r, Dialogues& d) {
   if (!titre) return std::nullopt;
   selectionnerArticle(s, s.catalog.size() - 1);
   s.fenetres.catalogManagerSearch.clear();
-  return "Article « " + *titre + " » créé — complétez son sous-détail";
+  return "Article « " + texteIsoleSiBesoin(*titre) + " » créé — complétez son sous-détail";
 }
 
 bool modeleVierge(State& s, Dialogues& d) {
@@ -363,7 +364,7 @@ std::string activerModele(State& s, LectureModele&& lu) {
   recalerCompteurIds(s.catalog);
   s.catalogName = lu.nom;
   selectionnerArticle(s, s.catalog.size() ? std::optional<std::size_t>(0) : std::nullopt);
-  return "Modèle « " + lu.nom + " » chargé et activé";
+  return "Modèle « " + texteIsoleSiBesoin(lu.nom) + " » chargé et activé";
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "saving/enregistrement.h"
 
+#include "model/bidi.h"
 #include "model/texte.h"
 #include "model/validation.h"
 
@@ -38,7 +39,7 @@ std::string numeroOuBrouillon(const json::Value& numero) {
 // ---- Names of produced files ------------------------------------------------
 
 std::string numeroPourFichier(const json::Value& numero) {
-  std::string t = champTexte(numero);
+  std::string t = texteSansControlesDirection(champTexte(numero));
   if (t.empty()) return "brouillon";
   for (char& c : t) {
     switch (c) {
@@ -105,7 +106,7 @@ std::string messageRechargementImpossible(std::string_view erreur) {
 std::string objetCopie(const json::Value& objet) { return champTexte(objet) + " (copie)"; }
 
 std::string messageCopieEnregistree(const json::Value& objet) {
-  return "Votre version a été enregistrée comme nouveau devis « " + champTexte(objet) +
+  return "Votre version a été enregistrée comme nouveau devis « " + texteIsoleSiBesoin(champTexte(objet)) +
          " » ; la version du serveur est intacte.";
 }
 

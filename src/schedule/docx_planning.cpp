@@ -5,6 +5,7 @@
 
 #include "company/produit.h"
 #include "company/societe.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "office/docx.h"
@@ -50,11 +51,12 @@ std::string parties(const State& s, const PackPays& pack, int Wl) {
   const std::string signataire = texteSaisi(soc["signataireNom"]);
   if (!signataire.empty()) {
     const std::string fonction = texteSaisi(soc["signataireFonction"]);
-    gauche.push_back("Conduite des travaux : " + signataire + (fonction.empty() ? "" : " — " + fonction));
+    gauche.push_back("Conduite des travaux : " + texteIsoleSiBesoin(signataire) +
+                     (fonction.empty() ? "" : " — " + texteIsoleSiBesoin(fonction)));
   }
   std::vector<std::string> droite;
   droite.push_back(champTexte(s.clientAdresse));
-  if (!texteSaisi(s.adresseChantier).empty()) droite.push_back("Chantier : " + champTexte(s.adresseChantier));
+  if (!texteSaisi(s.adresseChantier).empty()) droite.push_back("Chantier : " + texteIsoleSiBesoin(champTexte(s.adresseChantier)));
   droite.push_back(champTexte(s.objet));
   const std::string ligne = cellule("Entreprise", nomEntreprise(soc, ""), gauche) +
                             cellule(std::string(PRODUIT.libClientCourt), texteSaisi(s.clientNom), droite);
@@ -138,7 +140,7 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
       if (t.attente > 0 && t.debutAttente) {
         const EtendueBarre e = etendueAttente(*t.debutAttente, t.debut);
         const int de = c.colonne(e.debut);
-        std::string h = celluleTexte("Attente avant « " + t.designation + " »", W[0], run(8).italique().couleur("8a6d3b"), "");
+        std::string h = celluleTexte("Attente avant « " + texteIsoleSiBesoin(t.designation) + " »", W[0], run(8).italique().couleur("8a6d3b"), "");
         h += _docxCellule("", OptionsCellule().largeur(W[1]));
         h += celluleTexte(money(t.attente) + " j", W[2], brun, "right");
         h += celluleTexte(formatJour(*t.debutAttente), W[3], brun, "center");
@@ -173,13 +175,13 @@ std::string etabliPar(const State& s, const Value& record, int Wl) {
   if (fonction.empty()) fonction = nomEntreprise(soc, "");
   std::string g = _docxPara(_docxRun("ÉTABLI PAR", run(8).gras().couleur(DOCX_NAVY())),
                             para(30).bordureBas("E5E5E5", 4));
-  g += _docxPara(_docxRun(ville.empty() ? date : ville + ", le " + date, run(9)), para(20));
+  g += _docxPara(_docxRun(ville.empty() ? date : texteIsoleSiBesoin(ville) + ", le " + date, run(9)), para(20));
   g += _docxPara(_docxRun(fonction, run(9).gras()), para(20));
   g += _docxPara(_docxRun(texteSaisi(soc["signataireNom"]), run(9).couleur("555555")), para(20));
   const std::string d = _docxPara(
       _docxRun("Ce planning est prévisionnel : il sera réajusté selon les intempéries, les délais d'approvisionnement "
                "et la co-activité sur le chantier. Toute modification vous sera communiquée par " +
-                   nomEntreprise(soc, "l'entreprise") + ".",
+                   texteIsoleSiBesoin(nomEntreprise(soc, "l'entreprise")) + ".",
                run(8).couleur("777777")),
       para(20));
   const std::string ligne = _docxCellule(g, OptionsCellule().largeur(w).vAlign("top")) +
@@ -231,8 +233,9 @@ std::optional<std::vector<std::uint8_t>> construireDocxPlanning(const State& s, 
   corps.push_back(_docxPara(_docxRun("PLANNING DE RÉALISATION" + suffixe, run(16).gras().couleur(DOCX_NAVY())),
                             OptionsPara().avant(160).apres(40).align("center")));
   const std::string numero = texteSaisi(s.devisNumero);
-  std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : numero) + " — établi le " + dateFr(s.dateDevis);
-  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteSaisi(s.clientNom);
+  std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — établi le " +
+                     dateFr(s.dateDevis);
+  if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteIsoleSiBesoin(texteSaisi(s.clientNom));
   const bool maj = !estVideOuNul(record["dateMaj"]);
   corps.push_back(_docxPara(_docxRun(sous, run(9).couleur("666666")), para(maj ? 20 : 160, "center")));
   if (maj) {

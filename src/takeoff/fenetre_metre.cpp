@@ -1,5 +1,6 @@
 #include "takeoff/fenetre_metre.h"
 
+#include "model/bidi.h"
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "takeoff/metre.h"
@@ -147,7 +148,7 @@ std::string metreHTML(const json::Value& metre) {
 }
 
 std::string questionSupprimerPosteMetre(const json::Value& poste) {
-  return "Supprimer le poste « " + champTexte(poste["nom"]) + " » et ses lignes de relevé ?";
+  return "Supprimer le poste « " + texteIsoleSiBesoin(champTexte(poste["nom"])) + " » et ses lignes de relevé ?";
 }
 
 json::Value* posteMetreParId(json::Value& metre, std::string_view id) {

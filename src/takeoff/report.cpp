@@ -1,5 +1,6 @@
 #include "takeoff/report.h"
 
+#include "model/bidi.h"
 #include "model/nombres.h"
 #include "takeoff/metre.h"
 
@@ -57,7 +58,7 @@ std::string questionLotMetre(const State& s, const json::Value& poste, double qu
     liste += std::to_string(i + 1) + " — " + lotLabel(s, lots[i]);
   }
   const TypeMetre& t = typeMetre(poste["type"]);
-  return "Reporter « " + champTexte(poste["nom"]) + " » (" + money(quantite) + " " + std::string(t.unite) +
+  return "Reporter « " + texteIsoleSiBesoin(champTexte(poste["nom"])) + " » (" + money(quantite) + " " + std::string(t.unite) +
          ") dans quel lot ?\n\n" + liste + "\n\nSaisissez le numéro du lot :";
 }
 
@@ -105,7 +106,7 @@ ResultatReportMetre reporterMetreVersDevis(State& s, const json::Value& poste, D
 
   r.reporte = true;
   r.lotId = champTexte(lot["id"]);
-  r.statut = "« " + nom + " » reporté dans " + lotLabel(s, lot) + " — " + money(q) + " " + std::string(t.unite);
+  r.statut = "« " + texteIsoleSiBesoin(nom) + " » reporté dans " + lotLabel(s, lot) + " — " + money(q) + " " + std::string(t.unite);
   return r;
 }
 

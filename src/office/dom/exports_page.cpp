@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "model/bidi.h"
 #include "model/etat.h"
 #include "office/classeur_devis.h"
 #include "office/devis_docx.h"
@@ -54,7 +55,7 @@ void exporterClasseurXlsx() {
     const std::vector<std::uint8_t> octets = construireClasseurXlsx(&coupees);
     const std::string nom = nomFichierClasseurXlsx();
     enregistrerFichierSortie(nom, octets, std::string(MIME_XLSX), kLibelleClasseur);
-    if (coupees) setSaveMsg(std::string(kLibelleClasseur) + " téléchargé : " + nom + messageCellulesCoupees(coupees));
+    if (coupees) setSaveMsg(std::string(kLibelleClasseur) + " téléchargé : " + texteIsoleSiBesoin(nom) + messageCellulesCoupees(coupees));
   });
 }
 

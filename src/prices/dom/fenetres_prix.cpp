@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/bidi.h"
 #include "model/etat.h"
 #include "model/liens.h"
 #include "model/nombres.h"
@@ -254,7 +255,7 @@ bool evenementSousDetail(const std::string& type, const val& ev) {
     auto titre = enregistrerSousDetailDansCatalogue(etat(), reglages(), sd, champTexte((*ligne)["designation"]),
                                                     champTexte((*ligne)["unite"]), "", dlg);
     if (titre) {
-      statut("Article « " + *titre + " » ajouté au catalogue");
+      statut("Article « " + texteIsoleSiBesoin(*titre) + " » ajouté au catalogue");
       renderModal();
     }
     return true;
@@ -402,7 +403,7 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
   } else if (bid == "gbExporter") {
     if (auto f = exporterBase(s, dlg)) {
       downloadBlob(f->nom, f->texte, "application/json");
-      statut("Base de prix « " + f->libelle + " » enregistrée sur votre ordinateur");
+      statut("Base de prix « " + texteIsoleSiBesoin(f->libelle) + " » enregistrée sur votre ordinateur");
     }
   } else if (bid == "gbImporter") {
     choisirFichier("prixBaseFichierLu");
@@ -578,7 +579,7 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
     if (auto f = exporterModele(s, dlg)) {
       downloadBlob(f->nom, f->texte, "application/json");
       updateCatalogBadge();
-      statut("Modèle « " + f->libelle + " » enregistré sur votre ordinateur");
+      statut("Modèle « " + texteIsoleSiBesoin(f->libelle) + " » enregistré sur votre ordinateur");
     }
   } else if (bid == "cmImporter") {
     choisirFichier("prixModeleFichierLu");

@@ -4,6 +4,7 @@
 
 #include "company/pays.h"
 #include "ui/reglages.h"
+#include "model/bidi.h"
 #include "model/document.h"
 #include "model/etat.h"
 #include "model/json.h"
@@ -539,7 +540,7 @@ void saveAsToComputer() {
     case FormatCopie::Json: {
       nomDevisFichier = nomFichierDevis();
       qv::downloadBlob(*nomDevisFichier, texteCopieJson(documentOuvert()), "application/json");
-      qv::setSaveMsg("Copie du devis téléchargée : " + *nomDevisFichier);
+      qv::setSaveMsg("Copie du devis téléchargée : " + texteIsoleSiBesoin(*nomDevisFichier));
       return;
     }
   }

@@ -3,6 +3,7 @@
 #include <emscripten/eventloop.h>
 #include <emscripten/val.h>
 
+#include "model/bidi.h"
 #include "model/liens.h"
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
@@ -71,13 +72,13 @@ void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& 
 void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
                               const std::string& libelle) {
   downloadBlob(nom, contenu, mime);
-  setSaveMsg(libelle + " téléchargé : " + nom);
+  setSaveMsg(libelle + " téléchargé : " + texteIsoleSiBesoin(nom));
 }
 
 void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
                               const std::string& mime, const std::string& libelle) {
   downloadBlob(nom, contenu, mime);
-  setSaveMsg(libelle + " téléchargé : " + nom);
+  setSaveMsg(libelle + " téléchargé : " + texteIsoleSiBesoin(nom));
 }
 
 void initialiserAdressePage() {

@@ -97,3 +97,30 @@ TEST(TexteIsole, IsoleCoupeEtNeSeFermePasTrop) {
   for (const Cas& c : cas) EXPECT_EQ(qv::texteIsoleCourt(c.texte, c.max), c.attendu) << c.texte;
   EXPECT_EQ(qv::texteIsole("Lot \u2067B"), "\u2068Lot B\u2069");
 }
+
+// Only a text that can move its neighbours is isolated, so ordinary texts
+// and the files made of them stay as they were; a writer's whole piece
+// keeps the isolations set inside it and never closes more than it opened.
+TEST(TexteIsole, SeulementCeQuiPeutDeplacerSesVoisins) {
+  struct Cas {
+    std::string texte, siBesoin, bloc;
+  };
+  const Cas cas[] = {
+      {"Maçonnerie 20 × 20 — 12,5 m²", "Maçonnerie 20 × 20 — 12,5 m²", "Maçonnerie 20 × 20 — 12,5 m²"},
+      {"", "", ""},
+      {"\u202EMur", "\u2068\u202EMur\u2069", "\u2068\u202EMur\u2069"},
+      {"שלום", "\u2068שלום\u2069", "\u2068שלום\u2069"},
+      {"اسم", "\u2068اسم\u2069", "\u2068اسم\u2069"},
+      {"a\u200Fb", "\u2068a\u200Fb\u2069", "\u2068a\u200Fb\u2069"},
+      // A label holding an isolated title: kept inside the whole piece.
+      {"Lot 1 — \u2068\u202ET\u2069 (TVA)", "\u2068Lot 1 — \u202ET (TVA)\u2069", "\u2068Lot 1 — \u2068\u202ET\u2069 (TVA)\u2069"},
+      // A closing mark with nothing open in the piece is left out.
+      {"A\u2069B\u2067C", "\u2068ABC\u2069", "\u2068AB\u2067C\u2069"},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(qv::texteIsoleSiBesoin(c.texte), c.siBesoin) << c.texte;
+    EXPECT_EQ(qv::blocIsoleSiBesoin(c.texte), c.bloc) << c.texte;
+    EXPECT_EQ(qv::texteOrienteDroiteGauche(c.texte), c.texte != c.siBesoin) << c.texte;
+  }
+  EXPECT_EQ(qv::texteSansControlesDirection("12/\u202E0920\u2066\u200F-\u061Cé"), "12/0920-é");
+}
