@@ -122,18 +122,29 @@ std::string menuReglagesHTML(const EtatMenuReglages& e) {
 }
 
 std::string choixDocumentsInternesHTML() {
-  std::string h = "<div class=\"modal-overlay\" id=\"diOverlay\"><div class=\"modal-box\" style=\"width:560px\">";
+  // A group's title with its grey note.
+  auto groupe = [](std::string& h, std::string_view titre, std::string_view note) {
+    balise::ouvrir(h, "div", {{"class", "menu-titre"}});
+    balise::ajouterTexte(h, titre);
+    balise::texte(h, "span", {{"class", "hint"}}, note);
+    balise::fermer(h, "div");
+  };
+  std::string h;
+  balise::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "diOverlay"}});
+  balise::ouvrir(h, "div", {{"class", "modal-box di-boite"}});
   h += balise::teteFenetre("🔒 Documents internes", "di");
-  h += "<p class=\"hint\">Ces documents contiennent vos prix d'achat, vos rendements et votre coefficient : "
-       "ils ne doivent jamais être transmis au client.</p>";
-  h += "<div class=\"menu-titre\">Sous-détails de prix <span class=\"hint\">— composition et marge de chaque prix</span></div>";
+  balise::texte(h, "p", {{"class", "hint"}},
+                "Ces documents contiennent vos prix d'achat, vos rendements et votre coefficient : ils ne doivent jamais "
+                "être transmis au client.");
+  groupe(h, "Sous-détails de prix ", "— composition et marge de chaque prix");
   h += item("data-di", "sd-pdf", "🖨", "PDF (aperçu / impression)");
   h += item("data-di", "sd-word", "📝", "Word (.docx)");
   h += sep();
-  h += "<div class=\"menu-titre\">Besoins du chantier <span class=\"hint\">— fournitures, matériel, heures par lot, et analyse des prix</span></div>";
+  groupe(h, "Besoins du chantier ", "— fournitures, matériel, heures par lot, et analyse des prix");
   h += item("data-di", "bs-pdf", "🖨", "PDF (aperçu / impression)");
   h += item("data-di", "bs-word", "📝", "Word (.docx)");
-  h += "</div></div>";
+  balise::fermer(h, "div");
+  balise::fermer(h, "div");
   return h;
 }
 

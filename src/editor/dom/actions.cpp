@@ -214,7 +214,7 @@ void appliquerProduitInterface() {
     b.set("type", std::string("button"));
     b.set("id", std::string("btnDCEImport"));
     b.set("title", std::string("Ouvrir le dossier de consultation d'un architecte (fichier .quilvor de QUILVOR CONCEPTEUR) et le chiffrer"));
-    d::html(b, "<span>📥</span> Ouvrir un DCE");
+    d::html(b, balise::texte("span", {}, "📥") + " Ouvrir un DCE");
     d::el("btnMetre").call<void>("after", b);
   }
 }
