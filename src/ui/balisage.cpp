@@ -1,8 +1,24 @@
 #include "ui/balisage.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "model/nombres.h"
 
 namespace qv::balise {
+
+Attr::Attr(std::string_view n, long v) : nom(n) {
+  const auto fin = std::to_chars(chiffres_, chiffres_ + sizeof chiffres_, v).ptr;
+  valeur = std::string_view(chiffres_, static_cast<std::size_t>(fin - chiffres_));
+}
+
+Attr::Attr(const Attr& a) : nom(a.nom), valeur(a.valeur), present(a.present), sansValeur(a.sansValeur) {
+  // A number written into `a` is copied here with its view.
+  if (a.valeur.data() == a.chiffres_) {
+    std::memcpy(chiffres_, a.chiffres_, sizeof chiffres_);
+    valeur = std::string_view(chiffres_, a.valeur.size());
+  }
+}
 
 Attr drapeau(std::string_view nom, bool oui) {
   Attr a(nom, std::string_view());

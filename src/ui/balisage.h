@@ -24,16 +24,25 @@ namespace qv::balise {
 
 // One attribute: its name (written as given) and its value (escaped when
 // written). An attribute made absent (drapeau off, si false) is left out.
+// The value is a view: an Attr is made in a call's braces and read by that
+// call, so a value built in the braces ("sit:" + id) lives as long as it is
+// read; nothing keeps an Attr beyond its call. A number is written into the
+// attribute itself.
 struct Attr {
   std::string_view nom;
-  std::string valeur;
+  std::string_view valeur;
   bool present = true;
   bool sansValeur = false;  // written as its name alone (checked, disabled...)
   Attr(std::string_view n, std::string_view v) : nom(n), valeur(v) {}
   Attr(std::string_view n, const char* v) : nom(n), valeur(v ? v : "") {}
   Attr(std::string_view n, const std::string& v) : nom(n), valeur(v) {}
-  Attr(std::string_view n, int v) : nom(n), valeur(std::to_string(v)) {}
-  Attr(std::string_view n, long v) : nom(n), valeur(std::to_string(v)) {}
+  Attr(std::string_view n, int v) : Attr(n, static_cast<long>(v)) {}
+  Attr(std::string_view n, long v);
+  Attr(const Attr& a);
+  Attr& operator=(const Attr&) = delete;
+
+ private:
+  char chiffres_[24] = {};
 };
 using Attrs = std::initializer_list<Attr>;
 

@@ -50,5 +50,19 @@ TEST(Balisage, MarqueDUnAutreConstructeurGardeeTelleQuelle) {
   EXPECT_EQ(element("td", {}, ""), "<td></td>");
 }
 
+// A value is read where it is written: one built in the braces, a number
+// (its digits held by the attribute, even once copied), a long text.
+TEST(Balisage, ValeursConstruitesDansLAppel) {
+  const std::string id = "s<1>";
+  const std::string longue(300, 'x');
+  EXPECT_EQ(vide("td", {{"colspan", 10}, {"data-n", -2147483647L - 1}, {"data-id", "sit:" + id}, {"title", longue + "&"}}),
+            "<td colspan=\"10\" data-n=\"-2147483648\" data-id=\"sit:s&lt;1&gt;\" title=\"" + longue + "&amp;\">");
+  const Attr nombre("data-n", 42);
+  const Attr copie(nombre);
+  EXPECT_EQ(copie.valeur, "42");
+  EXPECT_NE(static_cast<const void*>(copie.valeur.data()), static_cast<const void*>(nombre.valeur.data()));
+  EXPECT_EQ(vide("col", {si(true, "span", std::to_string(3))}), "<col span=\"3\">");
+}
+
 }  // namespace
 }  // namespace qv::balise
