@@ -13,7 +13,7 @@ PAQUETS=(
   libsodium-dev libsqlite3-dev sqlite3 libcpp-httplib-dev libssl-dev nlohmann-json3-dev nginx-light wrk
   libcurl4-openssl-dev libbrotli-dev libzstd-dev brotli minisign
   unicode-data
-  chromium xvfb xauth x11-utils xdotool
+  chromium xvfb xauth x11-utils xdotool iproute2
   poppler-utils python3 python3-openpyxl python3-docx python3-numpy
   libreoffice-calc libreoffice-writer unzip libxlsxwriter-dev
   imagemagick

@@ -47,13 +47,46 @@ resumer_echecs() {
        garde && /^ +[A-Za-z].*\(.*:[0-9]+:[0-9]+\)$/ && !/\(node:/ { print "   " $0 }' "$1" | head -c 20000
 }
 
-# Browser test files each start their own service and Chromium on free
-# ports, so several run side by side; the shell's files share one X display
-# (pointer, keyboard focus) and run one after the other.
+# The desktop shell's files: the program speaks to its profile's fixed port
+# and is driven through one X display, so as root each file gets a screen and
+# a loopback network of its own (tools/ecran-isole.sh) and several run side
+# by side; elsewhere they run one after the other on one display.
+lancer_coquille() {
+  local dossier=tests/shell
+  mapfile -t fichiers < <(find "$dossier" -name '*.test.mjs' | sort)
+  [ ${#fichiers[@]} -gt 0 ] || return 0
+  if ! { [ "$(id -u)" = 0 ] && command -v ip >/dev/null && unshare --mount --net --propagation private true 2>/dev/null; }; then
+    lancer_node "coquille de bureau (xvfb-run)" "$dossier" 1 xvfb-run -a -s "-screen 0 1920x1080x24"
+    return
+  fi
+  etape "coquille de bureau (Xvfb, $NAVIGATEURS fichiers à la fois, chacun son écran et son réseau)"
+  local journaux
+  journaux=$(mktemp -d)
+  printf '%s\n' "${fichiers[@]}" | xargs -P "$NAVIGATEURS" -I{} bash -c '
+    j="$1/$(basename "$2").tap"
+    if bash tools/ecran-isole.sh node --test --test-concurrency=1 "$2" >"$j" 2>&1; then : >"$j.ok"; fi
+  ' _ "$journaux" {} || true
+  local echecs=()
+  for f in "${fichiers[@]}"; do
+    local j="$journaux/$(basename "$f").tap"
+    echo "# fichier : $f"
+    cat "$j"
+    [ -f "$j.ok" ] || echecs+=("$j")
+  done
+  if [ ${#echecs[@]} -gt 0 ]; then
+    for j in "${echecs[@]}"; do resumer_echecs "$j"; done
+    rm -rf "$journaux"
+    echec "coquille de bureau"
+  fi
+  rm -rf "$journaux"
+}
+
+# Browser and JavaScript test files each start their own services on free
+# ports (and their own Chromium), so several run side by side.
 NAVIGATEURS=${QV_NAVIGATEURS:-$(( $(nproc) / 2 > 4 ? 4 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2) ))}
 lancer_node "JavaScript (node --test)" tests/js 1
 lancer_node "navigateur (Chromium headless, $NAVIGATEURS fichiers à la fois)" tests/browser "$NAVIGATEURS"
-lancer_node "coquille de bureau (xvfb-run)" tests/shell 1 xvfb-run -a -s "-screen 0 1920x1080x24"
+lancer_coquille
 
 # The desktop update as a user meets it, on release builds: it needs root and
 # private namespaces (its certificate store is private to the run).

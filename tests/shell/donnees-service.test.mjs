@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 import { BINAIRE_SERVICE, requeteCognito } from '../support/service-local.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -86,14 +86,14 @@ ${essais.map(([nom, code]) => `    ${JSON.stringify(nom)}: async () => { ${code}
     return JSON.parse(l.slice(l.indexOf('ESSAI fs\t') + 'ESSAI fs\t'.length));
   } finally {
     s.p.kill('SIGUSR1');
-    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    const fin = await finDans(s, 10000);
     if (!fin) s.p.kill('SIGKILL');
   }
 }
 
 const dans = (chemin, dossier) => chemin === dossier || chemin.startsWith(dossier + '/');
 
-test('dossier par défaut du service : hors de tout dossier de la page, les données d’avant y sont déplacées, la page ne l’atteint pas', { skip: !disponible, timeout: 120000 }, async () => {
+test('dossier par défaut du service : hors de tout dossier de la page, les données d’avant y sont déplacées, la page ne l’atteint pas', { skip: !disponible, timeout: delai(120000) }, async () => {
   const m = maison();
   try {
     // An earlier version kept its data inside the program's local-data folder.
@@ -124,11 +124,11 @@ test('dossier par défaut du service : hors de tout dossier de la page, les donn
       await s.arreter();
     }
   } finally {
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('service pointé dans le dossier de la page : base, courrier et dossier refusés à la page, le reste permis', { skip: !disponible, timeout: 120000 }, async () => {
+test('service pointé dans le dossier de la page : base, courrier et dossier refusés à la page, le reste permis', { skip: !disponible, timeout: delai(120000) }, async () => {
   const m = maison();
   const donnees = path.join(m.racine, 'data', APP_ID, 'service');
   const s = await service(m.env, ['--donnees', donnees]);
@@ -152,6 +152,6 @@ test('service pointé dans le dossier de la page : base, courrier et dossier ref
     assert.ok(!fs.existsSync(path.join(donnees, 'x.txt')));
   } finally {
     await s.arreter();
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue, captureDessinee } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, captureDessinee, finDans, delai } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -52,11 +52,11 @@ const titre = (s) => (s.lignes.filter((l) => l.startsWith('TITRE\t')).pop() || '
 async function finir(s) {
   if (s.fin) return;
   s.p.kill('SIGUSR1');
-  const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+  const fin = await finDans(s, 10000);
   if (!fin) s.p.kill('SIGKILL');
 }
 
-test('un téléchargement impossible est dit dans une boîte et la ligne d’état ne dit plus qu’il a réussi', { skip: !disponible, timeout: 60000 }, async () => {
+test('un téléchargement impossible est dit dans une boîte et la ligne d’état ne dit plus qu’il a réussi', { skip: !disponible, timeout: delai(60000) }, async () => {
   // The download folder lies below a plain file: it cannot be made.
   const base = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-dl-'));
   fs.writeFileSync(path.join(base, 'fichier'), 'x');
@@ -72,12 +72,12 @@ test('un téléchargement impossible est dit dans une boîte et la ligne d’ét
     assert.deepEqual(fs.readdirSync(base), ['fichier']);
   } finally {
     await finir(s);
-    fs.rmSync(m.racine, { recursive: true, force: true });
-    fs.rmSync(base, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
+    fs.rmSync(base, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('un téléchargement qui remplit le disque : boîte, fichier partiel retiré', { skip: !disponible || process.getuid() !== 0, timeout: 60000 }, async () => {
+test('un téléchargement qui remplit le disque : boîte, fichier partiel retiré', { skip: !disponible || process.getuid() !== 0, timeout: delai(60000) }, async () => {
   // A download folder on a 64 KiB file system, and a 2 MB file.
   const disque = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-disque-'));
   execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', disque]);
@@ -93,12 +93,12 @@ test('un téléchargement qui remplit le disque : boîte, fichier partiel retir�
   } finally {
     await finir(s);
     spawnSync('umount', [disque]);
-    fs.rmSync(disque, { recursive: true, force: true });
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(disque, { recursive: true, force: true, maxRetries: 10 });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('la page qui s’arrête est rouverte après une boîte, trois fois par minute au plus, puis une page d’erreur propose « Réessayer »', { skip: !disponible, timeout: 120000 }, async () => {
+test('la page qui s’arrête est rouverte après une boîte, trois fois par minute au plus, puis une page d’erreur propose « Réessayer »', { skip: !disponible, timeout: delai(120000) }, async () => {
   const m = maisonTemporaire();
   const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html', QUILVOR_ESSAI_BOITES: 'ok,ok,ok' });
   try {
@@ -135,11 +135,11 @@ test('la page qui s’arrête est rouverte après une boîte, trois fois par min
     await attendreQue(() => s.lignes.slice(avant).includes('ARRET\tarret\t0'), 10000, 'compte remis à zéro', s);
   } finally {
     await finir(s);
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('une seule instance par utilisateur : un second lancement ramène la fenêtre et se termine', { skip: !disponible, timeout: 60000 }, async () => {
+test('une seule instance par utilisateur : un second lancement ramène la fenêtre et se termine', { skip: !disponible, timeout: delai(60000) }, async () => {
   const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
   const adresse = await new Promise((r) => bus.stdout.once('data', (d) => r(d.toString().trim())));
   const m = maisonTemporaire({ env: { DBUS_SESSION_BUS_ADDRESS: adresse } });
@@ -147,7 +147,7 @@ test('une seule instance par utilisateur : un second lancement ramène la fenêt
   try {
     await attendreQue(() => s.lignes.includes('FENETRE\tprete') && titre(s) === 'SIMPLE', 20000, 'première fenêtre', s);
     const t0 = Date.now();
-    const second = spawnSync(ESSAI, [], { env: { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html' }, encoding: 'utf8', timeout: 20000 });
+    const second = spawnSync(ESSAI, [], { env: { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html' }, encoding: 'utf8', timeout: delai(20000) });
     assert.equal(second.status, 0, second.stderr);
     assert.ok(Date.now() - t0 < 10000);
     assert.ok(!second.stdout.includes('FENETRE\tprete'), 'le second lancement n’ouvre pas de fenêtre');
@@ -157,29 +157,29 @@ test('une seule instance par utilisateur : un second lancement ramène la fenêt
   } finally {
     await finir(s);
     bus.kill();
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('SIGTERM ferme comme le bouton de fermeture : la page est quittée, puis sortie 0', { skip: !disponible, timeout: 60000 }, async () => {
+test('SIGTERM ferme comme le bouton de fermeture : la page est quittée, puis sortie 0', { skip: !disponible, timeout: delai(60000) }, async () => {
   const m = maisonTemporaire();
   const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html' });
   try {
     await attendreQue(() => titre(s) === 'SIMPLE', 20000, 'page chargée', s);
     const t0 = Date.now();
     s.p.kill('SIGTERM');
-    const fin = await Promise.race([s.fini, attendre(15000).then(() => null)]);
+    const fin = await finDans(s, 15000);
     assert.ok(fin, 'le programme se termine');
     assert.equal(fin.code, 0);
     assert.equal(fin.signal, null);
     assert.ok(fin.t - t0 >= 1800, `attente des requêtes de départ (${fin.t - t0} ms)`);
   } finally {
     if (!s.fin) s.p.kill('SIGKILL');
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('sur un écran de 1280×720 la fenêtre tient dans l’écran', { skip: !disponible, timeout: 60000 }, () => {
+test('sur un écran de 1280×720 la fenêtre tient dans l’écran', { skip: !disponible, timeout: delai(60000) }, () => {
   const m = maisonTemporaire();
   const script = `"${ESSAI}" & p=$!
 for i in $(seq 100); do w=$(xdotool search --onlyvisible --pid $p --name '^QUILVOR$' | head -1); [ -n "$w" ] && break; sleep 0.2; done
@@ -192,10 +192,10 @@ xwininfo -id "$w"; xprop -id "$w" WM_NORMAL_HINTS; kill -USR1 $p; wait $p`;
   assert.equal(val('Width'), 1280, r.stdout + r.stderr);
   assert.equal(val('Height'), 720);
   assert.match(r.stdout, /minimum size: 1100 by 700/);
-  fs.rmSync(m.racine, { recursive: true, force: true });
+  fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
 });
 
-test('menu du clic droit, boîte de saisie titrée QUILVOR, liens « mailto: »', { skip: !disponible, timeout: 60000 }, async () => {
+test('menu du clic droit, boîte de saisie titrée QUILVOR, liens « mailto: »', { skip: !disponible, timeout: delai(60000) }, async () => {
   const m = maisonTemporaire();
   const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html?action=saisie', QUILVOR_ESSAI_BOITES: 'saisie:Lot des façades,annuler' });
   try {
@@ -228,11 +228,11 @@ test('menu du clic droit, boîte de saisie titrée QUILVOR, liens « mailto: »'
     assert.match(titre(s), /^SAISIE /, 'la page reste où elle est');
   } finally {
     await finir(s);
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('la première peinture de la vraie page montre l’écran du chargeur, jamais le squelette de l’éditeur', { skip: !disponible, timeout: 60000 }, async () => {
+test('la première peinture de la vraie page montre l’écran du chargeur, jamais le squelette de l’éditeur', { skip: !disponible, timeout: delai(60000) }, async () => {
   const m = maisonTemporaire();
   // At the first contentful paint: what lies in the middle of the window,
   // and whether the editor's skeleton can be seen at all.
@@ -250,6 +250,6 @@ test('la première peinture de la vraie page montre l’écran du chargeur, jama
     assert.deepEqual(JSON.parse(l.slice('TITRE\tPREMIERE '.length)), { ecrans: true, milieuDansEcrans: true, editeurDessus: false });
   } finally {
     await finir(s);
-    fs.rmSync(m.racine, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 import { demarrerService, BINAIRE_SERVICE, requeteCognito } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, documentDevis, CLE_JETONS, MOT_DE_PASSE } from '../browser/loader/outils.mjs';
 
@@ -205,7 +205,7 @@ function programme(m, service, jetons, id) {
   };
   s.fermer = async () => {
     s.p.kill('SIGUSR1');
-    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    const fin = await finDans(s, 10000);
     if (!fin) s.p.kill('SIGKILL');
   };
   return s;
@@ -229,7 +229,7 @@ const aujourdhui = () => {
   return `${String(d.getDate()).padStart(2, '0')}/${String(d.getMonth() + 1).padStart(2, '0')}/${d.getFullYear()}`;
 };
 
-test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie de conflit à la synchronisation, rien de perdu', { skip: !disponible, timeout: 240000 }, async () => {
+test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie de conflit à la synchronisation, rien de perdu', { skip: !disponible, timeout: delai(240000) }, async () => {
   const service = await demarrerService({ dist });
   let relance = null;
   const m = maison();
@@ -285,11 +285,11 @@ test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie 
     if (s) await s.fermer();
     if (relance) await arreterProcessus(relance);
     await service.arreter();
-    fs.rmSync(m, { recursive: true, force: true });
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('deux devis modifiés hors ligne, programme fermé et rouvert sans service : la session tient, les deux arrivent au service', { skip: !disponible, timeout: 300000 }, async () => {
+test('deux devis modifiés hors ligne, programme fermé et rouvert sans service : la session tient, les deux arrivent au service', { skip: !disponible, timeout: delai(300000) }, async () => {
   const service = await demarrerService({ dist });
   let relance = null;
   const m = maison();
@@ -334,7 +334,10 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
     const sync = await s.commander('synchroniser');
     assert.deepEqual(sync.evenements.filter((e) => e.type === 'pousse').map((e) => e.id).sort(), [q1, q2].sort());
     assert.deepEqual(sync.etat, { enLigne: true, synchroEnCours: false, attente: 0 });
-    assert.equal(sync.bandeau, false, 'le bandeau « Hors ligne » disparaît une fois synchronisé');
+    // The list is drawn again after the synchronisation's answer: its banner goes then.
+    let bandeau = sync.bandeau;
+    for (const fin = Date.now() + delai(10000); bandeau && Date.now() < fin;) bandeau = (await s.commander('lignes')).bandeau;
+    assert.equal(bandeau, false, 'le bandeau « Hors ligne » disparaît une fois synchronisé');
     // A colleague sees both.
     const vus = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;
     assert.deepEqual(vus.map((e) => e.objet).sort(), ['Cuisine (hors ligne)', 'Toiture (hors ligne)']);
@@ -343,11 +346,11 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
     if (s) await s.fermer();
     if (relance) await arreterProcessus(relance);
     await service.arreter();
-    fs.rmSync(m, { recursive: true, force: true });
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('jeton expiré, fournisseur d’identité injoignable : la session hors ligne tient ; refusée par le fournisseur : déconnecté, le cache reste', { skip: !disponible, timeout: 300000 }, async () => {
+test('jeton expiré, fournisseur d’identité injoignable : la session hors ligne tient ; refusée par le fournisseur : déconnecté, le cache reste', { skip: !disponible, timeout: delai(300000) }, async () => {
   // The service's clock two hours behind: every token it issues has expired
   // for the program, whose clock is the real one.
   const debut = Date.now() - 2 * 3600 * 1000;
@@ -389,6 +392,6 @@ test('jeton expiré, fournisseur d’identité injoignable : la session hors lig
     if (s) await s.fermer();
     if (relance) await arreterProcessus(relance);
     await service.arreter();
-    fs.rmSync(m, { recursive: true, force: true });
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 });

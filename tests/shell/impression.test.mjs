@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
 import { SOCIETE, devis120, lirePdf, lignesNonVides } from '../support/devis-imprime.mjs';
@@ -119,9 +119,9 @@ async function imprimer(compte, { parBouton, declencher, dialogue = false }) {
     return { nom, orientation, fichiers, boites: Number(pages), titre, titreApres, pdf };
   } finally {
     s.p.kill('SIGUSR1');
-    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    const fin = await finDans(s, 10000);
     if (!fin) s.p.kill('SIGKILL');
-    fs.rmSync(m, { recursive: true, force: true });
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 }
 
@@ -149,7 +149,7 @@ async function ctrlP(s) {
   execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+p']);
 }
 
-test('Ctrl+P imprime le devis client : une feuille A4 portrait par boîte de page, PDF nommé d’après le titre', { skip: !disponible, timeout: 180000 }, async () => {
+test('Ctrl+P imprime le devis client : une feuille A4 portrait par boîte de page, PDF nommé d’après le titre', { skip: !disponible, timeout: delai(180000) }, async () => {
   const compte = await compteAvecDevis('portrait@impression.fr');
   const r = await imprimer(compte, {
     parBouton: false,
@@ -164,7 +164,7 @@ test('Ctrl+P imprime le devis client : une feuille A4 portrait par boîte de pag
   assert.doesNotMatch(r.titreApres, /^DEVIS_/);
 });
 
-test('l’entrée d’impression d’un devis réglé en paysage donne des feuilles A4 paysage', { skip: !disponible, timeout: 180000 }, async () => {
+test('l’entrée d’impression d’un devis réglé en paysage donne des feuilles A4 paysage', { skip: !disponible, timeout: delai(180000) }, async () => {
   const compte = await compteAvecDevis('paysage@impression.fr', { devis: 'paysage' });
   const r = await imprimer(compte, { parBouton: true });
   assert.equal(r.titre, 'DEVIS_BATI-SUD_03-092026');
@@ -175,7 +175,7 @@ test('l’entrée d’impression d’un devis réglé en paysage donne des feuil
   assert.doesNotMatch(r.titreApres, /^DEVIS_/);
 });
 
-test('dialogue d’impression annulé : la page reçoit son after-print et reprend son titre', { skip: !disponible, timeout: 180000 }, async () => {
+test('dialogue d’impression annulé : la page reçoit son after-print et reprend son titre', { skip: !disponible, timeout: delai(180000) }, async () => {
   const compte = await compteAvecDevis('annule@impression.fr');
   const r = await imprimer(compte, {
     parBouton: false,

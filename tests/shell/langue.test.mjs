@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -25,7 +25,7 @@ const SCRIPT = `document.addEventListener('DOMContentLoaded', () => {
   });
 });`;
 
-test('LANG=C : la vue web est en français (langue, dates, nombres)', { skip: !disponible, timeout: 60000 }, async () => {
+test('LANG=C : la vue web est en français (langue, dates, nombres)', { skip: !disponible, timeout: delai(60000) }, async () => {
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-langue-'));
   fs.writeFileSync(path.join(m, 'langue.js'), SCRIPT);
   const env = { ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
@@ -42,8 +42,8 @@ test('LANG=C : la vue web est en français (langue, dates, nombres)', { skip: !d
     assert.equal(vu.nombre, '1\u202f234,5');
   } finally {
     s.p.kill('SIGUSR1');
-    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    const fin = await finDans(s, 10000);
     if (!fin) s.p.kill('SIGKILL');
-    fs.rmSync(m, { recursive: true, force: true });
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -12,7 +12,7 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -78,7 +78,7 @@ const issues = (s) => {
   return l ? JSON.parse(l.slice('TITRE\tMAJ '.length)) : null;
 };
 
-test('mises à jour refusées : flux illisible, version non sémantique, redirection http, téléchargement tronqué, signature d’un autre fichier, autre clé, ancienne version signée rejouée, version non plus récente', { skip: !disponible, timeout: 120000 }, async () => {
+test('mises à jour refusées : flux illisible, version non sémantique, redirection http, téléchargement tronqué, signature d’un autre fichier, autre clé, ancienne version signée rejouée, version non plus récente', { skip: !disponible, timeout: delai(120000) }, async () => {
   const p = preparer();
   const sigBonne = p.signer('installateur', 'bonne');
   const sigAutreCle = p.signer('installateur', 'autre');
@@ -132,12 +132,12 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
     await Promise.race([s.fini, attendre(10000)]);
     if (!s.fin) s.p.kill('SIGKILL');
     srv.close();
-    fs.rmSync(m.racine, { recursive: true, force: true });
-    fs.rmSync(p.d, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
+    fs.rmSync(p.d, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('une version 1.1.10 signée de la bonne clé est installée pour l’utilisateur, démarre, le programme sort avec 0 et l’installateur ne laisse pas de copie', { skip: !disponible, timeout: 120000 }, async () => {
+test('une version 1.1.10 signée de la bonne clé est installée pour l’utilisateur, démarre, le programme sort avec 0 et l’installateur ne laisse pas de copie', { skip: !disponible, timeout: delai(120000) }, async () => {
   const p = preparer();
   const sig = p.signer('installateur', 'bonne');
   let base;
@@ -151,7 +151,7 @@ test('une version 1.1.10 signée de la bonne clé est installée pour l’utilis
   const installe = path.join(m.racine, '.local/bin/quilvor');
   let nouveau = null;
   try {
-    const fin = await Promise.race([s.fini, attendre(60000).then(() => null)]);
+    const fin = await finDans(s, 60000);
     assert.ok(fin, 'le programme se termine après avoir lancé l’installateur');
     assert.equal(fin.code, 0, s.erreurs);
     assert.equal(issues(s), null, 'la page n’a reçu aucune réponse');
@@ -178,12 +178,12 @@ test('une version 1.1.10 signée de la bonne clé est installée pour l’utilis
       await attendreQue(() => !vivant(), 10000, 'nouvelle version arrêtée').catch(() => process.kill(nouveau, 'SIGKILL'));
     }
     srv.close();
-    fs.rmSync(m.racine, { recursive: true, force: true });
-    fs.rmSync(p.d, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
+    fs.rmSync(p.d, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
-test('installation qui échoue : le programme en place redémarre et dit pourquoi dans une boîte, la copie temporaire est ôtée', { skip: !disponible, timeout: 120000 }, async () => {
+test('installation qui échoue : le programme en place redémarre et dit pourquoi dans une boîte, la copie temporaire est ôtée', { skip: !disponible, timeout: delai(120000) }, async () => {
   const p = preparer();
   const sig = p.signer('installateur', 'bonne');
   let base;
@@ -201,7 +201,7 @@ test('installation qui échoue : le programme en place redémarre et dit pourquo
     QUILVOR_ESSAI_MAJ_FLUX: `${base}/latest.json`, QUILVOR_ESSAI_MAJ_CLE: p.cle, QUILVOR_ESSAI_MAJ_AUTORITE: path.join(p.d, 'ac.pem') });
   let relance = null;
   try {
-    const fin = await Promise.race([s.fini, attendre(60000).then(() => null)]);
+    const fin = await finDans(s, 60000);
     assert.ok(fin, 'le programme se termine après avoir lancé l’installateur');
     assert.equal(fin.code, 0, s.erreurs);
     // The old program (this test build) is started again and shows the
@@ -229,7 +229,7 @@ test('installation qui échoue : le programme en place redémarre et dit pourquo
       });
     }
     srv.close();
-    fs.rmSync(m.racine, { recursive: true, force: true });
-    fs.rmSync(p.d, { recursive: true, force: true });
+    fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
+    fs.rmSync(p.d, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
 import { SOCIETE, devis120 } from '../support/devis-imprime.mjs';
@@ -43,22 +43,34 @@ function scriptEssai(compte) {
   const choisir = (item) => {
     document.getElementById('btnSorties').click();
     document.querySelector('#menuSorties [data-ms="' + item + '"]').click();
-    console.log('ESSAI statut\\t' + document.getElementById('saveMsg').textContent);
+  };
+  // The status line once it says \`debut\`, then \`puis\`.
+  const statut = (debut, puis) => {
+    const t = setInterval(() => {
+      const texte = document.getElementById('saveMsg').textContent;
+      if (!texte.startsWith(debut)) return;
+      clearInterval(t);
+      console.log('ESSAI statut\\t' + texte);
+      if (puis) puis();
+    }, 100);
   };
   const minuterie = setInterval(() => {
     const ecrans = document.getElementById('quilvor-ecrans');
-    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden)) return;
+    // Ready, and no box or window holds the page (the editor is inert then).
+    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden) ||
+        document.querySelector('[inert]')) return;
     clearInterval(minuterie);
     console.log('ESSAI document\\t' + JSON.stringify(QUILVOR_APP.serializeState()));
+    // Word once the workbook is said to be saved.
     choisir('excel');
-    setTimeout(() => choisir('word'), 500);
+    statut('Classeur Excel', () => { choisir('word'); statut('Document Word'); });
   }, 200);
 })();`;
 }
 
 const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
 
-test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans les téléchargements', { skip: !disponible, timeout: 180000 }, async () => {
+test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans les téléchargements', { skip: !disponible, timeout: delai(180000) }, async () => {
   const compte = await creerCompte(service, { email: 'office@bureau.fr', nom: 'Chef', societe: 'Bâti Sud' });
   const r = await api(service, compte.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: SOCIETE });
   assert.ok(r.status < 300, `réglage : ${r.status}`);
@@ -80,8 +92,7 @@ test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans l
     const dl = (n) => path.join(m, 'telechargements', n);
     const xlsx = dl('QUILVOR_BATI-SUD_03-092026.xlsx');
     const docx = dl('DEVIS_BATI-SUD_03-092026.docx');
-    await attendreQue(() => fs.existsSync(xlsx) && fs.existsSync(docx), 20000, 'fichiers enregistrés', s);
-    await attendre(1000);  // the shell has finished writing them
+    await attendreQue(() => fs.existsSync(xlsx) && fs.existsSync(docx) && ligneEssai(s, 'statut').length === 2, 20000, 'fichiers enregistrés', s);
     assert.deepEqual(ligneEssai(s, 'statut'), [
       'Classeur Excel téléchargé : QUILVOR_BATI-SUD_03-092026.xlsx',
       'Document Word téléchargé : DEVIS_BATI-SUD_03-092026.docx',
@@ -91,13 +102,16 @@ test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans l
     fs.writeFileSync(path.join(m, 'natif/societe.json'), SOCIETE);
     fs.writeFileSync(path.join(m, 'natif/mep.json'), '{}');
     execFileSync(EXEMPLES, ['doc.json', 'societe.json', 'mep.json', '.'].map((f) => path.join(m, 'natif', f)));
-    assert.ok(fs.readFileSync(xlsx).equals(fs.readFileSync(path.join(m, 'natif/devis.xlsx'))), 'classeur');
-    assert.ok(fs.readFileSync(docx).equals(fs.readFileSync(path.join(m, 'natif/devis.docx'))), 'document Word');
+    // The shell may still be writing the downloads: the same bytes as the
+    // native writers' once it has finished.
+    const pareil = (a, b) => fs.readFileSync(a).equals(fs.readFileSync(path.join(m, 'natif', b)));
+    await attendreQue(() => pareil(xlsx, 'devis.xlsx'), 10000, 'classeur identique à celui des écrivains natifs', s);
+    await attendreQue(() => pareil(docx, 'devis.docx'), 10000, 'document Word identique à celui des écrivains natifs', s);
     assert.match(execFileSync('unzip', ['-t', docx], { encoding: 'utf8' }), /No errors detected/);
   } finally {
     s.p.kill('SIGUSR1');
-    const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+    const fin = await finDans(s, 10000);
     if (!fin) s.p.kill('SIGKILL');
-    fs.rmSync(m, { recursive: true, force: true });
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 });

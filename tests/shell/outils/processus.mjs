@@ -22,11 +22,20 @@ export function lancer(binaire, env, args = []) {
   return s;
 }
 
-// The first true value of `cond`, polled every 100 ms for `ms` ms; past
-// that, an error naming `quoi` (with the program `s`'s last output lines
-// when given).
+// How far every bound below stretches: the bounds are what a quiet machine
+// needs, and the test command runs several files side by side.
+const MARGE = Number(process.env.QV_MARGE_DELAIS || 3);
+export const delai = (ms) => ms * MARGE;
+
+// The end of program `s` (its exit code and signal), or null if it is still
+// running after `ms` ms (times the margin).
+export const finDans = (s, ms) => Promise.race([s.fini, attendre(delai(ms)).then(() => null)]);
+
+// The first true value of `cond`, polled every 100 ms for `ms` ms (times the
+// margin); past that, an error naming `quoi` (with the program `s`'s last
+// output lines when given).
 export async function attendreQue(cond, ms, quoi, s) {
-  const fin = Date.now() + ms;
+  const fin = Date.now() + ms * MARGE;
   for (;;) {
     const v = cond();
     if (v) return v;
