@@ -204,3 +204,17 @@ function(qv_ecrire_a_la_demande fichier)
   file(CONFIGURE OUTPUT ${fichier} CONTENT
     "{\n  \"dossiers\": [${d}],\n  \"fichiers\": [\n    ${f}\n  ]\n}\n")
 endfunction()
+
+# qv_verifier_inclusions(<folder> PERMIS <folders>): every build checks that
+# the sources of src/<folder> include headers of src/<folders> alone
+# (cmake/VerifierInclusions.cmake), before the folder's library compiles.
+function(qv_verifier_inclusions dossier)
+  cmake_parse_arguments(A "" "" "PERMIS" ${ARGN})
+  string(REPLACE ";" ":" permis "${A_PERMIS}")
+  string(REPLACE "-" "_" lib "qv_${dossier}")
+  add_custom_target(inclusions_${lib} ALL
+    COMMAND ${CMAKE_COMMAND} -DDOSSIER=${PROJECT_SOURCE_DIR}/src/${dossier} -DPERMIS=${permis}
+            -P ${PROJECT_SOURCE_DIR}/cmake/VerifierInclusions.cmake
+    COMMENT "inclusions de src/${dossier}" VERBATIM)
+  add_dependencies(${lib} inclusions_${lib})
+endfunction()

@@ -18,11 +18,11 @@
 #include <malloc.h>
 #endif
 
+#include "exports/classeur_devis.h"
 #include "model/etat.h"
 #include "model/json.h"
-#include "office/classeur_devis.h"
-#include "office/devis_docx.h"
 #include "office/xlsx.h"
+#include "print/devis_docx.h"
 
 using namespace qv;
 using json::Value;

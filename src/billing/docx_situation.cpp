@@ -12,6 +12,7 @@
 #include "model/nombres.h"
 #include "office/docx.h"
 #include "office/image.h"
+#include "print/docx_commun.h"
 #include "print/mise_en_page.h"
 
 namespace qv {
@@ -51,9 +52,10 @@ struct Tableau {
   }
 };
 
-std::string partie(const std::string& titre, const std::string& nom, const std::vector<std::string>& lignes, int largeur) {
+std::string partie(const ReglagesDocx& rg, const std::string& titre, const std::string& nom,
+                   const std::vector<std::string>& lignes, int largeur) {
   const OptionsPara centre = OptionsPara().align("center").apres(30);
-  std::string c = _docxPara(_docxRun(titre, OptionsRun().gras().majuscules().couleur(DOCX_NAVY()).taille(8)), centre);
+  std::string c = _docxPara(_docxRun(titre, OptionsRun().gras().majuscules().couleur(rg.DOCX_NAVY).taille(8)), centre);
   c += _docxPara(_docxRun(nom.empty() ? "—" : nom, OptionsRun().gras().taille(11)), centre);
   for (const std::string& l : lignes) {
     if (trimJs(l).empty()) continue;
@@ -67,7 +69,8 @@ std::string partie(const std::string& titre, const std::string& nom, const std::
 std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pays, const PiedSociete& pied,
                                             const Value& situation) {
   const SituationCalculee c = calculerSituation(s, pays, situation);
-  const int W = DOCX_LARGEUR_UTILE_PAYSAGE();
+  const ReglagesDocx rg = reglagesDocx(s.miseEnPage);
+  const int W = rg.DOCX_LARGEUR_UTILE_PAYSAGE;
   std::vector<std::string> corps;
 
   // Logo, or the company's name.
@@ -77,11 +80,11 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
   } else {
     std::string nom = champTexte(s.societe["nom"]);
     if (nom.empty()) nom = champTexte(s.societe["raisonSociale"]);
-    corps.push_back(_docxPara(_docxRun(nom, OptionsRun().gras().couleur(DOCX_NAVY()).taille(20))));
+    corps.push_back(_docxPara(_docxRun(nom, OptionsRun().gras().couleur(rg.DOCX_NAVY).taille(20))));
   }
   corps.push_back(_docxPara("", OptionsPara().bordureBas("333333", 8).apres(0)));
   corps.push_back(_docxPara(_docxRun(situations::titreCompletSituation(situation),
-                                     OptionsRun().gras().couleur(DOCX_NAVY()).taille(16)),
+                                     OptionsRun().gras().couleur(rg.DOCX_NAVY).taille(16)),
                             OptionsPara().avant(160).apres(40).align("center")));
   const std::string numero = trimJs(champTexte(s.devisNumero));
   corps.push_back(_docxPara(_docxRun("Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — au " +
@@ -93,13 +96,13 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
   const int demi = static_cast<int>(std::lround(W / 2.0));
   std::string nomSociete = champTexte(s.societe["nom"]);
   const std::string parties =
-      _docxLigne(partie(std::string(PRODUIT.libEmetteur), nomSociete, {pied.l1, pied.l2}, demi) +
-                 partie(std::string(PRODUIT.libClientCourt), trimJs(champTexte(s.clientNom)),
+      _docxLigne(partie(rg, std::string(PRODUIT.libEmetteur), nomSociete, {pied.l1, pied.l2}, demi) +
+                 partie(rg, std::string(PRODUIT.libClientCourt), trimJs(champTexte(s.clientNom)),
                         {champTexte(s.clientAdresse), champTexte(s.adresseChantier)}, demi));
   corps.push_back(_docxTable(parties, {demi, demi}, OptionsTable().couleurBordure("B9C6D8")));
 
-  corps.push_back(_docxPara(_docxRun("DÉTAIL DE L'AVANCEMENT", OptionsRun().gras().couleur(DOCX_NAVY()).taille(11)),
-                            OptionsPara().bordureBas(DOCX_NAVY(), 4).avant(220).apres(60)));
+  corps.push_back(_docxPara(_docxRun("DÉTAIL DE L'AVANCEMENT", OptionsRun().gras().couleur(rg.DOCX_NAVY).taille(11)),
+                            OptionsPara().bordureBas(rg.DOCX_NAVY, 4).avant(220).apres(60)));
 
   // Detail table.
   Tableau t{_docxAdapterColonnes(kLargeursBase, W)};
@@ -110,7 +113,7 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
     std::string cells;
     for (std::size_t i = 0; i < 9; ++i) {
       cells += t.cellule(i, 1, tetes[i], OptionsRun().gras().couleur("FFFFFF").taille(9), i == 1 ? "left" : "center",
-                         DOCX_NAVY());
+                         rg.DOCX_NAVY);
     }
     lignes += _docxLigne(cells, OptionsLigne().entete());
   }
@@ -139,7 +142,7 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
       }
       sousTotalBloc = roundMoney(sousTotalBloc + lot.sousTotal);
     }
-    lignes += t.bande(lotLabelAvecTva(s, *lot.sec), OptionsRun().gras().couleur(DOCX_NAVY()).taille(9), DOCX_LOT());
+    lignes += t.bande(lotLabelAvecTva(s, *lot.sec), OptionsRun().gras().couleur(rg.DOCX_NAVY).taille(9), rg.DOCX_LOT);
     for (const LigneSituation& ls : lot.lignes) {
       const Value& l = *ls.ligne;
       OptionsRun mois = normal;
@@ -163,7 +166,7 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
   for (const LigneTotalSituation& r : lignesTotauxSituation(c, situation, SupportSituation::Word)) {
     const std::string valeur = (r.retranche ? "− " : "") + montant(r.montant);
     if (r.genre == Genre::Net) {
-      lignes += t.total(r.libelle, valeur, DOCX_NAVY(), DOCX_LOT());
+      lignes += t.total(r.libelle, valeur, rg.DOCX_NAVY, rg.DOCX_LOT);
       continue;
     }
     lignes += t.total(r.libelle, valeur);
@@ -177,10 +180,9 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
 
 std::vector<std::uint8_t> construireDocxSituation(const State& s, const PaysDevis& pays, const PiedSociete& pied,
                                                   const Value& situation) {
-  _docxSyncReglages(s.miseEnPage);
   const std::vector<std::string> corps = corpsDocxSituation(s, pays, pied, situation);
-  return _docxAssemblerPaquetInterne(corps, _docxImage(logoSociete(s.societe)),
-                                     OptionsPaquet().paysage().piedXml(_docxPiedClientXml(pied, piedReglages(s.miseEnPage))));
+  return _docxAssemblerPaquetInterne(corps, _docxImage(logoSociete(s.societe)), reglagesDocx(s.miseEnPage).marges,
+                                     _docxPiedClientXml(pied, piedReglages(s.miseEnPage)), OptionsPaquet().paysage());
 }
 
 std::vector<std::uint8_t> construireDocxSituation(const Value& situation) {

@@ -7,6 +7,7 @@
 #include "model/nombres.h"
 #include "needs/besoins.h"
 #include "office/docx.h"
+#include "print/docx_commun.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
 
@@ -84,8 +85,8 @@ std::optional<std::string> refusConsultation(const std::optional<Value>& fournis
 
 std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackPays& pack, const Value& commande,
                                                      const Value& fournisseur, const std::vector<const Value*>& lignes) {
-  _docxSyncReglages(s.miseEnPage);
-  const int W = DOCX_LARGEUR_UTILE();
+  const ReglagesDocx rg = reglagesDocx(s.miseEnPage);
+  const int W = rg.DOCX_LARGEUR_UTILE;
   const Value& soc = s.societe;
   const PiedSociete pied = piedSocieteTexte(soc, pack);
   std::vector<std::string> corps;
@@ -95,10 +96,10 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
   } else {
     std::string nom = texteSaisi(soc["nom"]);
     if (nom.empty()) nom = texteSaisi(soc["raisonSociale"]);
-    corps.push_back(_docxPara(_docxRun(nom, run(20).gras().couleur(DOCX_NAVY()))));
+    corps.push_back(_docxPara(_docxRun(nom, run(20).gras().couleur(rg.DOCX_NAVY))));
   }
   corps.push_back(_docxPara("", OptionsPara().apres(0).bordureBas("333333", 8)));
-  corps.push_back(_docxPara(_docxRun(titreConsultation(commande), run(16).gras().couleur(DOCX_NAVY())),
+  corps.push_back(_docxPara(_docxRun(titreConsultation(commande), run(16).gras().couleur(rg.DOCX_NAVY)),
                             OptionsPara().avant(160).apres(40).align("center")));
   const std::string numero = texteSaisi(s.devisNumero);
   std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero));
@@ -112,8 +113,8 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
   }
   // Parties.
   const int w = static_cast<int>(std::lround(W / 2.0));
-  auto partie = [w](const std::string& titre, const std::string& nom, const std::vector<std::string>& lignesTexte) {
-    std::string c = _docxPara(_docxRun(titre, run(8).gras().majuscules().couleur(DOCX_NAVY())),
+  auto partie = [w, &rg](const std::string& titre, const std::string& nom, const std::vector<std::string>& lignesTexte) {
+    std::string c = _docxPara(_docxRun(titre, run(8).gras().majuscules().couleur(rg.DOCX_NAVY)),
                               OptionsPara().apres(30).align("center"));
     c += _docxPara(_docxRun(nom.empty() ? "—" : nom, run(11).gras()), OptionsPara().apres(30).align("center"));
     for (const std::string& l : lignesTexte)
@@ -132,13 +133,13 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
     corps.push_back(_docxPara(_docxRun(phraseDateLimite(commande), run(9).italique().couleur(DOCX_ROUGE)),
                               OptionsPara().apres(100)));
   }
-  corps.push_back(_docxPara(_docxRun("MATÉRIAUX À COMMANDER", run(11).gras().couleur(DOCX_NAVY())),
-                            OptionsPara().avant(220).apres(60).bordureBas(DOCX_NAVY(), 4)));
+  corps.push_back(_docxPara(_docxRun("MATÉRIAUX À COMMANDER", run(11).gras().couleur(rg.DOCX_NAVY)),
+                            OptionsPara().avant(220).apres(60).bordureBas(rg.DOCX_NAVY, 4)));
   const std::vector<int> largeurs =
       _docxAdapterColonnes(std::vector<int>(std::begin(CONSULTATION_COLONNES), std::end(CONSULTATION_COLONNES)), W);
-  auto entete = [](const std::string& t, const char* align = "center") {
+  auto entete = [&rg](const std::string& t, const char* align = "center") {
     return _docxCellule(_docxPara(_docxRun(t, run(9).gras().couleur("FFFFFF")), OptionsPara().apres(20).align(align)),
-                        OptionsCellule().fond(DOCX_NAVY()));
+                        OptionsCellule().fond(rg.DOCX_NAVY));
   };
   auto texte = [](const std::string& t, const char* align) {
     return _docxCellule(_docxPara(t.empty() ? "" : _docxRun(t, run(9)), OptionsPara().apres(20).align(align)));
@@ -157,7 +158,7 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
   }
   corps.push_back(_docxTable(rangees, largeurs));
   const std::string piedXml = _docxPiedClientXml(pied, piedReglages(s.miseEnPage));
-  return _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().piedXml(piedXml));
+  return _docxAssemblerPaquetInterne(corps, logo, rg.marges, piedXml);
 }
 
 CfgTableauImprimable cfgConsultationImprimable(const State& s, const PiedSociete& pied, const Value& commande,

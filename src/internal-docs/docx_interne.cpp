@@ -11,7 +11,9 @@
 #include "model/sous_detail.h"
 #include "needs/besoins.h"
 #include "office/docx.h"
+#include "print/docx_commun.h"
 #include "print/largeur_texte.h"
+#include "print/lignes_internes.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
 
@@ -22,7 +24,7 @@ using json::Value;
 namespace {
 
 std::string texteSaisi(const Value& v) { return trimJs(champTexte(v)); }
-std::string montant(double v) { return money(v) + " " + DEV(); }
+std::string montant(double v) { return montantInterne(v); }
 
 OptionsRun run(double taille) { return OptionsRun().taille(taille); }
 
@@ -48,8 +50,9 @@ std::string cellule(const Cellule& c) {
   return _docxCellule(_docxPara(c.texte.empty() ? "" : _docxRun(c.texte, r), OptionsPara().apres(c.apres).align(c.align)), oc);
 }
 
-std::string celluleEntete(const std::string& texte, int fusion = 1, double taille = 8, const char* align = "center") {
-  return cellule({.texte = texte, .taille = taille, .gras = true, .couleur = "FFFFFF", .fond = DOCX_NAVY(), .align = align,
+std::string celluleEntete(const ReglagesDocx& rg, const std::string& texte, int fusion = 1, double taille = 8,
+                          const char* align = "center") {
+  return cellule({.texte = texte, .taille = taille, .gras = true, .couleur = "FFFFFF", .fond = rg.DOCX_NAVY, .align = align,
                   .fusion = fusion});
 }
 
@@ -61,8 +64,6 @@ std::string celluleTexte(const std::string& texte, const char* align = "", bool 
 std::string avecCode(std::string_view code, std::string_view designation) {
   return (code.empty() ? std::string() : "[" + texteIsoleSiBesoin(code) + "] ") + std::string(designation);
 }
-
-const char* const kCategories[] = {"fourniture", "materiel", "mainOeuvre"};
 
 // 8-point figures in cells of 80-twip side margins: a column that must
 // hold them on one line, in twips.
@@ -89,16 +90,16 @@ std::string nomFichierInterne(const char* prefixe, const State& s, const std::st
 }
 
 // A section's title, on the page of the table it heads.
-std::string titreSection(const std::string& titre, int avant) {
-  return _docxPara(_docxRun(titre, run(11).gras().couleur(DOCX_NAVY())),
-                   OptionsPara().avant(avant).apres(60).bordureBas(DOCX_NAVY(), 4).avecSuivant());
+std::string titreSection(const ReglagesDocx& rg, const std::string& titre, int avant) {
+  return _docxPara(_docxRun(titre, run(11).gras().couleur(rg.DOCX_NAVY)),
+                   OptionsPara().avant(avant).apres(60).bordureBas(rg.DOCX_NAVY, 4).avecSuivant());
 }
 
 std::string separateur() { return _docxPara("", OptionsPara().apres(160)); }
 
 // ---- Site needs ---------------------------------------------------------------
 
-std::string cartes(const TotauxBesoins& t, const AnalysePrix& a, int Wl) {
+std::string cartes(const ReglagesDocx& rg, const TotauxBesoins& t, const AnalysePrix& a, int Wl) {
   const int w = static_cast<int>(std::lround(Wl / 5.0));
   std::vector<int> largeurs(5, w);
   largeurs[4] = Wl - 4 * w;
@@ -111,7 +112,7 @@ std::string cartes(const TotauxBesoins& t, const AnalysePrix& a, int Wl) {
   const std::string contenus[5] = {
       carte("Total fournitures", montant(t.totalFourniture), std::to_string(t.fourniture.size()) + " référence(s)", "2E7D32"),
       carte("Total matériel", montant(t.totalMateriel), std::to_string(t.materiel.size()) + " poste(s)", "C55A11"),
-      carte("Total main d'œuvre", montant(t.totalMainOeuvre), money(t.heures) + " h", DOCX_NAVY()),
+      carte("Total main d'œuvre", montant(t.totalMainOeuvre), money(t.heures) + " h", rg.DOCX_NAVY),
       carte("Déboursé sec", montant(t.deboursSec), "hors frais généraux et marge", "666666"),
       carte("Marge prévisionnelle", montant(a.margeGlobale),
             "taux " + money(a.margePctGlobale) + " % sur " + montant(a.venteGlobale) + " vendus",
@@ -122,7 +123,7 @@ std::string cartes(const TotauxBesoins& t, const AnalysePrix& a, int Wl) {
   return _docxTable(_docxLigne(ligne), largeurs);
 }
 
-std::optional<std::string> tableCroisement(const CroisementBesoins& x, const char* titre, int Wl) {
+std::optional<std::string> tableCroisement(const ReglagesDocx& rg, const CroisementBesoins& x, const char* titre, int Wl) {
   if (x.lignes.empty()) return std::nullopt;
   const int n = static_cast<int>(x.lotsTitres.size());
   const int wLot = std::max(500, n > 0 ? (Wl - 8770) / n : Wl - 8770);
@@ -140,12 +141,12 @@ std::optional<std::string> tableCroisement(const CroisementBesoins& x, const cha
   largeurs = elargir(largeurs, besoins, 0);
   const int nbCol = static_cast<int>(largeurs.size());
   std::string lignes = _docxLigne(cellule({.texte = std::string(titre) + " — QUANTITÉS PAR LOT ET TOTAL CHANTIER",
-                                           .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(),
+                                           .taille = 10, .gras = true, .couleur = rg.DOCX_NAVY, .fond = rg.DOCX_LOT,
                                            .fusion = nbCol, .apres = 40}),
                                   OptionsLigne().entete());
-  std::string tete = celluleEntete("Désignation") + celluleEntete("U");
-  for (const std::string& t : x.lotsTitres) tete += celluleEntete(t);
-  tete += celluleEntete("Total") + celluleEntete("P.U.") + celluleEntete("Montant");
+  std::string tete = celluleEntete(rg, "Désignation") + celluleEntete(rg, "U");
+  for (const std::string& t : x.lotsTitres) tete += celluleEntete(rg, t);
+  tete += celluleEntete(rg, "Total") + celluleEntete(rg, "P.U.") + celluleEntete(rg, "Montant");
   lignes += _docxLigne(tete, OptionsLigne().entete());
   for (const LigneCroisement& l : x.lignes) {
     std::string r = celluleTexte(avecCode(l.code, l.designation)) + celluleTexte(l.unite, "center");
@@ -163,8 +164,9 @@ std::string celluleBesoin(const LigneBesoin* b) {
          celluleTexte(montant(b->montant), "right");
 }
 
-std::string tableLot(const State& s, const LotBesoins& lot, const std::optional<std::string>& blocPrecedent, bool premier,
-                     int Wl) {
+std::string tableLot(const ReglagesDocx& rg, const State& s, const LotBesoins& lot,
+                     const std::optional<std::string>& blocPrecedent, bool premier, int Wl) {
+  const TableLotBesoins table = tableLotBesoins(lot);
   const std::vector<LigneBesoin>* listes[3] = {&lot.fourniture, &lot.materiel, &lot.mainOeuvre};
   int q[3], m[3], fixe = 0;
   for (int g = 0; g < 3; ++g) {
@@ -191,39 +193,30 @@ std::string tableLot(const State& s, const LotBesoins& lot, const std::optional<
                                     .fond = std::string(DOCX_ROUGE), .fusion = 9}));
     }
   }
-  lignes += _docxLigne(cellule({.texte = lot.titre, .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(),
+  lignes += _docxLigne(cellule({.texte = lot.titre, .taille = 10, .gras = true, .couleur = rg.DOCX_NAVY, .fond = rg.DOCX_LOT,
                                 .fusion = 9, .apres = 40}),
                        OptionsLigne().entete());
-  lignes += _docxLigne(celluleEntete("FOURNITURES", 3) + celluleEntete("MATÉRIEL", 3) + celluleEntete("MAIN D'ŒUVRE", 3),
+  lignes += _docxLigne(celluleEntete(rg, "FOURNITURES", 3) + celluleEntete(rg, "MATÉRIEL", 3) +
+                           celluleEntete(rg, "MAIN D'ŒUVRE", 3),
                        OptionsLigne().entete());
   std::string tete;
-  for (int g = 0; g < 3; ++g) tete += celluleEntete("Désignation", 1, 8, "left") + celluleEntete("Qté") + celluleEntete("Montant");
+  for (int g = 0; g < 3; ++g) {
+    tete += celluleEntete(rg, "Désignation", 1, 8, "left") + celluleEntete(rg, "Qté") + celluleEntete(rg, "Montant");
+  }
   lignes += _docxLigne(tete, OptionsLigne().entete());
-  const std::size_t n = std::max<std::size_t>({1, lot.fourniture.size(), lot.materiel.size(), lot.mainOeuvre.size()});
-  auto ieme = [](const std::vector<LigneBesoin>& v, std::size_t i) { return i < v.size() ? &v[i] : nullptr; };
-  for (std::size_t i = 0; i < n; ++i) {
-    lignes += _docxLigne(celluleBesoin(ieme(lot.fourniture, i)) + celluleBesoin(ieme(lot.materiel, i)) +
-                         celluleBesoin(ieme(lot.mainOeuvre, i)));
-  }
-  double totaux[3] = {0, 0, 0};
-  double heures = 0;
-  for (const LigneBesoin& b : lot.fourniture) totaux[0] += b.montant;
-  for (const LigneBesoin& b : lot.materiel) totaux[1] += b.montant;
-  for (const LigneBesoin& b : lot.mainOeuvre) {
-    totaux[2] += b.montant;
-    heures += b.quantite;
-  }
+  for (const auto& l : table.lignes) lignes += _docxLigne(celluleBesoin(l[0]) + celluleBesoin(l[1]) + celluleBesoin(l[2]));
+  const auto& totaux = table.totaux;
   const std::string gris(DOCX_GRIS);
   auto total = [&](const std::string& label, double v) {
     return cellule({.texte = label, .gras = true, .fond = gris, .align = "right", .fusion = 2}) +
            celluleTexte(montant(v), "right", true, "", gris);
   };
   lignes += _docxLigne(total("TOTAL", totaux[0]) + total("TOTAL", totaux[1]) +
-                       total("TOTAL (" + money(heures) + " h)", totaux[2]));
+                       total("TOTAL (" + money(table.heures) + " h)", totaux[2]));
   return _docxTable(lignes, largeurs);
 }
 
-std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
+std::string tableAnalyse(const ReglagesDocx& rg, const AnalysePrix& a, int Wl) {
   std::vector<int> largeurs =
       _docxAdapterColonnes({3900, 750, 550, 1000, 1000, 1000, 1100, 600, 1000, 1200, 1100, 700, 670}, Wl);
   {
@@ -245,17 +238,14 @@ std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
     b[11].tenir(money(a.margePctGlobale) + "%", TAILLE_CELLULE_TWIPS, true);
     largeurs = elargir(largeurs, b, 0);
   }
-  std::string titre = "ANALYSE DES PRIX — ARTICLE PAR ARTICLE — Déboursé " + montant(a.deboursGlobal) + " · Vente " +
-                      montant(a.venteGlobale) + " · Marge " + montant(a.margeGlobale) + " (" + money(a.margePctGlobale) + " %)";
-  const double remise = num(s.remise);
-  if (remise > 0) titre += " · remise commerciale de " + money(remise) + " % déjà déduite";
+  const std::string titre = "ANALYSE DES PRIX — ARTICLE PAR ARTICLE — " + resumeAnalyse(a);
   std::string lignes = _docxLigne(
-      cellule({.texte = titre, .taille = 10, .gras = true, .couleur = DOCX_NAVY(), .fond = DOCX_LOT(), .fusion = 13}),
+      cellule({.texte = titre, .taille = 10, .gras = true, .couleur = rg.DOCX_NAVY, .fond = rg.DOCX_LOT, .fusion = 13}),
       OptionsLigne().entete());
   std::string tete;
   for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef", "PU vente",
                         "Total vente", "Marge", "%", "Part"})
-    tete += celluleEntete(t);
+    tete += celluleEntete(rg, t);
   lignes += _docxLigne(tete, OptionsLigne().entete());
   for (const LigneAnalyse& l : a.lignes) {
     std::string r = celluleTexte(texteIsoleSiBesoin(l.designation) + " — " + l.lot) + celluleTexte(qty(l.quantite), "right") +
@@ -267,7 +257,7 @@ std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
     r += celluleTexte(money(l.margePct) + "%", "right") + celluleTexte(money(l.part) + "%", "right");
     lignes += _docxLigne(r);
   }
-  const std::string lot = DOCX_LOT();
+  const std::string& lot = rg.DOCX_LOT;
   auto valeur = [&](const std::string& t) { return celluleTexte(t, "right", true, "", lot); };
   lignes += _docxLigne(cellule({.texte = "TOTAL CHANTIER", .gras = true, .fond = lot, .fusion = 6}) +
                        valeur(montant(a.deboursGlobal)) + celluleTexte("", "", false, "", lot) +
@@ -278,8 +268,8 @@ std::string tableAnalyse(const State& s, const AnalysePrix& a, int Wl) {
 
 }  // namespace
 
-std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, const State& s, std::string_view titre,
-                                            bool sansBandeau) {
+std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, const ReglagesDocx& rg, const State& s,
+                                            std::string_view titre, bool sansBandeau) {
   const Value& soc = s.societe;
   std::optional<ImageDocx> logo = _docxImage(logoSociete(soc));
   if (logo) {
@@ -287,13 +277,13 @@ std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, con
   } else {
     std::string nom = texteSaisi(soc["nom"]);
     if (nom.empty()) nom = texteSaisi(soc["raisonSociale"]);
-    corps.push_back(_docxPara(_docxRun(nom, run(18).gras().couleur(DOCX_NAVY()))));
+    corps.push_back(_docxPara(_docxRun(nom, run(18).gras().couleur(rg.DOCX_NAVY))));
   }
   if (!sansBandeau) {
     corps.push_back(_docxPara(_docxRun(BANDEAU_DOCX_INTERNE, run(9).gras().couleur("FFFFFF")),
                               OptionsPara().fond(DOCX_ROUGE).align("center").avant(80).apres(40)));
   }
-  corps.push_back(_docxPara(_docxRun(titre, run(16).gras().couleur(DOCX_NAVY())),
+  corps.push_back(_docxPara(_docxRun(titre, run(16).gras().couleur(rg.DOCX_NAVY)),
                             OptionsPara().align("center").avant(80).apres(20)));
   const std::string numero = texteSaisi(s.devisNumero);
   std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero));
@@ -309,19 +299,22 @@ std::vector<int> largeursSousDetail3col(int Wl, const std::vector<const Value*>&
     for (int k = 0; k < 3; ++k) g[k] = colonneDocx(SD3_LARGEURS_FIXES[k + 1]);
   }
   for (const Value* sd : sousDetails) {
-    const PrixSousDetail p = computeSousDetail(*sd);
-    const double totaux[3][3] = {{p.totFournNet, p.totalGeneral, 0}, {p.totMatNet, 0, 0}, {p.totMoNet, p.totalHT, 0}};
-    for (int g = 0; g < 3; ++g) {
-      double brut = 0;
-      for (const Value& c : (*sd)[kCategories[g]].items()) {
-        const double q = num(c["quantite"]), pu = num(c["pu"]);
-        col[g][0].tenir(qty(q), TAILLE_CELLULE_TWIPS);
-        col[g][1].tenir(montant(pu), TAILLE_CELLULE_TWIPS);
-        col[g][2].tenir(montant(q * pu), TAILLE_CELLULE_TWIPS);
-        brut += q * pu;
+    const TableSousDetail t = tableSousDetail(*sd, "");
+    for (const auto& l : t.lignes) {
+      for (std::size_t g = 0; g < 3; ++g) {
+        if (!l[g]) continue;
+        col[g][0].tenir(l[g]->quantite, TAILLE_CELLULE_TWIPS);
+        col[g][1].tenir(l[g]->prixUnitaire, TAILLE_CELLULE_TWIPS);
+        col[g][2].tenir(l[g]->total, TAILLE_CELLULE_TWIPS);
       }
-      col[g][2].tenir(montant(brut), TAILLE_CELLULE_TWIPS, true);
-      for (double v : totaux[g]) col[g][2].tenir(montant(v), TAILLE_CELLULE_TWIPS, true);
+    }
+    // The raw, net and general totals under each group's total column (the
+    // equipment's has no general total).
+    for (std::size_t g = 0; g < 3; ++g) {
+      col[g][2].tenir(t.resume[0].valeurs[g], TAILLE_CELLULE_TWIPS, true);
+      col[g][2].tenir(t.resume[2].valeurs[g], TAILLE_CELLULE_TWIPS, true);
+      col[g][2].tenir(g == 1 ? montant(0) : t.resume[3].valeurs[g], TAILLE_CELLULE_TWIPS, true);
+      col[g][2].tenir(montant(0), TAILLE_CELLULE_TWIPS, true);
     }
   }
   int fixe = 0;
@@ -340,59 +333,49 @@ std::vector<int> largeursSousDetail3col(int Wl, const std::vector<const Value*>&
   return l;
 }
 
-std::string construireDocxLignesSousDetail3col(const Value& sd, std::string_view unite) {
+std::string construireDocxLignesSousDetail3col(const ReglagesDocx& rg, const Value& sd, std::string_view unite) {
+  const TableSousDetail t = tableSousDetail(sd, unite);
   std::string lignes;
-  lignes += _docxLigne(celluleEntete("FOURNITURE", 5, 9) + celluleEntete("MATÉRIEL", 5, 9) +
-                           celluleEntete("MAIN D'ŒUVRE", 5, 9),
+  lignes += _docxLigne(celluleEntete(rg, "FOURNITURE", 5, 9) + celluleEntete(rg, "MATÉRIEL", 5, 9) +
+                           celluleEntete(rg, "MAIN D'ŒUVRE", 5, 9),
                        OptionsLigne().entete());
   std::string tete;
   for (int g = 0; g < 3; ++g)
-    tete += celluleEntete("Désignation", 1, 8, "left") + celluleEntete("U") + celluleEntete("Q") + celluleEntete("P.U.") +
-            celluleEntete("Total");
+    tete += celluleEntete(rg, "Désignation", 1, 8, "left") + celluleEntete(rg, "U") + celluleEntete(rg, "Q") +
+            celluleEntete(rg, "P.U.") + celluleEntete(rg, "Total");
   lignes += _docxLigne(tete, OptionsLigne().entete());
-  std::size_t n = 1;
-  for (const char* c : kCategories) n = std::max(n, sd[c].items().size());
-  for (std::size_t i = 0; i < n; ++i) {
+  for (const auto& l : t.lignes) {
     std::string r;
-    for (const char* cat : kCategories) {
-      const auto& liste = sd[cat].items();
-      if (i >= liste.size()) {
+    for (const std::optional<ComposantTable>& c : l) {
+      if (!c) {
         for (int k = 0; k < 5; ++k) r += celluleTexte("");
         continue;
       }
-      const Value& c = liste[i];
-      r += celluleTexte(avecCode(champTexte(c["code"]), champTexte(c["designation"]))) +
-           celluleTexte(champTexte(c["unite"]), "center") + celluleTexte(qty(num(c["quantite"])), "right") +
-           celluleTexte(montant(num(c["pu"])), "right") + celluleTexte(montant(num(c["quantite"]) * num(c["pu"])), "right");
+      r += celluleTexte(avecCode(c->code, c->designation)) + celluleTexte(c->unite, "center") +
+           celluleTexte(c->quantite, "right") + celluleTexte(c->prixUnitaire, "right") + celluleTexte(c->total, "right");
     }
     lignes += _docxLigne(r);
   }
-  double bruts[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k)
-    for (const Value& c : sd[kCategories[k]].items()) bruts[k] += num(c["quantite"]) * num(c["pu"]);
-  const PrixSousDetail p = computeSousDetail(sd);
-  auto ligne = [](const std::string& fond, const std::string& couleur, const std::string (&l)[3], const std::string (&v)[3]) {
-    std::string r;
-    for (int g = 0; g < 3; ++g) {
-      r += cellule({.texte = l[g], .taille = 9, .fond = fond, .align = "right", .fusion = 4});
-      r += celluleTexte(v[g], "right", true, couleur, fond);
-    }
-    return _docxLigne(r);
-  };
+  // The closing rows: raw totals and net totals on grey, the loss and
+  // yields plain, the general total and sale price on the lot tint.
   const std::string gris(DOCX_GRIS);
-  lignes += ligne(gris, "", {"TOTAL FOURNITURE", "TOTAL MATÉRIEL", "TOTAL MAIN D'ŒUVRE"},
-                  {montant(bruts[0]), montant(bruts[1]), montant(bruts[2])});
-  lignes += ligne("", "", {"PERTE (%)", "RENDEMENT", "RENDEMENT"},
-                  {champTexte(sd["perte"]), champTexte(sd["rendementMateriel"]), champTexte(sd["rendementMo"])});
-  lignes += ligne(gris, "", {"TOTAL FOURNITURE (net)", "TOTAL MATÉRIEL (net)", "TOTAL M.O. (net)"},
-                  {montant(p.totFournNet), montant(p.totMatNet), montant(p.totMoNet)});
-  lignes += ligne(DOCX_LOT(), DOCX_NAVY(), {"TOTAL GÉNÉRAL", "COEFFICIENT", "PRIX DE VENTE HT / " + texteIsoleSiBesoin(unite)},
-                  {montant(p.totalGeneral), champTexte(sd["coef"]), montant(p.totalHT)});
+  const std::string fonds[4] = {gris, "", gris, rg.DOCX_LOT};
+  for (std::size_t i = 0; i < t.resume.size(); ++i) {
+    const ResumeSousDetail& l = t.resume[i];
+    const std::string couleur = i == 3 ? rg.DOCX_NAVY : std::string();
+    std::string r;
+    for (std::size_t g = 0; g < 3; ++g) {
+      const std::string libelle = i == 3 && g == 2 ? l.libelles[g] + texteIsoleSiBesoin(t.unite) : l.libelles[g];
+      r += cellule({.texte = libelle, .taille = 9, .fond = fonds[i], .align = "right", .fusion = 4});
+      r += celluleTexte(l.valeurs[g], "right", true, couleur, fonds[i]);
+    }
+    lignes += _docxLigne(r);
+  }
   return lignes;
 }
 
 std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& s, const PackPays& pack) {
-  _docxSyncReglages(s.miseEnPage);
+  const ReglagesDocx rg = reglagesDocx(s.miseEnPage);
   struct Entree {
     const Value* sec;
     const Value* ligne;
@@ -402,9 +385,9 @@ std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& 
     for (const Value* l : lignesRetenues(sec))
       if (aSousDetail(*l)) entrees.push_back({&sec, l});
   if (entrees.empty()) return std::nullopt;
-  const int Wl = DOCX_LARGEUR_UTILE_PAYSAGE();
+  const int Wl = rg.DOCX_LARGEUR_UTILE_PAYSAGE;
   std::vector<std::string> corps;
-  const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, s, "SOUS-DÉTAILS DE PRIX", true);
+  const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, rg, s, "SOUS-DÉTAILS DE PRIX", true);
   std::vector<const Value*> sousDetails;
   for (const Entree& e : entrees) sousDetails.push_back(&(*e.ligne)["sousDetail"]);
   const std::vector<int> largeurs = largeursSousDetail3col(Wl, sousDetails);
@@ -418,58 +401,50 @@ std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& 
     if (it != numeros.end() && !it->second.empty()) titre = "N° " + texteIsoleSiBesoin(it->second) + " — ";
     titre += lotLabelAvecBloc(s, *e.sec) + " — " + texteIsoleSiBesoin(champTexte(l["designation"])) + " (" +
              texteIsoleSiBesoin(unite) + ")";
-    corps.push_back(titreSection(titre, premier ? 0 : 220));
-    corps.push_back(_docxTable(construireDocxLignesSousDetail3col(l["sousDetail"], unite), largeurs));
+    corps.push_back(titreSection(rg, titre, premier ? 0 : 220));
+    corps.push_back(_docxTable(construireDocxLignesSousDetail3col(rg, l["sousDetail"], unite), largeurs));
     premier = false;
   }
   const std::string pied = _docxPiedInterneXml(piedSocieteTexte(s.societe, pack), piedReglages(s.miseEnPage));
-  return _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().paysage().piedXml(pied));
+  return _docxAssemblerPaquetInterne(corps, logo, rg.marges, pied, OptionsPaquet().paysage());
 }
 
 std::optional<std::vector<std::uint8_t>> construireDocxBesoinsAnalyse(const State& s, const PackPays& pack) {
-  _docxSyncReglages(s.miseEnPage);
+  const ReglagesDocx rg = reglagesDocx(s.miseEnPage);
   const std::vector<LotBesoins> lots = calculerBesoins(s);
   if (lots.empty()) return std::nullopt;
   const TotauxBesoins t = totauxBesoins(lots);
   const AnalysePrix a = analyseParArticle(s);
-  const int Wl = DOCX_LARGEUR_UTILE_PAYSAGE();
+  const int Wl = rg.DOCX_LARGEUR_UTILE_PAYSAGE;
   std::vector<std::string> corps;
-  const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, s, "BESOINS DU CHANTIER");
-  corps.push_back(titreSection("RÉCAPITULATIF GÉNÉRAL — TOUS LOTS", 200));
-  corps.push_back(cartes(t, a, Wl));
+  const std::optional<ImageDocx> logo = _docxEnteteInterne(corps, rg, s, "BESOINS DU CHANTIER");
+  corps.push_back(titreSection(rg, "RÉCAPITULATIF GÉNÉRAL — TOUS LOTS", 200));
+  corps.push_back(cartes(rg, t, a, Wl));
   corps.push_back(separateur());
-  if (auto x = tableCroisement(croisementBesoinsParLot(s, lots, Categorie::fourniture), "MATÉRIAUX", Wl)) {
+  if (auto x = tableCroisement(rg, croisementBesoinsParLot(s, lots, Categorie::fourniture), "MATÉRIAUX", Wl)) {
     corps.push_back(*x);
     corps.push_back(separateur());
   }
-  if (auto x = tableCroisement(croisementBesoinsParLot(s, lots, Categorie::materiel), "MATÉRIEL", Wl)) {
+  if (auto x = tableCroisement(rg, croisementBesoinsParLot(s, lots, Categorie::materiel), "MATÉRIEL", Wl)) {
     corps.push_back(*x);
     corps.push_back(separateur());
   }
   std::optional<std::string> blocPrecedent;
   bool premier = true;
   for (const LotBesoins& lot : lots) {
-    corps.push_back(tableLot(s, lot, blocPrecedent, premier, Wl));
+    corps.push_back(tableLot(rg, s, lot, blocPrecedent, premier, Wl));
     blocPrecedent = lot.blocId;
     premier = false;
     if (lot.lignesSansSD > 0) {
-      corps.push_back(_docxPara(_docxRun("⚠ " + std::to_string(lot.lignesSansSD) +
-                                             " ligne(s) de ce lot sans sous-détail ne sont pas comptées ci-dessus.",
-                                         run(8).italique().couleur("C55A11")),
+      corps.push_back(_docxPara(_docxRun(avertissementSansSousDetail(lot.lignesSansSD), run(8).italique().couleur("C55A11")),
                                 OptionsPara().apres(100)));
     }
     corps.push_back(separateur());
   }
-  corps.push_back(tableAnalyse(s, a, Wl));
-  std::string note = "Marge = prix de vente − déboursé sec ; elle couvre les frais généraux, l'encadrement et le bénéfice.";
-  const double remise = num(s.remise);
-  if (remise > 0) {
-    note += " Le prix de vente retenu ici tient compte de la remise commerciale du devis (" + money(remise) +
-            " %) : la marge affichée est donc la marge réellement encaissée.";
-  }
-  corps.push_back(_docxPara(_docxRun(note, run(8).italique().couleur("666666")), OptionsPara().avant(60)));
+  corps.push_back(tableAnalyse(rg, a, Wl));
+  corps.push_back(_docxPara(_docxRun(noteAnalyse(a), run(8).italique().couleur("666666")), OptionsPara().avant(60)));
   const std::string pied = _docxPiedInterneXml(piedSocieteTexte(s.societe, pack), piedReglages(s.miseEnPage));
-  return _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().paysage().piedXml(pied));
+  return _docxAssemblerPaquetInterne(corps, logo, rg.marges, pied, OptionsPaquet().paysage());
 }
 
 std::string nomFichierSousDetailsWord(const State& s, const std::string& marque) {

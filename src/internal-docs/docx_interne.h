@@ -15,6 +15,7 @@
 #include "company/pays.h"
 #include "model/etat.h"
 #include "model/json.h"
+#include "office/docx.h"
 #include "office/image.h"
 
 namespace qv {
@@ -30,9 +31,9 @@ inline constexpr int SD3_FIXE_TOTAL = 7800;
 
 // Appends the internal header (logo or company name, the red band unless
 // left out, the title, the quote's subtitle) and returns the decoded logo
-// for the package. Reads the document settings as last refreshed.
-std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, const State& s, std::string_view titre,
-                                            bool sansBandeau = false);
+// for the package, in the document's settings.
+std::optional<ImageDocx> _docxEnteteInterne(std::vector<std::string>& corps, const ReglagesDocx& reglages, const State& s,
+                                            std::string_view titre, bool sansBandeau = false);
 
 // The fifteen grid widths of a breakdown table for a usable width: three
 // groups of designation, 600, 480, 680, 840; the first designation takes
@@ -44,7 +45,7 @@ std::vector<int> largeursSousDetail3col(int largeurUtile, const std::vector<cons
 
 // The rows of one breakdown table (two repeated header rows, the component
 // rows side by side, four summary rows).
-std::string construireDocxLignesSousDetail3col(const json::Value& sd, std::string_view unite);
+std::string construireDocxLignesSousDetail3col(const ReglagesDocx& reglages, const json::Value& sd, std::string_view unite);
 
 // The documents' bytes; nothing when there is nothing to show.
 std::optional<std::vector<std::uint8_t>> construireDocxSousDetails(const State& s, const PackPays& pack);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "model/bidi.h"
-#include "model/etat.h"
 #include "office/xml.h"
 #include "office/zip.h"
 
@@ -24,27 +23,6 @@ constexpr std::string_view REL_STYLES = "http://schemas.openxmlformats.org/offic
 constexpr std::string_view REL_FOOTER = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
 constexpr std::string_view REL_IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
-// Light tint of the main colour used for lot bands.
-constexpr double TEINTE_LOT = 0.87;
-// Grey of the footers' rule and text.
-constexpr std::string_view GRIS_REGLE_PIED = "CCCCCC";
-constexpr std::string_view GRIS_TEXTE_PIED = "777777";
-constexpr double TAILLE_PIED = 7;
-constexpr std::string_view MENTION_INTERNE = "Document interne, usage strictement professionnel";
-
-struct ReglagesDocx {
-  std::string navy = std::string(COULEUR_DOC_DEFAUT);
-  std::string lot = teinteClaire(COULEUR_DOC_DEFAUT, TEINTE_LOT);
-  MargesTwips marges;
-  int largeurUtile = DOCX_A4_COURT - 1134 - 1134;
-  int largeurUtilePaysage = DOCX_A4_LONG - 1134 - 1134;
-};
-
-ReglagesDocx& reglagesDocx() {
-  static ReglagesDocx r;
-  return r;
-}
-
 long long arrondiHaut(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
 
 }  // namespace
@@ -54,23 +32,15 @@ int _mmVersTwips(double mm) {
   return static_cast<int>(arrondiHaut(mm * 1440 / 25.4));
 }
 
-void _docxSyncReglages(const json::Value& miseEnPage) {
-  ReglagesDocx& r = reglagesDocx();
-  r.navy = couleurPrincipaleDoc(miseEnPage);
-  r.lot = teinteClaire(r.navy, TEINTE_LOT);
-  const MargesDoc m = margesDoc(miseEnPage);
+ReglagesDocx reglagesDocx(std::string principale, std::string teinteLot, const MargesMm& m) {
+  ReglagesDocx r;
+  r.DOCX_NAVY = std::move(principale);
+  r.DOCX_LOT = std::move(teinteLot);
   r.marges = {_mmVersTwips(m.haut), _mmVersTwips(m.bas), _mmVersTwips(m.gauche), _mmVersTwips(m.droite)};
-  r.largeurUtile = DOCX_A4_COURT - r.marges.gauche - r.marges.droite;
-  r.largeurUtilePaysage = DOCX_A4_LONG - r.marges.gauche - r.marges.droite;
+  r.DOCX_LARGEUR_UTILE = DOCX_A4_COURT - r.marges.gauche - r.marges.droite;
+  r.DOCX_LARGEUR_UTILE_PAYSAGE = DOCX_A4_LONG - r.marges.gauche - r.marges.droite;
+  return r;
 }
-
-void _docxSyncReglages() { _docxSyncReglages(etat().miseEnPage); }
-
-const std::string& DOCX_NAVY() { return reglagesDocx().navy; }
-const std::string& DOCX_LOT() { return reglagesDocx().lot; }
-int DOCX_LARGEUR_UTILE() { return reglagesDocx().largeurUtile; }
-int DOCX_LARGEUR_UTILE_PAYSAGE() { return reglagesDocx().largeurUtilePaysage; }
-MargesTwips _docxMargesTwips() { return reglagesDocx().marges; }
 
 std::vector<int> _docxAdapterColonnes(const std::vector<int>& largeurs, int largeurUtile) {
   long long somme = 0;
@@ -131,10 +101,9 @@ std::string _docxPara(std::string_view runs, const OptionsPara& o) {
   xml::ouvrir(s, "w:pPr");
   if (o.avecSuivant_) xml::vide(s, "w:keepNext");
   if (o.bordureBas_) {
-    const std::string& couleur = o.bordureBas_->couleur.empty() ? DOCX_NAVY() : o.bordureBas_->couleur;
     xml::element(s, "w:pBdr", {},
                  xml::vide("w:bottom", {{"w:val", "single"}, {"w:sz", o.bordureBas_->epaisseur}, {"w:space", "2"},
-                                        {"w:color", couleur}}));
+                                        {"w:color", o.bordureBas_->couleur}}));
   }
   if (!o.fond_.empty()) xml::vide(s, "w:shd", {{"w:val", "clear"}, {"w:color", "auto"}, {"w:fill", o.fond_}});
   xml::vide(s, "w:spacing", {{"w:before", o.avant_}, {"w:after", o.apres_}, {"w:line", "240"}, {"w:lineRule", "auto"}});
@@ -236,50 +205,11 @@ std::string _docxParaImage(const ImageDocx& image, double hauteurCm, std::string
   return s;
 }
 
-// ---- Footers ----------------------------------------------------------------------
+// ---- Footer ----------------------------------------------------------------------
 
-namespace {
-
-std::string reglePied() {
-  return _docxPara("", OptionsPara().bordureBas(GRIS_REGLE_PIED, 4).avant(0).apres(0));
-}
-
-std::string runPied(std::string_view texte) {
-  return _docxRun(texte, OptionsRun().couleur(GRIS_TEXTE_PIED).taille(TAILLE_PIED));
-}
-
-std::string ftr(std::string_view contenu) {
+std::string _docxPiedXml(std::string_view contenu) {
   return xml::element("w:ftr", {{"xmlns:w", NS_W}, {"xmlns:r", NS_R}}, contenu);
 }
-
-}  // namespace
-
-std::string _docxPiedClientXml(const PiedSociete& pied, const PiedReglages& r) {
-  std::vector<std::string> parts;
-  if (r.avecCoordonnees) parts.push_back(pied.l1 + "\n" + pied.l2);
-  if (!r.mention.empty()) parts.push_back(r.mention);
-  std::string texte;
-  for (std::size_t i = 0; i < parts.size(); ++i) texte += (i ? "\n" : "") + parts[i];
-  std::string c = reglePied();
-  if (!texte.empty()) c += _docxPara(runPied(texte), OptionsPara().avant(60).apres(60).align("center"));
-  return ftr(c);
-}
-
-std::string _docxPiedClientXml() { return _docxPiedClientXml(piedSocieteTexte(), piedReglages()); }
-
-std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& r) {
-  std::string c = reglePied();
-  if (r.avecCoordonnees) {
-    c += _docxPara(runPied(pied.l1), OptionsPara().avant(60).apres(pied.l2.empty() ? 60 : 20).align("center"));
-  }
-  std::string texte = r.avecCoordonnees && !pied.l2.empty() ? pied.l2 + " — " : std::string();
-  texte += MENTION_INTERNE;
-  c += _docxPara(runPied(texte), OptionsPara().avant(r.avecCoordonnees ? 0 : 60).apres(60).align("center"));
-  if (!r.mention.empty()) c += _docxPara(runPied(r.mention), OptionsPara().align("center"));
-  return ftr(c);
-}
-
-std::string _docxPiedInterneXml() { return _docxPiedInterneXml(piedSocieteTexte(), piedReglages()); }
 
 // ---- Package -------------------------------------------------------------------------
 
@@ -312,8 +242,7 @@ std::string typesContenu(const std::optional<ImageDocx>& image) {
   return partie("Types", {{"xmlns", NS_TYPES}}, c);
 }
 
-std::string proprietesSection(bool paysage) {
-  const MargesTwips m = _docxMargesTwips();
+std::string proprietesSection(const MargesTwips& m, bool paysage) {
   std::string s;
   xml::vide(s, "w:footerReference", {{"w:type", "default"}, {"r:id", "rId2"}});
   if (paysage) xml::vide(s, "w:pgSz", {{"w:w", DOCX_A4_LONG}, {"w:h", DOCX_A4_COURT}, {"w:orient", "landscape"}});
@@ -324,13 +253,13 @@ std::string proprietesSection(bool paysage) {
   return xml::element("w:sectPr", {}, s);
 }
 
-std::string document(const std::vector<std::string>& corps, bool paysage) {
+std::string document(const std::vector<std::string>& corps, const MargesTwips& marges, bool paysage) {
   std::size_t taille = 0;
   for (const std::string& b : corps) taille += b.size();
   std::string body;
   body.reserve(taille + 400);
   for (const std::string& b : corps) body += b;
-  body += proprietesSection(paysage);
+  body += proprietesSection(marges, paysage);
   std::string s(xml::DECLARATION);
   s.reserve(taille + 800);
   xml::element(s, "w:document",
@@ -353,15 +282,16 @@ std::string styles() {
 }  // namespace
 
 std::vector<std::uint8_t> _docxAssemblerPaquetInterne(const std::vector<std::string>& corps,
-                                                      const std::optional<ImageDocx>& image, const OptionsPaquet& o) {
+                                                      const std::optional<ImageDocx>& image, const MargesTwips& marges,
+                                                      std::string_view piedXml, const OptionsPaquet& o) {
   std::vector<EntreeZip> parts;
   parts.reserve(7);
   parts.emplace_back("[Content_Types].xml", typesContenu(image));
   parts.emplace_back("_rels/.rels", partie("Relationships", {{"xmlns", NS_RELS}},
                                            relation("rId1", REL_DOCUMENT, "word/document.xml")));
-  parts.emplace_back("word/document.xml", document(corps, o.paysage_));
+  parts.emplace_back("word/document.xml", document(corps, marges, o.paysage_));
   parts.emplace_back("word/styles.xml", styles());
-  parts.emplace_back("word/footer1.xml", std::string(xml::DECLARATION) + (o.piedXml_ ? *o.piedXml_ : _docxPiedInterneXml()));
+  parts.emplace_back("word/footer1.xml", std::string(xml::DECLARATION) + std::string(piedXml));
   std::string rels = relation("rId1", REL_STYLES, "styles.xml") + relation("rId2", REL_FOOTER, "footer1.xml");
   if (image) rels += relation("rId5", REL_IMAGE, "media/logo." + image->ext);
   parts.emplace_back("word/_rels/document.xml.rels", partie("Relationships", {{"xmlns", NS_RELS}}, rels));

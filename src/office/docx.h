@@ -1,9 +1,10 @@
 // Word-processor files (.docx) written without a library: the building
 // blocks of every document (runs, paragraphs, cells, rows, tables, the
-// logo's picture paragraph), the document settings taken from the layout
-// settings, the fitting of fixed column widths to the usable width, the two
-// footers (documents for the client, internal documents) and the one
-// package layout that every document shares.
+// logo's picture paragraph, the footer part), the document settings as a
+// value, the fitting of fixed column widths to the usable width and the one
+// package layout that every document shares. It builds on model/ alone:
+// what a document says (its rows, its footer's lines, its settings taken
+// from the layout) is the document's builder's, next to the document.
 //
 // Blocks nest by text: a paragraph holds runs, a cell holds paragraphs, a
 // row holds cells, a table holds rows; a document body is the list of its
@@ -18,13 +19,13 @@
 // Texts go through the filter `_xlsxXml` (xml.h).
 //
 // Usage by a document builder:
-//   _docxSyncReglages();                       // first, always
+//   const ReglagesDocx r = reglagesDocx(s.miseEnPage);   // print/docx_commun.h
 //   std::vector<std::string> corps;
-//   corps.push_back(_docxPara(_docxRun("TITRE", OptionsRun().gras().couleur(DOCX_NAVY()))));
-//   corps.push_back(_docxTable(lignes, _docxAdapterColonnes(largeurs, DOCX_LARGEUR_UTILE())));
+//   corps.push_back(_docxPara(_docxRun("TITRE", OptionsRun().gras().couleur(r.DOCX_NAVY))));
+//   corps.push_back(_docxTable(lignes, _docxAdapterColonnes(largeurs, r.DOCX_LARGEUR_UTILE)));
 //   corps.push_back(_docxPara(""));            // between two tables
-//   auto logo = _docxImage(logoSociete());
-//   auto octets = _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().piedXml(_docxPiedClientXml()));
+//   auto logo = _docxImage(logoSociete(s.societe));
+//   auto octets = _docxAssemblerPaquetInterne(corps, logo, r.marges, _docxPiedClientXml(pied, reglagesPied));
 #pragma once
 
 #include <cstdint>
@@ -33,10 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "company/societe.h"
-#include "model/json.h"
 #include "office/image.h"
-#include "print/mise_en_page.h"
 
 namespace qv {
 
@@ -59,24 +57,27 @@ struct MargesTwips {
   int haut = 794, bas = 680, gauche = 1134, droite = 1134;
 };
 
-// Refreshes the settings below from a layout record (couleurPrincipaleDoc,
-// teinteClaire at 0.87, margesDoc), or from the open quote's state. Every
-// document builder calls it before its first block; nothing else changes
-// the settings, which a build then reads as they are.
-void _docxSyncReglages(const json::Value& miseEnPage);
-void _docxSyncReglages();
-
-// The main colour ("1F3864" by default).
-const std::string& DOCX_NAVY();
-// The main colour mixed 0.87 toward white ("E2E5EB" by default): lot bands
-// and the total-with-tax rows.
-const std::string& DOCX_LOT();
-// Usable widths of portrait and landscape A4 pages (9638 and 14570 with
-// the default margins).
-int DOCX_LARGEUR_UTILE();
-int DOCX_LARGEUR_UTILE_PAYSAGE();
-// The page margins in twips (the same for both orientations).
-MargesTwips _docxMargesTwips();
+// The settings of one document, which its builder takes from the layout
+// settings before its first block and passes to what reads them. The
+// defaults are those of the default layout.
+struct ReglagesDocx {
+  // The main colour.
+  std::string DOCX_NAVY = "1F3864";
+  // The main colour mixed 0.87 toward white: lot bands and the
+  // total-with-tax rows.
+  std::string DOCX_LOT = "E2E5EB";
+  // The page margins (the same for both orientations).
+  MargesTwips marges;
+  // Usable widths of portrait and landscape A4 pages.
+  int DOCX_LARGEUR_UTILE = DOCX_A4_COURT - 1134 - 1134;
+  int DOCX_LARGEUR_UTILE_PAYSAGE = DOCX_A4_LONG - 1134 - 1134;
+};
+// Page margins in millimetres.
+struct MargesMm {
+  double haut = 0, bas = 0, gauche = 0, droite = 0;
+};
+// The settings of a main colour, its light tint and page margins.
+ReglagesDocx reglagesDocx(std::string principale, std::string teinteLot, const MargesMm& marges);
 
 // Fixed widths scaled to a usable width so that their sum equals it
 // exactly: unchanged when their sum is 0 or already equals it; otherwise
@@ -106,8 +107,8 @@ struct OptionsRun {
 std::string _docxRun(std::string_view texte, const OptionsRun& o = {});
 
 struct BordureBas {
-  std::string couleur;  // "" = DOCX_NAVY()
-  int epaisseur = 6;    // eighths of a point
+  std::string couleur;
+  int epaisseur = 6;  // eighths of a point
 };
 struct OptionsPara {
   std::optional<BordureBas> bordureBas_;  // a rule under the paragraph
@@ -117,7 +118,7 @@ struct OptionsPara {
   std::string align_;                     // "left", "center", "right", "both"; "" = none
   bool avecSuivant_ = false;              // kept on the page of what follows (a heading and its table)
   OptionsPara& avecSuivant(bool v = true) { avecSuivant_ = v; return *this; }
-  OptionsPara& bordureBas(std::string_view couleur = "", int epaisseur = 6) {
+  OptionsPara& bordureBas(std::string_view couleur, int epaisseur = 6) {
     bordureBas_ = BordureBas{std::string(couleur), epaisseur};
     return *this;
   }
@@ -160,37 +161,25 @@ std::string _docxTable(std::string_view lignes, const std::vector<int>& largeurs
 // picture's proportions, under the relationship id (always "rId5").
 std::string _docxParaImage(const ImageDocx& image, double hauteurCm, std::string_view relId = "rId5");
 
-// ---- Footers --------------------------------------------------------------------------
+// ---- Footer ------------------------------------------------------------------------------
 
-// Footer of the documents sent outside the company: a grey rule, then the
-// company's two lines (when the layout shows them) and the custom mention,
-// joined by line breaks, centred, 7 points. No page number.
-std::string _docxPiedClientXml(const PiedSociete& pied, const PiedReglages& reglages);
-std::string _docxPiedClientXml();  // piedSocieteTexte(), piedReglages()
-
-// Footer of internal documents: the rule, l1 (when shown), l2 + " — "
-// (when shown and not empty) + "Document interne, usage strictement
-// professionnel", then the custom mention.
-std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& reglages);
-std::string _docxPiedInterneXml();
+// The footer part (`w:ftr`) holding the blocks given.
+std::string _docxPiedXml(std::string_view contenu);
 
 // ---- Package ----------------------------------------------------------------------------
 
 struct OptionsPaquet {
   bool paysage_ = false;
-  std::optional<std::string> piedXml_;  // the `w:ftr` element; the internal footer when absent
   OptionsPaquet& paysage(bool v = true) { paysage_ = v; return *this; }
-  OptionsPaquet& piedXml(std::string v) { piedXml_ = std::move(v); return *this; }
 };
 // The .docx bytes of a body (its blocks in order) with the logo (or none),
-// A4 in the orientation asked, at the margins of the settings, the footer
-// 454 twips from the edge. Parts: [Content_Types].xml, _rels/.rels,
-// word/document.xml, word/styles.xml, word/footer1.xml,
+// A4 in the orientation asked, at the margins given, with the footer part
+// given (_docxPiedXml) 454 twips from the edge. Parts: [Content_Types].xml,
+// _rels/.rels, word/document.xml, word/styles.xml, word/footer1.xml,
 // word/_rels/document.xml.rels, and word/media/logo.<ext> with a logo.
-// Reads the settings as refreshed by _docxSyncReglages.
 std::vector<std::uint8_t> _docxAssemblerPaquetInterne(const std::vector<std::string>& corps,
-                                                      const std::optional<ImageDocx>& image,
-                                                      const OptionsPaquet& o = {});
+                                                      const std::optional<ImageDocx>& image, const MargesTwips& marges,
+                                                      std::string_view piedXml, const OptionsPaquet& o = {});
 
 // Media type of a word-processor document.
 inline constexpr std::string_view MIME_DOCX =

@@ -5,13 +5,14 @@
 #include "company/produit.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
+#include "print/lignes_devis.h"
 #include "print/mise_en_page.h"
 
 namespace qv {
 
 namespace {
 
-std::string montant(double v) { return money(v) + " " + DEV(); }
+std::string montant(double v) { return montantDevis(v); }
 
 std::string texteSaisi(const json::Value& v) { return trimJs(champTexte(v)); }
 
@@ -35,47 +36,42 @@ std::string enTeteColonnes() {
 
 std::vector<GroupeLignes> lignesDuDevis(const State& s) {
   std::vector<GroupeLignes> groupes;
-  std::vector<const json::Value*> lots;
-  for (const json::Value& sec : s.sections.items()) {
-    if (sec.isObject() && !lignesRetenues(sec).empty()) lots.push_back(&sec);
-  }
-  const bool avecLots = lots.size() > 1;
-  const bool avecBlocs = multiBlocsActifs(s);
-  const auto numeros = numerosLignesDevis(s);
-  std::optional<std::string> dernierBloc;
-  for (const json::Value* sec : lots) {
-    if (avecBlocs) {
-      const std::string bloc = champTexte((*sec)["blocId"]);
-      if (!dernierBloc || *dernierBloc != bloc) {
-        const json::Value* b = trouverBloc(s, bloc);
-        groupes.push_back({bandeau("pv-bloc", b ? champTexte((*b)["nom"]) : std::string()), true});
-        dernierBloc = bloc;
+  for (const LigneDetailDevis& l : lignesDetailDevis(s)) {
+    switch (l.genre) {
+      case LigneDetailDevis::Genre::bloc:
+        groupes.push_back({bandeau("pv-bloc", l.nomBloc), true});
+        break;
+      case LigneDetailDevis::Genre::lot:
+        groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *l.lot)), true});
+        break;
+      case LigneDetailDevis::Genre::ligne: {
+        std::string h = "<tr><td class=\"pv-num\">" + esc(l.numero) + "</td>";
+        h += "<td class=\"pv-des\">" + esc(l.designation) + "</td>";
+        h += "<td class=\"pv-c\">" + esc(l.quantite) + "</td>";
+        h += "<td class=\"pv-c pv-u\">" + esc(l.unite) + "</td>";
+        h += "<td class=\"pv-n\">" + l.prixUnitaire + "</td>";
+        h += "<td class=\"pv-n\">" + l.montant + "</td></tr>";
+        groupes.push_back({h, false});
+        break;
       }
-    }
-    if (avecLots) groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *sec)), true});
-    for (const json::Value* l : lignesRetenues(*sec)) {
-      const auto n = numeros.find(champTexte((*l)["id"]));
-      std::string h = "<tr><td class=\"pv-num\">" + esc(n == numeros.end() ? std::string() : n->second) + "</td>";
-      h += "<td class=\"pv-des\">" + esc(champTexte((*l)["designation"])) + "</td>";
-      h += "<td class=\"pv-c\">" + esc(champTexte((*l)["quantite"])) + "</td>";
-      h += "<td class=\"pv-c pv-u\">" + esc(champTexte((*l)["unite"])) + "</td>";
-      h += "<td class=\"pv-n\">" + montant(num((*l)["pu"])) + "</td>";
-      // The amount exactly as the totals count it (rounded line total).
-      h += "<td class=\"pv-n\">" + montant(totalLigneRetenu(*l)) + "</td></tr>";
-      groupes.push_back({h, false});
     }
   }
   return groupes;
 }
 
+// The total rows, the labels over 5 columns; a tax mention spans the six.
 std::string totauxDuDevis(const Totaux& t) {
-  std::string h = ligneTotal("pv-tot", "Total HT", montant(t.totalHTBrut));
-  if (t.remisePct > 0) {
-    h += ligneTotal("pv-tot", "Remise commerciale (" + money(t.remisePct) + " %)", "- " + montant(t.remiseMontant));
-    h += ligneTotal("pv-tot", "Total HT après remise", montant(t.totalHT));
+  std::string h;
+  for (const LigneTotalDevis& l : lignesTotauxDevis(t)) {
+    switch (l.genre) {
+      case LigneTotalDevis::Genre::total: h += ligneTotal("pv-tot", l.libelle, l.valeur); break;
+      case LigneTotalDevis::Genre::ttc: h += ligneTotal("pv-ttc", l.libelle, l.valeur); break;
+      case LigneTotalDevis::Genre::mention:
+        h += "<tr><td colspan=\"6\" style=\"font-size:8px;color:#555;font-style:italic;padding:3px 6px\">" +
+             esc(l.libelle) + "</td></tr>";
+        break;
+    }
   }
-  h += lignesTvaImprimees(t.parTaux, 5);
-  h += ligneTotal("pv-ttc", "Total TTC", montant(t.totalTTC));
   return h;
 }
 
@@ -170,19 +166,6 @@ std::vector<RecapBloc> recapParBlocDevis(const State& s) {
   return recap;
 }
 std::vector<RecapBloc> recapParBlocDevis() { return recapParBlocDevis(etat()); }
-
-std::string lignesTvaImprimees(const std::vector<GroupeTaux>& parTaux, int colspan) {
-  std::string h;
-  for (const GroupeTaux& g : parTaux) {
-    h += "<tr class=\"pv-tot\"><td colspan=\"" + std::to_string(colspan) + "\" style=\"text-align:right\">TVA (" +
-         pctFr(g.taux) + " %)</td><td class=\"pv-n\">" + montant(g.tvaMontant) + "</td></tr>";
-    if (!g.mention.empty()) {
-      h += "<tr><td colspan=\"" + std::to_string(colspan + 1) +
-           "\" style=\"font-size:8px;color:#555;font-style:italic;padding:3px 6px\">" + esc(g.mention) + "</td></tr>";
-    }
-  }
-  return h;
-}
 
 CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const PiedSociete& pied, bool paysage) {
   const Totaux t = computeTotals(s, pays);

@@ -29,10 +29,6 @@ struct RecapBloc {
 std::vector<RecapBloc> recapParBlocDevis(const State& s);
 std::vector<RecapBloc> recapParBlocDevis();
 
-// The tax rows of a totals block whose label cells span `colspan` columns
-// (the amount takes one more): one row per rate, followed by its mention.
-std::string lignesTvaImprimees(const std::vector<GroupeTaux>& parTaux, int colspan);
-
 // The pagination request of the client quote, measured for that orientation.
 CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const PiedSociete& pied, bool paysage);
 

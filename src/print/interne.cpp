@@ -8,6 +8,7 @@
 #include "model/sous_detail.h"
 #include "needs/besoins.h"
 #include "print/largeur_texte.h"
+#include "print/lignes_internes.h"
 
 namespace qv {
 
@@ -15,7 +16,7 @@ using json::Value;
 
 namespace {
 
-std::string montant(double v) { return money(v) + " " + DEV(); }
+std::string montant(double v) { return montantInterne(v); }
 std::string texteSaisi(const Value& v) { return trimJs(champTexte(v)); }
 
 // Designation with its code in the code style.
@@ -38,15 +39,13 @@ std::string px(const ColonneChiffres& c) { return json::numberToText(c.largeur()
 
 // ---- Breakdowns ----------------------------------------------------------------
 
-const char* kCategories[] = {"fourniture", "materiel", "mainOeuvre"};
-
-std::string celluleComposant(const Value* c) {
+std::string celluleComposant(const std::optional<ComposantTable>& c) {
   if (!c) return "<td></td><td></td><td></td><td></td><td></td>";
-  std::string h = "<td class=\"pv-des\">" + designationAvecCode(champTexte((*c)["code"]), champTexte((*c)["designation"])) + "</td>";
-  h += "<td class=\"pv-c\">" + esc(champTexte((*c)["unite"])) + "</td>";
-  h += "<td class=\"pv-n\">" + qty(num((*c)["quantite"])) + "</td>";
-  h += "<td class=\"pv-n\">" + montant(num((*c)["pu"])) + "</td>";
-  h += "<td class=\"pv-n\">" + montant(num((*c)["quantite"]) * num((*c)["pu"])) + "</td>";
+  std::string h = "<td class=\"pv-des\">" + designationAvecCode(c->code, c->designation) + "</td>";
+  h += "<td class=\"pv-c\">" + esc(c->unite) + "</td>";
+  h += "<td class=\"pv-n\">" + c->quantite + "</td>";
+  h += "<td class=\"pv-n\">" + c->prixUnitaire + "</td>";
+  h += "<td class=\"pv-n\">" + c->total + "</td>";
   return h;
 }
 
@@ -135,27 +134,16 @@ SectionImprimable sectionLot(const LotBesoins& lot) {
         "<th colspan=\"3\">MAIN D'ŒUVRE</th></tr><tr class=\"pv-sd3col\">";
   for (int i = 0; i < 3; ++i) th += "<th>Désignation</th><th>Qté</th><th>Montant</th>";
   sec.theadHTML = th + "</tr></thead>";
-  const std::size_t n = std::max<std::size_t>({1, lot.fourniture.size(), lot.materiel.size(), lot.mainOeuvre.size()});
-  auto ieme = [](const std::vector<LigneBesoin>& v, std::size_t i) { return i < v.size() ? &v[i] : nullptr; };
-  double totaux[3] = {0, 0, 0};
-  double heures = 0;
-  for (const LigneBesoin& b : lot.fourniture) totaux[0] += b.montant;
-  for (const LigneBesoin& b : lot.materiel) totaux[1] += b.montant;
-  for (const LigneBesoin& b : lot.mainOeuvre) {
-    totaux[2] += b.montant;
-    heures += b.quantite;
+  const TableLotBesoins t = tableLotBesoins(lot);
+  for (const auto& l : t.lignes) {
+    sec.groupes.push_back({"<tr>" + celluleBesoin(l[0]) + celluleBesoin(l[1]) + celluleBesoin(l[2]) + "</tr>", false});
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    sec.groupes.push_back({"<tr>" + celluleBesoin(ieme(lot.fourniture, i)) + celluleBesoin(ieme(lot.materiel, i)) +
-                               celluleBesoin(ieme(lot.mainOeuvre, i)) + "</tr>",
-                           false});
-  }
-  sec.queueHTML = "<tr class=\"pv-sd3subtot\"><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(totaux[0]) +
-                  "</td><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(totaux[1]) + "</td><td colspan=\"2\">TOTAL (" +
-                  money(heures) + " h)</td><td class=\"pv-nw\">" + montant(totaux[2]) + "</td></tr>";
+  sec.queueHTML = "<tr class=\"pv-sd3subtot\"><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(t.totaux[0]) +
+                  "</td><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(t.totaux[1]) + "</td><td colspan=\"2\">TOTAL (" +
+                  money(t.heures) + " h)</td><td class=\"pv-nw\">" + montant(t.totaux[2]) + "</td></tr>";
   if (lot.lignesSansSD > 0) {
-    sec.piedHTML = "<div style=\"color:#C55A11;font-size:9px;margin-top:3px\">⚠ " + std::to_string(lot.lignesSansSD) +
-                   " ligne(s) de ce lot sans sous-détail ne sont pas comptées ci-dessus.</div>";
+    sec.piedHTML = "<div style=\"color:#C55A11;font-size:9px;margin-top:3px\">" +
+                   esc(avertissementSansSousDetail(lot.lignesSansSD)) + "</div>";
   }
   return sec;
 }
@@ -164,9 +152,7 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
   if (a.lignes.empty()) return std::nullopt;
   SectionImprimable sec;
   sec.estTableau = true;
-  std::string resume = " — Déboursé " + montant(a.deboursGlobal) + " · Vente " + montant(a.venteGlobale) + " · Marge " +
-                       montant(a.margeGlobale) + " (" + money(a.margePctGlobale) + " %)";
-  if (a.remisePct > 0) resume += " · remise commerciale de " + money(a.remisePct) + " % déjà déduite";
+  const std::string resume = " — " + resumeAnalyse(a);
   sec.titreHTML = titreSection("<span>ANALYSE DES PRIX — ARTICLE PAR ARTICLE</span><span style=\"font-weight:normal;font-size:10px\">" +
                                esc(resume) + "</span>");
   // Figure columns: the usual widths, widened where a figure needs more.
@@ -220,12 +206,7 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
                   montant(a.deboursGlobal) + "</td><td></td><td></td><td class=\"pv-n\">" + montant(a.venteGlobale) +
                   "</td><td class=\"pv-n\">" + montant(a.margeGlobale) + "</td><td class=\"pv-n\">" + money(a.margePctGlobale) +
                   "%</td><td class=\"pv-n\">100%</td></tr>";
-  std::string note = "Marge = prix de vente − déboursé sec ; elle couvre les frais généraux, l'encadrement et le bénéfice.";
-  if (a.remisePct > 0) {
-    note += " Le prix de vente retenu ici tient compte de la remise commerciale du devis (" + money(a.remisePct) +
-            " %) : la marge affichée est donc la marge réellement encaissée.";
-  }
-  sec.piedHTML = "<div style=\"font-size:9px;color:#666;margin-top:4px\">" + esc(note) + "</div>";
+  sec.piedHTML = "<div style=\"font-size:9px;color:#666;margin-top:4px\">" + esc(noteAnalyse(a)) + "</div>";
   return sec;
 }
 
@@ -280,22 +261,23 @@ std::string colonnesSd3(const LargeursSd3 (&l)[3]) {
 
 }  // namespace
 
-std::string teteSousDetailImprimable(const Value& sd) {
-  double bruts[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k)
-    for (const Value& c : sd[kCategories[k]].items()) bruts[k] += num(c["quantite"]) * num(c["pu"]);
-  const PrixSousDetail p = computeSousDetail(sd);
-  const double nets[3] = {p.totFournNet, p.totMatNet, p.totMoNet};
-  const double generaux[3] = {p.totalGeneral, 0, p.totalHT};
+namespace {
+
+std::string teteSousDetail(const TableSousDetail& t) {
   LargeursSd3 largeurs[3];
-  for (int k = 0; k < 3; ++k) {
-    LargeursSd3& l = largeurs[k];
-    for (const Value& c : sd[kCategories[k]].items()) {
-      l.q.tenir(qty(num(c["quantite"])), TAILLE_SD3_PX);
-      l.pu.tenir(montant(num(c["pu"])), TAILLE_SD3_PX);
-      l.t.tenir(montant(num(c["quantite"]) * num(c["pu"])), TAILLE_SD3_PX);
+  for (const auto& l : t.lignes) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (!l[k]) continue;
+      largeurs[k].q.tenir(l[k]->quantite, TAILLE_SD3_PX);
+      largeurs[k].pu.tenir(l[k]->prixUnitaire, TAILLE_SD3_PX);
+      largeurs[k].t.tenir(l[k]->total, TAILLE_SD3_PX);
     }
-    for (double v : {bruts[k], nets[k], generaux[k]}) l.t.tenir(montant(v), TAILLE_SD3_PX, true);
+  }
+  // The raw, net and general totals under each category's total column.
+  for (std::size_t k = 0; k < 3; ++k) {
+    largeurs[k].t.tenir(t.resume[0].valeurs[k], TAILLE_SD3_PX, true);
+    largeurs[k].t.tenir(t.resume[2].valeurs[k], TAILLE_SD3_PX, true);
+    largeurs[k].t.tenir(k == 1 ? montant(0) : t.resume[3].valeurs[k], TAILLE_SD3_PX, true);
   }
   std::string h = colonnesSd3(largeurs);
   h += "<thead><tr class=\"pv-sd3cat\"><th colspan=\"5\">FOURNITURE</th><th colspan=\"5\">MATÉRIEL</th>"
@@ -304,50 +286,44 @@ std::string teteSousDetailImprimable(const Value& sd) {
   return h + "</tr></thead>";
 }
 
-std::string buildSousDetailTableImprimable(const Value& sd, std::string_view unite) {
-  std::string h = "<table class=\"pv-sd3\">" + teteSousDetailImprimable(sd) + "<tbody>";
-  for (const std::string& r : lignesSousDetailImprimables(sd)) h += r;
-  return h + queueSousDetailImprimable(sd, unite) + "</tbody></table>";
-}
-
-std::vector<std::string> lignesSousDetailImprimables(const Value& sd) {
+std::vector<std::string> lignesSousDetail(const TableSousDetail& t) {
   std::vector<std::string> lignes;
-  std::size_t n = 1;
-  for (const char* c : kCategories) n = std::max(n, sd[c].items().size());
-  for (std::size_t i = 0; i < n; ++i) {
-    std::string h = "<tr>";
-    for (const char* c : kCategories) {
-      const auto& liste = sd[c].items();
-      h += celluleComposant(i < liste.size() ? &liste[i] : nullptr);
-    }
-    lignes.push_back(h + "</tr>");
-  }
+  lignes.reserve(t.lignes.size());
+  for (const auto& l : t.lignes) lignes.push_back("<tr>" + celluleComposant(l[0]) + celluleComposant(l[1]) + celluleComposant(l[2]) + "</tr>");
   return lignes;
 }
 
-std::string queueSousDetailImprimable(const Value& sd, std::string_view unite) {
-  double bruts[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k)
-    for (const Value& c : sd[kCategories[k]].items()) bruts[k] += num(c["quantite"]) * num(c["pu"]);
-  const PrixSousDetail p = computeSousDetail(sd);
-  // Amounts never wrap; the ratios, texts as typed, may.
-  auto ligne = [](const char* classe, const std::string& a, const std::string& va, const std::string& b,
-                  const std::string& vb, const std::string& c, const std::string& vc) {
-    const std::string td = std::string(classe) == "pv-sd3params" ? "<td>" : "<td class=\"pv-nw\">";
-    return std::string("<tr class=\"") + classe + "\"><td colspan=\"4\" class=\"pv-sd3label\">" + a + "</td>" + td + va +
-           "</td><td colspan=\"4\" class=\"pv-sd3label\">" + b + "</td>" + td + vb +
-           "</td><td colspan=\"4\" class=\"pv-sd3label\">" + c + "</td>" + td + vc + "</td></tr>";
-  };
+// Amounts never wrap; the ratios, texts as typed, may.
+std::string queueSousDetail(const TableSousDetail& t) {
+  static const char* const kClasses[] = {"pv-sd3subtot", "pv-sd3params", "pv-sd3subtot", "pv-sd3general"};
   std::string h;
-  h += ligne("pv-sd3subtot", "TOTAL FOURNITURE", montant(bruts[0]), "TOTAL MATÉRIEL", montant(bruts[1]),
-             "TOTAL MAIN D'ŒUVRE", montant(bruts[2]));
-  h += ligne("pv-sd3params", "PERTE (%)", esc(champTexte(sd["perte"])), "RENDEMENT", esc(champTexte(sd["rendementMateriel"])),
-             "RENDEMENT", esc(champTexte(sd["rendementMo"])));
-  h += ligne("pv-sd3subtot", "TOTAL FOURNITURE (net)", montant(p.totFournNet), "TOTAL MATÉRIEL (net)", montant(p.totMatNet),
-             "TOTAL M.O. (net)", montant(p.totMoNet));
-  h += ligne("pv-sd3general", "TOTAL GÉNÉRAL", montant(p.totalGeneral), "COEFFICIENT", esc(champTexte(sd["coef"])),
-             "PRIX DE VENTE HT / " + esc(unite), montant(p.totalHT));
+  for (std::size_t r = 0; r < t.resume.size(); ++r) {
+    const ResumeSousDetail& l = t.resume[r];
+    h += std::string("<tr class=\"") + kClasses[r] + "\">";
+    for (std::size_t k = 0; k < 3; ++k) {
+      // Texts as typed (the ratios, the coefficient, the unit) are escaped;
+      // the program's labels and the amounts need not be.
+      const bool saisi = l.saisi || (r == 3 && k == 1);
+      const std::string unite = r == 3 && k == 2 ? esc(t.unite) : std::string();
+      h += "<td colspan=\"4\" class=\"pv-sd3label\">" + l.libelles[k] + unite + "</td>" + (l.saisi ? "<td>" : "<td class=\"pv-nw\">") +
+           (saisi ? esc(l.valeurs[k]) : l.valeurs[k]) + "</td>";
+    }
+    h += "</tr>";
+  }
   return h;
+}
+
+std::string tableSousDetailHTML(const std::string& tete, const std::vector<std::string>& lignes, const std::string& queue) {
+  std::string h = "<table class=\"pv-sd3\">" + tete + "<tbody>";
+  for (const std::string& r : lignes) h += r;
+  return h + queue + "</tbody></table>";
+}
+
+}  // namespace
+
+std::string buildSousDetailTableImprimable(const Value& sd, std::string_view unite) {
+  const TableSousDetail t = tableSousDetail(sd, unite);
+  return tableSousDetailHTML(teteSousDetail(t), lignesSousDetail(t), queueSousDetail(t));
 }
 
 std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const PiedSociete& pied) {
@@ -367,10 +343,11 @@ std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const Pi
                     esc("N° " + numero + " — " + lotLabelAvecBloc(s, sec) + " — " + champTexte((*l)["designation"])) +
                     " <span style=\"font-weight:normal\">(" + esc(unite) + ")</span></div>";
       b.classeTable = "pv-sd3";
-      b.theadHTML = teteSousDetailImprimable(sd);
-      b.lignes = lignesSousDetailImprimables(sd);
-      b.queueHTML = queueSousDetailImprimable(sd, unite);
-      c.blocs.push_back(b.ouverture + b.titreHTML + buildSousDetailTableImprimable(sd, unite) + b.fermeture);
+      const TableSousDetail table = tableSousDetail(sd, unite);
+      b.theadHTML = teteSousDetail(table);
+      b.lignes = lignesSousDetail(table);
+      b.queueHTML = queueSousDetail(table);
+      c.blocs.push_back(b.ouverture + b.titreHTML + tableSousDetailHTML(b.theadHTML, b.lignes, b.queueHTML) + b.fermeture);
       c.decoupables.push_back(std::move(b));
     }
   }

@@ -31,13 +31,10 @@ std::string enTeteInterne(const State& s, std::string_view titre, bool sansBande
 // The numbered footer of an internal document.
 std::string _piedInterneNumerote(const PiedSociete& pied, const PiedReglages& reglages, int numPage, int nbPages);
 
-// One breakdown as a table of three groups of five columns.
+// One breakdown as a table of three groups of five columns: the columns
+// and head (widened where a figure needs it), the rows of its components
+// (print/lignes_internes.h), and the four closing rows of totals.
 std::string buildSousDetailTableImprimable(const json::Value& sd, std::string_view unite);
-// Its parts: the columns and head (widened where a figure needs it), the
-// body rows, and the four closing rows of totals.
-std::string teteSousDetailImprimable(const json::Value& sd);
-std::vector<std::string> lignesSousDetailImprimables(const json::Value& sd);
-std::string queueSousDetailImprimable(const json::Value& sd, std::string_view unite);
 
 // The requests of the two documents; nullopt when there is nothing to print.
 std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const PiedSociete& pied);

@@ -10,6 +10,7 @@
 #include "model/nombres.h"
 #include "office/docx.h"
 #include "office/image.h"
+#include "print/docx_commun.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
 #include "schedule/imprimable.h"
@@ -32,15 +33,15 @@ OptionsRun run(double taille) { return OptionsRun().taille(taille); }
 OptionsPara para(int apres, const char* align = "") { return OptionsPara().apres(apres).align(align); }
 
 // A cell of the parties or key-dates tables: its title, then paragraphs.
-std::string titreCellule(const std::string& titre) {
-  return _docxPara(_docxRun(titre, run(8).gras().majuscules().couleur(DOCX_NAVY())), para(30, "center"));
+std::string titreCellule(const ReglagesDocx& rg, const std::string& titre) {
+  return _docxPara(_docxRun(titre, run(8).gras().majuscules().couleur(rg.DOCX_NAVY)), para(30, "center"));
 }
 
-std::string parties(const State& s, const PackPays& pack, int Wl) {
+std::string parties(const ReglagesDocx& rg, const State& s, const PackPays& pack, int Wl) {
   const Value& soc = s.societe;
   const int w = static_cast<int>(std::lround(Wl / 2.0));
-  auto cellule = [w](const std::string& titre, const std::string& nom, const std::vector<std::string>& lignes) {
-    std::string c = titreCellule(titre);
+  auto cellule = [w, &rg](const std::string& titre, const std::string& nom, const std::vector<std::string>& lignes) {
+    std::string c = titreCellule(rg, titre);
     c += _docxPara(_docxRun(nom.empty() ? "—" : nom, run(11).gras()), para(30, "center"));
     for (const std::string& l : lignes) {
       if (!l.empty()) c += _docxPara(_docxRun(l, run(8).couleur("555555")), para(20, "center"));
@@ -63,11 +64,11 @@ std::string parties(const State& s, const PackPays& pack, int Wl) {
   return _docxTable(_docxLigne(ligne), {w, w}, OptionsTable().couleurBordure("B9C6D8"));
 }
 
-std::string datesCles(const PlanningCalcule& P, int Wl) {
+std::string datesCles(const ReglagesDocx& rg, const PlanningCalcule& P, int Wl) {
   const int w1 = static_cast<int>(std::lround(Wl / 3.0));
   const int w3 = Wl - 2 * w1;
-  auto cellule = [](int w, const std::string& titre, const std::string& valeur, const std::string& detail) {
-    std::string c = titreCellule(titre);
+  auto cellule = [&rg](int w, const std::string& titre, const std::string& valeur, const std::string& detail) {
+    std::string c = titreCellule(rg, titre);
     c += _docxPara(_docxRun(valeur, run(12).gras()), para(detail.empty() ? 30 : 20, "center"));
     if (!detail.empty()) c += _docxPara(_docxRun(detail, run(8).couleur("555555")), para(20, "center"));
     return _docxCellule(c, OptionsCellule().largeur(w).fond("EDF2F9").vAlign("top"));
@@ -94,7 +95,7 @@ std::string celluleTexte(const std::string& texte, int largeur, const OptionsRun
   return _docxCellule(_docxPara(_docxRun(texte, r), para(20, align)), OptionsCellule().largeur(largeur));
 }
 
-std::string tableGraphe(const State& s, const PlanningCalcule& P, const ColonnesSemaines& c) {
+std::string tableGraphe(const ReglagesDocx& rg, const State& s, const PlanningCalcule& P, const ColonnesSemaines& c) {
   const auto& W = DOCX_COLONNES_TEXTE;
   const int total = 5 + c.nombre;
   std::string lignes;
@@ -103,7 +104,7 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
     const char* titres[] = {"Tâche", "Qté", "Durée", "Début", "Fin"};
     for (int i = 0; i < 5; ++i) {
       h += _docxCellule(_docxPara(_docxRun(titres[i], run(8).gras().couleur("FFFFFF")), para(20, "center")),
-                        OptionsCellule().largeur(W[i]).fond(DOCX_NAVY()));
+                        OptionsCellule().largeur(W[i]).fond(rg.DOCX_NAVY));
     }
     int moisPrecedent = -1;
     for (int k = 0; k < c.nombre; ++k) {
@@ -113,7 +114,7 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
       moisPrecedent = mois;
       h += _docxCellule(_docxPara(etiquette.empty() ? "" : _docxRun(etiquette, run(6).gras().couleur("FFFFFF")),
                                   para(10, "center")),
-                        OptionsCellule().fond(DOCX_NAVY()));
+                        OptionsCellule().fond(rg.DOCX_NAVY));
     }
     lignes += _docxLigne(h, OptionsLigne().entete());
   }
@@ -128,14 +129,14 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
         if (const Value* b = trouverBloc(s, bloc)) {
           lignes += _docxLigne(_docxCellule(
               _docxPara(_docxRun(champTexte((*b)["nom"]), run(10).gras().couleur("FFFFFF")), para(20)),
-              OptionsCellule().fusion(total).fond(DOCX_NAVY())));
+              OptionsCellule().fusion(total).fond(rg.DOCX_NAVY)));
         }
       }
       dernierBloc = bloc;
     }
     premier = false;
-    lignes += _docxLigne(_docxCellule(_docxPara(_docxRun(lot.lot, run(9).gras().couleur(DOCX_NAVY())), para(20)),
-                                      OptionsCellule().fusion(total).fond(DOCX_LOT())));
+    lignes += _docxLigne(_docxCellule(_docxPara(_docxRun(lot.lot, run(9).gras().couleur(rg.DOCX_NAVY)), para(20)),
+                                      OptionsCellule().fusion(total).fond(rg.DOCX_LOT)));
     for (const TachePlanning& t : lot.taches) {
       if (t.attente > 0 && t.debutAttente) {
         const EtendueBarre e = etendueAttente(*t.debutAttente, t.debut);
@@ -157,7 +158,7 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
       const EtendueBarre e = etendueBarre(t.debut, t.fin);
       const int de = c.colonne(e.debut);
       h += cellulesGraphe(c, duree ? std::optional(std::make_pair(de, std::max(de, c.colonne(e.finExclue - 1)))) : std::nullopt,
-                          DOCX_NAVY());
+                          rg.DOCX_NAVY);
       lignes += _docxLigne(h);
     }
   }
@@ -166,14 +167,14 @@ std::string tableGraphe(const State& s, const PlanningCalcule& P, const Colonnes
   return _docxTable(lignes, largeurs);
 }
 
-std::string etabliPar(const State& s, const Value& record, int Wl) {
+std::string etabliPar(const ReglagesDocx& rg, const State& s, const Value& record, int Wl) {
   const Value& soc = s.societe;
   const int w = static_cast<int>(std::lround(Wl / 2.0));
   const std::string ville = texteSaisi(soc["ville"]);
   const std::string date = dateFr(record["dateEtablissement"]);
   std::string fonction = texteSaisi(soc["signataireFonction"]);
   if (fonction.empty()) fonction = nomEntreprise(soc, "");
-  std::string g = _docxPara(_docxRun("ÉTABLI PAR", run(8).gras().couleur(DOCX_NAVY())),
+  std::string g = _docxPara(_docxRun("ÉTABLI PAR", run(8).gras().couleur(rg.DOCX_NAVY)),
                             para(30).bordureBas("E5E5E5", 4));
   g += _docxPara(_docxRun(ville.empty() ? date : texteIsoleSiBesoin(ville) + ", le " + date, run(9)), para(20));
   g += _docxPara(_docxRun(fonction, run(9).gras()), para(20));
@@ -217,20 +218,20 @@ ColonnesSemaines colonnesSemaines(const PlanningCalcule& P, int largeurUtile) {
 std::optional<std::vector<std::uint8_t>> construireDocxPlanning(const State& s, const PackPays& pack,
                                                                  const Value& record, const std::string& suffixe,
                                                                  Jour aujourdhui) {
-  _docxSyncReglages(s.miseEnPage);
+  const ReglagesDocx rg = reglagesDocx(s.miseEnPage);
   const PlanningCalcule P = calculerPlanning(s, record, aujourdhui);
   if (P.lots.empty()) return std::nullopt;
-  const int Wl = DOCX_LARGEUR_UTILE_PAYSAGE();
+  const int Wl = rg.DOCX_LARGEUR_UTILE_PAYSAGE;
   const Value& soc = s.societe;
   std::vector<std::string> corps;
   const std::optional<ImageDocx> logo = _docxImage(logoSociete(soc));
   if (logo) {
     corps.push_back(_docxParaImage(*logo, tailleLogoDoc(s.miseEnPage) / 10));
   } else {
-    corps.push_back(_docxPara(_docxRun(nomEntreprise(soc, ""), run(20).gras().couleur(DOCX_NAVY()))));
+    corps.push_back(_docxPara(_docxRun(nomEntreprise(soc, ""), run(20).gras().couleur(rg.DOCX_NAVY))));
   }
   corps.push_back(_docxPara("", OptionsPara().apres(0).bordureBas("333333", 8)));
-  corps.push_back(_docxPara(_docxRun("PLANNING DE RÉALISATION" + suffixe, run(16).gras().couleur(DOCX_NAVY())),
+  corps.push_back(_docxPara(_docxRun("PLANNING DE RÉALISATION" + suffixe, run(16).gras().couleur(rg.DOCX_NAVY)),
                             OptionsPara().avant(160).apres(40).align("center")));
   const std::string numero = texteSaisi(s.devisNumero);
   std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — établi le " +
@@ -248,11 +249,11 @@ std::optional<std::vector<std::uint8_t>> construireDocxPlanning(const State& s, 
     t += " — ne représente que le reste à faire à cette date.";
     corps.push_back(_docxPara(_docxRun(t, run(8).italique().couleur("666666")), para(160, "center")));
   }
-  corps.push_back(parties(s, pack, Wl));
+  corps.push_back(parties(rg, s, pack, Wl));
   corps.push_back(_docxPara(""));
-  corps.push_back(datesCles(P, Wl));
-  corps.push_back(_docxPara(_docxRun("DÉROULEMENT DES TRAVAUX", run(11).gras().couleur(DOCX_NAVY())),
-                            OptionsPara().avant(220).apres(60).bordureBas(DOCX_NAVY(), 4)));
+  corps.push_back(datesCles(rg, P, Wl));
+  corps.push_back(_docxPara(_docxRun("DÉROULEMENT DES TRAVAUX", run(11).gras().couleur(rg.DOCX_NAVY)),
+                            OptionsPara().avant(220).apres(60).bordureBas(rg.DOCX_NAVY, 4)));
   const ColonnesSemaines c = colonnesSemaines(P, Wl);
   if (c.semainesParColonne > 1) {
     corps.push_back(_docxPara(_docxRun("Chaque colonne du diagramme représente " + std::to_string(c.semainesParColonne) +
@@ -260,8 +261,8 @@ std::optional<std::vector<std::uint8_t>> construireDocxPlanning(const State& s, 
                                        run(7).italique().couleur("8a93a3")),
                               para(40)));
   }
-  corps.push_back(tableGraphe(s, P, c));
-  corps.push_back(_docxPara(_docxRun("■ ", run(10).gras().couleur(DOCX_NAVY())) +
+  corps.push_back(tableGraphe(rg, s, P, c));
+  corps.push_back(_docxPara(_docxRun("■ ", run(10).gras().couleur(rg.DOCX_NAVY)) +
                                 _docxRun("durée d'une tâche    ", run(8).couleur("666666")) +
                                 _docxRun("■ ", run(10).gras().couleur("C09050")) +
                                 _docxRun("attente (séchage, livraison, autre corps d'état)", run(8).couleur("666666")),
@@ -273,9 +274,9 @@ std::optional<std::vector<std::uint8_t>> construireDocxPlanning(const State& s, 
                             para(100)));
   const std::string mentions = texteSaisi(soc["mentions"]);
   if (!mentions.empty()) corps.push_back(_docxPara(_docxRun(champTexte(soc["mentions"]), run(8).couleur("555555")), para(100)));
-  corps.push_back(etabliPar(s, record, Wl));
+  corps.push_back(etabliPar(rg, s, record, Wl));
   const std::string pied = _docxPiedClientXml(piedSocieteTexte(soc, pack), piedReglages(s.miseEnPage));
-  return _docxAssemblerPaquetInterne(corps, logo, OptionsPaquet().paysage().piedXml(pied));
+  return _docxAssemblerPaquetInterne(corps, logo, rg.marges, pied, OptionsPaquet().paysage());
 }
 
 std::string nomFichierPlanningWord(const State& s, bool actualise, const std::string& marque) {

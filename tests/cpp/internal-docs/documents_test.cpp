@@ -152,7 +152,7 @@ TEST_F(Documents, ValeursSaisiesTellesQuelles) {
       "mainOeuvre":[{"designation":"A","unite":"h","quantite":"1","pu":"1"},{"designation":"B","unite":"h","quantite":"1","pu":"1"},
                     {"designation":"C","unite":"h","quantite":"1","pu":"1"},{"designation":"D","unite":"h","quantite":"1","pu":"1"}],
       "perte":"0,05","rendementMateriel":"1","rendementMo":"1","coef":"1.35"})");
-  const std::string x = construireDocxLignesSousDetail3col(sd, "m2");
+  const std::string x = construireDocxLignesSousDetail3col(ReglagesDocx{}, sd, "m2");
   EXPECT_NE(x.find(">0,05<"), std::string::npos);
   EXPECT_EQ(compte(x, "<w:tr>") + compte(x, "<w:tr "), 2u + 4u + 4u);
   EXPECT_NE(x.find("PRIX DE VENTE HT / m2"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "office/xlsx.h"
 #include "office/xml.h"
 #include "office/zip.h"
+#include "print/docx_commun.h"
 #include "support/texte.h"
 
 namespace {
@@ -294,21 +295,25 @@ TEST(Xlsx, PaquetDansLOrdreAvecLesFeuillesPresentes) {
 
 // ---- Word processor ----------------------------------------------------------------------
 
-class Docx : public ::testing::Test {
- protected:
-  void SetUp() override { qv::_docxSyncReglages(qv::json::Value::object()); }
-};
+class Docx : public ::testing::Test {};
 
 TEST_F(Docx, ReglagesParDefautEtMarges) {
-  EXPECT_EQ(qv::DOCX_NAVY(), "1F3864");
-  EXPECT_EQ(qv::DOCX_LOT(), "E2E5EB");
-  EXPECT_EQ(qv::DOCX_LARGEUR_UTILE(), 9638);
-  EXPECT_EQ(qv::DOCX_LARGEUR_UTILE_PAYSAGE(), 14570);
-  const qv::MargesTwips m = qv::_docxMargesTwips();
-  EXPECT_EQ(std::vector<int>({m.haut, m.bas, m.gauche, m.droite}), std::vector<int>({794, 680, 1134, 1134}));
-  qv::_docxSyncReglages(*qv::json::parse(R"({"couleur":"C0272D","margeGauche":25,"margeDroite":25})"));
-  EXPECT_EQ(qv::DOCX_NAVY(), "C0272D");
-  EXPECT_EQ(qv::DOCX_LARGEUR_UTILE(), 9072);
+  // The settings of the default layout are the record's defaults.
+  for (const qv::ReglagesDocx& r : {qv::ReglagesDocx{}, qv::reglagesDocx(qv::json::Value::object())}) {
+    EXPECT_EQ(r.DOCX_NAVY, "1F3864");
+    EXPECT_EQ(r.DOCX_LOT, "E2E5EB");
+    EXPECT_EQ(r.DOCX_LARGEUR_UTILE, 9638);
+    EXPECT_EQ(r.DOCX_LARGEUR_UTILE_PAYSAGE, 14570);
+    EXPECT_EQ(std::vector<int>({r.marges.haut, r.marges.bas, r.marges.gauche, r.marges.droite}),
+              std::vector<int>({794, 680, 1134, 1134}));
+  }
+  // Two layouts give two values: taking one leaves the other as it was.
+  const qv::ReglagesDocx rouge = qv::reglagesDocx(*qv::json::parse(R"({"couleur":"C0272D","margeGauche":25,"margeDroite":25})"));
+  const qv::ReglagesDocx defaut = qv::reglagesDocx(qv::json::Value::object());
+  EXPECT_EQ(rouge.DOCX_NAVY, "C0272D");
+  EXPECT_EQ(rouge.DOCX_LARGEUR_UTILE, 9072);
+  EXPECT_EQ(rouge.DOCX_LARGEUR_UTILE_PAYSAGE, 14004);
+  EXPECT_EQ(defaut.DOCX_NAVY, "1F3864");
 }
 
 TEST_F(Docx, AdaptationDesColonnes) {
@@ -329,7 +334,7 @@ TEST_F(Docx, RunsEtParagraphes) {
   EXPECT_EQ(compte(deux, "<w:br/>"), 1u);
   EXPECT_NE(deux.find("ligne 1</w:t><w:br/><w:t xml:space=\"preserve\">ligne 2"), std::string::npos);
   EXPECT_NE(qv::_docxRun("").find("<w:t xml:space=\"preserve\"></w:t>"), std::string::npos);
-  EXPECT_EQ(qv::_docxPara("", qv::OptionsPara().bordureBas().fond("EEEEEE").avant(10).apres(0).align("both")),
+  EXPECT_EQ(qv::_docxPara("", qv::OptionsPara().bordureBas("1F3864").fond("EEEEEE").avant(10).apres(0).align("both")),
             "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"2\" w:color=\"1F3864\"/></w:pBdr>"
             "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"EEEEEE\"/>"
             "<w:spacing w:before=\"10\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"both\"/></w:pPr></w:p>");
@@ -498,7 +503,7 @@ TEST_F(Docx, PaquetAvecEtSansLogo) {
   img.hauteur = 2;
   const std::vector<std::string> corps = {qv::_docxPara(qv::_docxRun("Bonjour"))};
   std::vector<std::string> ordre;
-  const auto avec = lireZip(qv::_docxAssemblerPaquetInterne(corps, img, qv::OptionsPaquet().piedXml("<w:ftr/>")), &ordre);
+  const auto avec = lireZip(qv::_docxAssemblerPaquetInterne(corps, img, qv::MargesTwips{}, "<w:ftr/>"), &ordre);
   EXPECT_EQ(ordre, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
                                              "word/footer1.xml", "word/_rels/document.xml.rels", "word/media/logo.png"}));
   EXPECT_NE(avec.at("[Content_Types].xml").find("<Default Extension=\"png\" ContentType=\"image/png\"/>"), std::string::npos);
@@ -510,7 +515,9 @@ TEST_F(Docx, PaquetAvecEtSansLogo) {
                       "w:footer=\"454\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>"),
             std::string::npos);
   ordre.clear();
-  const auto sans = lireZip(qv::_docxAssemblerPaquetInterne(corps, std::nullopt, qv::OptionsPaquet().paysage()), &ordre);
+  const auto sans = lireZip(qv::_docxAssemblerPaquetInterne(corps, std::nullopt, qv::MargesTwips{},
+                                                            qv::_docxPiedInterneXml({"L1", "L2"}, {}), qv::OptionsPaquet().paysage()),
+                            &ordre);
   EXPECT_EQ(ordre.size(), 6u);
   EXPECT_EQ(sans.at("[Content_Types].xml").find("image/"), std::string::npos);
   EXPECT_NE(sans.at("word/document.xml").find("<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"), std::string::npos);

@@ -10,13 +10,13 @@
 
 #include "company/pays.h"
 #include "company/societe.h"
+#include "exports/classeur_devis.h"
 #include "model/document.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
-#include "office/classeur_devis.h"
-#include "office/devis_docx.h"
+#include "print/devis_docx.h"
 #include "support/exemples.h"
 
 using qvtest::ecrireFichier;

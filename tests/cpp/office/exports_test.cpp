@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "exports/classeur_devis.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "model/texte.h"
 #include "model/totaux.h"
-#include "office/classeur_devis.h"
-#include "office/devis_docx.h"
 #include "office/docx.h"
 #include "office/xlsx.h"
+#include "print/devis_docx.h"
 #include "support/texte.h"
 
 namespace {

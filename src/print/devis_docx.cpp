@@ -1,17 +1,17 @@
-#include "office/devis_docx.h"
+#include "print/devis_docx.h"
 
 #include <cmath>
 #include <optional>
 
 #include "company/produit.h"
 #include "model/bidi.h"
-#include "model/blocs.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "model/totaux.h"
 #include "office/docx.h"
-#include "office/zip.h"
 #include "print/devis_client.h"
+#include "print/docx_commun.h"
+#include "print/lignes_devis.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
 
@@ -32,7 +32,7 @@ constexpr std::string_view REGLE_ENTETE = "333333";
 const std::vector<int> LARGEURS_DETAIL = {500, 4030, 870, 1160, 1400, 1678};
 constexpr int COLONNES = 6;
 
-std::string montant(double v) { return money(v) + " " + DEV(); }
+std::string montant(double v) { return montantDevis(v); }
 
 std::string texteSaisi(const json::Value& v) { return trimJs(champTexte(v)); }
 
@@ -41,16 +41,16 @@ std::string para(std::string_view texte, const OptionsRun& r, const OptionsPara&
 }
 
 // A section heading stays on the page of what follows it.
-std::string titreSection(std::string_view texte) {
-  return para(texte, OptionsRun().gras().taille(11).couleur(DOCX_NAVY()),
-              OptionsPara().avant(220).apres(60).bordureBas(DOCX_NAVY(), 4).avecSuivant());
+std::string titreSection(const ReglagesDocx& rg, std::string_view texte) {
+  return para(texte, OptionsRun().gras().taille(11).couleur(rg.DOCX_NAVY),
+              OptionsPara().avant(220).apres(60).bordureBas(rg.DOCX_NAVY, 4).avecSuivant());
 }
 
 // ---- Parties and signature ---------------------------------------------------------
 
-std::string cellulePartie(int largeur, std::string_view titre, const std::string& nom,
+std::string cellulePartie(const ReglagesDocx& rg, int largeur, std::string_view titre, const std::string& nom,
                           const std::vector<std::string>& details) {
-  std::string c = para(titre, OptionsRun().gras().taille(8).couleur(DOCX_NAVY()).majuscules(),
+  std::string c = para(titre, OptionsRun().gras().taille(8).couleur(rg.DOCX_NAVY).majuscules(),
                        OptionsPara().apres(30).align("center"));
   c += para(nom.empty() ? "—" : nom, OptionsRun().gras().taille(11), OptionsPara().apres(30).align("center"));
   for (const std::string& d : details) {
@@ -72,10 +72,10 @@ std::vector<std::string> lignesDe(const std::string& texte) {
   return r;
 }
 
-std::string tableParties(const State& s, const PiedSociete& pied, int demi) {
+std::string tableParties(const ReglagesDocx& rg, const State& s, const PiedSociete& pied, int demi) {
   const std::string cellules =
-      cellulePartie(demi, PRODUIT.libEmetteur, champTexte(s.societe["nom"]), {pied.l1, pied.l2}) +
-      cellulePartie(demi, PRODUIT.libClientCourt, texteSaisi(s.clientNom), lignesDe(champTexte(s.clientAdresse)));
+      cellulePartie(rg, demi, PRODUIT.libEmetteur, champTexte(s.societe["nom"]), {pied.l1, pied.l2}) +
+      cellulePartie(rg, demi, PRODUIT.libClientCourt, texteSaisi(s.clientNom), lignesDe(champTexte(s.clientAdresse)));
   return _docxTable(_docxLigne(cellules), {demi, demi}, OptionsTable().couleurBordure(BORDURE_PARTIES));
 }
 
@@ -84,25 +84,26 @@ struct LigneSignature {
   OptionsRun run;
 };
 
-std::string celluleSignature(int largeur, std::string_view titre, const std::vector<LigneSignature>& lignes) {
-  std::string c = para(titre, OptionsRun().gras().taille(8).couleur(DOCX_NAVY()).majuscules(),
+std::string celluleSignature(const ReglagesDocx& rg, int largeur, std::string_view titre,
+                             const std::vector<LigneSignature>& lignes) {
+  std::string c = para(titre, OptionsRun().gras().taille(8).couleur(rg.DOCX_NAVY).majuscules(),
                        OptionsPara().apres(40).bordureBas(BORDURE_PARTIES, 4));
   for (const LigneSignature& l : lignes) c += para(l.texte, l.run, OptionsPara().apres(20));
   c += _docxPara("", OptionsPara().apres(700));  // room for the signature
   return _docxCellule(c, OptionsCellule().largeur(largeur).vAlign("top"));
 }
 
-std::string tableSignature(const State& s, int demi) {
+std::string tableSignature(const ReglagesDocx& rg, const State& s, int demi) {
   const std::string ville = texteSaisi(s.societe["ville"]);
   const std::string date = dateFr(s.dateDevis);
   const std::string lieu = ville.empty() ? date : texteIsoleSiBesoin(ville) + ", le " + date;
   const std::string gauche =
-      celluleSignature(demi, "L'entreprise",
+      celluleSignature(rg, demi, "L'entreprise",
                        {{lieu, OptionsRun().taille(9)},
                         {champTexte(s.societe["signataireFonction"]), OptionsRun().taille(9).gras()},
                         {champTexte(s.societe["signataireNom"]), OptionsRun().taille(9).couleur(GRIS_TEXTE)}});
   const std::string droite =
-      celluleSignature(demi, "Le client",
+      celluleSignature(rg, demi, "Le client",
                        {{"Date : " + std::string(38, '.'), OptionsRun().taille(9)},
                         {"Mention « Bon pour accord » manuscrite,", OptionsRun().taille(9).gras()},
                         {"précédée de la signature", OptionsRun().taille(9).couleur(GRIS_TEXTE)}});
@@ -127,7 +128,7 @@ std::string ligneTotal(std::string_view libelle, const std::string& valeur, std:
                     celluleTexte(valeur, r, "right", OptionsCellule().fond(fond)));
 }
 
-std::string tableDetail(const State& s, const Totaux& t, const std::vector<int>& largeurs) {
+std::string tableDetail(const ReglagesDocx& rg, const State& s, const Totaux& t, const std::vector<int>& largeurs) {
   std::string lignes;
   {
     const OptionsRun r = OptionsRun().gras().taille(9).couleur(BLANC);
@@ -135,62 +136,47 @@ std::string tableDetail(const State& s, const Totaux& t, const std::vector<int>&
     std::string cellules;
     for (int i = 0; i < COLONNES; ++i) {
       cellules += celluleTexte(titres[i], r, i == 1 ? "left" : "center",
-                               OptionsCellule().largeur(largeurs[static_cast<std::size_t>(i)]).fond(DOCX_NAVY()));
+                               OptionsCellule().largeur(largeurs[static_cast<std::size_t>(i)]).fond(rg.DOCX_NAVY));
     }
     lignes += _docxLigne(cellules, OptionsLigne().entete());
   }
-  std::vector<const json::Value*> lots;
-  for (const json::Value& sec : s.sections.items()) {
-    if (sec.isObject() && !lignesRetenues(sec).empty()) lots.push_back(&sec);
-  }
-  const bool avecLots = lots.size() > 1;
-  const bool avecBlocs = multiBlocsActifs(s);
-  const auto numeros = numerosLignesDevis(s);
-  std::optional<std::string> dernierBloc;
   const OptionsRun r9 = OptionsRun().taille(9);
-  for (const json::Value* sec : lots) {
-    if (avecBlocs) {
-      const std::string bloc = champTexte((*sec)["blocId"]);
-      if (!dernierBloc || *dernierBloc != bloc) {
-        const json::Value* b = trouverBloc(s, bloc);
-        lignes += ligneBande(b ? champTexte((*b)["nom"]) : std::string(), OptionsRun().gras().taille(10).couleur(BLANC),
-                             DOCX_ROUGE);
-        dernierBloc = bloc;
-      }
-    }
-    if (avecLots) lignes += ligneBande(lotLabelAvecTva(s, *sec), OptionsRun().gras().taille(9).couleur(DOCX_NAVY()), DOCX_LOT());
-    for (const json::Value* l : lignesRetenues(*sec)) {
-      const auto n = numeros.find(champTexte((*l)["id"]));
-      std::string cellules = celluleTexte(n == numeros.end() ? std::string() : n->second, r9, "center");
-      cellules += celluleTexte(champTexte((*l)["designation"]), r9, "");
-      cellules += celluleTexte(champTexte((*l)["quantite"]), r9, "center");
-      cellules += celluleTexte(champTexte((*l)["unite"]), r9, "center");
-      cellules += celluleTexte(montant(num((*l)["pu"])), r9, "right");
-      // The amount exactly as the totals count it (rounded line total).
-      cellules += celluleTexte(montant(totalLigneRetenu(*l)), r9, "right");
-      lignes += _docxLigne(cellules);
+  for (const LigneDetailDevis& l : lignesDetailDevis(s)) {
+    switch (l.genre) {
+      case LigneDetailDevis::Genre::bloc:
+        lignes += ligneBande(l.nomBloc, OptionsRun().gras().taille(10).couleur(BLANC), DOCX_ROUGE);
+        break;
+      case LigneDetailDevis::Genre::lot:
+        lignes += ligneBande(lotLabelAvecTva(s, *l.lot), OptionsRun().gras().taille(9).couleur(rg.DOCX_NAVY), rg.DOCX_LOT);
+        break;
+      case LigneDetailDevis::Genre::ligne:
+        lignes += _docxLigne(celluleTexte(l.numero, r9, "center") + celluleTexte(l.designation, r9, "") +
+                             celluleTexte(l.quantite, r9, "center") + celluleTexte(l.unite, r9, "center") +
+                             celluleTexte(l.prixUnitaire, r9, "right") + celluleTexte(l.montant, r9, "right"));
+        break;
     }
   }
-  lignes += ligneTotal("Total HT", montant(t.totalHTBrut), DOCX_GRIS);
-  if (t.remisePct > 0) {
-    lignes += ligneTotal("Remise commerciale (" + money(t.remisePct) + " %)", "- " + montant(t.remiseMontant), DOCX_GRIS);
-    lignes += ligneTotal("Total HT après remise", montant(t.totalHT), DOCX_GRIS);
-  }
-  for (const GroupeTaux& g : t.parTaux) {
-    lignes += ligneTotal("TVA (" + pctFr(g.taux) + " %)", montant(g.tvaMontant), DOCX_GRIS);
-    if (!g.mention.empty()) {
-      lignes += _docxLigne(celluleTexte(g.mention, OptionsRun().italique().taille(7).couleur(GRIS_MENTION), "left",
-                                        OptionsCellule().fusion(COLONNES)));
+  for (const LigneTotalDevis& l : lignesTotauxDevis(t)) {
+    switch (l.genre) {
+      case LigneTotalDevis::Genre::total:
+        lignes += ligneTotal(l.libelle, l.valeur, DOCX_GRIS);
+        break;
+      case LigneTotalDevis::Genre::mention:
+        lignes += _docxLigne(celluleTexte(l.libelle, OptionsRun().italique().taille(7).couleur(GRIS_MENTION), "left",
+                                          OptionsCellule().fusion(COLONNES)));
+        break;
+      case LigneTotalDevis::Genre::ttc:
+        lignes += ligneTotal(l.libelle, l.valeur, rg.DOCX_LOT, rg.DOCX_NAVY);
+        break;
     }
   }
-  lignes += ligneTotal("Total TTC", montant(t.totalTTC), DOCX_LOT(), DOCX_NAVY());
   return _docxTable(lignes, largeurs);
 }
 
-std::string tableRecap(const std::vector<RecapBloc>& recap, const std::vector<int>& largeurs) {
+std::string tableRecap(const ReglagesDocx& rg, const std::vector<RecapBloc>& recap, const std::vector<int>& largeurs) {
   const OptionsRun r = OptionsRun().gras().taille(9).couleur(BLANC);
-  std::string lignes = _docxLigne(celluleTexte("Bâtiment", r, "left", OptionsCellule().fusion(5).fond(DOCX_NAVY())) +
-                                      celluleTexte("Total HT", r, "center", OptionsCellule().fusion(1).fond(DOCX_NAVY())),
+  std::string lignes = _docxLigne(celluleTexte("Bâtiment", r, "left", OptionsCellule().fusion(5).fond(rg.DOCX_NAVY)) +
+                                      celluleTexte("Total HT", r, "center", OptionsCellule().fusion(1).fond(rg.DOCX_NAVY)),
                                   OptionsLigne().entete());
   for (const RecapBloc& b : recap) {
     lignes += _docxLigne(celluleTexte(b.nom, r, "left", OptionsCellule().fusion(5).fond(DOCX_ROUGE)) +
@@ -202,8 +188,8 @@ std::string tableRecap(const std::vector<RecapBloc>& recap, const std::vector<in
 }  // namespace
 
 CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedSociete& pied) {
-  _docxSyncReglages(s.miseEnPage);
-  const int W = DOCX_LARGEUR_UTILE();
+  const ReglagesDocx rg = reglagesDocx(s.miseEnPage);
+  const int W = rg.DOCX_LARGEUR_UTILE;
   const int demi = static_cast<int>(std::lround(W / 2.0));
   const Totaux t = computeTotals(s, pays);
   CorpsDocxDevis d;
@@ -215,7 +201,7 @@ CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedS
   } else {
     std::string nom = champTexte(s.societe["nom"]);
     if (nom.empty()) nom = champTexte(s.societe["raisonSociale"]);
-    c.push_back(para(nom, OptionsRun().gras().taille(20).couleur(DOCX_NAVY()), OptionsPara()));
+    c.push_back(para(nom, OptionsRun().gras().taille(20).couleur(rg.DOCX_NAVY), OptionsPara()));
   }
   c.push_back(_docxPara("", OptionsPara().apres(0).bordureBas(REGLE_ENTETE, 8)));
 
@@ -229,23 +215,23 @@ CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedS
   if (!sousTitre.empty()) {
     c.push_back(para(sousTitre, OptionsRun().taille(11).couleur(NOIR_TITRE), OptionsPara().apres(160).align("center")));
   }
-  c.push_back(tableParties(s, pied, demi));
+  c.push_back(tableParties(rg, s, pied, demi));
 
   if (!texteSaisi(s.objet).empty()) {
-    c.push_back(titreSection(PRODUIT.objetTitre));
+    c.push_back(titreSection(rg, PRODUIT.objetTitre));
     c.push_back(para(champTexte(s.objet), OptionsRun(), OptionsPara().apres(80).align("both")));
   }
-  c.push_back(titreSection(PRODUIT.detailTitre));
+  c.push_back(titreSection(rg, PRODUIT.detailTitre));
   const std::vector<int> largeurs = _docxAdapterColonnes(LARGEURS_DETAIL, W);
-  c.push_back(tableDetail(s, t, largeurs));
+  c.push_back(tableDetail(rg, s, t, largeurs));
 
   const std::vector<RecapBloc> recap = recapParBlocDevis(s);
   if (recap.size() > 1) {
-    c.push_back(titreSection("RÉCAPITULATIF PAR BÂTIMENT"));
-    c.push_back(tableRecap(recap, largeurs));
+    c.push_back(titreSection(rg, "RÉCAPITULATIF PAR BÂTIMENT"));
+    c.push_back(tableRecap(rg, recap, largeurs));
   }
 
-  c.push_back(titreSection("MODALITÉS"));
+  c.push_back(titreSection(rg, "MODALITÉS"));
   const auto& echeances = s.echeances.items();
   if (!echeances.empty()) {
     c.push_back(para("• Échéancier de règlement :", OptionsRun().taille(9), OptionsPara().apres(30)));
@@ -264,14 +250,14 @@ CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedS
     c.push_back(para(mentions, OptionsRun().taille(8).couleur(GRIS_TEXTE), OptionsPara().avant(80)));
   }
   c.push_back(_docxPara("", OptionsPara().apres(160)));
-  c.push_back(tableSignature(s, demi));
+  c.push_back(tableSignature(rg, s, demi));
   return d;
 }
 
 std::vector<std::uint8_t> construireDocxDevis(const State& s, const PaysDevis& pays, const PiedSociete& pied) {
   CorpsDocxDevis d = corpsDocxDevis(s, pays, pied);
-  return _docxAssemblerPaquetInterne(d.blocs, d.logo,
-                                     OptionsPaquet().piedXml(_docxPiedClientXml(pied, piedReglages(s.miseEnPage))));
+  return _docxAssemblerPaquetInterne(d.blocs, d.logo, reglagesDocx(s.miseEnPage).marges,
+                                     _docxPiedClientXml(pied, piedReglages(s.miseEnPage)));
 }
 
 std::vector<std::uint8_t> construireDocxDevis() { return construireDocxDevis(etat(), paysActif(), piedSocieteTexte()); }

@@ -1,6 +1,7 @@
 // The client quote as a Word document (.docx), for the user to retouch
 // before sending it: the same content, order and figures as the printed
-// client quote, built with the word-processor blocks.
+// client quote (its rows are print/lignes_devis.h's), built with the
+// word-processor blocks.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,7 @@
 namespace qv {
 
 // The document's body blocks and its logo, for the quote `s` with the
-// active pack's figures. Refreshes the word-processor settings from
-// s.miseEnPage first.
+// active pack's figures, in the word-processor settings of s.miseEnPage.
 struct CorpsDocxDevis {
   std::vector<std::string> blocs;
   std::optional<ImageDocx> logo;

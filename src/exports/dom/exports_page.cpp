@@ -1,4 +1,4 @@
-#include "office/dom/exports_page.h"
+#include "exports/dom/exports_page.h"
 
 #include <emscripten/val.h>
 
@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "exports/classeur_devis.h"
 #include "model/bidi.h"
 #include "model/etat.h"
-#include "office/classeur_devis.h"
-#include "office/devis_docx.h"
 #include "office/docx.h"
 #include "office/image.h"
 #include "office/xlsx.h"
+#include "print/devis_docx.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie.h"

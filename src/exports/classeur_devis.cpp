@@ -1,4 +1,4 @@
-#include "office/classeur_devis.h"
+#include "exports/classeur_devis.h"
 
 #include <algorithm>
 #include <optional>

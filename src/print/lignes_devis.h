@@ -1,0 +1,47 @@
+// The rows of the client quote's detail table, worked out once for the
+// printed quote (print/devis_client.cpp) and the Word quote
+// (print/devis_docx.cpp): which bands and lines it shows in which order,
+// each line's number and figures, and the total rows under them. Each
+// format only writes the rows in its own markup.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/etat.h"
+#include "model/json.h"
+#include "model/totaux.h"
+
+namespace qv {
+
+struct LigneDetailDevis {
+  enum class Genre { bloc, lot, ligne };
+  Genre genre = Genre::ligne;
+  // A building band: the building's name.
+  std::string nomBloc;
+  // A lot band: the lot, whose label (with its tax rate) each format writes.
+  const json::Value* lot = nullptr;
+  // A priced line: its number, texts as typed, and its figures as shown
+  // (the amount exactly as the totals count it: the rounded line total).
+  std::string numero, designation, quantite, unite, prixUnitaire, montant;
+};
+// Only lots with a retained line; a building band where the building
+// changes (buildings shown), a lot band before each lot (more than one lot).
+std::vector<LigneDetailDevis> lignesDetailDevis(const State& s);
+
+struct LigneTotalDevis {
+  enum class Genre { total, mention, ttc };
+  Genre genre = Genre::total;
+  std::string libelle;  // a mention row: the mention
+  std::string valeur;
+};
+// Total before discount, the discount and the total after it (when there
+// is a discount), one tax row per rate followed by its mention, the total
+// with tax.
+std::vector<LigneTotalDevis> lignesTotauxDevis(const Totaux& t);
+
+// An amount as the quote's documents show it: the money figure and the
+// currency's symbol.
+std::string montantDevis(double v);
+
+}  // namespace qv
