@@ -14,7 +14,7 @@ import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import { demarrerService } from '../../tests/support/service-local.mjs';
-import { client, devis } from '../../tests/js/service/aides.mjs';
+import { client, devis } from '../../tests/support/client-service.mjs';
 import { arg, demarrerNginx } from './wrk-commun.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));

@@ -38,7 +38,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import { devis } from '../../tests/js/service/aides.mjs';
+import { devis } from '../../tests/support/client-service.mjs';
 import { programmeBanc } from '../support/programme.mjs';
 import { arg, borneLache, demarrerNginx, wrk, tempsSync, centile, min, mediane } from './wrk-commun.mjs';
 

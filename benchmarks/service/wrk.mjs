@@ -32,7 +32,7 @@ import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import http from 'node:http';
 import { lancer, societe } from './lancer.mjs';
-import { devis } from '../../tests/js/service/aides.mjs';
+import { devis } from '../../tests/support/client-service.mjs';
 import { arg, borneLache, demarrerNginx, wrk as lancerWrk, tempsSync, centile as centileDe, min, mediane } from './wrk-commun.mjs';
 
 const TOURS = Number(arg('--tours', 5));

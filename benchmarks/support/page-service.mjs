@@ -10,8 +10,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { lancer } from '../service/lancer.mjs';
-import { creerCompte, nouveauContexte, ecrireDevis } from '../../tests/browser/loader/outils.mjs';
-import { devis } from '../../tests/js/service/aides.mjs';
+import { creerCompte, nouveauContexte, ecrireDevis } from '../../tests/support/comptes-service.mjs';
+import { devis } from '../../tests/support/client-service.mjs';
 
 // The page's files that a browser asks for (csp.txt and policy-base.json
 // are the service's own).

@@ -1,35 +1,13 @@
-// Helpers of the loader's browser tests: a page served by the local service
-// with its configuration pointing at that service, the editor double in
-// place of app.js, and accounts made through the provider's JSON API.
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { requeteCognito } from '../../support/service-local.mjs';
+// Helpers of the loader's browser tests: the page opened and its status
+// line awaited, colleagues invited, quote documents; accounts and the
+// page's context come from tests/support/comptes-service.mjs.
+import { api, nouveauContexte } from '../../support/comptes-service.mjs';
 
-const ici = path.dirname(fileURLToPath(import.meta.url));
-export const FAUX_APP = fs.readFileSync(path.join(ici, 'faux-app.js'), 'utf8');
-export const CLE_JETONS = 'quilvor_auth_cognito_v1';
-export const MOT_DE_PASSE = 'Chantier-2024-ok';
-
-// A browser context on the service's page. Options: fauxApp (default true):
-// app.js is the editor double; jetons: a signed-in user's token record.
-export async function nouveauContexte(navigateur, service, { fauxApp = true, jetons = null, viewport } = {}) {
-  const contexte = await navigateur.newContext(viewport ? { viewport } : {});
-  const config = `window.QUILVOR_CONFIG = ${JSON.stringify(service.config)};\n`;
-  await contexte.route(/\/config\.js$/, (r) => r.fulfill({ contentType: 'text/javascript', body: config }));
-  if (fauxApp) {
-    await contexte.route(/\/app\.js$/, (r) => r.fulfill({ contentType: 'text/javascript', body: FAUX_APP }));
-  }
-  if (jetons) {
-    await contexte.addInitScript(([cle, valeur]) => {
-      if (!sessionStorage.getItem('__jetonsPoses')) {
-        localStorage.setItem(cle, valeur);
-        sessionStorage.setItem('__jetonsPoses', '1');
-      }
-    }, [CLE_JETONS, JSON.stringify(jetons)]);
-  }
-  return contexte;
-}
+// Accounts, tokens, the page's context and quotes written through the API
+// are shared with the benchmarks (tests/support/comptes-service.mjs).
+export {
+  CLE_JETONS, FAUX_APP, MOT_DE_PASSE, api, creerCompte, ecrireDevis, nouveauContexte, seConnecter,
+} from '../../support/comptes-service.mjs';
 
 // Opens the page and collects console errors and uncaught exceptions.
 export async function ouvrirPage(contexte, service) {
@@ -73,56 +51,6 @@ export async function attendreStatut(page, motif, timeout = 60000) {
   }
 }
 
-async function cognito(service, action, corps) {
-  const r = await requeteCognito(service, action, corps);
-  const texte = await r.text();
-  const json = texte ? JSON.parse(texte) : {};
-  if (!r.ok) throw new Error(`${action} : ${r.status} ${texte}`);
-  return json;
-}
-
-export async function seConnecter(service, email, motDePasse = MOT_DE_PASSE) {
-  const r = await cognito(service, 'InitiateAuth', {
-    AuthFlow: 'USER_PASSWORD_AUTH', AuthParameters: { USERNAME: email, PASSWORD: motDePasse },
-  });
-  const a = r.AuthenticationResult;
-  return { email, idToken: a.IdToken, accessToken: a.AccessToken, refreshToken: a.RefreshToken || null };
-}
-
-export async function api(service, jetons, methode, chemin, corps, entetes = {}) {
-  const r = await fetch(service.apiUrl + chemin, {
-    method: methode,
-    headers: {
-      Authorization: 'Bearer ' + jetons.idToken,
-      ...(corps !== undefined ? { 'Content-Type': 'application/json' } : {}),
-      ...entetes,
-    },
-    body: corps !== undefined ? JSON.stringify(corps) : undefined,
-  });
-  const texte = await r.text();
-  let json = null;
-  try { json = texte ? JSON.parse(texte) : null; } catch { json = texte; }
-  return { status: r.status, corps: json, etag: r.headers.get('etag') };
-}
-
-// A confirmed user; with `societe`, the company created and the tokens
-// refreshed so that they carry it.
-export async function creerCompte(service, { email, nom = 'Utilisateur', societe = null, pays = 'FR', motDePasse = MOT_DE_PASSE } = {}) {
-  await cognito(service, 'SignUp', {
-    Username: email, Password: motDePasse,
-    UserAttributes: [{ Name: 'email', Value: email }, { Name: 'name', Value: nom }],
-  });
-  const code = await service.dernierCode(email);
-  await cognito(service, 'ConfirmSignUp', { Username: email, ConfirmationCode: code });
-  let jetons = await seConnecter(service, email, motDePasse);
-  if (societe) {
-    const r = await api(service, jetons, 'POST', '/organisations', { nom: societe, pays, cguAcceptees: true, cguVersion: '1.0' });
-    if (r.status >= 300) throw new Error('organisation : ' + r.status + ' ' + JSON.stringify(r.corps));
-    jetons = await seConnecter(service, email, motDePasse);
-  }
-  return { email, nom, motDePasse, jetons };
-}
-
 // A colleague invited by `admin` who has chosen their own password.
 export async function inviterCollegue(service, admin, { email, nom, role = 'membre' }) {
   const r = await api(service, admin.jetons, 'POST', '/equipe/invitations', { email, nom, role });
@@ -156,12 +84,6 @@ export function documentDevis({ numero = '', client = '', objet = '', date = '20
     statut, clientNom: client, objet,
     sections: [{ id: 's1', numero: 1, titre: 'Gros œuvre', tvaRate: '', tvaMotif: '', blocId: '', lignes }],
   };
-}
-
-export async function ecrireDevis(service, jetons, id, doc) {
-  const r = await api(service, jetons, 'PUT', '/projets/' + id, doc, { 'If-None-Match': '*' });
-  if (r.status >= 300) throw new Error('écriture : ' + r.status + ' ' + JSON.stringify(r.corps));
-  return r;
 }
 
 export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client, charge, devis } from './aides.mjs';
+import { client, charge, devis } from '../../support/client-service.mjs';
 
 let service, c, alice, bob, carole;
 before(async () => {

@@ -8,7 +8,7 @@ import net from 'node:net';
 import zlib from 'node:zlib';
 import { randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client, devis } from './aides.mjs';
+import { client, devis } from '../../support/client-service.mjs';
 
 const MIO = 1024 * 1024;
 let service, c, alice, port;

@@ -5,7 +5,7 @@ import crypto from 'node:crypto';
 import http from 'node:http';
 import zlib from 'node:zlib';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client, devis } from './aides.mjs';
+import { client, devis } from '../../support/client-service.mjs';
 
 let service, c, admin;
 before(async () => {

@@ -8,7 +8,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { randomBytes, randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client, devis } from './aides.mjs';
+import { client, devis } from '../../support/client-service.mjs';
 
 let service, c, alice;
 before(async () => {

@@ -8,7 +8,7 @@ import {
 } from '@aws-sdk/client-cognito-identity-provider';
 import { createRemoteJWKSet, jwtVerify } from 'jose';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client as clientBrut, MDP } from './aides.mjs';
+import { client as clientBrut, MDP } from '../../support/client-service.mjs';
 
 let service, idp, brut;
 before(async () => {

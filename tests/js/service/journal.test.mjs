@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { BINAIRE_SERVICE, IDENTIFIANTS } from '../../support/service-local.mjs';
-import { client, MDP } from './aides.mjs';
+import { client, MDP } from '../../support/client-service.mjs';
 
 test('le journal ne contient ni code, ni mot de passe, ni jeton', async () => {
   const donnees = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-journal-'));

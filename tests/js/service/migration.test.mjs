@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client, devis } from './aides.mjs';
+import { client, devis } from '../../support/client-service.mjs';
 
 const sql = (base, texte) => execFileSync('sqlite3', [base, '.timeout 5000', texte], { encoding: 'utf8' }).trim();
 

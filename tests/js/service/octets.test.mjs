@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import { randomUUID } from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
-import { client, devis } from './aides.mjs';
+import { client, devis } from '../../support/client-service.mjs';
 
 let service, c, alice, port;
 before(async () => {

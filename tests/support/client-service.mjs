@@ -1,7 +1,7 @@
-// Helpers of the service's protocol tests: raw calls to the company API and
-// to the identity provider, and ready-made accounts.
+// The service's protocol as its tests and benchmarks speak it: raw calls
+// to the company API and to the identity provider, and ready-made accounts.
 import assert from 'node:assert/strict';
-import { requeteCognito } from '../../support/service-local.mjs';
+import { requeteCognito } from './service-local.mjs';
 
 export const MDP = 'Chantier2025Ok';
 
