@@ -1,10 +1,12 @@
 // Keyboard and pointer while a window of the page is open: the page behind
-// is inert, Tab and Shift+Tab go round the topmost window, Escape presses its
-// close button, and focus goes back where it was when the window closes.
-// Rows picked with the mouse (role="button" on an element that is not a
-// control) are chosen with Enter or Space. The hosts are the windows' table
-// (src/ui/dom/fenetres.h); the loader's own bar, banner and dialogs stay
-// reachable.
+// (the editor, and the loader's quote bar and banner above it) is inert,
+// Tab and Shift+Tab go round the topmost window, Escape presses its close
+// button, and focus goes back where it was when the window closes. The
+// loader's own dialog (a save's conflict) is modal too and sits above every
+// window: while it is open the windows are behind it, and it has no key of
+// its own to close it. Rows picked with the mouse (role="button" on an
+// element that is not a control) are chosen with Enter or Space. The hosts
+// are the windows' table (src/ui/dom/fenetres.h).
 (function () {
   'use strict';
 
@@ -12,6 +14,11 @@
   const CONTROLES = new Set(['A', 'BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'OPTION', 'LABEL']);
   // Elements last focused, most recent last: where focus goes back to.
   const HISTORIQUE_MAX = 8;
+  // The page behind every window: the editor and the loader's bar and
+  // banner (the bar then lies under the windows' veil, index.html).
+  const DERRIERE = ['editeur', 'quilvor-barre', 'quilvor-bandeau'];
+  // The loader's dialogs, above every window.
+  const DIALOGUES_CHARGEUR = ['quilvor-dialogue'];
 
   function focusable(el) {
     if (el.disabled || el.closest('[inert]')) return false;
@@ -38,14 +45,16 @@
   }
 
   function suivre(hotes) {
-    const ids = Array.from(hotes || []);
+    const fenetres = Array.from(hotes || []);
+    const ids = fenetres.concat(DIALOGUES_CHARGEUR);
     const observes = new Set();
-    // Open windows, the last opened last: {hote, retour, signature}.
+    // Open windows, the last opened last, the loader's dialogs above them:
+    // {hote, retour, signature, dedans, chargeur}.
     const pile = [];
     const historique = [];
 
     const sommet = () => (pile.length ? pile[pile.length - 1] : null);
-    const ouvert = (h) => !!h && h.isConnected && h.firstElementChild !== null;
+    const ouvert = (h) => !!h && h.isConnected && h.firstElementChild !== null && !h.hidden;
     const actifReel = () => {
       const a = document.activeElement;
       return a && a !== document.body && a !== document.documentElement && a.isConnected ? a : null;
@@ -70,12 +79,21 @@
 
     function appliquerInerte() {
       const s = sommet();
-      const editeur = document.getElementById('editeur');
-      if (editeur) editeur.inert = !!s;
+      for (const id of DERRIERE) {
+        const e = document.getElementById(id);
+        if (e) e.inert = !!s;
+      }
       for (const id of ids) {
         const h = document.getElementById(id);
         if (h) h.inert = !!s && h !== s.hote;
       }
+    }
+
+    // A window opened while a loader dialog is open goes under it.
+    function empiler(entree) {
+      let i = pile.length;
+      if (!entree.chargeur) while (i > 0 && pile[i - 1].chargeur) i--;
+      pile.splice(i, 0, entree);
     }
 
     // Focus inside the window, unless it is there already: the element it
@@ -145,7 +163,7 @@
           const a = actifReel();
           if (a && !h.contains(a)) retour = a;
         }
-        pile.push({ hote: h, retour, signature: signature(retour), dedans: null });
+        empiler({ hote: h, retour, signature: signature(retour), dedans: null, chargeur: DIALOGUES_CHARGEUR.includes(h.id) });
       }
       appliquerInerte();
       const s = sommet();
@@ -170,16 +188,17 @@
     function observer(h) {
       if (!h || observes.has(h)) return;
       observes.add(h);
-      new MutationObserver(synchroniser).observe(h, { childList: true });
+      // The loader's dialog is hidden and emptied when it closes.
+      new MutationObserver(synchroniser).observe(h, { childList: true, attributes: true, attributeFilter: ['hidden'] });
     }
     for (const id of ids) observer(document.getElementById(id));
-    // A host created on first use (at the end of the body).
-    if (ids.some((id) => !document.getElementById(id))) {
-      new MutationObserver(() => {
-        for (const id of ids) observer(document.getElementById(id));
-        synchroniser();
-      }).observe(document.body, { childList: true });
-    }
+    // A host created on first use (at the end of the body), and the
+    // loader's bar and banner, created when a quote opens (the first
+    // child of the body).
+    new MutationObserver(() => {
+      for (const id of ids) observer(document.getElementById(id));
+      synchroniser();
+    }).observe(document.body, { childList: true });
 
     document.addEventListener('focusin', (e) => {
       const t = e.target;
@@ -197,8 +216,9 @@
       if (e.defaultPrevented || e.isComposing) return;
       const s = sommet();
       const actif = actifReel();
-      // Focus in the loader's bar or dialog (reached with the pointer): its
-      // keys are its own.
+      // Focus in a layer of the loader that stays live above the windows
+      // (its screens, the update card), reached with the pointer: its keys
+      // are its own.
       const ailleurs = s && actif && !s.hote.contains(actif) && !actif.closest('[inert]');
       if (e.key === 'Tab' && s && !ailleurs) {
         e.preventDefault();
