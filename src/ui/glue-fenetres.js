@@ -220,7 +220,9 @@
       // (its screens, the update card), reached with the pointer: its keys
       // are its own.
       const ailleurs = s && actif && !s.hote.contains(actif) && !actif.closest('[inert]');
-      if (e.key === 'Tab' && s && !ailleurs) {
+      // WebKitGTK names the key of Shift+Tab "Unidentified": its code is Tab.
+      const tab = e.key === 'Tab' || (e.key === 'Unidentified' && e.code === 'Tab');
+      if (tab && s && !ailleurs) {
         e.preventDefault();
         const liste = focusables(s.hote);
         if (!liste.length) {

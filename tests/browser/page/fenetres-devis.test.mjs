@@ -530,7 +530,7 @@ test('un clic sur « ← Mes devis » derrière une fenêtre ne quitte pas le de
 });
 
 test('une fenêtre dessinée pour le devis précédent se ferme sans agir', async () => {
-  await ouvrir(ID_A);
+  await ouvrir(ID.A);
   await sousDetail();
   await page.waitForSelector('#sdOverlay');
   // Its first event takes the quote it is open on.
@@ -541,7 +541,8 @@ test('une fenêtre dessinée pour le devis précédent se ferme sans agir', asyn
     return { html: h.innerHTML, marque: h.dataset.devis, designation };
   });
   assert.ok(fenetreA.marque);
-  await ouvrir(ID_B);
+  await fermerAuClavier();
+  await ouvrir(ID.B);
   // The same line's window on B, then A's window drawn over it with A's
   // stamp, as a redraw of a window kept across quotes would.
   await sousDetail();
