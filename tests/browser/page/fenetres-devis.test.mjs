@@ -470,8 +470,8 @@ const CHEMINS = [
 ];
 
 // After the change: no window left, nothing inert, the open quote is B's
-// content, its stored document untouched; the breakdown window opened again
-// shows B.
+// content, the stored documents untouched; a window of the quote's own data
+// opened again shows none of A's texts, and still nothing is written.
 async function verifier(fenetre, chemin, issue, stockes) {
   const libelle = chemin.nom + ' / ' + fenetre.nom;
   assert.deepEqual(await hotesOuverts(), issue.rapport ? ['produitContainer'] : [], libelle + ' : fenêtres encore ouvertes');
