@@ -51,7 +51,7 @@ std::string texteCelluleXlsx(std::string_view t, bool* coupe) {
   return std::string(texte::couperUtf16(t, XLSX_CELLULE_MAX - 1)) + "…";
 }
 
-void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXlsx>& cells, std::size_t* coupees,
+void ecrireLigneXlsx(std::string& s, std::uint64_t r, const std::vector<CelluleXlsx>& cells, std::size_t* coupees,
                   double hauteurPt) {
   const std::string numero = std::to_string(r);
   s += "<row r=\"";
@@ -80,7 +80,7 @@ void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXls
     } else {
       s += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
       bool coupe = false;
-      _xlsxXmlAjouter(s, nombre ? texteNombreJs(c.nombre) : texteCelluleXlsx(c.texte, &coupe));
+      ajouterTexteXml(s, nombre ? texteNombreJs(c.nombre) : texteCelluleXlsx(c.texte, &coupe));
       if (coupe && coupees) ++*coupees;
       s += "</t></is></c>";
     }
@@ -90,7 +90,7 @@ void _xlsxLigneXml(std::string& s, std::uint64_t r, const std::vector<CelluleXls
 
 std::uint64_t FeuilleXlsx::ligne(const std::vector<CelluleXlsx>& cells) {
   ++lignes_;
-  _xlsxLigneXml(rows_, lignes_, cells, &coupees_, _xlsxHauteurLigne(cells, colWidths));
+  ecrireLigneXlsx(rows_, lignes_, cells, &coupees_, _xlsxHauteurLigne(cells, colWidths));
   return lignes_;
 }
 
@@ -175,7 +175,7 @@ FeuilleXlsx _xlsxFeuille(std::string nom, OptionsFeuille opts) {
   return f;
 }
 
-std::string _xlsxFeuilleXml(const FeuilleXlsx& f) {
+std::string feuilleXlsxXml(const FeuilleXlsx& f) {
   std::string s(xml::DECLARATION);
   s.reserve(f.lignesXml().size() + 2000);
   xml::ouvrir(s, "worksheet", {{"xmlns", NS_MAIN}});
@@ -320,7 +320,7 @@ std::string _xlsxStyles() { return _xlsxStyles(DEV(), DEC()); }
 
 // ---- Package ----------------------------------------------------------------------
 
-std::vector<std::string> _xlsxNomsOnglets(const std::vector<std::string>& noms) {
+std::vector<std::string> nomsOngletsXlsx(const std::vector<std::string>& noms) {
   std::vector<std::string> r;
   std::set<std::string> pris;  // lower-cased: Excel compares tab names without case
   for (const std::string& brut : noms) {
@@ -352,7 +352,7 @@ std::vector<std::uint8_t> _xlsxBytes(const std::vector<std::optional<FeuilleXlsx
     feuilles.push_back(&*f);
     noms.push_back(f->nom);
   }
-  noms = _xlsxNomsOnglets(noms);
+  noms = nomsOngletsXlsx(noms);
   const std::size_t n = feuilles.size();
 
   std::string types;
@@ -399,7 +399,7 @@ std::vector<std::uint8_t> _xlsxBytes(const std::vector<std::optional<FeuilleXlsx
   parts.emplace_back("xl/_rels/workbook.xml.rels", partie("Relationships", {{"xmlns", NS_RELS}}, rels));
   parts.emplace_back("xl/styles.xml", styles);
   for (std::size_t i = 0; i < n; ++i) {
-    parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", _xlsxFeuilleXml(*feuilles[i]));
+    parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", feuilleXlsxXml(*feuilles[i]));
   }
   return _xlsxZip(parts);
 }

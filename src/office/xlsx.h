@@ -65,7 +65,7 @@ std::string _xlsxCol(std::uint64_t n);
 // The XML of row r (from 1): `row` with `r` alone (and its height in points,
 // custom, when one is given), one `c` per cell present in column order, `s`
 // always written. Each text cut to the cell's limit adds one to *coupees.
-void _xlsxLigneXml(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells,
+void ecrireLigneXlsx(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells,
                    std::size_t* coupees = nullptr, double hauteurPt = 0);
 // The height in points that a row needs for its wrapped texts (column
 // headers and designations) in columns of those widths, estimated on the
@@ -121,7 +121,7 @@ FeuilleXlsx _xlsxFeuille(std::string nom, OptionsFeuille opts = {});
 // sheetData, mergeCells (when any), pageMargins, pageSetup, headerFooter
 // with the one-line footer "Édité avec QUILVOR" (centre) and
 // "Page &P / &N" (right), then the manual page breaks (when any).
-std::string _xlsxFeuilleXml(const FeuilleXlsx& f);
+std::string feuilleXlsxXml(const FeuilleXlsx& f);
 
 // The style sheet part, for a currency symbol and its decimals (amount
 // format "#,##0.00" or "#,##0.000" + a space and the symbol).
@@ -132,7 +132,7 @@ std::string _xlsxStyles();
 // Valid and distinct tab names, in order: ":", "\", "/", "?", "*", "[" and
 // "]" become "-", names are cut to 31 characters (UTF-16 units, never inside
 // a character), a repeated name gets " (2)", " (3)"... within 31 characters.
-std::vector<std::string> _xlsxNomsOnglets(const std::vector<std::string>& noms);
+std::vector<std::string> nomsOngletsXlsx(const std::vector<std::string>& noms);
 
 // The workbook bytes of the sheets in tab order; absent sheets are skipped.
 // Parts: [Content_Types].xml, _rels/.rels, xl/workbook.xml,

@@ -19,14 +19,14 @@ void ajouterAttrs(std::string& sortie, xml::Attrs attrs) {
     sortie += ' ';
     sortie += a.nom;
     sortie += "=\"";
-    _xlsxXmlAjouter(sortie, a.valeur);
+    ajouterTexteXml(sortie, a.valeur);
     sortie += '"';
   }
 }
 
 }  // namespace
 
-void _xlsxXmlAjouter(std::string& sortie, std::string_view t) {
+void ajouterTexteXml(std::string& sortie, std::string_view t) {
   std::size_t i = 0;
   while (i < t.size()) {
     // A run of characters that pass as they are, appended at once.
@@ -68,11 +68,11 @@ void _xlsxXmlAjouter(std::string& sortie, std::string_view t) {
 std::string _xlsxXml(std::string_view t) {
   std::string r;
   r.reserve(t.size());
-  _xlsxXmlAjouter(r, t);
+  ajouterTexteXml(r, t);
   return r;
 }
 
-std::string _xlsxXmlChamp(const json::Value& v) { return _xlsxXml(champTexte(v)); }
+std::string texteXmlChamp(const json::Value& v) { return _xlsxXml(champTexte(v)); }
 
 namespace xml {
 
@@ -130,7 +130,7 @@ void element(std::string& sortie, std::string_view nom, Attrs attrs, std::string
 
 void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view t) {
   ouvrir(sortie, nom, attrs);
-  _xlsxXmlAjouter(sortie, t);
+  ajouterTexteXml(sortie, t);
   fermer(sortie, nom);
 }
 

@@ -29,9 +29,9 @@ namespace qv {
 std::string _xlsxXml(std::string_view texte);
 // A field's text as the page shows it (null or absent: "", numbers as
 // JavaScript writes them), filtered.
-std::string _xlsxXmlChamp(const json::Value& v);
+std::string texteXmlChamp(const json::Value& v);
 // Appends the filtered text to `sortie` (the writers' hot path).
-void _xlsxXmlAjouter(std::string& sortie, std::string_view texte);
+void ajouterTexteXml(std::string& sortie, std::string_view texte);
 
 namespace xml {
 

@@ -189,7 +189,7 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
                   th(pct, "%") + th(part, "Part") + "</tr></thead>";
   double fixe = 46 + 30;
   for (const ColonneChiffres* c : {&qte, &fourn, &mat, &mo, &debourse, &pu, &vente, &marge, &pct, &part}) fixe += c->largeur();
-  if (serre || fixe <= _mmVersPx(_dimensionsPage(true).largeurMm) * 0.8) break;
+  if (serre || fixe <= mmVersPx(_dimensionsPage(true).largeurMm) * 0.8) break;
   serre = true;
   }
   sec.classeTable = serre ? "pv-table pv-serre" : "pv-table";

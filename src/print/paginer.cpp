@@ -120,7 +120,7 @@ Mesures Mesureur::tout(const DemandeMesure& demande, double largeurMm) {
   return m;
 }
 
-Mesures _mesurerTout(const DemandeMesure& demande, bool paysage) {
+Mesures mesurerTout(const DemandeMesure& demande, bool paysage) {
   Mesures m;
   if (mesureurCourant && (!demande.blocs.empty() || !demande.tableaux.empty())) {
     m = mesureurCourant->tout(demande, _dimensionsPage(paysage).largeurMm);
@@ -139,7 +139,7 @@ namespace {
 // Budget in pixels of a page whose fixed parts take `fixePx`.
 double budgetPx(const DimensionsPage& d, double fixePx, double margeMm) {
   const double mm = d.hauteurMm - d.paddingVertMm - _pxVersMm(fixePx) - margeMm;
-  return _mmVersPx(std::max(BUDGET_MIN_MM, mm));
+  return mmVersPx(std::max(BUDGET_MIN_MM, mm));
 }
 
 std::string tableau(const std::string& classe, const std::string& style, const std::string& thead,
@@ -165,7 +165,7 @@ ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg) {
   demande.blocs = {appeler(cfg.construireEnTete, 1, 1), appeler(cfg.construirePied, 1, 1),
                    appeler(cfg.construireEnTete, 2, 2), appeler(cfg.construirePied, 2, 2)};
   if (avecApres) demande.blocs.push_back(cfg.apresTableauHTML);
-  Mesures mesures = _mesurerTout(demande, cfg.paysage);
+  Mesures mesures = mesurerTout(demande, cfg.paysage);
 
   MesureTableau& mt = mesures.tableaux[0];
   const double hQueue = avecQueue ? mt.hauteurs[n] : 0;
@@ -241,7 +241,7 @@ void decouperBloc(const BlocDecoupable& d, double budget, bool paysage, std::vec
   t.groupesHTML = d.lignes;
   const bool avecQueue = !d.queueHTML.empty();
   if (avecQueue) t.groupesHTML.push_back(d.queueHTML);
-  const Mesures m = _mesurerTout(demande, paysage);
+  const Mesures m = mesurerTout(demande, paysage);
   const MesureTableau& mt = m.tableaux[0];
   // What every piece pays besides its rows: its title, the table's head
   // and the block's bottom margin.
@@ -357,7 +357,7 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
   const std::size_t placeEnTete = demande.blocs.size();
   demande.blocs.push_back(appeler(cfg.construireEnTete, 1, 1));
   demande.blocs.push_back(appeler(cfg.construirePied, 1, 1));
-  const Mesures mesures = _mesurerTout(demande, cfg.paysage);
+  const Mesures mesures = mesurerTout(demande, cfg.paysage);
 
   std::vector<Unite> unites;
   // What a page that continues a section pays before its first unit there:

@@ -37,7 +37,7 @@ inline constexpr double MARGE_BLOC_SIMPLE_PX = 14;
 inline constexpr double MARGE_TABLE_PX = 10;
 
 inline double _pxVersMm(double px) { return px * MM_PAR_PX; }
-inline double _mmVersPx(double mm) { return mm / MM_PAR_PX; }
+inline double mmVersPx(double mm) { return mm / MM_PAR_PX; }
 
 struct DimensionsPage {
   double largeurMm = 0;      // content width
@@ -114,7 +114,7 @@ std::vector<double> _mesurerHauteursBlocs(const std::vector<std::string>& fragme
 MesureTableau _mesurerLignesTableau(const std::string& classeTable, const std::string& theadHTML,
                                     const std::vector<std::string>& groupesHTML, bool paysage);
 // Every list of the answer has the size of its request (0 where not measured).
-Mesures _mesurerTout(const DemandeMesure& demande, bool paysage);
+Mesures mesurerTout(const DemandeMesure& demande, bool paysage);
 
 // ---- Requests -----------------------------------------------------------------
 

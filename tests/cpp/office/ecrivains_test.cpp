@@ -122,8 +122,8 @@ TEST(FiltreXml, EchappeEtRetireCeQueXmlInterdit) {
       {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
   };
   for (const Cas& c : cas) EXPECT_EQ(qv::_xlsxXml(c.entree), c.attendu) << c.entree;
-  EXPECT_EQ(qv::_xlsxXmlChamp(qv::json::Value()), "");
-  EXPECT_EQ(qv::_xlsxXmlChamp(qv::json::Value(12.5)), "12.5");
+  EXPECT_EQ(qv::texteXmlChamp(qv::json::Value()), "");
+  EXPECT_EQ(qv::texteXmlChamp(qv::json::Value(12.5)), "12.5");
 }
 
 TEST(FiltreXml, NombresSousLeurFormeLaPlusCourteCommeJavaScript) {
@@ -161,13 +161,13 @@ TEST(Xlsx, LettresDeColonne) {
 
 TEST(Xlsx, CellulesSelonLeurValeur) {
   std::string s;
-  qv::_xlsxLigneXml(s, 3,
+  qv::ecrireLigneXlsx(s, 3,
                     {qv::cNombre(0), qv::cTrou(), qv::cTrou(), qv::cTrou(), qv::cTexte("", 4), qv::cVide(2), qv::cTrou(),
                      qv::cTrou(), qv::cTrou(), qv::cNombre(12.5, 4)});
   EXPECT_EQ(s, "<row r=\"3\"><c r=\"A3\" s=\"0\"><v>0</v></c><c r=\"E3\" s=\"4\"/><c r=\"F3\" s=\"2\"/>"
                "<c r=\"J3\" s=\"4\"><v>12.5</v></c></row>");
   s.clear();
-  qv::_xlsxLigneXml(s, 1, {qv::cNombre(0.1), qv::cNombre(1234), qv::cNombre(std::nan("")), qv::cTexte("a&b\x01")});
+  qv::ecrireLigneXlsx(s, 1, {qv::cNombre(0.1), qv::cNombre(1234), qv::cNombre(std::nan("")), qv::cTexte("a&b\x01")});
   EXPECT_EQ(s, "<row r=\"1\"><c r=\"A1\" s=\"0\"><v>0.1</v></c><c r=\"B1\" s=\"0\"><v>1234</v></c>"
                "<c r=\"C1\" s=\"0\" t=\"inlineStr\"><is><t xml:space=\"preserve\">NaN</t></is></c>"
                "<c r=\"D1\" s=\"0\" t=\"inlineStr\"><is><t xml:space=\"preserve\">a&amp;b</t></is></c></row>");
@@ -177,7 +177,7 @@ TEST(Xlsx, PartieDeFeuilleDansLOrdreDuSchema) {
   qv::FeuilleXlsx p = qv::_xlsxFeuille("P");
   EXPECT_EQ(p.ligne({qv::cTexte("x")}), 1u);
   EXPECT_EQ(p.ligne({}), 2u);
-  const std::string xp = qv::_xlsxFeuilleXml(p);
+  const std::string xp = qv::feuilleXlsxXml(p);
   EXPECT_EQ(xp.find("<cols"), std::string::npos);
   EXPECT_EQ(xp.find("<mergeCells"), std::string::npos);
   // A portrait sheet is printed one page wide too, as many pages high as needed.
@@ -191,7 +191,7 @@ TEST(Xlsx, PartieDeFeuilleDansLOrdreDuSchema) {
   l.ligne({qv::cTexte("t", qv::XLSX_S_TITRE)});
   l.fusion("A1:F1");
   l.colWidths = {5, 46};
-  const std::string xl = qv::_xlsxFeuilleXml(l);
+  const std::string xl = qv::feuilleXlsxXml(l);
   const std::vector<std::string> ordre = {"<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>",
                                           "<cols><col min=\"1\" max=\"1\" width=\"5\" customWidth=\"1\"/>"
                                           "<col min=\"2\" max=\"2\" width=\"46\" customWidth=\"1\"/></cols>",
@@ -263,7 +263,7 @@ TEST(Xlsx, HauteurDesLignesAuxTextesRepliés) {
 
 TEST(Xlsx, NomsDOngletsValidesEtDistincts) {
   const std::string quarante(40, 'n');
-  const auto r = qv::_xlsxNomsOnglets({"a/b[1]", quarante, quarante, "Devis", "DEVIS", "😀" + std::string(30, 'x')});
+  const auto r = qv::nomsOngletsXlsx({"a/b[1]", quarante, quarante, "Devis", "DEVIS", "😀" + std::string(30, 'x')});
   EXPECT_EQ(r[0], "a-b-1-");
   EXPECT_EQ(r[1], std::string(31, 'n'));
   EXPECT_EQ(r[2], std::string(27, 'n') + " (2)");

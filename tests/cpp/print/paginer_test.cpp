@@ -135,7 +135,7 @@ qv::CfgTableauImprimable cfgBase() {
 
 // Default portrait margins: 297 - 26 = 271 mm; minus header, footer, column
 // header and 8 mm.
-double budgetAttendu(double fixesPx) { return qv::_mmVersPx(271 - qv::_pxVersMm(fixesPx) - 8); }
+double budgetAttendu(double fixesPx) { return qv::mmVersPx(271 - qv::_pxVersMm(fixesPx) - 8); }
 
 TEST_F(Pagination, DimensionsSuiventLesMarges) {
   const auto p = qv::_dimensionsPage(false);
@@ -178,7 +178,7 @@ TEST_F(Pagination, BudgetJamaisSous40mm) {
   qv::etat().miseEnPage = *qv::json::parse(R"({"margeHaut":50,"margeBas":50})");
   qv::CfgTableauImprimable c = cfgBase();
   c.construireEnTete = [](int, int) { return std::string("<div data-h=\"600\"></div>"); };
-  const double b = qv::_mmVersPx(40);
+  const double b = qv::mmVersPx(40);
   EXPECT_NEAR(b, 151.18, 0.01);
   for (int i = 0; i < 4; ++i) c.lignes.push_back({groupe(b / 2, "x")});
   EXPECT_EQ(qv::paginerTableauImprimable(c).nbPagesTotal, 2);
@@ -236,7 +236,7 @@ TEST_F(Pagination, BlocsIndivisibles) {
   c.construireEnTete = [](int, int) { return std::string("<div data-h=\"100\"></div>"); };
   c.construirePied = [](int k, int n) { return qv::_piedPagine("L1", "L2", k, n); };
   // Each block also pays its bottom margin.
-  const double b = qv::_mmVersPx(271 - qv::_pxVersMm(100) - 8) - 2 * qv::MARGE_BLOC_SIMPLE_PX;
+  const double b = qv::mmVersPx(271 - qv::_pxVersMm(100) - 8) - 2 * qv::MARGE_BLOC_SIMPLE_PX;
   c.blocs = {"<div class=\"pv-sdbloc\" data-h=\"" + std::to_string(b / 2) + "\">A</div>",
              "<div class=\"pv-sdbloc\" data-h=\"" + std::to_string(b / 2) + "\">B</div>",
              "<div class=\"pv-sdbloc\" data-h=\"5000\">C</div>", "<div class=\"pv-sdbloc\" data-h=\"1\">D</div>"};
@@ -257,7 +257,7 @@ TEST_F(Pagination, BlocPlusHautQuUnePageCoupeEntreSesLignes) {
   qv::CfgBlocsImprimable c;
   c.construireEnTete = [](int, int) { return std::string("<div data-h=\"100\"></div>"); };
   c.construirePied = [](int k, int n) { return qv::_piedPagine("L1", "L2", k, n); };
-  const double budget = qv::_mmVersPx(271 - qv::_pxVersMm(100) - 8);
+  const double budget = qv::mmVersPx(271 - qv::_pxVersMm(100) - 8);
   qv::BlocDecoupable d;
   d.ouverture = "<div class=\"pv-sdbloc\">";
   d.fermeture = "</div>";
@@ -310,14 +310,14 @@ TEST_F(Pagination, DocumentMultiTableauPagesPleines) {
   for (int i = 0; i < 100; ++i) t.groupes.push_back({groupe(30, "r")});
   c.sections = {t};
   const auto pages = pagesDe(qv::paginerDocumentMultiTable(c).html);
-  const double budget = qv::_mmVersPx(271 - qv::MARGE_SECURITE_MULTI_MM) - qv::MARGE_TABLE_PX;
+  const double budget = qv::mmVersPx(271 - qv::MARGE_SECURITE_MULTI_MM) - qv::MARGE_TABLE_PX;
   const int parPage = static_cast<int>(std::floor((budget - 30 - 20) / 30));
   ASSERT_GE(pages.size(), 3u);
   EXPECT_EQ(compter(pages[0], "<tr data-h"), parPage);
   EXPECT_EQ(compter(pages[1], "<tr data-h"), parPage);
   // What a full page leaves blank above its footer is less than the safety
   // margin and one row.
-  EXPECT_LT(qv::_mmVersPx(271) - (50 + parPage * 30), qv::_mmVersPx(qv::MARGE_SECURITE_MULTI_MM) + 30 + qv::MARGE_TABLE_PX);
+  EXPECT_LT(qv::mmVersPx(271) - (50 + parPage * 30), qv::mmVersPx(qv::MARGE_SECURITE_MULTI_MM) + 30 + qv::MARGE_TABLE_PX);
 }
 
 TEST_F(Pagination, DocumentMultiTableauRepeteTitreEtEnTete) {
@@ -350,7 +350,7 @@ TEST_F(Pagination, DocumentMultiTableauRepeteTitreEtEnTete) {
 
 TEST_F(Pagination, SuiteAvecNoteSeuleSansTableauVide) {
   qv::CfgDocumentMultiTable c;
-  const double b = qv::_mmVersPx(271 - qv::MARGE_SECURITE_MULTI_MM) - qv::MARGE_TABLE_PX;  // header 0, footer 0
+  const double b = qv::mmVersPx(271 - qv::MARGE_SECURITE_MULTI_MM) - qv::MARGE_TABLE_PX;  // header 0, footer 0
   qv::SectionImprimable t;
   t.estTableau = true;
   t.titreHTML = "<div data-h=\"30\">Titre</div>";
