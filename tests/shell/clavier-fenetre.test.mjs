@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans } from './outils/processus.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
 import { SOCIETE } from '../support/devis-imprime.mjs';
@@ -144,7 +144,7 @@ test('fenêtre de sous-détail : Tab et Maj+Tab tournent dedans, un caractère t
       assert.equal(echap.derriere, depart.derriere);
     } finally {
       s.p.kill('SIGUSR1');
-      const fin = await Promise.race([s.fini, attendre(10000).then(() => null)]);
+      const fin = await finDans(s, 10000);
       if (!fin) s.p.kill('SIGKILL');
       fs.rmSync(m, { recursive: true, force: true });
     }

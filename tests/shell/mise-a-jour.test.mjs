@@ -12,7 +12,7 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai, processusDe } from './outils/processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -129,7 +129,7 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
     for (const t of temporaires) assert.ok(fs.statSync(path.join(os.tmpdir(), t)).mtimeMs < Date.now() - 120000, `dossier d’installation ${t} créé pour un refus`);
   } finally {
     s.p.kill('SIGUSR1');
-    await Promise.race([s.fini, attendre(10000)]);
+    await finDans(s, 10000);
     if (!s.fin) s.p.kill('SIGKILL');
     srv.close();
     fs.rmSync(m.racine, { recursive: true, force: true, maxRetries: 10 });
@@ -163,8 +163,7 @@ test('une version 1.1.10 signée de la bonne clé est installée pour l’utilis
     assert.match(entree, new RegExp(`^Exec="${installe.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}"$`, 'm'));
     // …and started the new version once the old one had ended.
     nouveau = await attendreQue(() => {
-      const r = spawnSync('pgrep', ['-f', '-x', installe], { encoding: 'utf8' });
-      return r.stdout.trim().split('\n').filter(Boolean).map(Number)[0];
+      return processusDe(installe, m.racine)[0];
     }, 20000, 'nouvelle version démarrée');
     const fenetre = await attendreQue(() => spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(nouveau), '--name', '^QUILVOR$'], { encoding: 'utf8' }).stdout.trim(), 20000, 'fenêtre de la nouvelle version');
     assert.ok(fenetre);
@@ -214,8 +213,7 @@ test('installation qui échoue : le programme en place redémarre et dit pourquo
     assert.match(texte, /^La mise à jour de QUILVOR n'a pas pu être installée : .*\.local\/bin\/quilvor : un dossier porte déjà ce nom\./);
     assert.match(lire(), /installation de QUILVOR impossible : .*\.local\/bin\/quilvor : un dossier porte déjà ce nom/);
     relance = await attendreQue(() => {
-      const r = spawnSync('pgrep', ['-f', '-x', ESSAI], { encoding: 'utf8' });
-      return r.stdout.trim().split('\n').filter(Boolean).map(Number).find((x) => x !== s.p.pid);
+      return processusDe(ESSAI, m.racine).find((x) => x !== s.p.pid);
     }, 10000, 'programme redémarré');
     // Nothing of the update is left in the temporary folder.
     assert.deepEqual(fs.readdirSync(temporaire).filter((n) => n.startsWith('quilvor-maj-')), []);

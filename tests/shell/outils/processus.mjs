@@ -1,6 +1,7 @@
 // Helpers of the shell tests: a program started with its standard output
 // collected line by line, and waiting for a condition with a time limit.
 import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 
 export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -29,7 +30,13 @@ export const delai = (ms) => ms * MARGE;
 
 // The end of program `s` (its exit code and signal), or null if it is still
 // running after `ms` ms (times the margin).
-export const finDans = (s, ms) => Promise.race([s.fini, attendre(delai(ms)).then(() => null)]);
+// Its timer goes with the answer: a pending one would keep the test file's
+// process alive for the whole bound.
+export function finDans(s, ms) {
+  let minuterie;
+  const delaiPasse = new Promise((r) => { minuterie = setTimeout(() => r(null), delai(ms)); });
+  return Promise.race([s.fini, delaiPasse]).finally(() => clearTimeout(minuterie));
+}
 
 // The first true value of `cond`, polled every 100 ms for `ms` ms (times the
 // margin); past that, an error naming `quoi` (with the program `s`'s last
@@ -55,4 +62,21 @@ export async function captureDessinee(fenetre, image, ms) {
     return Number(execFileSync('identify', ['-format', '%k', image], { encoding: 'utf8' }));
   };
   return attendreQue(() => couleurs() > 16, ms, `page dessinée dans la fenêtre ${fenetre}`);
+}
+
+// The processes running `programme` with the home folder `maison`: a
+// program started again by another (an installer, a restart) is found among
+// those of the test files running beside this one by its home.
+export function processusDe(programme, maison) {
+  const pids = [];
+  for (const n of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(n)) continue;
+    try {
+      const cmd = fs.readFileSync(`/proc/${n}/cmdline`, 'utf8').split('\0')[0];
+      if (cmd !== programme) continue;
+      const env = fs.readFileSync(`/proc/${n}/environ`, 'utf8').split('\0');
+      if (env.includes(`HOME=${maison}`)) pids.push(Number(n));
+    } catch { /* ended meanwhile */ }
+  }
+  return pids;
 }
