@@ -84,7 +84,7 @@ lancer_coquille() {
 # Browser and JavaScript test files each start their own services on free
 # ports (and their own Chromium), so several run side by side.
 NAVIGATEURS=${QV_NAVIGATEURS:-$(( $(nproc) / 2 > 4 ? 4 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2) ))}
-lancer_node "JavaScript (node --test)" tests/js 1
+lancer_node "JavaScript (node --test, $NAVIGATEURS fichiers à la fois)" tests/js "$NAVIGATEURS"
 lancer_node "navigateur (Chromium headless, $NAVIGATEURS fichiers à la fois)" tests/browser "$NAVIGATEURS"
 lancer_coquille
 
