@@ -15,6 +15,7 @@ import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 import { devisExtreme } from '../../support/devis-extreme.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { actionsSorties } from '../../support/sorties-page.mjs';
 
 const RLO = '\u202E';
 let serveur, navigateur, dossier, page;
@@ -80,29 +81,7 @@ async function telecharger(declencher) {
   await t.saveAs(fichier);
   return fichier;
 }
-const sorties = async (ms) => { await page.click('#btnSorties'); await page.click(`#menuSorties [data-ms="${ms}"]`); };
-const interne = async (di) => { await sorties('interne'); await page.click(`[data-di="${di}"]`); };
-async function fenetre(bouton, attente, action, fermer) {
-  await page.click(bouton);
-  await page.waitForSelector(attente);
-  await action();
-  await page.click(fermer);
-}
-
-// The price request with its supplier and every supply ticked (none is by
-// default).
-async function preparerConsultation() {
-  await page.selectOption('#cmdFournisseur', 'id1');
-  await page.evaluate(() => {
-    const n = document.querySelectorAll('[data-cmd-inclus]').length;
-    for (let i = 0; i < n; i++) {
-      const c = document.querySelector(`[data-cmd-inclus="${i}"]`);
-      if (c.checked) continue;
-      c.checked = true;
-      c.dispatchEvent(new Event('change', { bubbles: true }));
-    }
-  });
-}
+const { sorties, interne, fenetre, preparerConsultation } = actionsSorties(() => page);
 
 // The program's words that follow a user's text in some document: each
 // would read backwards if the override ran on past the user's text.

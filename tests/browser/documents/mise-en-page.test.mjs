@@ -26,6 +26,7 @@ import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
 import { devisExtreme } from '../../support/devis-extreme.mjs';
+import { actionsSorties } from '../../support/sorties-page.mjs';
 import { defautsMiseEnPage, motsPdf } from '../../support/mise-en-page-pdf.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api } from '../loader/outils.mjs';
 
@@ -118,29 +119,7 @@ function convertir(fichiers) {
   return pdfs;
 }
 
-const sorties = async (ms) => { await page.click('#btnSorties'); await page.click(`#menuSorties [data-ms="${ms}"]`); };
-const interne = async (di) => { await sorties('interne'); await page.click(`[data-di="${di}"]`); };
-async function fenetre(bouton, attente, action, fermer) {
-  await page.click(bouton);
-  await page.waitForSelector(attente);
-  await action();
-  await page.click(fermer);
-}
-
-// The price request with its supplier and every supply ticked (none is by
-// default).
-async function preparerConsultation() {
-  await page.selectOption('#cmdFournisseur', 'id1');
-  await page.evaluate(() => {
-    const n = document.querySelectorAll('[data-cmd-inclus]').length;
-    for (let i = 0; i < n; i++) {
-      const c = document.querySelector(`[data-cmd-inclus="${i}"]`);
-      if (c.checked) continue;
-      c.checked = true;
-      c.dispatchEvent(new Event('change', { bubbles: true }));
-    }
-  });
-}
+const { sorties, interne, fenetre, preparerConsultation } = actionsSorties(() => page);
 
 // Documents whose layout still has a known fault: checked and reported,
 // without failing the run, until they are mended.
