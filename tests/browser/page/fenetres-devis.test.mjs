@@ -431,9 +431,10 @@ const CHEMINS = [
         assert.equal(await dialogue(), true, f.nom + ' : ' + touche + ' sort du dialogue');
       }
       // Chosen with the keyboard.
-      for (let i = 0; i < 3 && await page.evaluate(() => document.activeElement.dataset.choix) !== 'serveur'; i++) {
+      for (let i = 0; i < 8 && await page.evaluate(() => document.activeElement.dataset.choix) !== 'serveur'; i++) {
         await page.keyboard.press('Tab');
       }
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.choix), 'serveur', f.nom + ' : « Prendre la version du serveur » atteint au clavier');
       await page.keyboard.press('Enter');
       await statut('Version du serveur rechargée — vos modifications ont été abandonnées');
       await aLaVersionStockee(ID.conflit);
