@@ -1,10 +1,22 @@
+// The editor's menus: the toolbar's three menus and their actions, the
+// chooser of internal documents, the state the menus are drawn from, and
+// the file menu's actions (a new quote, the list, a file opened, saving).
 #include "editor/editeur_page.h"
 
+#include <array>
+#include <new>
+#include <optional>
+
+#include "company/produit.h"
+#include "editor/dom/partage_page.h"
 #include "editor/menus.h"
+#include "editor/passerelle_page.h"
+#include "model/bidi.h"
+#include "model/document.h"
+#include "model/etat.h"
+#include "model/limites.h"
 #include "ui/dom/fenetres.h"
 #include "ui/dom/page.h"
-
-#include <array>
 
 namespace qv::editeur {
 
@@ -14,6 +26,11 @@ namespace d = qv::dom;
 namespace {
 
 using d::absent;
+
+bool devisOuvert() {
+  val q = d::quilvor();
+  return !absent(q) && !absent(q["courant"]) && q["courant"].as<bool>();
+}
 
 // ---- Menus ------------------------------------------------------------------
 
@@ -97,7 +114,6 @@ bool menuOuvert(const std::string& nom) {
   return false;
 }
 
-
 // ---- Chooser of internal documents -------------------------------------------
 
 namespace {
@@ -147,6 +163,7 @@ void actionReglages(const std::string& action) {
   else if (action == "base") ui::ouvrir("basePrix");
   else if (action == "fournisseurs") ui::ouvrir("fournisseurs");
 }
+}  // namespace
 
 bool clicMenus(const val& cible) {
   for (Menu& m : menus) {
@@ -178,8 +195,6 @@ bool clicMenus(const val& cible) {
   return false;
 }
 
-}  // namespace
-
 bool evenementChoixInterne(const std::string& type, const val& ev) {
   if (type != "click" || !choixInterneOuvert) return false;
   val cible = ev["target"];
@@ -200,27 +215,107 @@ bool evenementChoixInterne(const std::string& type, const val& ev) {
   return true;
 }
 
-void surEvenement(const std::string& type, val ev) {
-  val cible = ev["target"];
-  if (absent(cible)) return;
-  if (type == "keydown") {
-    if (ev["key"].isString() && ev["key"].as<std::string>() == "Escape") fermerMenus();
-    return;
-  }
-  if (type == "click") {
-    if (clicMenus(cible)) return;
-    val bouton = d::plusProche(cible, "button[id]");
-    if (!absent(bouton) && boutonPage(d::attribut(bouton, "id"))) return;
-    // A link that acts (the country badge) does not follow its "#" address.
-    val lien = d::plusProche(cible, "a[data-action]");
-    if (clicDessine(cible) && !absent(lien)) ev.call<void>("preventDefault");
-    return;
-  }
-  if (type == "input") {
-    saisie(cible);
-    return;
-  }
-  if (type == "change") changement(cible);
+EtatMenuFichier etatMenuFichier() {
+  EtatMenuFichier m;
+  m.edition.nouveau = PRODUIT.nouveau;
+  m.edition.doc = PRODUIT.DOC;
+  m.edition.mesDocs = PRODUIT.mesDocs;
+  m.edition.ouvrir = PRODUIT.ouvrir;
+  m.edition.recents = PRODUIT.recents;
+  m.devisOuvert = devisOuvert();
+  m.numero = champTexte(etat().devisNumero);
+  m.aSourceDce = !etat().dceSource.isNull();
+  return m;
 }
 
+EtatMenuReglages etatMenuReglages() {
+  const State& s = etat();
+  EtatMenuReglages m;
+  m.articlesCatalogue = static_cast<long>(s.catalog.size());
+  m.fournisseurs = static_cast<long>(s.fournisseurs.size());
+  for (const auto& [doc, orientation] : s.impression.members()) {
+    if (orientation.stringOr("") == "paysage") ++m.documentsPaysage;
+  }
+  m.societeNom = champTexte(s.societe["nom"]);
+  return m;
+}
+
+void actionFichier(const std::string& action, const val& item) {
+  if (action == "new") {
+    if (!confirmerNouveauDevis(dialogues)) return;
+    if (!d::appelerUi("nouveauDevis")) reinitialiserDevis();
+    return;
+  }
+  if (action == "liste") {
+    d::appelerUi("ouvrirProjets");
+    return;
+  }
+  if (action == "open") {
+    val input = d::el("fileInput");
+    if (d::existe(input)) input.call<void>("click");
+    return;
+  }
+  if (action == "recent") {
+    d::appelerUi("ouvrirProjet", val(d::attribut(item, "data-id")));
+    return;
+  }
+  if (action == "save") {
+    crochet(crochets.enregistrer);
+    return;
+  }
+  if (action == "saveas") {
+    crochet(crochets.enregistrerSous);
+    return;
+  }
+  if (action == "quit") {
+    crochet(crochets.quitter);
+    return;
+  }
+  if (action == "dceimport") {
+    ui::ouvrir("choisirDCE");
+    return;
+  }
+  if (action == "dcerapport") {
+    ui::ouvrir("rapportDCE");
+    return;
+  }
+}
+
+void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, val fichier) {
+  const std::string illisible = "« " + texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION) +
+                                " » n'est pas un fichier de devis QUILVOR lisible.";
+  // A quote or a tender that the company service could never store.
+  const val taille = fichier.isUndefined() || fichier.isNull() ? val::undefined() : fichier["size"];
+  if (texte.size() > limites::TAILLE_MAX_FICHIER ||
+      (taille.isNumber() && taille.as<double>() > static_cast<double>(limites::TAILLE_MAX_FICHIER))) {
+    d::alerte("« " + texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION) + " » dépasse " +
+              std::string(limites::TAILLE_MAX_FICHIER_TEXTE) + " : un devis de cette taille ne pourrait pas être enregistré.");
+    return;
+  }
+  std::optional<json::Value> doc;
+  if (lu) {
+    try {
+      doc = json::parse(texte);
+    } catch (const std::bad_alloc&) {
+      d::alerte(kMessageMemoire);
+      return;
+    }
+  }
+  // A file that is not a record (null, a number, a list) is refused like an
+  // unreadable one.
+  if (!doc || !doc->isObject()) {
+    d::alerte(illisible);
+    return;
+  }
+  if (estDonneeDce(*doc)) {
+    // Tender and designer documents are read into the open quote.
+    if (crochets.chargerFichier) crochets.chargerFichier(texte);
+    return;
+  }
+  val liste = val::array();
+  liste.call<void>("push", fichier);
+  val options = val::object();
+  options.set("ouvrir", true);
+  d::appelerUi("importerFichiers", liste, options);
+}
 }  // namespace qv::editeur

@@ -1,0 +1,362 @@
+// The drawing of the editor: its head fields, the lots (each kept when its
+// markup did not change, a large quote drawn progressively and its far lots
+// light), one lot redrawn after outside changes, and the whole page.
+#include "editor/editeur_page.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/dom/partage_page.h"
+#include "editor/rendu.h"
+#include "model/blocs.h"
+#include "model/etat.h"
+#include "model/nombres.h"
+#include "ui/dom/page.h"
+#include "ui/minuteur.h"
+
+namespace qv::editeur {
+
+using emscripten::val;
+namespace d = qv::dom;
+
+namespace {
+
+using d::absent;
+
+// The drawing of the lots (then of the site-needs box) planned by
+// renderAllDiffere, 0 when none is pending.
+long dessinDiffere = 0;
+
+void annulerDessinDiffere() {
+  if (!dessinDiffere) return;
+  minuteur().arreter(dessinDiffere);
+  dessinDiffere = 0;
+}
+
+// Lots drawn per piece of a full drawing: small enough that a piece's markup
+// weighs little in the module's memory, large enough that the pieces are few.
+constexpr std::size_t kLotsParMorceau = 32;
+
+// The key of a lot's markup: its length and a 64-bit hash of its bytes,
+// eight at a time.
+std::string cleMarkup(const std::string& m) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ m.size();
+  std::size_t i = 0;
+  for (; i + 8 <= m.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, m.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  for (; i < m.size(); ++i) h = (h ^ static_cast<unsigned char>(m[i])) * 0x100000001B3ULL;
+  h ^= h >> 29;
+  return std::to_string(m.size()) + ":" + std::to_string(h);
+}
+
+// Whether the lots of this quote hold so many text fields that those far
+// from the screen are drawn light (src/editor/glue-lots.js turns them into
+// fields as they near the screen). Never when the page cannot wake them.
+bool lotsLegers(const State& s) {
+  val veille = val::global("QUILVOR_VEILLE");
+  if (absent(veille) || !veille["seuil"].isNumber()) return false;
+  const double seuil = veille["seuil"].as<double>();
+  double champs = 0;
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    const json::Value& l = sec["lignes"];
+    champs += 3 + 4.0 * (l.isArray() ? l.size() : 0);
+  }
+  // The page judges by the same count while the lots are still being drawn.
+  veille.set("champsDevis", champs);
+  return champs > seuil;
+}
+
+// Every lot written anew, a few lots at a time into a list joined by the
+// page: the module never holds the markup of a whole large quote. In a
+// large quote, the lots after the first piece are drawn light.
+void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
+  const std::size_t n = s.sections.size();
+  const bool legers = lotsLegers(s);
+  val morceaux = val::array();
+  for (std::size_t i = 0; i < n; i += kLotsParMorceau) {
+    const FormeChamps forme = legers && i > 0 ? FormeChamps::Legers : FormeChamps::Champs;
+    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros, forme)));
+  }
+  d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+}
+
+// Lines of the text given by the page, one per lot element.
+std::vector<std::string> lignesTexte(const std::string& texte) {
+  std::vector<std::string> lignes;
+  std::size_t debut = 0;
+  while (true) {
+    const std::size_t fin = texte.find('\n', debut);
+    lignes.push_back(texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+    if (fin == std::string::npos) break;
+    debut = fin + 1;
+  }
+  return lignes;
+}
+
+// The quote's own fields and options of the editor's head.
+void renderEntete(State& s) {
+  // A quote loaded or started anew has closed the situations window.
+  if (!s.fenetres.situationsOuvert) d::html("situationsContainer", "");
+  d::valeur("devisNumero", champTexte(s.devisNumero));
+  d::valeur("dateDevis", champTexte(s.dateDevis));
+  majSelecteurStatut();
+  d::valeur("clientNom", champTexte(s.clientNom));
+  d::valeur("clientAdresse", champTexte(s.clientAdresse));
+  d::valeur("objet", champTexte(s.objet));
+  d::valeur("adresseChantier", champTexte(s.adresseChantier));
+  d::valeur("remise", champTexte(s.remise));
+  d::valeur("tvaRate", champTexte(s.tvaRate));
+  d::coche("multiBlocsCheck", s.multiBlocs);
+  d::afficher("nbBlocsZone", s.multiBlocs);
+  d::valeur("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
+  d::valeur("blocNumerotationSelect", s.blocNumerotation == "parBloc" ? "parBloc" : "continue");
+}
+
+// Lines drawn per task when the lots follow a window drawn first: a task
+// of a few tens of milliseconds, so that the page answers between them.
+constexpr std::size_t LIGNES_PAR_TACHE = 250;
+// Lines drawn at once when a quote is loaded: a tall screen's worth, so that
+// what the user sees first costs the page little more than reading the
+// document.
+constexpr std::size_t LIGNES_PREMIER_ECRAN = 30;
+
+// The lots from position `debut` on, about LIGNES_PAR_TACHE lines per task
+// (each after a frame), appended to those drawn before; then the site-needs
+// box in a task of its own.
+void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_PAR_TACHE) {
+  State& s = etat();
+  val conteneur = d::el("sectionsContainer");
+  if (!d::existe(conteneur)) return;
+  const std::size_t n = s.sections.isArray() ? s.sections.size() : 0;
+  // The lots on the page must be the `debut` first ones; if anything else
+  // happened to them meanwhile, the whole is drawn now.
+  if (debut > 0) {
+    val dernier = conteneur["lastElementChild"];
+    if (debut > n || absent(dernier) || d::attribut(dernier, "data-sec") != champTexte(s.sections[debut - 1]["id"])) {
+      renderSections();
+      return;
+    }
+  }
+  std::size_t fin = debut;
+  std::size_t lignes = 0;
+  while (fin < n && lignes < lignesParTache) {
+    const json::Value& l = s.sections[fin]["lignes"];
+    lignes += 1 + (l.isArray() ? l.size() : 0);
+    ++fin;
+  }
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  // After the first piece, the lots of a large quote are drawn light: the
+  // page turns those that near the screen into fields.
+  const FormeChamps forme = debut > 0 && lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
+  if (multiBlocsActifs(s)) {
+    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numeros, forme));
+  } else {
+    // One element per lot, each given the key of its markup as a full
+    // drawing gives it (its fields' form aside), so that the next full
+    // drawing keeps those unchanged.
+    std::string h;
+    std::vector<std::string> cles;
+    for (std::size_t i = debut; i < fin; ++i) {
+      if (!s.sections[i].isObject()) continue;
+      const std::string m = lotHTML(s, s.sections[i], numeros);
+      cles.push_back(cleMarkup(m));
+      h += forme == FormeChamps::Legers ? lotHTML(s, s.sections[i], numeros, forme) : m;
+    }
+    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), h);
+    val enfants = conteneur["children"];
+    const std::size_t total = enfants["length"].as<std::size_t>();
+    for (std::size_t k = 0; k < cles.size() && k < total; ++k) enfants[total - cles.size() + k].set("__qvCle", cles[k]);
+  }
+  if (fin < n) {
+    dessinDiffere = minuteur().apresImage([fin] {
+      dessinDiffere = 0;
+      dessinerLotsDepuis(fin);
+    });
+    return;
+  }
+  dessinDiffere = minuteur().apresImage([] {
+    dessinDiffere = 0;
+    crochet(crochets.redessinerBesoins);
+  });
+}
+
+// What a progressive drawing shows at once: the head, no lot of the previous
+// quote, the discount notice and the totals; the lots follow.
+void preparerDessinProgressif(State& s) {
+  renderEntete(s);
+  annulerDessinDiffere();
+  if (s.multiBlocs) assurerBlocsValides(s);
+  d::html("sectionsContainer", "");
+  signalerRemise();
+  renderTotals();
+}
+
+// Whether the page shows the lots of this quote, the same ones in the same
+// order (the quote loaded again: the service's version after a conflict).
+bool memesLotsAffiches(const State& s) {
+  val conteneur = d::el("sectionsContainer");
+  if (!d::existe(conteneur) || !s.sections.isArray() || multiBlocsActifs(s)) return false;
+  if (conteneur["childElementCount"].as<std::size_t>() != s.sections.size()) return false;
+  std::string ids;
+  for (std::size_t i = 0; i < s.sections.size(); ++i) {
+    if (i) ids += '\n';
+    ids += champTexte(s.sections[i]["id"]);
+  }
+  return d::texteCpp(val::module_property("lotsDessines").call<val>("ids", conteneur)) == ids;
+}
+
+}  // namespace
+
+void renderSections() {
+  State& s = etat();
+  // Drawn now: a pending drawing of the lots has nothing left to do.
+  annulerDessinDiffere();
+  if (s.multiBlocs) assurerBlocsValides(s);
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  val conteneur = d::el("sectionsContainer");
+  if (absent(conteneur) || multiBlocsActifs(s)) {
+    ecrireTousLesLots(s, numeros);
+    crochet(crochets.planifierBesoins);
+    return;
+  }
+  // One element per lot: a lot whose markup is the one its element was drawn
+  // from, and whose fields are untouched, is kept as it is; the page then
+  // builds only the lots that changed, instead of every lot of the quote.
+  val lots = val::module_property("lotsDessines");
+  std::vector<std::string> avant;
+  // In a large quote, a lot drawn anew whose element was light (far from
+  // the screen) is drawn light again; the others, and new lots, as fields.
+  std::unordered_map<std::string, bool> legerAvant;
+  const bool legers = lotsLegers(s);
+  if (conteneur["childElementCount"].as<std::size_t>() > 0) {
+    avant = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
+    if (legers) {
+      const std::vector<std::string> ids = lignesTexte(d::texteCpp(lots.call<val>("ids", conteneur)));
+      const std::string marques = d::texteCpp(lots.call<val>("legers", conteneur));
+      for (std::size_t i = 0; i < ids.size() && i < marques.size(); ++i) legerAvant[ids[i]] = marques[i] == '1';
+    }
+  }
+  auto forme = [&](const json::Value& sec) {
+    if (!legers) return FormeChamps::Champs;
+    auto t = legerAvant.find(champTexte(sec["id"]));
+    return t != legerAvant.end() && t->second ? FormeChamps::Legers : FormeChamps::Champs;
+  };
+  // The markup put on the page for a lot whose canonical markup is `m`.
+  auto aPoser = [&](const json::Value& sec, const std::string& m) {
+    return forme(sec) == FormeChamps::Legers ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m;
+  };
+  std::size_t nLots = 0;
+  for (const json::Value& sec : s.sections.items()) nLots += sec.isObject() ? 1 : 0;
+  const bool memesPlaces = avant.size() == nLots;
+  std::vector<const json::Value*> parPlace;
+  std::vector<std::string> nouvelles;
+  val positions = val::array(), morceaux = val::array(), cles = val::array(), toutes = val::array();
+  val candidats = val::array();
+  std::size_t gardes = 0;
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    const std::size_t i = parPlace.size();
+    parPlace.push_back(&sec);
+    const std::string m = lotHTML(s, sec, numeros);
+    nouvelles.push_back(cleMarkup(m));
+    toutes.call<void>("push", nouvelles.back());
+    if (memesPlaces && avant[i] == nouvelles.back()) {
+      candidats.call<void>("push", i);
+      ++gardes;
+    } else {
+      positions.call<void>("push", i);
+      morceaux.call<void>("push", d::texteJs(aPoser(sec, m)));
+      cles.call<void>("push", nouvelles.back());
+    }
+  }
+  if (gardes > 0) {
+    // A kept lot with a field changed on the page is rebuilt after all.
+    const val touches = lots.call<val>("touches", conteneur, candidats);
+    const std::size_t n = touches["length"].as<std::size_t>();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = touches[k].as<std::size_t>();
+      positions.call<void>("push", i);
+      morceaux.call<void>("push", d::texteJs(lotHTML(s, *parPlace[i], numeros, forme(*parPlace[i]))));
+      cles.call<void>("push", nouvelles[i]);
+      --gardes;
+    }
+  }
+  if (gardes == 0) {
+    // Nothing to keep: the whole content at once, in the quote's order.
+    if (!positions.call<val>("every", lots["enOrdre"]).as<bool>()) {
+      morceaux = val::array();
+      for (const json::Value* sec : parPlace) morceaux.call<void>("push", d::texteJs(lotHTML(s, *sec, numeros, forme(*sec))));
+    }
+    d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+    lots.call<void>("marquer", conteneur, toutes);
+  } else if (gardes < nLots) {
+    lots.call<void>("remplacer", conteneur, positions, morceaux, cles);
+  }
+  crochet(crochets.planifierBesoins);
+}
+
+void redessinerLot(std::size_t index) {
+  State& s = etat();
+  if (!s.sections.isArray() || index >= s.sections.size()) return;
+  const json::Value& sec = s.sections[index];
+  // A lot not drawn (its drawing pending) shows the state when it is.
+  const std::string selecteur = ".section[data-sec=\"" + esc(champTexte(sec["id"])) + "\"]";
+  val ancien = d::premier(d::el("sectionsContainer"), selecteur);
+  if (!absent(ancien)) {
+    const std::string m = lotHTML(s, sec, numerosLignesDevis(s));
+    ancien.set("outerHTML", m);
+    // The key of its markup, as a full drawing gives it.
+    val nouveau = d::premier(d::el("sectionsContainer"), selecteur);
+    if (!absent(nouveau) && !multiBlocsActifs(s)) nouveau.set("__qvCle", cleMarkup(m));
+  }
+  renderTotals();
+  crochet(crochets.planifierBesoins);
+}
+
+void renderAll() {
+  State& s = etat();
+  renderEntete(s);
+  renderSections();
+  signalerRemise();
+  renderTotals();
+  crochet(crochets.redessinerBesoins);
+}
+
+void renderAllDiffere() {
+  preparerDessinProgressif(etat());
+  dessinDiffere = minuteur().apresImage([] {
+    dessinDiffere = 0;
+    dessinerLotsDepuis(0);
+  });
+}
+
+void renderAllPremierEcran() {
+  State& s = etat();
+  // The same quote again is drawn whole, which keeps the lots that did not
+  // change, with their focus and scroll.
+  if (memesLotsAffiches(s)) {
+    renderAll();
+    return;
+  }
+  preparerDessinProgressif(s);
+  dessinerLotsDepuis(0, LIGNES_PREMIER_ECRAN);
+}
+
+void renderLotsDiffere() {
+  annulerDessinDiffere();
+  renderTotals();
+  dessinDiffere = minuteur().apresImage([] {
+    dessinDiffere = 0;
+    renderSections();
+  });
+}
+}  // namespace qv::editeur
