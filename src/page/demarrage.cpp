@@ -6,8 +6,8 @@
 
 #include "company/dom/interface_pays.h"
 #include "company/dom/societe_page.h"
-#include "editor/editeur_page.h"
-#include "editor/passerelle_page.h"
+#include "editor/dom/editeur_page.h"
+#include "editor/dom/passerelle_page.h"
 #include "exports/dom/exports_page.h"
 #include "model/document.h"
 #include "model/etat.h"

@@ -8,7 +8,7 @@
 
 #include "billing/dom/situations_page.h"
 #include "company/dom/societe_page.h"
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 #include "exports/dom/exports_page.h"
 #include "internal-docs/dom/documents_internes_page.h"
 #include "needs/dom/commandes_page.h"

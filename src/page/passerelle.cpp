@@ -5,8 +5,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "editor/editeur_page.h"
-#include "editor/passerelle_page.h"
+#include "editor/dom/editeur_page.h"
+#include "editor/dom/passerelle_page.h"
 #include "model/json.h"
 #include "model/limites.h"
 #include "page/demarrage.h"

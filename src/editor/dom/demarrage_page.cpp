@@ -1,7 +1,7 @@
 // The editor's start-up, driven by the page (src/page/demarrage.cpp): the
 // state of a new page, the static parts of the editor (product badge and
 // title, lot choices, catalogue badge), and the callbacks the page gives.
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 
 #include "company/pays.h"
 #include "company/produit.h"

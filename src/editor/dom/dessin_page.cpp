@@ -1,7 +1,7 @@
 // The drawing of the editor: its head fields, the lots (each kept when its
 // markup did not change, a large quote drawn progressively and its far lots
 // light), one lot redrawn after outside changes, and the whole page.
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // page, the clicks on the drawn lots and schedule, the keystrokes and the
 // changes of the fields, each turned into the change of the state and the
 // least redraw that shows it.
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 
 #include "editor/dom/partage_page.h"
 #include "editor/rendu.h"

@@ -1,7 +1,7 @@
 // The editor's menus: the toolbar's three menus and their actions, the
 // chooser of internal documents, the state the menus are drawn from, and
 // the file menu's actions (a new quote, the list, a file opened, saving).
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 
 #include <array>
 #include <new>
@@ -10,7 +10,7 @@
 #include "company/produit.h"
 #include "editor/dom/partage_page.h"
 #include "editor/menus.h"
-#include "editor/passerelle_page.h"
+#include "editor/dom/passerelle_page.h"
 #include "model/bidi.h"
 #include "model/document.h"
 #include "model/etat.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 #include "editor/rendu.h"
 #include "model/etat.h"
 #include "model/suivi_totaux.h"

@@ -1,12 +1,12 @@
 // The editor's side of the bridge object QUILVOR_APP (see passerelle_page.h):
 // the state as text, loading a document (the outcome record of the glue),
 // a new quote, the number given, the quote left when another replaces it.
-#include "editor/passerelle_page.h"
+#include "editor/dom/passerelle_page.h"
 
 #include <string>
 
 #include "company/pays.h"
-#include "editor/editeur_page.h"
+#include "editor/dom/editeur_page.h"
 #include "editor/dom/partage_page.h"
 #include "editor/etat_json.h"
 #include "model/constantes.h"
