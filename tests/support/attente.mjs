@@ -10,3 +10,14 @@ export async function attendreQue(cond, ms = 10000, quoi = 'condition') {
     await new Promise((r) => setTimeout(r, 20));
   }
 }
+
+// For a check that nothing was sent: a request of the page's own, waited for
+// as the browser reports it. Requests the page made before it are reported
+// before it, so once it is seen the test's listeners have heard them all.
+export async function barriereRequetes(page) {
+  const marque = `/__barriere-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+  await Promise.all([
+    page.waitForRequest((r) => r.url().includes(marque)),
+    page.evaluate((u) => fetch(u).catch(() => {}), marque),
+  ]);
+}

@@ -57,12 +57,15 @@ async function ouvrir(reglages = []) {
 
 test('la ligne d\'état garde un message récent ses 2,5 s entières', async () => {
   const { page, journal } = await ouvrir();
+  // The page's clock is driven by the test: a loaded machine cannot stretch
+  // the gaps between the messages.
+  await page.clock.install();
   await page.evaluate(() => M.setSaveMsg('Premier'));
-  await page.waitForTimeout(1500);
+  await page.clock.runFor(1500);
   await page.evaluate(() => M.setSaveMsg('Second'));
-  await page.waitForTimeout(1500);  // the first timer has fired
+  await page.clock.runFor(1500);  // the first timer has fired
   assert.equal(await page.textContent('#saveMsg'), 'Second');
-  await page.waitForTimeout(1400);
+  await page.clock.runFor(1400);
   assert.equal(await page.textContent('#saveMsg'), '');
   await page.evaluate(() => M.setSaveMsg(''));
   assert.deepEqual(journal.erreurs, []);

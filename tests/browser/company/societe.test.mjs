@@ -10,6 +10,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { attendreQue } from '../../support/attente.mjs';
 import { lancerNavigateur, surveiller } from '../../support/navigateur.mjs';
 import { ecouter, envoyerFichier } from '../../support/serveur-statique.mjs';
 import { compilerModuleEssai } from '../../support/module-essai.mjs';
@@ -199,7 +200,7 @@ test('logo : taille et type contrôlés ; configuration exportée puis importée
   await page.setInputFiles('#soc_logoFichier', { name: 'gros.png', mimeType: 'image/png', buffer: Buffer.alloc(409601) });
   assert.deepEqual(boites, ['Image trop lourde (400 Ko maximum).\nRéduisez-la avant de l\'importer.']);
   await page.setInputFiles('#soc_logoFichier', { name: 'page.html', mimeType: 'text/html', buffer: Buffer.from('<svg onload=alert(1)>') });
-  await page.waitForTimeout(200);
+  await attendreQue(() => boites.length > 1, 10000, 'le refus du fichier');
   assert.equal(boites[1], 'Format d\'image non pris en charge : choisissez une image PNG, JPEG, GIF, WebP ou SVG.');
   assert.equal(JSON.parse(await page.evaluate(() => M.societe())).logo, '');
 
@@ -223,8 +224,9 @@ test('logo : taille et type contrôlés ; configuration exportée puis importée
   assert.equal(await page.locator('#socLogoReset').count(), 0);
 
   // The dialog's import: no question; an unreadable file refused.
+  const avantRefus = boites.length;
   await page.setInputFiles('#soc_configFichier', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from('{pas du json') });
-  await page.waitForTimeout(200);
+  await attendreQue(() => boites.length > avantRefus, 10000, 'le refus de la configuration');
   assert.equal(boites.at(-1), 'Fichier illisible : ce n\'est pas une configuration d\'entreprise valide.');
   const n = boites.length;
   await page.setInputFiles('#soc_configFichier', { name: 'CONFIG.json', mimeType: 'application/json', buffer: Buffer.from(texte) });
@@ -238,23 +240,25 @@ test('logo : taille et type contrôlés ; configuration exportée puis importée
 
 test('import par le menu : question sur l\'entreprise nommée, refus motivé, compte rendu', async () => {
   const { page, journal, boites } = await ouvrir([['quilvor_societe_v1', JSON.stringify({ nom: 'Ancienne' })]]);
-  const choisir = async (contenu) => {
+  // A file chosen, then its last box or question waited for.
+  const choisir = async (contenu, dernier) => {
+    const n = boites.length;
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.evaluate(() => M.demanderImportConfig())]);
     await chooser.setFiles({ name: 'c.json', mimeType: 'application/json', buffer: Buffer.from(contenu) });
-    await page.waitForTimeout(200);
+    await attendreQue(() => boites.length > n && boites.at(-1) === dernier, 10000, dernier);
   };
-  await choisir('pas du json');
+  await choisir('pas du json', 'Fichier illisible : ce n\'est pas une configuration QUILVOR.');
   assert.deepEqual(boites, ['Fichier illisible : ce n\'est pas une configuration QUILVOR.']);
   page.reponses.push(false);
-  await choisir(JSON.stringify({ nom: 'Nouvelle' }));
+  await choisir(JSON.stringify({ nom: 'Nouvelle' }), 'Remplacer la configuration actuelle « Ancienne »\npar celle contenue dans ce fichier ?');
   assert.equal(boites[1], 'Remplacer la configuration actuelle « Ancienne »\npar celle contenue dans ce fichier ?');
   assert.equal(JSON.parse(await page.evaluate(() => M.societe())).nom, 'Ancienne');
-  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: [{ nom: 'Liste' }] }));
+  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: [{ nom: 'Liste' }] }), 'Import refusé.\n\nConfiguration sans nom commercial : l\'entreprise ne peut pas être identifiée.');
   assert.equal(boites.at(-1), 'Import refusé.\n\nConfiguration sans nom commercial : l\'entreprise ne peut pas être identifiée.');
-  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: { nom: 'Nouvelle', adresse: { rue: '1 rue Haute' } } }));
+  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: { nom: 'Nouvelle', adresse: { rue: '1 rue Haute' } } }), 'Import refusé.\n\nChamp « adresse » illisible : un texte est attendu.');
   assert.equal(boites.at(-1), 'Import refusé.\n\nChamp « adresse » illisible : un texte est attendu.');
   assert.equal(JSON.parse(await page.evaluate(() => M.societe())).nom, 'Ancienne');
-  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: { nom: 'Nouvelle', logo: 'https://exemple.fr/l.png', extra: { a: 1 } } }));
+  await choisir(JSON.stringify({ type: 'QUILVOR_CONFIG', societe: { nom: 'Nouvelle', logo: 'https://exemple.fr/l.png', extra: { a: 1 } } }), 'Configuration importée.\n\nEntreprise : Nouvelle\nAucun logo dans le fichier : le nom sera imprimé.');
   assert.equal(boites.at(-1), 'Configuration importée.\n\nEntreprise : Nouvelle\nAucun logo dans le fichier : le nom sera imprimé.');
   assert.equal(await page.textContent('#saveMsg'), 'Configuration de l\'entreprise importée');
   await attendreEcriture('quilvor_societe_v1');

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte } from './outils.mjs';
+import { barriereRequetes } from '../../support/attente.mjs';
 
 let service, navigateur;
 before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
@@ -87,7 +88,7 @@ test('inviter, accueillir puis retirer un collègue', async () => {
   pa.on('request', (r) => { if (r.method() === 'DELETE' && r.url().includes('/equipe/')) suppressions.push(r.url()); });
   await pa.click('.qe-equipe button:has-text("Retirer")');
   assert.equal(questions[0], 'Retirer Camille <C> de la société ?\n\nSon accès est coupé immédiatement ; les devis qu\'il a créés restent dans la société.');
-  await pa.waitForTimeout(200);
+  await barriereRequetes(pa);
   assert.deepEqual(suppressions, []);
   reponse = true;
   await pa.click('.qe-equipe button:has-text("Retirer")');

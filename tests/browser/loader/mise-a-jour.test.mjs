@@ -10,7 +10,7 @@ import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { nouveauContexte, creerCompte } from './outils.mjs';
-import { attendreQue } from '../../support/attente.mjs';
+import { attendreQue, barriereRequetes } from '../../support/attente.mjs';
 
 let service, navigateur;
 before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
@@ -122,8 +122,7 @@ test('hors de la coquille, aucune question ni carte', async () => {
   page.on('dialog', (d) => { questions.push(d.message()); d.dismiss(); });
   await page.goto(service.url);
   await page.waitForSelector('.qe-liste', { timeout: 60000 });
-  await page.evaluate(() => window.QUILVOR.ui.verifierMiseAJour());
-  await page.waitForTimeout(300);
+  await page.evaluate(() => window.QUILVOR.ui.verifierMiseAJour());  // resolves once the answer is handled
   assert.deepEqual(questions, []);
   assert.equal(await page.locator('#quilvor-maj:visible').count(), 0);
   await contexte.close();
@@ -147,7 +146,7 @@ test('dans un navigateur sous Linux, le lien de téléchargement du programme de
       await page.waitForSelector('.qe-liste', { timeout: 60000 });
       await page.click('[data-action="equipe"]');
       await page.waitForSelector('text=Équipe');
-      await page.waitForTimeout(500);
+      await barriereRequetes(page);
       assert.equal(lectures, 1, 'le flux est lu une fois par chargement de la page');
       const lien = page.locator('#qe-bureau');
       if (!publie) {

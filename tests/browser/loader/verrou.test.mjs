@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
-import { attendreQue } from '../../support/attente.mjs';
+import { attendreQue, barriereRequetes } from '../../support/attente.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import {
   nouveauContexte, ouvrirPage, creerCompte, inviterCollegue, accepterInvitation, seConnecter, documentDevis, ecrireDevis,
@@ -118,7 +118,7 @@ test('le verrou perdu au renouvellement passe le devis en lecture seule, une seu
   const relances = [];
   pa.on('request', (r) => { if (r.method() === 'POST' && r.url().endsWith('/verrou')) relances.push(r.url()); });
   await pa.clock.runFor(180000);
-  await pa.waitForTimeout(200);
+  await barriereRequetes(pa);
   assert.deepEqual(relances, [], 'la relance s’est arrêtée');
   await pa.context().close();
   await pb.context().close();

@@ -83,17 +83,26 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   assert.equal(await boite.locator('.bs-bloc').count(), 2);
   assert.match(texte, /⚠ 1 ligne\(s\) de ce lot sans sous-détail/);
   // Three redraws of the lots in a burst: the box follows once, 300 ms later.
-  await page.evaluate(() => {
+  // The burst is clicked in one task, so a slow machine cannot spread it over
+  // the delay. Each redraw of the box is recorded with the quote's count of
+  // lines at that moment: one line more is added once the box has followed,
+  // and its redraw, the last, is the one that counts the fourth line.
+  const lignes = 'window.QUILVOR_APP.etat().sections.reduce((n, l) => n + l.lignes.length, 0)';
+  const ajouter = `document.querySelector('#sectionsContainer [data-action="addLine"]').click()`;
+  const avant = await page.evaluate(lignes);
+  await page.evaluate(`
     window.__redessins = [];
-    new MutationObserver(() => window.__redessins.push(performance.now()))
+    new MutationObserver(() => window.__redessins.push({ t: performance.now(), n: ${lignes} }))
       .observe(document.getElementById('besoinsContainer'), { childList: true });
-  });
-  const debut = await page.evaluate(() => performance.now());
-  for (let i = 0; i < 3; i++) await page.click('#sectionsContainer [data-action="addLine"] >> nth=0');
-  await page.waitForTimeout(700);
-  const redessins = await page.evaluate(() => window.__redessins);
-  assert.equal(redessins.length, 1, JSON.stringify(redessins));
-  assert.ok(redessins[0] - debut >= 300, String(redessins[0] - debut));
+    window.__debut = performance.now();
+    for (let i = 0; i < 3; i++) ${ajouter};`);
+  assert.equal(await page.evaluate(lignes), avant + 3);
+  await page.waitForFunction(() => window.__redessins.length >= 1);
+  await page.evaluate(ajouter);
+  await page.waitForFunction((n) => window.__redessins.some((r) => r.n === n), avant + 4);
+  const { redessins, debut } = await page.evaluate(() => ({ redessins: window.__redessins, debut: window.__debut }));
+  assert.deepEqual(redessins.map((r) => r.n), [avant + 3, avant + 4], JSON.stringify(redessins));
+  assert.ok(redessins[0].t - debut >= 300, String(redessins[0].t - debut));
   await boite.screenshot({ path: path.join(process.env.QV_CAPTURES || dossier, 'besoins-boite.png') });
 
   // The request window: one line per supply of the site.
