@@ -22,12 +22,14 @@
 // Answer:   <id> ok <text>   or   <id> err <message, base64>
 // At start: 0 pret <process id>. Ends when standard input closes.
 //
-// Pages share one ephemeral web context (no data left on disk between runs).
+// Pages share one ephemeral web context (no data left on disk between runs),
+// with WebKit's default settings, or with --coquille the desktop shell's
+// (desktop/shell/contexte_web.h: the cache model).
 // With a folder as first argument, the custom scheme quilvor:// serves its
 // files the way the desktop shell does (registered secure and CORS-enabled,
 // HTML answered with the policy of <folder>/csp.txt, index.html for any path
 // that names no file).
-// usage: webkit-page [page folder]
+// usage: webkit-page [--coquille] [page folder]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -39,6 +41,7 @@
 #include <string>
 
 #include "dossier_page.h"
+#include "../../desktop/shell/contexte_web.h"
 
 namespace {
 
@@ -264,9 +267,17 @@ gboolean surEntree(GIOChannel* canal, GIOCondition condition, gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  contexte = webkit_web_context_new_ephemeral();
-  if (argc > 1) {
-    dossier = argv[1];
+  int a = 1;
+  if (argc > a && std::string(argv[a]) == "--coquille") {
+    WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new_ephemeral();
+    contexte = qv::coquille::nouveauContexteWeb(donnees);
+    g_object_unref(donnees);
+    ++a;
+  } else {
+    contexte = webkit_web_context_new_ephemeral();
+  }
+  if (argc > a) {
+    dossier = argv[a];
     gchar* csp = nullptr;
     if (g_file_get_contents((dossier + "/csp.txt").c_str(), &csp, nullptr, nullptr)) {
       politique = g_strstrip(csp);

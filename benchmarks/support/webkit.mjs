@@ -3,7 +3,8 @@
 // the desktop scheme quilvor://), timed by JavaScript run in the page.
 //
 //   import { lancerWebKit } from '../support/webkit.mjs';
-//   const navigateur = await lancerWebKit();           // { dossier } serves quilvor://
+//   const navigateur = await lancerWebKit();           // { dossier } serves quilvor://,
+//                                                      // { coquille: true } takes the shell's engine settings
 //   const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
 //   await page.addInitScript((x) => { window.__ESSAI = x; }, { reglages: {} });  // before goto
 //   await page.goto(serveur.url);                      // resolves when the load finishes
@@ -54,9 +55,9 @@ function appelable(f) {
   return typeof f === 'function' ? `(${f.toString()})` : `(async () => (${f}))`;
 }
 
-export async function lancerWebKit({ dossier } = {}) {
+export async function lancerWebKit({ dossier, coquille = false } = {}) {
   const programme = construireProgramme();
-  const args = dossier ? [path.resolve(dossier)] : [];
+  const args = [...(coquille ? ['--coquille'] : []), ...(dossier ? [path.resolve(dossier)] : [])];
   const enfant = process.env.DISPLAY
     ? spawn(programme, args, { stdio: ['pipe', 'pipe', 'inherit'] })
     : spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', programme, ...args], { stdio: ['pipe', 'pipe', 'inherit'] });

@@ -29,6 +29,7 @@
 #include "core/secret.h"
 #include "core/telechargements.h"
 #include "model/json.h"
+#include "shell/contexte_web.h"
 #include "shell/crochets.h"
 #include "shell/impression.h"
 
@@ -659,7 +660,8 @@ void construireApplication(Coquille& c) {
   WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new(
       "base-data-directory", donneesVue.c_str(), "base-cache-directory", (donneesVue + "/cache").c_str(),
       nullptr);
-  c.contexteWeb = webkit_web_context_new_with_website_data_manager(donnees);
+  // Its engine settings bound the memory of the one page (contexte_web.h).
+  c.contexteWeb = nouveauContexteWeb(donnees);
   g_object_unref(donnees);
   if (!c.contexteWeb) echecLancement("impossible de créer le contexte de la vue web");
   // The program is French whatever the system's locale (LANG=C included):

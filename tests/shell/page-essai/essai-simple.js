@@ -4,6 +4,10 @@
 //   ?action=saisie       two prompts, answered by the test
 //   ?action=maj&n=N      N update checks, each followed by an install of
 //                        what it offers; the outcomes in the title "MAJ […]"
+//   ?action=retour       goes to another address of the page and back: the
+//                        title tells whether the page came back from the
+//                        engine's page cache ("RETOUR cache") or was loaded
+//                        again ("RETOUR rechargee")
 // Without an action the title stays "SIMPLE" (the test then acts with clicks).
 (function () {
   'use strict';
@@ -48,6 +52,19 @@
       }
       document.title = 'MAJ ' + JSON.stringify(issues);
     })();
+  } else if (action === 'retour') {
+    addEventListener('pageshow', (e) => {
+      if (e.persisted) document.title = 'RETOUR cache';
+    });
+    const etape = new URLSearchParams(location.search).get('etape');
+    if (etape === 'suite') {
+      addEventListener('load', () => setTimeout(() => history.back(), 0));
+    } else if (sessionStorage.getItem('qv-retour')) {
+      document.title = 'RETOUR rechargee';
+    } else {
+      sessionStorage.setItem('qv-retour', '1');
+      addEventListener('load', () => setTimeout(() => { location.href = '?action=retour&etape=suite'; }, 0));
+    }
   } else if (action === 'saisie') {
     const reponses = [window.prompt('Nom du lot ?', 'Lot 1'), window.prompt('Numéro du devis ?', '42')];
     document.title = 'SAISIE ' + JSON.stringify(reponses);

@@ -1,0 +1,231 @@
+#!/usr/bin/env node
+// Memory of the page's engine with 20,000-line quotes (1,000 lots of 20
+// lines): WebKitGTK (the desktop engine, driven by
+// benchmarks/support/webkit.mjs) beside headless Chromium, on the editor
+// page, several builds of the page alternating in one run.
+//
+// Each round opens the editor (no quote), then a 20,000-line quote A, then
+// ten times in turn quote B, A, B… (two texts of the same shape and
+// different words), each opening as the loader does it: the quote left
+// (its backup written, its windows closed), the new one read from its text,
+// its saved state taken, then waited for until every lot is in the page and
+// five frames have gone by. Prints, for the engine's processes together:
+//   - resident memory (RSS, and PSS: pages shared between the processes
+//     counted once) with the editor ready, after the first quote, after the
+//     tenth reopening, the growth over the ten, as a share of the first
+//     quote's resident and of the first quote's own cost (after − ready);
+//   - the peak of the same (RSS sampled every 100 ms from the start to the
+//     end; PSS, slow to read, only at the points above);
+//   - the DOM's nodes (all kinds) and elements once a quote is drawn;
+//   - the load average at the start and the end of the run.
+// Engines: chromium (every process of the browser: its main process,
+// renderer, GPU/utility processes), webkit (webkit-page's own process, its
+// web process and network process, as WebKit's defaults set them),
+// coquille (the same program with the desktop shell's engine settings,
+// desktop/shell/contexte_web.h: the cache model).
+// Left out: the display server (Xvfb) that WebKitGTK draws to; the local
+// service and the loader (the page is the editor's test page served from
+// node, the quote's text made in the page: two 2.3 MB strings are in every
+// figure); the offline cache and local storage of the desktop program;
+// memory the engine has freed but not returned to the system counts as
+// resident until it does.
+// --lots N: quotes of N lots of 20 lines instead of 1,000 (a shorter run:
+// on a loaded machine WebKitGTK may take minutes to draw 20,000 lines).
+//   node benchmarks/desktop/memoire.mjs [--tours N] [--moteurs chromium,webkit,coquille] [--ouvertures 10] [--lots 1000] [DIST ...]
+import fs from 'node:fs';
+import os from 'node:os';
+import { fileURLToPath } from 'node:url';
+import { alterner, mediane, optionsAlternance, parCle } from '../support/alternance.mjs';
+
+const ici = fileURLToPath(import.meta.url);
+const iLots = process.argv.indexOf('--lots');
+if (iLots > 1) process.env.QV_LOTS = process.argv[iLots + 1];
+const LOTS = Number(process.env.QV_LOTS || 1000);
+const LIGNES = 20;
+
+// Resident and proportional memory (bytes) of a process tree.
+function lireKio(pid, fichier, cle) {
+  try {
+    const m = new RegExp(`^${cle}:\\s+(\\d+)`, 'm').exec(fs.readFileSync(`/proc/${pid}/${fichier}`, 'utf8'));
+    return m ? Number(m[1]) : 0;
+  } catch { return 0; }
+}
+function descendants(racine) {
+  const tous = [];
+  const file = [racine];
+  while (file.length) {
+    const p = file.pop();
+    let enfants = [];
+    try {
+      for (const t of fs.readdirSync(`/proc/${p}/task`)) {
+        enfants.push(...fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number));
+      }
+    } catch { enfants = []; }
+    for (const e of enfants) { tous.push(e); file.push(e); }
+  }
+  return tous;
+}
+const nom = (p) => { try { return fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim(); } catch { return ''; } };
+// The engine's processes: the measuring process's descendants, without the
+// display server and the shells that start it.
+function processusMoteur() {
+  return descendants(process.pid).filter((p) => !['Xvfb', 'xvfb-run', 'sh', 'bash', 'xauth'].includes(nom(p)));
+}
+// PSS walks every page of the process (slow on a large one, and it holds
+// the process's memory map meanwhile): read at the measuring points only,
+// the peak sampled on the resident figure.
+function memoire({ avecPss = true } = {}) {
+  const ps = processusMoteur();
+  let rss = 0, pss = 0;
+  const parNom = {};
+  for (const p of ps) {
+    const r = lireKio(p, 'status', 'VmRSS');
+    rss += r;
+    if (avecPss) pss += lireKio(p, 'smaps_rollup', 'Pss');
+    parNom[nom(p)] = (parNom[nom(p)] || 0) + r * 1024;
+  }
+  return { rss: rss * 1024, pss: pss * 1024, processus: ps.length, parNom };
+}
+
+async function mesurer(moteur) {
+  const { ouvrirEditeur } = await import('../support/editeur.mjs');
+  const ouvertures = Number(process.env.QV_OUVERTURES || 10);
+  const charge = [os.loadavg()[0]];
+  const pics = { rss: 0, pss: 0 };
+  const echantillonner = (avecPss = true) => {
+    const m = memoire({ avecPss });
+    pics.rss = Math.max(pics.rss, m.rss);
+    if (avecPss) pics.pss = Math.max(pics.pss, m.pss);
+    return m;
+  };
+  const minuterie = setInterval(() => echantillonner(false), 100);
+  const { page, fermer } = await ouvrirEditeur(moteur === 'coquille' ? 'webkit-coquille' : moteur);
+  try {
+    // Two quotes of the same shape, their texts kept in the page.
+    const taille = await page.evaluate(({ LOTS, LIGNES }) => {
+      const base = window.QUILVOR_APP.serializeState();
+      const textes = ['Ouvrage', 'Article'].map((mot, k) => {
+        const doc = structuredClone(base);
+        let id = 1000 + k * 100000;
+        doc.sections = [];
+        for (let s = 0; s < LOTS; s++) {
+          const lignes = [];
+          for (let l = 0; l < LIGNES; l++) {
+            lignes.push({ id: 'id' + (++id), designation: `${mot} ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+              quantite: String((l % 7) + 1.5 + k).replace('.', ','), pu: String(10 + l + k), sousDetail: null });
+          }
+          doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: `Lot ${s + 1} ${mot}`, tvaRate: s % 2 ? '20' : null,
+            tvaMotif: '', blocId: null, lignes });
+        }
+        return JSON.stringify(doc);
+      });
+      window.__qvTextes = textes;
+      return textes[0].length;
+    }, { LOTS, LIGNES });
+    // The editor ready, the texts made, a few frames gone.
+    await page.evaluate(async () => {
+      for (let i = 0; i < 10; i++) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+    });
+    const pret = echantillonner();
+    const ouvrir = (k) => page.evaluate(async ({ k, LOTS }) => {
+      const app = window.QUILVOR_APP;
+      const t0 = performance.now();
+      // The quote left as the loader leaves it, the next one opened.
+      if (app.devisHasContent()) app.autosave();
+      app.fermerFenetres();
+      app.loadFromText(window.__qvTextes[k]);
+      app.snapshotEnregistre(app.serializeStateTexte());
+      const conteneur = document.getElementById('sectionsContainer');
+      await new Promise((ok) => {
+        const image = () => (conteneur.childElementCount >= LOTS ? ok() : requestAnimationFrame(image));
+        requestAnimationFrame(image);
+      });
+      const duree = performance.now() - t0;
+      for (let i = 0; i < 5; i++) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+      let noeuds = 0;
+      const w = document.createTreeWalker(document, NodeFilter.SHOW_ALL);
+      while (w.nextNode()) noeuds++;
+      return { noeuds, elements: document.getElementsByTagName('*').length, duree };
+    }, { k, LOTS });
+    const mio = (x) => (x / 1048576).toFixed(0);
+    const premier = await ouvrir(0);
+    const apresPremier = echantillonner();
+    console.error(`${moteur} : premier devis en ${premier.duree.toFixed(0)} ms, RSS ${mio(apresPremier.rss)} Mio, PSS ${mio(apresPremier.pss)} Mio`);
+    const suite = [];
+    for (let i = 1; i <= ouvertures; i++) {
+      const o = await ouvrir(i % 2);
+      suite.push({ ...o, ...echantillonner() });
+      console.error(`${moteur} : réouverture ${i} en ${o.duree.toFixed(0)} ms, RSS ${mio(suite.at(-1).rss)} Mio, PSS ${mio(suite.at(-1).pss)} Mio`);
+    }
+    const dernier = suite.at(-1);
+    charge.push(os.loadavg()[0]);
+    const r = {
+      octetsTexte: taille,
+      pretRss: pret.rss, pretPss: pret.pss,
+      premierRss: apresPremier.rss, premierPss: apresPremier.pss,
+      dernierRss: dernier.rss, dernierPss: dernier.pss,
+      croissanceRss: dernier.rss - apresPremier.rss, croissancePss: dernier.pss - apresPremier.pss,
+      picRss: pics.rss, picPss: pics.pss,
+      noeuds: premier.noeuds, elements: premier.elements, noeudsDernier: dernier.noeuds,
+      ouverturePremiere: premier.duree, ouvertureMediane: mediane(suite.map((o) => o.duree)),
+      processus: apresPremier.processus,
+      chargeDebut: charge[0], chargeFin: charge[1],
+      // Resident after each reopening, for the curve.
+      suiteRss: suite.map((o) => o.rss),
+      // Resident by process name, first quote and tenth reopening.
+      parNomPremier: apresPremier.parNom, parNomDernier: dernier.parNom,
+    };
+    console.log(JSON.stringify(r));
+  } finally {
+    clearInterval(minuterie);
+    await fermer();
+  }
+}
+
+if (process.argv[2] === '--mesurer') {
+  await mesurer(process.argv[3]);
+} else {
+  const args = process.argv.slice(2);
+  const i = args.indexOf('--ouvertures');
+  const ouvertures = i >= 0 ? args.splice(i, 2)[1] : '10';
+  const j = args.indexOf('--lots');
+  if (j >= 0) args.splice(j, 2);
+  const { tours, moteurs, dists } = optionsAlternance(args, 'chromium,webkit,coquille');
+  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_OUVERTURES: ouvertures, QV_LOTS: String(LOTS) } });
+  const mio = (x) => (x / 1048576).toFixed(0);
+  const noms = { chromium: 'Chromium', webkit: 'WebKitGTK (réglages par défaut)', coquille: 'WebKitGTK (réglages de la coquille)' };
+  console.log(`mémoire d'un devis de ${LOTS * LIGNES} lignes, puis ${ouvertures} ouvertures alternées de deux tels devis, ${tours} tour(s)`);
+  const picsChromium = {};
+  moteurs.forEach((moteur, e) => {
+    dists.forEach((d, k) => {
+      const v = parCle(mesures[e][k]);
+      const m = (cle) => mediane(v[cle]);
+      if (moteur === 'chromium') picsChromium[d] = { rss: m('picRss'), pss: m('picPss') };
+      console.log(`${noms[moteur] ?? moteur} — ${d} (${m('processus')} processus ; charge ${m('chargeDebut').toFixed(1)} → ${m('chargeFin').toFixed(1)})`);
+      const ligne = (libelle, rss, pss, suite = '') => console.log(`  ${libelle.padEnd(52)} RSS ${mio(rss).padStart(6)} Mio   PSS ${mio(pss).padStart(6)} Mio${suite}`);
+      ligne('éditeur prêt, sans devis', m('pretRss'), m('pretPss'));
+      ligne('après le premier devis', m('premierRss'), m('premierPss'));
+      ligne(`après la ${ouvertures}e réouverture`, m('dernierRss'), m('dernierPss'));
+      const pc = (x, y) => `${((100 * x) / y).toFixed(0)} %`;
+      ligne(`croissance sur ${ouvertures} réouvertures`, m('croissanceRss'), m('croissancePss'),
+        `   (RSS : ${pc(m('croissanceRss'), m('premierRss'))} du premier devis résident, ` +
+        `${pc(m('croissanceRss'), m('premierRss') - m('pretRss'))} de son coût propre)`);
+      ligne('pic', m('picRss'), m('picPss'));
+      console.log(`  nœuds du DOM, devis dessiné : ${m('noeuds')} (dont ${m('elements')} éléments) ; après la dernière ouverture ${m('noeudsDernier')}`);
+      console.log(`  ouverture jusqu'au dernier lot : première ${m('ouverturePremiere').toFixed(0)} ms, médiane des suivantes ${m('ouvertureMediane').toFixed(0)} ms`);
+      console.log(`  RSS après chaque réouverture (Mio) : ${mesures[e][k].map((r) => r.suiteRss.map(mio).join(' ')).join(' | ')}`);
+      const parNom = (cle) => Object.entries(mesures[e][k].at(-1)[cle]).map(([n, o]) => `${n} ${mio(o)}`).join(', ');
+      console.log(`  RSS par processus (Mio, dernier tour) : premier devis ${parNom('parNomPremier')} ; dernière réouverture ${parNom('parNomDernier')}`);
+    });
+  });
+  // The peak beside Chromium's, build by build.
+  moteurs.forEach((moteur, e) => {
+    if (moteur === 'chromium') return;
+    dists.forEach((d, k) => {
+      const c = picsChromium[d];
+      if (!c) return;
+      const v = parCle(mesures[e][k]);
+      console.log(`pic ${noms[moteur] ?? moteur} / pic Chromium — ${d} : RSS ${(mediane(v.picRss) / c.rss).toFixed(2)} ×, PSS ${(mediane(v.picPss) / c.pss).toFixed(2)} ×`);
+    });
+  });
+}
