@@ -29,9 +29,13 @@
 // figure); the offline cache and local storage of the desktop program;
 // memory the engine has freed but not returned to the system counts as
 // resident until it does.
+// --plancher: the engine's floor: the reopenings replaced by the first
+// quote's lots (its markup as drawn) set again by innerHTML into a plain
+// element outside the editor, so that what grows without the module and the
+// page's observers shows.
 // --lots N: quotes of N lots of 20 lines instead of 1,000 (a shorter run:
 // on a loaded machine WebKitGTK may take minutes to draw 20,000 lines).
-//   node benchmarks/desktop/memoire.mjs [--tours N] [--moteurs chromium,webkit,coquille] [--ouvertures 10] [--lots 1000] [DIST ...]
+//   node benchmarks/desktop/memoire.mjs [--tours N] [--moteurs chromium,webkit,coquille] [--ouvertures 10] [--lots 1000] [--plancher] [DIST ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -147,13 +151,36 @@ async function mesurer(moteur) {
       while (w.nextNode()) noeuds++;
       return { noeuds, elements: document.getElementsByTagName('*').length, duree };
     }, { k, LOTS });
+    // The engine's floor (--plancher): the first quote's lots as the module
+    // drew them, set by innerHTML into a plain element outside the editor,
+    // in place of the same markup, at every reopening; no module, no
+    // observer of the page.
+    const plancher = process.env.QV_PLANCHER === '1';
+    const poser = () => page.evaluate(async () => {
+      let c = document.getElementById('banc-plancher');
+      if (!c) {
+        window.__qvBalisage = document.getElementById('sectionsContainer').innerHTML;
+        document.getElementById('sectionsContainer').replaceChildren();
+        c = document.createElement('div');
+        c.id = 'banc-plancher';
+        document.body.prepend(c);
+      }
+      const t0 = performance.now();
+      c.replaceChildren();
+      c.innerHTML = window.__qvBalisage;
+      for (let i = 0; i < 5; i++) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+      let noeuds = 0;
+      const w = document.createTreeWalker(document, NodeFilter.SHOW_ALL);
+      while (w.nextNode()) noeuds++;
+      return { noeuds, elements: document.getElementsByTagName('*').length, duree: performance.now() - t0 };
+    });
     const mio = (x) => (x / 1048576).toFixed(0);
     const premier = await ouvrir(0);
     const apresPremier = echantillonner();
     console.error(`${moteur} : premier devis en ${premier.duree.toFixed(0)} ms, RSS ${mio(apresPremier.rss)} Mio, PSS ${mio(apresPremier.pss)} Mio`);
     const suite = [];
     for (let i = 1; i <= ouvertures; i++) {
-      const o = await ouvrir(i % 2);
+      const o = plancher ? await poser() : await ouvrir(i % 2);
       suite.push({ ...o, ...echantillonner() });
       console.error(`${moteur} : réouverture ${i} en ${o.duree.toFixed(0)} ms, RSS ${mio(suite.at(-1).rss)} Mio, PSS ${mio(suite.at(-1).pss)} Mio`);
     }
@@ -190,11 +217,16 @@ if (process.argv[2] === '--mesurer') {
   const ouvertures = i >= 0 ? args.splice(i, 2)[1] : '10';
   const j = args.indexOf('--lots');
   if (j >= 0) args.splice(j, 2);
+  const k = args.indexOf('--plancher');
+  const plancher = k >= 0;
+  if (plancher) args.splice(k, 1);
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium,webkit,coquille');
-  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_OUVERTURES: ouvertures, QV_LOTS: String(LOTS) } });
+  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_OUVERTURES: ouvertures, QV_LOTS: String(LOTS), QV_PLANCHER: plancher ? '1' : '0' } });
   const mio = (x) => (x / 1048576).toFixed(0);
   const noms = { chromium: 'Chromium', webkit: 'WebKitGTK (réglages par défaut)', coquille: 'WebKitGTK (réglages de la coquille)' };
-  console.log(`mémoire d'un devis de ${LOTS * LIGNES} lignes, puis ${ouvertures} ouvertures alternées de deux tels devis, ${tours} tour(s)`);
+  console.log(plancher
+    ? `plancher du moteur : les lots d'un devis de ${LOTS * LIGNES} lignes, puis ${ouvertures} fois le même balisage posé par innerHTML dans un élément simple, ${tours} tour(s)`
+    : `mémoire d'un devis de ${LOTS * LIGNES} lignes, puis ${ouvertures} ouvertures alternées de deux tels devis, ${tours} tour(s)`);
   const picsChromium = {};
   moteurs.forEach((moteur, e) => {
     dists.forEach((d, k) => {
