@@ -4,7 +4,7 @@
 
 #include <emscripten/emscripten.h>
 
-#include "company/dom/interface_pays.h"
+#include "company/dom/pays_page.h"
 #include "company/dom/societe_page.h"
 #include "editor/dom/editeur_page.h"
 #include "editor/dom/passerelle_page.h"
@@ -17,7 +17,7 @@
 #include "page/fenetres.h"
 #include "page/module_complet.h"
 #include "prices/crochets_prix.h"
-#include "prices/dom/fenetres_prix.h"
+#include "prices/dom/prix_page.h"
 #include "prices/magasin.h"
 #include "print/dom/impression_page.h"
 #include "print/dom/mise_en_page_page.h"

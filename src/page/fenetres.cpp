@@ -13,7 +13,7 @@
 #include "internal-docs/dom/documents_internes_page.h"
 #include "needs/dom/commandes_page.h"
 #include "needs/dom/fournisseurs_page.h"
-#include "prices/dom/fenetres_prix.h"
+#include "prices/dom/prix_page.h"
 #include "print/dom/impression_page.h"
 #include "print/dom/interne_page.h"
 #include "print/dom/mise_en_page_page.h"

@@ -10,7 +10,7 @@
 #include "prices/defauts.h"
 
 #ifdef __EMSCRIPTEN__
-#include "prices/dom/page_prix.h"
+#include "prices/dom/magasin_page.h"
 #endif
 
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "company/dom/interface_pays.h"
+#include "company/dom/pays_page.h"
 #include "company/pays.h"
 #include "ui/reglages.h"
 #include "ui/dom/sortie.h"

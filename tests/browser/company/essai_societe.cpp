@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "company/dom/interface_pays.h"
+#include "company/dom/pays_page.h"
 #include "company/dom/societe_page.h"
 #include "company/pays.h"
 #include "company/societe.h"

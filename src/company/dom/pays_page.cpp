@@ -1,4 +1,4 @@
-#include "company/dom/interface_pays.h"
+#include "company/dom/pays_page.h"
 
 #include <emscripten/val.h>
 

@@ -1,4 +1,4 @@
-#include "prices/dom/fenetres_prix.h"
+#include "prices/dom/prix_page.h"
 
 #include <emscripten/bind.h>
 

@@ -1,4 +1,4 @@
-#include "prices/dom/page_prix.h"
+#include "prices/dom/magasin_page.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
