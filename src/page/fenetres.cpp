@@ -1,4 +1,4 @@
-// The page's windows and commands: ONE row each (see ui/dom/fenetres.h for
+// The page's windows and commands: ONE row each (see ui/dom/fenetres_page.h for
 // the contract). The name is what menus and buttons open it by; the host is
 // the element of index.html its markup is drawn into; events inside the host
 // go to its handler only.

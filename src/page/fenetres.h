@@ -2,7 +2,7 @@
 // start-up.
 #pragma once
 
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 
 namespace qv::page {
 

@@ -12,7 +12,7 @@
 #include "page/demarrage.h"
 #include "saving/dom/enregistrement_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 namespace e = qv::editeur;
 namespace g = qv::enregistrement;

@@ -72,7 +72,7 @@ std::string element(std::string_view nom, Attrs attrs, std::string_view contenuH
 std::string texte(std::string_view nom, Attrs attrs, std::string_view texte);
 
 // The head of a window: its title (a text, escaped) and its close button
-// <prefixe>CloseX (ui/dom/fenetres.h), styled by the page's classes
+// <prefixe>CloseX (ui/dom/fenetres_page.h), styled by the page's classes
 // fenetre-tete, fenetre-titre and fenetre-fermer.
 std::string teteFenetre(std::string_view titre, std::string_view prefixe);
 

@@ -6,7 +6,7 @@
 // window: while it is open the windows are behind it, and it has no key of
 // its own to close it. Rows picked with the mouse (role="button" on an
 // element that is not a control) are chosen with Enter or Space. The hosts
-// are the windows' table (src/ui/dom/fenetres.h).
+// are the windows' table (src/ui/dom/fenetres_page.h).
 (function () {
   'use strict';
 

@@ -7,7 +7,7 @@
   // that takes longer is printed when it arrives, rather than blocking.
   const ATTENTE_IMAGES_MS = 500;
 
-  // The events of the document that the module routes (ui/dom/fenetres.h).
+  // The events of the document that the module routes (ui/dom/fenetres_page.h).
   const EVENEMENTS = ['click', 'input', 'change', 'keydown'];
 
   window.QUILVOR_UI_GLUE = {

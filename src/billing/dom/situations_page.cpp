@@ -13,9 +13,9 @@
 #include "office/docx.h"
 #include "print/paginer.h"
 #include "ui/dom/documents_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "ui/minuteur.h"
 
 using emscripten::val;

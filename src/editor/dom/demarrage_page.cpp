@@ -14,7 +14,7 @@
 #include "prices/magasin.h"
 #include "ui/balisage.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 namespace qv::editeur {
 

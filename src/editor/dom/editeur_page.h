@@ -12,7 +12,7 @@
 #include "editor/menus.h"
 #include "model/document.h"
 #include "model/json.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 
 namespace qv::editeur {
 

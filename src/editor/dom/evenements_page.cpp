@@ -12,9 +12,9 @@
 #include "model/nombres.h"
 #include "model/suivi_totaux.h"
 #include "model/totaux.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 namespace qv::editeur {
 

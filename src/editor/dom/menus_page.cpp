@@ -15,7 +15,7 @@
 #include "model/document.h"
 #include "model/etat.h"
 #include "model/limites.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
 
 namespace qv::editeur {

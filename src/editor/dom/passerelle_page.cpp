@@ -15,7 +15,7 @@
 #include "model/json.h"
 #include "model/nombres.h"
 #include "model/resume.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
 #include "ui/reglages.h"
 

@@ -15,7 +15,7 @@
 #include "print/devis_docx.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 using emscripten::val;
 namespace d = qv::dom;

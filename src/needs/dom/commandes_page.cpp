@@ -8,9 +8,9 @@
 #include "needs/dom/fournisseurs_page.h"
 #include "needs/ecran_commandes.h"
 #include "ui/dom/documents_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "ui/reglages.h"
 
 namespace qv {

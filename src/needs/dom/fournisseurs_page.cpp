@@ -4,7 +4,7 @@
 #include "model/nombres.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
 #include "ui/reglages.h"
 

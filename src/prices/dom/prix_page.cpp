@@ -18,9 +18,9 @@
 #include "prices/magasin.h"
 #include "prices/selecteur_prix.h"
 #include "prices/tableau_sous_detail.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "ui/reglages.h"
 
 namespace qv {

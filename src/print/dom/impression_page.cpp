@@ -14,7 +14,7 @@
 #include "print/mise_en_page.h"
 #include "print/paginer.h"
 #include "ui/dom/documents_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 
 using emscripten::val;
 namespace d = qv::dom;

@@ -9,7 +9,7 @@
 #include "print/paginer.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include "model/etat.h"
 #include "model/texte.h"
 #include "print/mise_en_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
 #include "ui/indicateurs.h"
 

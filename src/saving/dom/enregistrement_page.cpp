@@ -13,9 +13,9 @@
 #include "saving/enregistrement.h"
 #include "saving/sauvegarde_auto.h"
 #include "ui/dom/documents_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "ui/indicateurs.h"
 
 namespace qv::enregistrement {

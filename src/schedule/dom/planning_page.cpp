@@ -12,9 +12,9 @@
 #include "schedule/fenetre.h"
 #include "schedule/imprimable.h"
 #include "ui/dom/documents_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "ui/indicateurs.h"
 
 namespace qv::planning {

@@ -8,9 +8,9 @@
 #include "takeoff/metre.h"
 #include "takeoff/report.h"
 #include "ui/balisage.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 namespace qv {
 

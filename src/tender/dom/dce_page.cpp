@@ -9,9 +9,9 @@
 #include "model/nombres.h"
 #include "tender/dce.h"
 #include "tender/rapport_dce.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "ui/minuteur.h"
 
 namespace qv {

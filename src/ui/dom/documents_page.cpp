@@ -2,7 +2,7 @@
 
 #include "model/etat.h"
 #include "ui/documents.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 #include "ui/dom/page.h"
 
 namespace qv::ui {

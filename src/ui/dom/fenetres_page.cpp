@@ -1,4 +1,4 @@
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 
 #include <emscripten/bind.h>
 

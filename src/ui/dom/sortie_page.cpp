@@ -1,4 +1,4 @@
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 
 #include <emscripten/eventloop.h>
 #include <emscripten/val.h>
