@@ -14,29 +14,17 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, lancer, attendreQue, finDans } from './outils/processus.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
-import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
+import { creerCompte, api, ecrireDevis } from '../browser/loader/outils.mjs';
 import { SOCIETE } from '../support/devis-imprime.mjs';
+import { DEVIS_CLAVIER } from '../support/devis-clavier.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
 const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
 const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
-const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
 const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && !!process.env.DISPLAY;
-
-const DEVIS = {
-  schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: 'D-1', dateDevis: '2026-03-02',
-  statut: 'accepte', clientNom: 'Client', clientAdresse: '1 rue', objet: 'Chantier', adresseChantier: 'Lieu',
-  sections: [{ id: 'id38', numero: 1, titre: 'Maçonnerie', tvaRate: '', tvaMotif: '', blocId: '', lignes: [
-    { id: 'id102', designation: 'Mur', unite: 'm²', quantite: '7', pu: '28.62', sousDetail: {
-      fourniture: [{ id: 'id701', designation: 'Parpaing', unite: 'm²', quantite: '10', pu: '2' }],
-      materiel: [], mainOeuvre: [{ id: 'id703', designation: 'Maçon', unite: 'h', quantite: '1', pu: '38' }],
-      perte: 0.05, rendementMateriel: 1, rendementMo: 1, coef: 1.3 } },
-    { id: 'id103', designation: 'Enduit', unite: 'm²', quantite: '3', pu: '11.00' },
-  ] }],
-  echeances: [{ id: 'id201', label: 'À la commande', pct: '100' }],
-};
 
 let service;
 before(async () => {
@@ -51,11 +39,7 @@ after(async () => { await service?.arreter(); });
 // of the editor and the quote's texts outside the breakdown).
 function scriptEssai(compte) {
   return `(() => {
-  if (!sessionStorage.getItem('__essai')) {
-    sessionStorage.setItem('__essai', '1');
-    localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(compte.jetons))});
-    sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(compte.id)});
-  }
+  ${ouvertureSession(compte.jetons, compte.id)}
   const derriere = () => {
     const champs = Array.from(document.querySelectorAll('#editeur input, #editeur textarea, #editeur select'), (c) => c.value);
     const doc = QUILVOR_APP.etat();
@@ -89,8 +73,6 @@ function scriptEssai(compte) {
 })();`;
 }
 
-const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')]
-  .map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
 const touches = (s) => ligneEssai(s, 'touche').map((l) => {
   const i = l.indexOf('\t');
   return { touche: l.slice(0, i), ...JSON.parse(l.slice(i + 1)) };
@@ -102,16 +84,11 @@ test('fenêtre de sous-détail : Tab et Maj+Tab tournent dedans, un caractère t
     const r = await api(service, compte.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: SOCIETE });
     assert.ok(r.status < 300, `réglage : ${r.status}`);
     compte.id = crypto.randomUUID();
-    await ecrireDevis(service, compte.jetons, compte.id, DEVIS);
+    await ecrireDevis(service, compte.jetons, compte.id, DEVIS_CLAVIER);
 
     const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-clavier-'));
-    for (const d of ['data', 'config', 'cache']) fs.mkdirSync(path.join(m, d));
     fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(compte));
-    const env = {
-      ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
-      QUILVOR_ESSAI_SCRIPT: path.join(m, 'essai.js'),
-      QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
-    };
+    const env = environnementEssai(m, path.join(m, 'essai.js'), service);
     const s = lancer(ESSAI, env);
     try {
       const depart = JSON.parse(await attendreQue(() => ligneEssai(s, 'ouverte')[0], 90000, 'fenêtre de sous-détail ouverte', s));

@@ -12,15 +12,15 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE, requeteCognito } from '../support/service-local.mjs';
-import { creerCompte, api, ecrireDevis, documentDevis, CLE_JETONS, MOT_DE_PASSE } from '../browser/loader/outils.mjs';
+import { creerCompte, api, ecrireDevis, documentDevis, MOT_DE_PASSE } from '../browser/loader/outils.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
 const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
 const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
 const SORTIES = path.join(racine, 'tests/out/desktop');
-const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
 const APP_ID = 'fr.velmark.quilvor';
 const HORS_LIGNE = 'Devis enregistré hors ligne — il sera envoyé à la reconnexion';
 
@@ -72,11 +72,7 @@ async function collegue(service, admin, email, nom) {
 // ({n, action, ...}), each once, and answers "ESSAI <n>\t<json>" on the console.
 function scriptEssai(jetons, id) {
   return `(() => {
-  if (!sessionStorage.getItem('__essai')) {
-    sessionStorage.setItem('__essai', '1');
-    localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(jetons))});
-    if (${JSON.stringify(id)}) sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(id)});
-  }
+  ${ouvertureSession(jetons, id)}
   const dire = (genre, v) => console.log('ESSAI ' + genre + '\\t' + JSON.stringify(v));
   const ecrans = () => document.getElementById('quilvor-ecrans');
   const lignes = () => [...document.querySelectorAll('#quilvor-ecrans tr[data-id]')].map((tr) => ({ id: tr.dataset.id, texte: tr.textContent }));
@@ -183,17 +179,12 @@ function scriptEssai(jetons, id) {
 })();`;
 }
 
-const lignesEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')]
-  .map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === String(genre)).map((m) => JSON.parse(m[2]));
+const lignesEssai = (s, genre) => ligneEssai(s, genre).map((l) => JSON.parse(l));
 
 // One program run of the test build over the home folder `m`.
 function programme(m, service, jetons, id) {
   fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(jetons, id));
-  const s = lancer(ESSAI, {
-    ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
-    QUILVOR_ESSAI_SCRIPT: path.join(m, 'essai.js'),
-    QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
-  });
+  const s = lancer(ESSAI, environnementEssai(m, path.join(m, 'essai.js'), service));
   let n = 0;
   s.pret = () => attendreQue(() => lignesEssai(s, 'pret')[0], 60000, 'page prête', s);
   s.commander = async (action, args = {}) => {

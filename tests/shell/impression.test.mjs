@@ -14,8 +14,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
-import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
+import { creerCompte, api, ecrireDevis } from '../browser/loader/outils.mjs';
 import { SOCIETE, devis120, lirePdf, lignesNonVides } from '../support/devis-imprime.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -23,9 +24,6 @@ const build = path.resolve(racine, process.env.QV_BUILD || 'build');
 const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
 const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
 const SORTIES = path.join(racine, 'tests/out/desktop');
-// The origin of the service that the page was built for; the test build
-// points the page at the test's own service instead.
-const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
 
 const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && !!process.env.DISPLAY;
 
@@ -56,11 +54,7 @@ async function compteAvecDevis(email, orientations) {
 // `parBouton`, the quote's own print entry is chosen once it is open.
 function scriptEssai(compte, parBouton) {
   return `(() => {
-  if (!sessionStorage.getItem('__essai')) {
-    sessionStorage.setItem('__essai', '1');
-    localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(compte.jetons))});
-    sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(compte.id)});
-  }
+  ${ouvertureSession(compte.jetons, compte.id)}
   addEventListener('afterprint', () => {
     console.log('ESSAI imprime\\t' + document.querySelectorAll('#printView .pv-page').length + '\\t' + document.title);
   }, true);
@@ -77,8 +71,6 @@ function scriptEssai(compte, parBouton) {
 })();`;
 }
 
-const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
-
 // Launches the test build on the real page for `compte`, lets `declencher`
 // start the print, and returns the printed PDF read back with what the page
 // drew and the shell reported.
@@ -86,13 +78,11 @@ const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l)
 // `declencher` deals with it; no PDF is read.
 async function imprimer(compte, { parBouton, declencher, dialogue = false }) {
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-impression-'));
-  for (const d of ['data', 'config', 'cache', 'pdf']) fs.mkdirSync(path.join(m, d));
+  fs.mkdirSync(path.join(m, 'pdf'));
   const script = path.join(m, 'essai.js');
   fs.writeFileSync(script, scriptEssai(compte, parBouton));
   const env = {
-    ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
-    QUILVOR_ESSAI_SCRIPT: script, ...(dialogue ? {} : { QUILVOR_ESSAI_IMPRESSION: path.join(m, 'pdf') }),
-    QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
+    ...environnementEssai(m, script, service), ...(dialogue ? {} : { QUILVOR_ESSAI_IMPRESSION: path.join(m, 'pdf') }),
   };
   const s = lancer(ESSAI, env);
   try {

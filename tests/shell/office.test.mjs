@@ -12,8 +12,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
-import { creerCompte, api, ecrireDevis, CLE_JETONS } from '../browser/loader/outils.mjs';
+import { creerCompte, api, ecrireDevis } from '../browser/loader/outils.mjs';
 import { SOCIETE, devis120 } from '../support/devis-imprime.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -21,7 +22,6 @@ const build = path.resolve(racine, process.env.QV_BUILD || 'build');
 const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
 const ESSAI = path.join(build, 'native/desktop/quilvor-essai');
 const EXEMPLES = path.join(build, 'native/tests/cpp/office/office_exemples');
-const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
 
 const disponible = fs.existsSync(ESSAI) && fs.existsSync(BINAIRE_SERVICE) && fs.existsSync(EXEMPLES) && !!process.env.DISPLAY;
 
@@ -35,11 +35,7 @@ after(async () => { await service?.arreter(); });
 // Once the quote is open: Sorties ▸ Excel, then Sorties ▸ Word.
 function scriptEssai(compte) {
   return `(() => {
-  if (!sessionStorage.getItem('__essai')) {
-    sessionStorage.setItem('__essai', '1');
-    localStorage.setItem(${JSON.stringify(CLE_JETONS)}, ${JSON.stringify(JSON.stringify(compte.jetons))});
-    sessionStorage.setItem('quilvor_rouvrir_projet', ${JSON.stringify(compte.id)});
-  }
+  ${ouvertureSession(compte.jetons, compte.id)}
   const choisir = (item) => {
     document.getElementById('btnSorties').click();
     document.querySelector('#menuSorties [data-ms="' + item + '"]').click();
@@ -68,8 +64,6 @@ function scriptEssai(compte) {
 })();`;
 }
 
-const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')].map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === genre).map((m) => m[2]);
-
 test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans les téléchargements', { skip: !disponible, timeout: delai(180000) }, async () => {
   const compte = await creerCompte(service, { email: 'office@bureau.fr', nom: 'Chef', societe: 'Bâti Sud' });
   const r = await api(service, compte.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: SOCIETE });
@@ -78,14 +72,10 @@ test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans l
   await ecrireDevis(service, compte.jetons, compte.id, devis120({ blocId: '' }));
 
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-office-'));
-  for (const d of ['data', 'config', 'cache', 'telechargements', 'natif']) fs.mkdirSync(path.join(m, d));
-  fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
   fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(compte));
-  const env = {
-    ...process.env, HOME: m, XDG_DATA_HOME: `${m}/data`, XDG_CONFIG_HOME: `${m}/config`, XDG_CACHE_HOME: `${m}/cache`,
-    QUILVOR_ESSAI_SCRIPT: path.join(m, 'essai.js'),
-    QUILVOR_ESSAI_SERVICE: `${ORIGINE_CONSTRUITE} ${service.url.replace(/\/$/, '')}`,
-  };
+  const env = environnementEssai(m, path.join(m, 'essai.js'), service);
+  for (const d of ['telechargements', 'natif']) fs.mkdirSync(path.join(m, d));
+  fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
   const s = lancer(ESSAI, env);
   try {
     const doc = await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);

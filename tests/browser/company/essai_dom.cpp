@@ -9,7 +9,7 @@
 #include "company/dom/pays_page.h"
 #include "company/pays.h"
 #include "ui/reglages.h"
-#include "ui/dom/sortie.h"
+#include "ui/dom/sortie_page.h"
 #include "model/liens.h"
 #include "model/nombres.h"
 

@@ -13,7 +13,7 @@
 #include "model/json.h"
 #include "print/dom/mise_en_page_page.h"
 #include "print/mise_en_page.h"
-#include "ui/dom/fenetres.h"
+#include "ui/dom/fenetres_page.h"
 
 namespace {
 

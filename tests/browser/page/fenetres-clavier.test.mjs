@@ -7,23 +7,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { DEVIS_CLAVIER } from '../../support/devis-clavier.mjs';
 import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
 after(async () => { await navigateur?.close(); await serveur?.fermer(); });
 
+// The windows of the take-off and of the tender report need their data.
 const DEVIS = {
-  schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: 'D-1', dateDevis: '2026-03-02',
-  statut: 'accepte', clientNom: 'Client', clientAdresse: '1 rue', objet: 'Chantier', adresseChantier: 'Lieu',
-  sections: [{ id: 'id38', numero: 1, titre: 'Maçonnerie', tvaRate: '', tvaMotif: '', blocId: '', lignes: [
-    { id: 'id102', designation: 'Mur', unite: 'm²', quantite: '7', pu: '28.62', sousDetail: {
-      fourniture: [{ id: 'id701', designation: 'Parpaing', unite: 'm²', quantite: '10', pu: '2' }],
-      materiel: [], mainOeuvre: [{ id: 'id703', designation: 'Maçon', unite: 'h', quantite: '1', pu: '38' }],
-      perte: 0.05, rendementMateriel: 1, rendementMo: 1, coef: 1.3 } },
-    { id: 'id103', designation: 'Enduit', unite: 'm²', quantite: '3', pu: '11.00' },
-  ] }],
-  echeances: [{ id: 'id201', label: 'À la commande', pct: '100' }],
+  ...DEVIS_CLAVIER,
   metre: { postes: [{ id: 'id301', nom: 'Murs', type: 'murs', lignes: [{ id: 'id302', designation: '', L: '4', l: '', h: '2,5', nb: '1', deduction: '' }] }] },
   dceSource: { format: 'quilvor-dce/1', operation: { intitule: 'Opération' }, concepteur: { nom: 'Atelier' } },
 };
