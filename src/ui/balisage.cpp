@@ -78,6 +78,20 @@ void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_v
   fermer(sortie, nom);
 }
 
+void ouvrirClasse(std::string& sortie, const char* nom, const char* classe) { debut(sortie, nom, {{"class", classe}}); }
+
+void texteClasse(std::string& sortie, const char* nom, const char* classe, std::string_view t) {
+  ouvrirClasse(sortie, nom, classe);
+  ajouterTexte(sortie, t);
+  fermer(sortie, nom);
+}
+
+void elementClasse(std::string& sortie, const char* nom, const char* classe, std::string_view contenuHtml) {
+  ouvrirClasse(sortie, nom, classe);
+  sortie += contenuHtml;
+  fermer(sortie, nom);
+}
+
 std::string vide(std::string_view nom, Attrs attrs) {
   std::string s;
   vide(s, nom, attrs);

@@ -42,7 +42,9 @@ struct Attr {
   Attr& operator=(const Attr&) = delete;
 
  private:
-  char chiffres_[24] = {};
+  // Written only for a number (and read only then): left uninitialised, so
+  // that an attribute made at a call site costs no clearing there.
+  char chiffres_[24];
 };
 using Attrs = std::initializer_list<Attr>;
 
@@ -70,6 +72,14 @@ void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_v
 std::string vide(std::string_view nom, Attrs attrs = {});
 std::string element(std::string_view nom, Attrs attrs, std::string_view contenuHtml);
 std::string texte(std::string_view nom, Attrs attrs, std::string_view texte);
+
+// The shapes with a single class, the commonest in the printed documents:
+// their calls pass no attribute list, which keeps each one small in the
+// module. <nom class="classe">, <nom class="classe">texte</nom>,
+// <nom class="classe">contenu</nom>.
+void ouvrirClasse(std::string& sortie, const char* nom, const char* classe);
+void texteClasse(std::string& sortie, const char* nom, const char* classe, std::string_view texte);
+void elementClasse(std::string& sortie, const char* nom, const char* classe, std::string_view contenuHtml);
 
 // The head of a window: its title (a text, escaped) and its close button
 // <prefixe>CloseX (ui/dom/fenetres_page.h), styled by the page's classes
