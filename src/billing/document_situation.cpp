@@ -7,6 +7,7 @@
 #include "print/devis_client.h"
 #include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -14,21 +15,27 @@ using json::Value;
 
 namespace {
 
+namespace b = balise;
+
 constexpr int kColonnes = 9;
 
 std::string montant(double v) { return money(v) + " " + DEV(); }
 
-// A total row: the label over 8 columns, right aligned, then the amount.
-std::string ligneTotal(const std::string& classe, const std::string& libelle, const std::string& valeur) {
-  return "<tr class=\"" + classe + "\"><td colspan=\"" + std::to_string(kColonnes - 1) +
-         "\" style=\"text-align:right\">" + libelle + "</td><td class=\"pv-n\">" + valeur + "</td></tr>";
+// A total row: the label (markup) over 8 columns, right aligned, then the amount.
+std::string ligneTotal(const char* classe, const std::string& libelleHtml, const std::string& valeur) {
+  std::string h;
+  b::ouvrirClasse(h, "tr", classe);
+  b::element(h, "td", {{"colspan", kColonnes - 1}, {"class", "pv-d"}}, libelleHtml);
+  b::texteClasse(h, "td", "pv-n", valeur);
+  b::fermer(h, "tr");
+  return h;
 }
 
 std::string bandeauHTML(const char* classe, const std::string& html) {
-  return "<tr><td colspan=\"" + std::to_string(kColonnes) + "\" class=\"" + classe + "\">" + html + "</td></tr>";
+  return b::element("tr", {}, b::element("td", {{"colspan", kColonnes}, {"class", classe}}, html));
 }
 
-std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, esc(texte)); }
+std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, b::echapper(texte)); }
 
 // The figure columns (quote quantity, previous quantity, this month's
 // quantity, unit price, progress, cumulated amount): their usual widths,
@@ -38,14 +45,24 @@ struct ColonnesSituation {
   ColonneChiffres qDevis{64, 13}, qPrec{80, 13}, qMois{74, 13}, pu{70, 13}, avancement{76, 13}, montant{96, 13};
 };
 
-std::string px(const ColonneChiffres& c) { return json::numberToText(c.largeur()) + "px"; }
+std::string px(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
 
 std::string enTeteColonnes(const ColonnesSituation& c) {
-  return "<thead><tr><th style=\"width:28px\">N°</th><th style=\"text-align:left\">Désignation</th>"
-         "<th style=\"width:42px\">U</th><th style=\"width:" + px(c.qDevis) + "\">Qté devis</th>"
-         "<th style=\"width:" + px(c.qPrec) + "\">Qté sit. préc.</th><th style=\"width:" + px(c.qMois) + "\">Qté du mois</th>"
-         "<th style=\"width:" + px(c.pu) + "\">P.U. HT</th><th style=\"width:" + px(c.avancement) + "\">Avancement</th>"
-         "<th style=\"width:" + px(c.montant) + "\">Montant HT cumulé</th></tr></thead>";
+  std::string h;
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texteClasse(h, "th", "pv-l28", "N°");
+  b::texteClasse(h, "th", "pv-g", "Désignation");
+  b::texteClasse(h, "th", "pv-l42", "U");
+  b::texte(h, "th", {{"style", px(c.qDevis)}}, "Qté devis");
+  b::texte(h, "th", {{"style", px(c.qPrec)}}, "Qté sit. préc.");
+  b::texte(h, "th", {{"style", px(c.qMois)}}, "Qté du mois");
+  b::texte(h, "th", {{"style", px(c.pu)}}, "P.U. HT");
+  b::texte(h, "th", {{"style", px(c.avancement)}}, "Avancement");
+  b::texte(h, "th", {{"style", px(c.montant)}}, "Montant HT cumulé");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  return h;
 }
 
 ColonnesSituation colonnesSituation(const SituationCalculee& c) {
@@ -76,8 +93,8 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
   double sousTotalBloc = 0;
   auto fermerBloc = [&]() {
     if (!blocOuvert) return;
-    const Value* b = trouverBloc(s, *blocOuvert);
-    groupes.push_back({ligneTotal("pv-tot", "Sous-total " + esc(b ? champTexte((*b)["nom"]) : std::string()),
+    const Value* bloc = trouverBloc(s, *blocOuvert);
+    groupes.push_back({ligneTotal("pv-tot", b::echapper("Sous-total " + (bloc ? champTexte((*bloc)["nom"]) : std::string())),
                                   montant(roundMoney(sousTotalBloc))),
                        false});
   };
@@ -87,8 +104,8 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
       const std::string bloc = champTexte((*lot.sec)["blocId"]);
       if (!blocOuvert || *blocOuvert != bloc) {
         fermerBloc();
-        const Value* b = trouverBloc(s, bloc);
-        groupes.push_back({bandeau("pv-bloc", b ? champTexte((*b)["nom"]) : std::string()), true});
+        const Value* trouve = trouverBloc(s, bloc);
+        groupes.push_back({bandeau("pv-bloc", trouve ? champTexte((*trouve)["nom"]) : std::string()), true});
         blocOuvert = bloc;
         sousTotalBloc = 0;
       }
@@ -97,15 +114,18 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
     groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *lot.sec)), true});
     for (const LigneSituation& ls : lot.lignes) {
       const Value& l = *ls.ligne;
-      std::string h = "<tr><td class=\"pv-num\">" + std::to_string(++numero) + "</td>";
-      h += "<td class=\"pv-des\">" + esc(champTexte(l["designation"])) + "</td>";
-      h += "<td class=\"pv-c pv-u\">" + esc(champTexte(l["unite"])) + "</td>";
-      h += "<td class=\"pv-c\">" + esc(qty(ls.qteDevis)) + "</td>";
-      h += "<td class=\"pv-c\">" + esc(qty(ls.qtePrecedente)) + "</td>";
-      h += "<td class=\"pv-c\">" + esc(qty(ls.qteMois)) + "</td>";
-      h += "<td class=\"pv-n\">" + montant(ls.pu) + "</td>";
-      h += "<td class=\"pv-n\">" + money(ls.pctAffiche) + " %</td>";
-      h += "<td class=\"pv-n\">" + montant(ls.montantCumule) + "</td></tr>";
+      std::string h;
+      b::ouvrir(h, "tr");
+      b::texteClasse(h, "td", "pv-num", std::to_string(++numero));
+      b::texteClasse(h, "td", "pv-des", champTexte(l["designation"]));
+      b::texteClasse(h, "td", "pv-c pv-u", champTexte(l["unite"]));
+      b::texteClasse(h, "td", "pv-c", qty(ls.qteDevis));
+      b::texteClasse(h, "td", "pv-c", qty(ls.qtePrecedente));
+      b::texteClasse(h, "td", "pv-c", qty(ls.qteMois));
+      b::texteClasse(h, "td", "pv-n", montant(ls.pu));
+      b::texteClasse(h, "td", "pv-n", money(ls.pctAffiche) + " %");
+      b::texteClasse(h, "td", "pv-n", montant(ls.montantCumule));
+      b::fermer(h, "tr");
       groupes.push_back({h, false});
     }
     groupes.push_back({ligneTotal("pv-tot", "Sous-total " + lotLabelHTML(s, *lot.sec), montant(lot.sousTotal)), false});
@@ -119,40 +139,50 @@ std::string totauxSituation(const SituationCalculee& c, const Value& situation) 
   std::string h;
   for (const LigneTotalSituation& t : lignesTotauxSituation(c, situation, SupportSituation::Impression)) {
     const std::string valeur = (t.retranche ? "− " : "") + montant(t.montant);
-    h += ligneTotal(t.genre == Genre::Net ? "pv-ttc" : "pv-tot", esc(t.libelle), esc(valeur));
+    h += ligneTotal(t.genre == Genre::Net ? "pv-ttc" : "pv-tot", b::echapper(t.libelle), valeur);
     if (t.genre == Genre::Tva && !t.mention.empty()) {
-      h += "<tr><td colspan=\"" + std::to_string(kColonnes) +
-           "\" style=\"font-size:8px;color:#555;font-style:italic;padding:3px 6px\">" + esc(t.mention) + "</td></tr>";
+      h += b::element("tr", {}, b::texte("td", {{"colspan", kColonnes}, {"class", "pv-mention"}}, t.mention));
     }
   }
   return h;
 }
 
+void div(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "div", classe, texte); }
+
 std::string enTeteSituation(const State& s, const PiedSociete& pied, const Value& situation, int numPage) {
-  std::string h = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
-  h += "<div class=\"pv-titre\">" + esc(situations::titreCompletSituation(situation)) + "</div>";
+  std::string h = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(s.societe));
+  div(h, "pv-titre", situations::titreCompletSituation(situation));
   const std::string numero = trimJs(champTexte(s.devisNumero));
   const std::string client = trimJs(champTexte(s.clientNom));
   std::string sousTitre = "Devis n° " + (numero.empty() ? std::string("—") : numero) + " — au " +
                           dateFr(champTexte(situation["date"]));
   if (!client.empty()) sousTitre += " — " + client;
-  h += "<div class=\"pv-soustitre\">" + esc(sousTitre) + "</div>";
+  div(h, "pv-soustitre", sousTitre);
   if (numPage != 1) return h;
-  h += "<table class=\"pv-parties\"><tr><td>";
-  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libEmetteurMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(champTexte(s.societe["nom"])) + "</div>";
-  h += "<div class=\"pv-partxt\">" + esc(pied.l1) + "<br>" + esc(pied.l2) + "</div>";
-  h += "</td><td>";
-  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libClientMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(client.empty() ? "—" : client) + "</div>";
+  b::ouvrirClasse(h, "table", "pv-parties");
+  b::ouvrir(h, "tr");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", PRODUIT.libEmetteurMaj);
+  div(h, "pv-parnom", champTexte(s.societe["nom"]));
+  b::ouvrirClasse(h, "div", "pv-partxt");
+  b::ajouterTexte(h, pied.l1);
+  b::vide(h, "br");
+  b::ajouterTexte(h, pied.l2);
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", PRODUIT.libClientMaj);
+  div(h, "pv-parnom", client.empty() ? "—" : client);
   std::string adresses;
   for (const Value* v : {&s.clientAdresse, &s.adresseChantier}) {
     const std::string t = champTexte(*v);
     if (trimJs(t).empty()) continue;
     adresses += (adresses.empty() ? "" : "\n") + t;
   }
-  h += "<div class=\"pv-partxt pv-parclient\">" + esc(adresses) + "</div>";
-  h += "</td></tr></table>";
+  div(h, "pv-partxt pv-parclient", adresses);
+  b::fermer(h, "td");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
   return h;
 }
 

@@ -10,6 +10,7 @@
 #include "print/docx_commun.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -161,56 +162,100 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
   return _docxAssemblerPaquetInterne(corps, logo, rg.marges, piedXml);
 }
 
+namespace {
+
+namespace b = balise;
+
+void div(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "div", classe, texte); }
+
+std::string enTeteConsultation() {
+  const std::string sym = " (" + DEV() + ")";
+  std::string h;
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texteClasse(h, "th", "pv-g", "Désignation");
+  b::texteClasse(h, "th", "pv-l70", "Unité");
+  b::texteClasse(h, "th", "pv-l90", "Quantité");
+  b::texteClasse(h, "th", "pv-l140", "Prix unitaire proposé" + sym);
+  b::texteClasse(h, "th", "pv-l140", "Montant proposé" + sym);
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  return h;
+}
+
+// The parties, notes, reply date and heading of the first page.
+std::string premierePage(const State& s, const PiedSociete& pied, const Value& commande, const Value& fournisseur) {
+  std::string h;
+  b::ouvrirClasse(h, "table", "pv-parties");
+  b::ouvrir(h, "tr");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", PRODUIT.libEmetteurMaj);
+  div(h, "pv-parnom", texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE));
+  b::ouvrirClasse(h, "div", "pv-partxt");
+  b::ajouterTexte(h, texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE));
+  b::vide(h, "br");
+  b::ajouterTexte(h, texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE));
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", "FOURNISSEUR CONSULTÉ");
+  const std::string nomF = texteSaisi(fournisseur["nom"]);
+  div(h, "pv-parnom", nomF.empty() ? "—" : texteEnTete(nomF, BORNES_LIGNE_EN_TETE));
+  b::ouvrirClasse(h, "div", "pv-partxt");
+  b::ajouterTexte(h, texteEnTete(champTexte(fournisseur["adresse"]), BORNES_ADRESSE_EN_TETE));
+  const std::string contact = contactFournisseur(fournisseur);
+  if (!contact.empty()) {
+    b::vide(h, "br");
+    b::ajouterTexte(h, texteEnTete(contact, BORNES_LIGNE_EN_TETE));
+  }
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
+  if (!texteSaisi(commande["notes"]).empty()) div(h, "pv-objet", texteEnTete(champTexte(commande["notes"]), BORNES_OBJET_EN_TETE));
+  if (!texteSaisi(commande["dateLimite"]).empty()) div(h, "pv-echeance", phraseDateLimite(commande));
+  div(h, "pv-h2", "MATÉRIAUX À COMMANDER");
+  return h;
+}
+
+}  // namespace
+
 CfgTableauImprimable cfgConsultationImprimable(const State& s, const PiedSociete& pied, const Value& commande,
                                                const Value& fournisseur, const std::vector<const Value*>& lignes) {
   CfgTableauImprimable c;
   c.classeTable = "pv-table pv-presta";
-  const std::string sym = esc(DEV());
-  c.theadHTML = "<thead><tr><th style=\"text-align:left\">Désignation</th><th style=\"width:70px\">Unité</th>"
-                "<th style=\"width:90px\">Quantité</th><th style=\"width:140px\">Prix unitaire proposé (" + sym +
-                ")</th><th style=\"width:140px\">Montant proposé (" + sym + ")</th></tr></thead>";
+  c.theadHTML = enTeteConsultation();
   const std::vector<std::string> rep = repartitions(s, commande, lignes);
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     const Value& l = *lignes[i];
-    std::string h = "<tr><td class=\"pv-des\">" + esc(champTexte(l["designation"]));
-    if (!rep[i].empty()) h += "<br><i style=\"font-size:8px;color:#777\">" + esc(rep[i]) + "</i>";
-    h += "</td><td class=\"pv-c\">" + esc(champTexte(l["unite"])) + "</td><td class=\"pv-c\">" +
-         esc(quantiteConsultation(l["quantite"])) + "</td><td class=\"pv-n\"></td><td class=\"pv-n\"></td></tr>";
+    std::string h;
+    b::ouvrir(h, "tr");
+    b::ouvrirClasse(h, "td", "pv-des");
+    b::ajouterTexte(h, champTexte(l["designation"]));
+    if (!rep[i].empty()) {
+      b::vide(h, "br");
+      b::texteClasse(h, "i", "pv-repartition", rep[i]);
+    }
+    b::fermer(h, "td");
+    b::texteClasse(h, "td", "pv-c", champTexte(l["unite"]));
+    b::texteClasse(h, "td", "pv-c", quantiteConsultation(l["quantite"]));
+    b::elementClasse(h, "td", "pv-n", "");
+    b::elementClasse(h, "td", "pv-n", "");
+    b::fermer(h, "tr");
     c.lignes.push_back({h, false});
   }
   c.paysage = false;
   // Page header: the mark, title and subtitles on every page; the parties,
   // notes, reply date and heading on the first.
-  std::string tete = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
-  tete += "<div class=\"pv-titre\">" + esc(titreConsultation(commande)) + "</div>";
+  std::string tete = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(s.societe));
+  div(tete, "pv-titre", titreConsultation(commande));
   const std::string numero = texteSaisi(s.devisNumero);
   std::string sous = std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero));
   if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteIsoleSiBesoin(texteSaisi(s.clientNom));
   if (!texteSaisi(s.adresseChantier).empty()) sous += " — Chantier : " + texteIsoleSiBesoin(texteSaisi(s.adresseChantier));
-  tete += "<div class=\"pv-soustitre\">" + esc(texteEnTete(sous, BORNES_LIGNE_EN_TETE)) + "</div>";
-  if (restreinte(commande)) {
-    tete += "<div class=\"pv-soustitre\" style=\"color:#C0272D;font-weight:bold\">" +
-            esc("Bâtiment : " + champTexte(commande["blocNom"])) + "</div>";
-  }
-  std::string premiere = "<table class=\"pv-parties\"><tr><td>";
-  premiere += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libEmetteurMaj)) + "</div>";
-  premiere += "<div class=\"pv-parnom\">" + esc(texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE)) + "</div>";
-  premiere += "<div class=\"pv-partxt\">" + esc(texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE)) + "<br>" +
-              esc(texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE)) + "</div></td><td>";
-  premiere += "<div class=\"pv-partitre\">FOURNISSEUR CONSULTÉ</div>";
-  const std::string nomF = texteSaisi(fournisseur["nom"]);
-  premiere += "<div class=\"pv-parnom\">" + esc(nomF.empty() ? "—" : texteEnTete(nomF, BORNES_LIGNE_EN_TETE)) + "</div>";
-  premiere += "<div class=\"pv-partxt\">" + esc(texteEnTete(champTexte(fournisseur["adresse"]), BORNES_ADRESSE_EN_TETE));
-  const std::string contact = contactFournisseur(fournisseur);
-  if (!contact.empty()) premiere += "<br>" + esc(texteEnTete(contact, BORNES_LIGNE_EN_TETE));
-  premiere += "</div></td></tr></table>";
-  if (!texteSaisi(commande["notes"]).empty()) {
-    premiere += "<div class=\"pv-objet\">" + esc(texteEnTete(champTexte(commande["notes"]), BORNES_OBJET_EN_TETE)) + "</div>";
-  }
-  if (!texteSaisi(commande["dateLimite"]).empty()) {
-    premiere += "<div style=\"color:#C0272D;font-style:italic;margin:4px 0\">" + esc(phraseDateLimite(commande)) + "</div>";
-  }
-  premiere += "<div class=\"pv-h2\">MATÉRIAUX À COMMANDER</div>";
+  div(tete, "pv-soustitre", texteEnTete(sous, BORNES_LIGNE_EN_TETE));
+  if (restreinte(commande)) div(tete, "pv-soustitre pv-batiment", "Bâtiment : " + champTexte(commande["blocNom"]));
+  const std::string premiere = premierePage(s, pied, commande, fournisseur);
   c.construireEnTete = [tete, premiere](int k, int) { return k == 1 ? tete + premiere : tete; };
   const PiedReglages reglages = piedReglages(s.miseEnPage);
   c.construirePied = [pied, reglages](int k, int n) { return _piedPagine(pied.l1, pied.l2, k, n, reglages); };

@@ -7,31 +7,49 @@
 #include "model/nombres.h"
 #include "print/lignes_devis.h"
 #include "print/mise_en_page.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 namespace {
+
+namespace b = balise;
 
 std::string montant(double v) { return montantDevis(v); }
 
 std::string texteSaisi(const json::Value& v) { return trimJs(champTexte(v)); }
 
 // One total row: the label over 5 columns, right aligned, then the amount.
-std::string ligneTotal(const std::string& classe, const std::string& libelle, const std::string& valeur) {
-  return "<tr class=\"" + classe + "\"><td colspan=\"5\" style=\"text-align:right\">" + libelle +
-         "</td><td class=\"pv-n\">" + valeur + "</td></tr>";
+std::string ligneTotal(const char* classe, const std::string& libelle, const std::string& valeur) {
+  std::string h;
+  b::ouvrirClasse(h, "tr", classe);
+  b::texte(h, "td", {{"colspan", 5}, {"class", "pv-d"}}, libelle);
+  b::texteClasse(h, "td", "pv-n", valeur);
+  b::fermer(h, "tr");
+  return h;
 }
 
 std::string bandeauHTML(const char* classe, const std::string& html) {
-  return std::string("<tr><td colspan=\"6\" class=\"") + classe + "\">" + html + "</td></tr>";
+  return b::element("tr", {}, b::element("td", {{"colspan", 6}, {"class", classe}}, html));
 }
 
-std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, esc(texte)); }
+std::string bandeau(const char* classe, const std::string& texte) {
+  return b::element("tr", {}, b::texte("td", {{"colspan", 6}, {"class", classe}}, texte));
+}
 
 std::string enTeteColonnes() {
-  return "<thead><tr><th style=\"width:34px\">N°</th><th style=\"text-align:left\">Désignation</th>"
-         "<th style=\"width:62px\">Qté</th><th style=\"width:68px\">Unité</th>"
-         "<th style=\"width:100px\">P.U. HT</th><th style=\"width:110px\">Total HT</th></tr></thead>";
+  std::string h;
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texteClasse(h, "th", "pv-l34", "N°");
+  b::texteClasse(h, "th", "pv-g", "Désignation");
+  b::texteClasse(h, "th", "pv-l62", "Qté");
+  b::texteClasse(h, "th", "pv-l68", "Unité");
+  b::texteClasse(h, "th", "pv-l100", "P.U. HT");
+  b::texteClasse(h, "th", "pv-l110", "Total HT");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  return h;
 }
 
 std::vector<GroupeLignes> lignesDuDevis(const State& s) {
@@ -45,12 +63,15 @@ std::vector<GroupeLignes> lignesDuDevis(const State& s) {
         groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *l.lot)), true});
         break;
       case LigneDetailDevis::Genre::ligne: {
-        std::string h = "<tr><td class=\"pv-num\">" + esc(l.numero) + "</td>";
-        h += "<td class=\"pv-des\">" + esc(l.designation) + "</td>";
-        h += "<td class=\"pv-c\">" + esc(l.quantite) + "</td>";
-        h += "<td class=\"pv-c pv-u\">" + esc(l.unite) + "</td>";
-        h += "<td class=\"pv-n\">" + l.prixUnitaire + "</td>";
-        h += "<td class=\"pv-n\">" + l.montant + "</td></tr>";
+        std::string h;
+        b::ouvrir(h, "tr");
+        b::texteClasse(h, "td", "pv-num", l.numero);
+        b::texteClasse(h, "td", "pv-des", l.designation);
+        b::texteClasse(h, "td", "pv-c", l.quantite);
+        b::texteClasse(h, "td", "pv-c pv-u", l.unite);
+        b::texteClasse(h, "td", "pv-n", l.prixUnitaire);
+        b::texteClasse(h, "td", "pv-n", l.montant);
+        b::fermer(h, "tr");
         groupes.push_back({h, false});
         break;
       }
@@ -67,80 +88,111 @@ std::string totauxDuDevis(const Totaux& t) {
       case LigneTotalDevis::Genre::total: h += ligneTotal("pv-tot", l.libelle, l.valeur); break;
       case LigneTotalDevis::Genre::ttc: h += ligneTotal("pv-ttc", l.libelle, l.valeur); break;
       case LigneTotalDevis::Genre::mention:
-        h += "<tr><td colspan=\"6\" style=\"font-size:8px;color:#555;font-style:italic;padding:3px 6px\">" +
-             esc(l.libelle) + "</td></tr>";
+        h += b::element("tr", {}, b::texte("td", {{"colspan", 6}, {"style", "font-size:8px;color:#555;font-style:italic;padding:3px 6px"}},
+                                           l.libelle));
         break;
     }
   }
   return h;
 }
 
+// A div of that class holding a text.
+void div(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "div", classe, texte); }
+
 std::string enTeteDevis(const State& s, const PiedSociete& pied, int numPage) {
-  std::string h = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
+  std::string h = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(s.societe));
   const std::string numero = texteSaisi(s.devisNumero);
-  h += "<div class=\"pv-titre\">" + esc(std::string(PRODUIT.DOC)) + " N° " + esc(numero.empty() ? "—" : numero) + "</div>";
+  div(h, "pv-titre", std::string(PRODUIT.DOC) + " N° " + (numero.empty() ? "—" : numero));
   const std::string client = texteSaisi(s.clientNom);
   const std::string chantier = texteSaisi(s.adresseChantier);
   if (!client.empty() || !chantier.empty()) {
     std::string ligne = client;
     if (!chantier.empty()) ligne += (ligne.empty() ? "" : " — ") + std::string("Chantier : ") + chantier;
-    h += "<div class=\"pv-soustitre\">" + esc(texteEnTete(ligne, BORNES_LIGNE_EN_TETE)) + "</div>";
+    div(h, "pv-soustitre", texteEnTete(ligne, BORNES_LIGNE_EN_TETE));
   }
   if (numPage != 1) return h;
-  h += "<table class=\"pv-parties\"><tr><td>";
-  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libEmetteurMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE)) + "</div>";
-  h += "<div class=\"pv-partxt\">" + esc(texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE)) + "<br>" +
-       esc(texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE)) + "</div>";
-  h += "</td><td>";
-  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libClientMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(client.empty() ? "—" : texteEnTete(client, BORNES_LIGNE_EN_TETE)) + "</div>";
-  h += "<div class=\"pv-partxt pv-parclient\">" + esc(texteEnTete(champTexte(s.clientAdresse), BORNES_ADRESSE_EN_TETE)) + "</div>";
-  h += "</td></tr></table>";
+  b::ouvrirClasse(h, "table", "pv-parties");
+  b::ouvrir(h, "tr");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", PRODUIT.libEmetteurMaj);
+  div(h, "pv-parnom", texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE));
+  b::ouvrirClasse(h, "div", "pv-partxt");
+  b::ajouterTexte(h, texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE));
+  b::vide(h, "br");
+  b::ajouterTexte(h, texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE));
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", PRODUIT.libClientMaj);
+  div(h, "pv-parnom", client.empty() ? "—" : texteEnTete(client, BORNES_LIGNE_EN_TETE));
+  div(h, "pv-partxt pv-parclient", texteEnTete(champTexte(s.clientAdresse), BORNES_ADRESSE_EN_TETE));
+  b::fermer(h, "td");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
   const std::string objet = texteSaisi(s.objet);
   if (!objet.empty()) {
-    h += "<div class=\"pv-h2\">" + esc(std::string(PRODUIT.objetTitre)) + "</div>";
-    h += "<div class=\"pv-objet\">" + esc(texteEnTete(champTexte(s.objet), BORNES_OBJET_EN_TETE)) + "</div>";
+    div(h, "pv-h2", PRODUIT.objetTitre);
+    div(h, "pv-objet", texteEnTete(champTexte(s.objet), BORNES_OBJET_EN_TETE));
   }
-  h += "<div class=\"pv-h2\">" + esc(std::string(PRODUIT.detailTitrePdf)) + "</div>";
+  div(h, "pv-h2", PRODUIT.detailTitrePdf);
   return h;
+}
+
+// One signature box: its title, then the place, role and name lines and
+// the room to sign.
+void caseSignature(std::string& h, std::string_view titre, std::string_view lieu, std::string_view role, std::string_view nom) {
+  b::ouvrirClasse(h, "td", "pv-sigcase");
+  div(h, "pv-sigtitre", titre);
+  div(h, "pv-siglieu", lieu);
+  div(h, "pv-sigrole", role);
+  div(h, "pv-signom", nom);
+  b::elementClasse(h, "div", "pv-sigespace", "");
+  b::fermer(h, "td");
 }
 
 std::string clotureDevis(const State& s, const Totaux& t) {
   std::string h;
   const std::vector<RecapBloc> recap = recapParBlocDevis(s);
   if (recap.size() > 1) {
-    h += "<div class=\"pv-h2\">RÉCAPITULATIF PAR BÂTIMENT</div>";
-    h += "<table class=\"pv-table\" style=\"margin-bottom:16px\"><thead><tr><th style=\"text-align:left\">Bâtiment</th>"
-         "<th style=\"width:140px\">Total HT</th></tr></thead><tbody>";
-    for (const RecapBloc& b : recap) {
-      h += "<tr><td class=\"pv-des\"><b>" + esc(b.nom) + "</b></td><td class=\"pv-n\">" + montant(b.montant) + "</td></tr>";
+    div(h, "pv-h2", "RÉCAPITULATIF PAR BÂTIMENT");
+    b::ouvrirClasse(h, "table", "pv-table pv-recap");
+    b::ouvrir(h, "thead");
+    b::ouvrir(h, "tr");
+    b::texteClasse(h, "th", "pv-g", "Bâtiment");
+    b::texteClasse(h, "th", "pv-l140", "Total HT");
+    b::fermer(h, "tr");
+    b::fermer(h, "thead");
+    b::ouvrir(h, "tbody");
+    for (const RecapBloc& r : recap) {
+      b::ouvrir(h, "tr");
+      b::elementClasse(h, "td", "pv-des", b::texte("b", {}, r.nom));
+      b::texteClasse(h, "td", "pv-n", montant(r.montant));
+      b::fermer(h, "tr");
     }
-    h += "</tbody></table>";
+    b::fermer(h, "tbody");
+    b::fermer(h, "table");
   }
-  h += "<div class=\"pv-h2\">MODALITES</div>";
+  div(h, "pv-h2", "MODALITES");
   const auto& echeances = s.echeances.items();
   if (!echeances.empty()) {
     const std::vector<double> montants = montantsEcheances(t.totalHT, s.echeances);
-    h += "<div class=\"pv-modal\">• Échéancier de règlement :</div>";
+    div(h, "pv-modal", "• Échéancier de règlement :");
     for (std::size_t i = 0; i < echeances.size(); ++i) {
       const double m = i < montants.size() ? montants[i] : 0;
-      h += "<div class=\"pv-modal pv-modal2\">– " + esc(champTexte(echeances[i]["label"])) + " : " +
-           esc(champTexte(echeances[i]["pct"])) + "% soit " + montant(m) + " HT</div>";
+      div(h, "pv-modal pv-modal2", "– " + champTexte(echeances[i]["label"]) + " : " + champTexte(echeances[i]["pct"]) +
+                                      "% soit " + montant(m) + " HT");
     }
   }
   const json::Value& soc = s.societe;
-  h += "<table class=\"pv-signature\"><tr><td class=\"pv-sigcase\">";
-  h += "<div class=\"pv-sigtitre\">L'ENTREPRISE</div>";
-  h += "<div class=\"pv-siglieu\">" + esc(champTexte(soc["ville"])) + ", le " + esc(dateFr(s.dateDevis)) + "</div>";
-  h += "<div class=\"pv-sigrole\">" + esc(champTexte(soc["signataireFonction"])) + "</div>";
-  h += "<div class=\"pv-signom\">" + esc(champTexte(soc["signataireNom"])) + "</div>";
-  h += "<div class=\"pv-sigespace\"></div></td><td class=\"pv-sigvide\"></td><td class=\"pv-sigcase\">";
-  h += "<div class=\"pv-sigtitre\">LE CLIENT</div>";
-  h += "<div class=\"pv-siglieu\">Date : " + std::string(38, '.') + "</div>";
-  h += "<div class=\"pv-sigrole\">Mention « Bon pour accord »</div>";
-  h += "<div class=\"pv-signom\">manuscrite, précédée de la signature</div>";
-  h += "<div class=\"pv-sigespace\"></div></td></tr></table>";
+  b::ouvrirClasse(h, "table", "pv-signature");
+  b::ouvrir(h, "tr");
+  caseSignature(h, "L'ENTREPRISE", champTexte(soc["ville"]) + ", le " + dateFr(s.dateDevis), champTexte(soc["signataireFonction"]),
+                champTexte(soc["signataireNom"]));
+  b::elementClasse(h, "td", "pv-sigvide", "");
+  caseSignature(h, "LE CLIENT", "Date : " + std::string(38, '.'), "Mention « Bon pour accord »",
+                "manuscrite, précédée de la signature");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
   return h;
 }
 

@@ -1,21 +1,24 @@
 #include "print/impression.h"
 
-#include "model/nombres.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 std::string pageAvisImpression(std::string_view texte) {
-  std::string h = "<div class=\"pv-page\"><div style=\"text-align:center;color:#C0272D;font-size:14px;"
-                  "font-family:Arial,Helvetica,sans-serif;padding-top:40mm\">";
+  std::string h;
+  balise::ouvrirClasse(h, "div", "pv-page");
+  balise::ouvrirClasse(h, "div", "pv-avis");
   std::size_t debut = 0;
   while (true) {
     const std::size_t fin = texte.find('\n', debut);
-    h += esc(texte.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut));
+    balise::ajouterTexte(h, texte.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut));
     if (fin == std::string_view::npos) break;
-    h += "<br>";
+    balise::vide(h, "br");
     debut = fin + 1;
   }
-  return h + "</div></div>";
+  balise::fermer(h, "div");
+  balise::fermer(h, "div");
+  return h;
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "needs/besoins.h"
 #include "print/largeur_texte.h"
 #include "print/lignes_internes.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -16,18 +17,23 @@ using json::Value;
 
 namespace {
 
+namespace b = balise;
+
+void div(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "div", classe, texte); }
+
 std::string montant(double v) { return montantInterne(v); }
 std::string texteSaisi(const Value& v) { return trimJs(champTexte(v)); }
 
 // Designation with its code in the code style.
 std::string designationAvecCode(std::string_view code, std::string_view designation) {
   std::string h;
-  if (!code.empty()) h += "<span class=\"pv-code\">[" + esc(code) + "] </span>";
-  return h + esc(designation);
+  if (!code.empty()) b::texteClasse(h, "span", "pv-code", "[" + std::string(code) + "] ");
+  b::ajouterTexte(h, designation);
+  return h;
 }
 
-std::string titreSection(const std::string& interieur) {
-  return "<div class=\"pv-sdtitre\" style=\"margin-top:14px\">" + interieur + "</div>";
+std::string titreSection(const std::string& interieurHtml) {
+  return b::element("div", {{"class", "pv-sdtitre pv-sectitre"}}, interieurHtml);
 }
 
 // Size of the text of the paginated tables and of the breakdown tables, and
@@ -35,41 +41,61 @@ std::string titreSection(const std::string& interieur) {
 constexpr double TAILLE_TABLE_PX = 10;
 constexpr double MARGES_TABLE_PX = 13;
 constexpr double TAILLE_SD3_PX = 9;
-std::string px(const ColonneChiffres& c) { return json::numberToText(c.largeur()) + "px"; }
+std::string px(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
+// A column head whose width a figure of the document sets.
+void th(std::string& h, const ColonneChiffres& c, std::string_view titre) { b::texte(h, "th", {{"style", px(c)}}, titre); }
+void td(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "td", classe, texte); }
+void tdVide(std::string& h, int n) {
+  for (int i = 0; i < n; ++i) b::element(h, "td", {}, "");
+}
 
 // ---- Breakdowns ----------------------------------------------------------------
 
 std::string celluleComposant(const std::optional<ComposantTable>& c) {
-  if (!c) return "<td></td><td></td><td></td><td></td><td></td>";
-  std::string h = "<td class=\"pv-des\">" + designationAvecCode(c->code, c->designation) + "</td>";
-  h += "<td class=\"pv-c\">" + esc(c->unite) + "</td>";
-  h += "<td class=\"pv-n\">" + c->quantite + "</td>";
-  h += "<td class=\"pv-n\">" + c->prixUnitaire + "</td>";
-  h += "<td class=\"pv-n\">" + c->total + "</td>";
+  std::string h;
+  if (!c) {
+    tdVide(h, 5);
+    return h;
+  }
+  b::elementClasse(h, "td", "pv-des", designationAvecCode(c->code, c->designation));
+  td(h, "pv-c", c->unite);
+  td(h, "pv-n", c->quantite);
+  td(h, "pv-n", c->prixUnitaire);
+  td(h, "pv-n", c->total);
   return h;
 }
 
 // ---- Site needs ------------------------------------------------------------------
 
-std::string carte(const char* titre, double valeur, const std::string& detail, const std::string& couleur) {
-  return "<div style=\"flex:1;border:1px solid #ddd;border-left:4px solid " + couleur +
-         ";border-radius:4px;padding:6px 8px\"><div style=\"font-size:8px;color:#888;text-transform:uppercase\">" +
-         esc(titre) + "</div><div style=\"font-size:13px;font-weight:bold;color:#1F3864\">" + montant(valeur) +
-         "</div><div style=\"font-size:8px;color:#888\">" + esc(detail) + "</div></div>";
+// A figure card; its left border takes the colour of its category, the
+// labour card the document's own colour (written on it).
+void carte(std::string& h, const char* classe, const char* titre, double valeur, const std::string& detail,
+           const std::string& couleurBord = "") {
+  b::ouvrir(h, "div", {{"class", classe}, b::si(!couleurBord.empty(), "style", "border-left-color:#" + couleurBord)});
+  div(h, "pv-carte-titre", titre);
+  div(h, "pv-carte-valeur", montant(valeur));
+  div(h, "pv-carte-detail", detail);
+  b::fermer(h, "div");
 }
 
 std::string recapitulatif(const TotauxBesoins& t, const AnalysePrix& a, const std::string& couleurPrincipale) {
-  std::string h = "<div class=\"pv-sdbloc\"><div class=\"pv-sdtitre\">RÉCAPITULATIF GÉNÉRAL — TOUS LOTS</div>";
-  h += "<div style=\"display:flex;gap:6px;margin-top:6px\">";
-  h += carte("Total fournitures", t.totalFourniture, std::to_string(t.fourniture.size()) + " référence(s)", "#2E7D32");
-  h += carte("Total matériel", t.totalMateriel, std::to_string(t.materiel.size()) + " poste(s)", "#C55A11");
-  h += carte("Total main d'œuvre", t.totalMainOeuvre, money(t.heures) + " h", "#" + couleurPrincipale);
-  h += carte("Déboursé sec", t.deboursSec, "hors frais généraux et marge", "#8a8a8a");
-  h += std::string("<div style=\"flex:1;color:#fff;background:") + (a.margeGlobale < 0 ? "#C0272D" : "#0E7C5A") +
-       ";border-radius:4px;padding:6px 8px\"><div style=\"font-size:8px;text-transform:uppercase\">Marge prévisionnelle</div>"
-       "<div style=\"font-size:13px;font-weight:bold\">" + montant(a.margeGlobale) + "</div><div style=\"font-size:8px\">taux " +
-       money(a.margePctGlobale) + " % · sur " + money(a.venteGlobale) + " " + esc(DEV()) + " vendus</div></div>";
-  return h + "</div></div>";
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-sdbloc");
+  div(h, "pv-sdtitre", "RÉCAPITULATIF GÉNÉRAL — TOUS LOTS");
+  b::ouvrirClasse(h, "div", "pv-cartes");
+  carte(h, "pv-carte pv-carte-fourniture", "Total fournitures", t.totalFourniture,
+        std::to_string(t.fourniture.size()) + " référence(s)");
+  carte(h, "pv-carte pv-carte-materiel", "Total matériel", t.totalMateriel, std::to_string(t.materiel.size()) + " poste(s)");
+  carte(h, "pv-carte", "Total main d'œuvre", t.totalMainOeuvre, money(t.heures) + " h", couleurPrincipale);
+  carte(h, "pv-carte pv-carte-debourse", "Déboursé sec", t.deboursSec, "hors frais généraux et marge");
+  b::ouvrirClasse(h, "div", a.margeGlobale < 0 ? "pv-marge pv-perte" : "pv-marge");
+  div(h, "pv-marge-titre", "Marge prévisionnelle");
+  div(h, "pv-marge-valeur", montant(a.margeGlobale));
+  div(h, "pv-marge-detail", "taux " + money(a.margePctGlobale) + " % · sur " + money(a.venteGlobale) + " " + DEV() + " vendus");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  return h;
 }
 
 std::optional<SectionImprimable> sectionCroisement(const CroisementBesoins& x, const char* titre) {
@@ -89,36 +115,57 @@ std::optional<SectionImprimable> sectionCroisement(const CroisementBesoins& x, c
     puCol.tenir(montant(l.pu), TAILLE_TABLE_PX);
     montantCol.tenir(montant(l.montantTotal), TAILLE_TABLE_PX);
   }
-  std::string th = "<thead><tr><th style=\"text-align:left\">Désignation</th><th style=\"width:34px\">U</th>";
-  for (std::size_t i = 0; i < x.lotsTitres.size(); ++i) th += "<th style=\"width:" + px(lotsCol[i]) + "\">" + esc(x.lotsTitres[i]) + "</th>";
-  th += "<th style=\"width:" + px(totalCol) + "\">Total</th><th style=\"width:" + px(puCol) + "\">P.U.</th><th style=\"width:" +
-        px(montantCol) + "\">Montant</th></tr></thead>";
-  sec.theadHTML = th;
+  std::string t;
+  b::ouvrir(t, "thead");
+  b::ouvrir(t, "tr");
+  b::texteClasse(t, "th", "pv-g", "Désignation");
+  b::texteClasse(t, "th", "pv-l34", "U");
+  for (std::size_t i = 0; i < x.lotsTitres.size(); ++i) th(t, lotsCol[i], x.lotsTitres[i]);
+  th(t, totalCol, "Total");
+  th(t, puCol, "P.U.");
+  th(t, montantCol, "Montant");
+  b::fermer(t, "tr");
+  b::fermer(t, "thead");
+  sec.theadHTML = t;
   for (const LigneCroisement& l : x.lignes) {
-    std::string h = "<tr><td class=\"pv-des\">" + designationAvecCode(l.code, l.designation) + "</td><td class=\"pv-c pv-u\">" +
-                    esc(l.unite) + "</td>";
-    for (double q : l.parLot) h += "<td class=\"pv-n\">" + (q == 0 ? std::string("—") : qty(q)) + "</td>";
-    h += "<td class=\"pv-n\"><b>" + qty(l.total) + "</b></td><td class=\"pv-n\">" + montant(l.pu) + "</td><td class=\"pv-n\">" +
-         montant(l.montantTotal) + "</td></tr>";
+    std::string h;
+    b::ouvrir(h, "tr");
+    b::elementClasse(h, "td", "pv-des", designationAvecCode(l.code, l.designation));
+    td(h, "pv-c pv-u", l.unite);
+    for (double q : l.parLot) td(h, "pv-n", q == 0 ? std::string("—") : qty(q));
+    b::elementClasse(h, "td", "pv-n", b::texte("b", {}, qty(l.total)));
+    td(h, "pv-n", montant(l.pu));
+    td(h, "pv-n", montant(l.montantTotal));
+    b::fermer(h, "tr");
     sec.groupes.push_back({h, false});
   }
   return sec;
 }
 
-std::string celluleBesoin(const LigneBesoin* b) {
-  if (!b) return "<td></td><td></td><td></td>";
+std::string celluleBesoin(const LigneBesoin* l) {
+  std::string h;
+  if (!l) {
+    tdVide(h, 3);
+    return h;
+  }
+  b::elementClasse(h, "td", "pv-des", designationAvecCode(l->code, l->designation));
   // The quantity never wraps; its unit, which may be long, does.
-  return "<td class=\"pv-des\">" + designationAvecCode(b->code, b->designation) + "</td><td style=\"text-align:right\"><span class=\"pv-nw\">" +
-         qty(b->quantite) + "</span> " + esc(b->unite) + "</td><td class=\"pv-n\">" + montant(b->montant) + "</td>";
+  b::ouvrirClasse(h, "td", "pv-d");
+  b::texteClasse(h, "span", "pv-nw", qty(l->quantite));
+  b::ajouterTexte(h, " " + l->unite);
+  b::fermer(h, "td");
+  td(h, "pv-n", montant(l->montant));
+  return h;
 }
 
 SectionImprimable sectionLot(const LotBesoins& lot) {
   SectionImprimable sec;
   sec.estTableau = true;
-  sec.titreHTML = titreSection(esc(lot.titre));
+  sec.titreHTML = titreSection(b::echapper(lot.titre));
   sec.classeTable = "pv-sd3";
   const std::vector<LigneBesoin>* listes[3] = {&lot.fourniture, &lot.materiel, &lot.mainOeuvre};
-  std::string th = "<colgroup>";
+  std::string t;
+  b::ouvrir(t, "colgroup");
   for (int i = 0; i < 3; ++i) {
     ColonneChiffres q{66, 7}, m{66, 7};
     double total = 0;
@@ -128,23 +175,36 @@ SectionImprimable sectionLot(const LotBesoins& lot) {
       total += b.montant;
     }
     m.tenir(montant(total), TAILLE_SD3_PX, true);
-    th += "<col><col style=\"width:" + px(q) + "\"><col style=\"width:" + px(m) + "\">";
+    b::vide(t, "col");
+    b::vide(t, "col", {{"style", px(q)}});
+    b::vide(t, "col", {{"style", px(m)}});
   }
-  th += "</colgroup><thead><tr class=\"pv-sd3cat\"><th colspan=\"3\">FOURNITURES</th><th colspan=\"3\">MATÉRIEL</th>"
-        "<th colspan=\"3\">MAIN D'ŒUVRE</th></tr><tr class=\"pv-sd3col\">";
-  for (int i = 0; i < 3; ++i) th += "<th>Désignation</th><th>Qté</th><th>Montant</th>";
-  sec.theadHTML = th + "</tr></thead>";
-  const TableLotBesoins t = tableLotBesoins(lot);
-  for (const auto& l : t.lignes) {
-    sec.groupes.push_back({"<tr>" + celluleBesoin(l[0]) + celluleBesoin(l[1]) + celluleBesoin(l[2]) + "</tr>", false});
+  b::fermer(t, "colgroup");
+  b::ouvrir(t, "thead");
+  b::ouvrirClasse(t, "tr", "pv-sd3cat");
+  for (const char* categorie : {"FOURNITURES", "MATÉRIEL", "MAIN D'ŒUVRE"}) b::texte(t, "th", {{"colspan", 3}}, categorie);
+  b::fermer(t, "tr");
+  b::ouvrirClasse(t, "tr", "pv-sd3col");
+  for (int i = 0; i < 3; ++i) {
+    for (const char* titre : {"Désignation", "Qté", "Montant"}) b::texte(t, "th", {}, titre);
   }
-  sec.queueHTML = "<tr class=\"pv-sd3subtot\"><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(t.totaux[0]) +
-                  "</td><td colspan=\"2\">TOTAL</td><td class=\"pv-nw\">" + montant(t.totaux[1]) + "</td><td colspan=\"2\">TOTAL (" +
-                  money(t.heures) + " h)</td><td class=\"pv-nw\">" + montant(t.totaux[2]) + "</td></tr>";
-  if (lot.lignesSansSD > 0) {
-    sec.piedHTML = "<div style=\"color:#C55A11;font-size:9px;margin-top:3px\">" +
-                   esc(avertissementSansSousDetail(lot.lignesSansSD)) + "</div>";
+  b::fermer(t, "tr");
+  b::fermer(t, "thead");
+  sec.theadHTML = t;
+  const TableLotBesoins table = tableLotBesoins(lot);
+  for (const auto& l : table.lignes) {
+    sec.groupes.push_back({b::element("tr", {}, celluleBesoin(l[0]) + celluleBesoin(l[1]) + celluleBesoin(l[2])), false});
   }
+  std::string q;
+  b::ouvrirClasse(q, "tr", "pv-sd3subtot");
+  const std::string libelles[3] = {"TOTAL", "TOTAL", "TOTAL (" + money(table.heures) + " h)"};
+  for (int i = 0; i < 3; ++i) {
+    b::texte(q, "td", {{"colspan", 2}}, libelles[i]);
+    td(q, "pv-nw", montant(table.totaux[i]));
+  }
+  b::fermer(q, "tr");
+  sec.queueHTML = q;
+  if (lot.lignesSansSD > 0) sec.piedHTML = b::texte("div", {{"class", "pv-sans-sd"}}, avertissementSansSousDetail(lot.lignesSansSD));
   return sec;
 }
 
@@ -153,8 +213,8 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
   SectionImprimable sec;
   sec.estTableau = true;
   const std::string resume = " — " + resumeAnalyse(a);
-  sec.titreHTML = titreSection("<span>ANALYSE DES PRIX — ARTICLE PAR ARTICLE</span><span style=\"font-weight:normal;font-size:10px\">" +
-                               esc(resume) + "</span>");
+  sec.titreHTML = titreSection(b::texte("span", {}, "ANALYSE DES PRIX — ARTICLE PAR ARTICLE") +
+                               b::texte("span", {{"class", "pv-resume"}}, resume));
   // Figure columns: the usual widths, widened where a figure needs more.
   // When they would leave the article less than a fifth of the page, the
   // figures are set smaller (8 px, narrower padding) instead.
@@ -180,13 +240,25 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
   marge.tenir(montant(a.margeGlobale), taille, true);
   pct.tenir(money(a.margePctGlobale) + "%", taille, true);
   part.tenir("100%", taille, true);
-  auto th = [](const ColonneChiffres& c, const char* titre) {
-    return "<th style=\"width:" + px(c) + "\">" + titre + "</th>";
-  };
-  sec.theadHTML = "<thead><tr><th style=\"text-align:left\">Article</th>" + th(qte, "Qté") + "<th style=\"width:46px\">U</th>" +
-                  th(fourn, "Fourn. /u") + th(mat, "Matér. /u") + th(mo, "M.O. /u") + th(debourse, "Déboursé /u") +
-                  "<th style=\"width:30px\">Coef</th>" + th(pu, "PU vente") + th(vente, "Total vente") + th(marge, "Marge") +
-                  th(pct, "%") + th(part, "Part") + "</tr></thead>";
+  std::string t;
+  b::ouvrir(t, "thead");
+  b::ouvrir(t, "tr");
+  b::texteClasse(t, "th", "pv-g", "Article");
+  th(t, qte, "Qté");
+  b::texteClasse(t, "th", "pv-l46", "U");
+  th(t, fourn, "Fourn. /u");
+  th(t, mat, "Matér. /u");
+  th(t, mo, "M.O. /u");
+  th(t, debourse, "Déboursé /u");
+  b::texteClasse(t, "th", "pv-l30", "Coef");
+  th(t, pu, "PU vente");
+  th(t, vente, "Total vente");
+  th(t, marge, "Marge");
+  th(t, pct, "%");
+  th(t, part, "Part");
+  b::fermer(t, "tr");
+  b::fermer(t, "thead");
+  sec.theadHTML = t;
   double fixe = 46 + 30;
   for (const ColonneChiffres* c : {&qte, &fourn, &mat, &mo, &debourse, &pu, &vente, &marge, &pct, &part}) fixe += c->largeur();
   if (serre || fixe <= mmVersPx(_dimensionsPage(true).largeurMm) * 0.8) break;
@@ -194,48 +266,79 @@ std::optional<SectionImprimable> sectionAnalyse(const AnalysePrix& a) {
   }
   sec.classeTable = serre ? "pv-table pv-serre" : "pv-table";
   for (const LigneAnalyse& l : a.lignes) {
-    std::string h = "<tr><td class=\"pv-des\">" + esc(l.designation) + "<br><span class=\"pv-code\">" + esc(l.lot) +
-                    "</span></td><td class=\"pv-n\">" + qty(l.quantite) + "</td><td class=\"pv-c\">" + esc(l.unite) + "</td>";
-    for (double v : {l.fournU, l.matU, l.moU, l.deboursU}) h += "<td class=\"pv-n\">" + montant(v) + "</td>";
-    h += "<td class=\"pv-c\">" + esc(l.coefTexte) + "</td>";
-    for (double v : {l.puVente, l.venteTotal, l.marge}) h += "<td class=\"pv-n\">" + montant(v) + "</td>";
-    h += "<td class=\"pv-n\">" + money(l.margePct) + "%</td><td class=\"pv-n\">" + money(l.part) + "%</td></tr>";
+    std::string h;
+    b::ouvrir(h, "tr");
+    b::ouvrirClasse(h, "td", "pv-des");
+    b::ajouterTexte(h, l.designation);
+    b::vide(h, "br");
+    b::texteClasse(h, "span", "pv-code", l.lot);
+    b::fermer(h, "td");
+    td(h, "pv-n", qty(l.quantite));
+    td(h, "pv-c", l.unite);
+    for (double v : {l.fournU, l.matU, l.moU, l.deboursU}) td(h, "pv-n", montant(v));
+    td(h, "pv-c", l.coefTexte);
+    for (double v : {l.puVente, l.venteTotal, l.marge}) td(h, "pv-n", montant(v));
+    td(h, "pv-n", money(l.margePct) + "%");
+    td(h, "pv-n", money(l.part) + "%");
+    b::fermer(h, "tr");
     sec.groupes.push_back({h, false});
   }
-  sec.queueHTML = "<tr class=\"pv-sdpu\"><td>TOTAL CHANTIER</td><td></td><td></td><td></td><td></td><td></td><td class=\"pv-n\">" +
-                  montant(a.deboursGlobal) + "</td><td></td><td></td><td class=\"pv-n\">" + montant(a.venteGlobale) +
-                  "</td><td class=\"pv-n\">" + montant(a.margeGlobale) + "</td><td class=\"pv-n\">" + money(a.margePctGlobale) +
-                  "%</td><td class=\"pv-n\">100%</td></tr>";
-  sec.piedHTML = "<div style=\"font-size:9px;color:#666;margin-top:4px\">" + esc(noteAnalyse(a)) + "</div>";
+  std::string q;
+  b::ouvrirClasse(q, "tr", "pv-sdpu");
+  b::texte(q, "td", {}, "TOTAL CHANTIER");
+  tdVide(q, 5);
+  td(q, "pv-n", montant(a.deboursGlobal));
+  tdVide(q, 2);
+  td(q, "pv-n", montant(a.venteGlobale));
+  td(q, "pv-n", montant(a.margeGlobale));
+  td(q, "pv-n", money(a.margePctGlobale) + "%");
+  td(q, "pv-n", "100%");
+  b::fermer(q, "tr");
+  sec.queueHTML = q;
+  sec.piedHTML = b::texte("div", {{"class", "pv-note-analyse"}}, noteAnalyse(a));
   return sec;
 }
 
 }  // namespace
 
 std::string enTeteInterne(const State& s, std::string_view titre, bool sansBandeau) {
-  std::string h = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
-  if (!sansBandeau) h += "<div class=\"pv-interne\">" + esc(BANDEAU_INTERNE) + "</div>";
-  h += "<div class=\"pv-titre\">" + esc(titre) + "</div>";
+  std::string h = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(s.societe));
+  if (!sansBandeau) div(h, "pv-interne", BANDEAU_INTERNE);
+  div(h, "pv-titre", titre);
   const std::string numero = texteSaisi(s.devisNumero);
-  std::string sous = esc(std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero));
+  b::ouvrirClasse(h, "div", "pv-soustitre");
+  b::ajouterTexte(h, std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero));
   const std::string client = texteSaisi(s.clientNom);
-  if (!client.empty()) sous += " — " + esc(client);
+  if (!client.empty()) b::ajouterTexte(h, " — " + client);
   const std::string chantier = texteSaisi(s.adresseChantier);
-  if (!chantier.empty()) sous += "<br>Chantier : " + esc(chantier);
-  return h + "<div class=\"pv-soustitre\">" + sous + "</div>";
+  if (!chantier.empty()) {
+    b::vide(h, "br");
+    b::ajouterTexte(h, "Chantier : " + chantier);
+  }
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string _piedInterneNumerote(const PiedSociete& pied, const PiedReglages& reglages, int numPage, int nbPages) {
-  std::string h = "<div class=\"pv-pied\">";
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-pied");
   if (reglages.avecCoordonnees) {
-    h += esc(pied.l1) + "<br>" + esc(pied.l2);
-    if (!pied.l2.empty()) h += " — ";
+    b::ajouterTexte(h, pied.l1);
+    b::vide(h, "br");
+    b::ajouterTexte(h, pied.l2);
+    if (!pied.l2.empty()) b::ajouterTexte(h, " — ");
   }
-  h += "<i>Document interne, usage strictement professionnel</i><br>";
-  if (!trimJs(reglages.mention).empty()) h += esc(reglages.mention) + "<br>";
-  h += "<span style=\"font-size:6.5px;color:#888\">Établi avec QUILVOR — Métré · Estimation · Devis</span><br>";
-  h += "<span style=\"color:#999\">Page " + std::to_string(numPage) + " / " + std::to_string(nbPages) + "</span>";
-  return h + "</div>";
+  b::texte(h, "i", {}, "Document interne, usage strictement professionnel");
+  b::vide(h, "br");
+  if (!trimJs(reglages.mention).empty()) {
+    b::ajouterTexte(h, reglages.mention);
+    b::vide(h, "br");
+  }
+  b::texteClasse(h, "span", "pv-marque", "Établi avec QUILVOR — Métré · Estimation · Devis");
+  b::vide(h, "br");
+  b::texte(h, "span", {{"style", "color:#999"}}, "Page " + std::to_string(numPage) + " / " + std::to_string(nbPages));
+  b::fermer(h, "div");
+  return h;
 }
 
 namespace {
@@ -249,14 +352,20 @@ struct LargeursSd3 {
 };
 
 std::string colonnesSd3(const LargeursSd3 (&l)[3]) {
-  auto col = [](const char* classe, const ColonneChiffres& c) {
-    std::string h = std::string("<col class=\"") + classe + "\"";
-    if (c.largeur() > c.minimum) h += " style=\"width:" + json::numberToText(c.largeur()) + "px\"";
-    return h + ">";
+  std::string h;
+  auto col = [&h](const char* classe, const ColonneChiffres& c) {
+    b::vide(h, "col", {{"class", classe}, b::si(c.largeur() > c.minimum, "style", px(c))});
   };
-  std::string h = "<colgroup>";
-  for (const LargeursSd3& g : l) h += "<col><col class=\"pv-sd3u\">" + col("pv-sd3q", g.q) + col("pv-sd3pu", g.pu) + col("pv-sd3t", g.t);
-  return h + "</colgroup>";
+  b::ouvrir(h, "colgroup");
+  for (const LargeursSd3& g : l) {
+    b::vide(h, "col");
+    b::vide(h, "col", {{"class", "pv-sd3u"}});
+    col("pv-sd3q", g.q);
+    col("pv-sd3pu", g.pu);
+    col("pv-sd3t", g.t);
+  }
+  b::fermer(h, "colgroup");
+  return h;
 }
 
 }  // namespace
@@ -280,16 +389,25 @@ std::string teteSousDetail(const TableSousDetail& t) {
     largeurs[k].t.tenir(k == 1 ? montant(0) : t.resume[3].valeurs[k], TAILLE_SD3_PX, true);
   }
   std::string h = colonnesSd3(largeurs);
-  h += "<thead><tr class=\"pv-sd3cat\"><th colspan=\"5\">FOURNITURE</th><th colspan=\"5\">MATÉRIEL</th>"
-       "<th colspan=\"5\">MAIN D'ŒUVRE</th></tr><tr class=\"pv-sd3col\">";
-  for (int i = 0; i < 3; ++i) h += "<th>Désignation</th><th>U</th><th>Q</th><th>P.U.</th><th>P.Total</th>";
-  return h + "</tr></thead>";
+  b::ouvrir(h, "thead");
+  b::ouvrirClasse(h, "tr", "pv-sd3cat");
+  for (const char* categorie : {"FOURNITURE", "MATÉRIEL", "MAIN D'ŒUVRE"}) b::texte(h, "th", {{"colspan", 5}}, categorie);
+  b::fermer(h, "tr");
+  b::ouvrirClasse(h, "tr", "pv-sd3col");
+  for (int i = 0; i < 3; ++i) {
+    for (const char* titre : {"Désignation", "U", "Q", "P.U.", "P.Total"}) b::texte(h, "th", {}, titre);
+  }
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  return h;
 }
 
 std::vector<std::string> lignesSousDetail(const TableSousDetail& t) {
   std::vector<std::string> lignes;
   lignes.reserve(t.lignes.size());
-  for (const auto& l : t.lignes) lignes.push_back("<tr>" + celluleComposant(l[0]) + celluleComposant(l[1]) + celluleComposant(l[2]) + "</tr>");
+  for (const auto& l : t.lignes) {
+    lignes.push_back(b::element("tr", {}, celluleComposant(l[0]) + celluleComposant(l[1]) + celluleComposant(l[2])));
+  }
   return lignes;
 }
 
@@ -299,24 +417,30 @@ std::string queueSousDetail(const TableSousDetail& t) {
   std::string h;
   for (std::size_t r = 0; r < t.resume.size(); ++r) {
     const ResumeSousDetail& l = t.resume[r];
-    h += std::string("<tr class=\"") + kClasses[r] + "\">";
+    b::ouvrirClasse(h, "tr", kClasses[r]);
     for (std::size_t k = 0; k < 3; ++k) {
       // Texts as typed (the ratios, the coefficient, the unit) are escaped;
-      // the program's labels and the amounts need not be.
+      // the program's labels and the amounts are written as they are.
       const bool saisi = l.saisi || (r == 3 && k == 1);
-      const std::string unite = r == 3 && k == 2 ? esc(t.unite) : std::string();
-      h += "<td colspan=\"4\" class=\"pv-sd3label\">" + l.libelles[k] + unite + "</td>" + (l.saisi ? "<td>" : "<td class=\"pv-nw\">") +
-           (saisi ? esc(l.valeurs[k]) : l.valeurs[k]) + "</td>";
+      const std::string unite = r == 3 && k == 2 ? b::echapper(t.unite) : std::string();
+      b::element(h, "td", {{"colspan", 4}, {"class", "pv-sd3label"}}, l.libelles[k] + unite);
+      b::element(h, "td", {b::si(!l.saisi, "class", "pv-nw")}, saisi ? b::echapper(l.valeurs[k]) : l.valeurs[k]);
     }
-    h += "</tr>";
+    b::fermer(h, "tr");
   }
   return h;
 }
 
 std::string tableSousDetailHTML(const std::string& tete, const std::vector<std::string>& lignes, const std::string& queue) {
-  std::string h = "<table class=\"pv-sd3\">" + tete + "<tbody>";
+  std::string h;
+  b::ouvrirClasse(h, "table", "pv-sd3");
+  h += tete;
+  b::ouvrir(h, "tbody");
   for (const std::string& r : lignes) h += r;
-  return h + queue + "</tbody></table>";
+  h += queue;
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  return h;
 }
 
 }  // namespace
@@ -336,19 +460,21 @@ std::optional<CfgBlocsImprimable> cfgSousDetailsInterne(const State& s, const Pi
       const std::string numero = it == numeros.end() ? std::string("?") : it->second;
       const Value& sd = (*l)["sousDetail"];
       const std::string unite = champTexte((*l)["unite"]);
-      BlocDecoupable b;
-      b.ouverture = "<div class=\"pv-sdbloc\">";
-      b.fermeture = "</div>";
-      b.titreHTML = "<div class=\"pv-sdtitre\">" +
-                    esc("N° " + numero + " — " + lotLabelAvecBloc(s, sec) + " — " + champTexte((*l)["designation"])) +
-                    " <span style=\"font-weight:normal\">(" + esc(unite) + ")</span></div>";
-      b.classeTable = "pv-sd3";
+      BlocDecoupable bloc;
+      b::ouvrirClasse(bloc.ouverture, "div", "pv-sdbloc");
+      b::fermer(bloc.fermeture, "div");
+      b::ouvrirClasse(bloc.titreHTML, "div", "pv-sdtitre");
+      b::ajouterTexte(bloc.titreHTML, "N° " + numero + " — " + lotLabelAvecBloc(s, sec) + " — " + champTexte((*l)["designation"]) + " ");
+      b::texteClasse(bloc.titreHTML, "span", "pv-normal", "(" + unite + ")");
+      b::fermer(bloc.titreHTML, "div");
+      bloc.classeTable = "pv-sd3";
       const TableSousDetail table = tableSousDetail(sd, unite);
-      b.theadHTML = teteSousDetail(table);
-      b.lignes = lignesSousDetail(table);
-      b.queueHTML = queueSousDetail(table);
-      c.blocs.push_back(b.ouverture + b.titreHTML + tableSousDetailHTML(b.theadHTML, b.lignes, b.queueHTML) + b.fermeture);
-      c.decoupables.push_back(std::move(b));
+      bloc.theadHTML = teteSousDetail(table);
+      bloc.lignes = lignesSousDetail(table);
+      bloc.queueHTML = queueSousDetail(table);
+      c.blocs.push_back(bloc.ouverture + bloc.titreHTML + tableSousDetailHTML(bloc.theadHTML, bloc.lignes, bloc.queueHTML) +
+                        bloc.fermeture);
+      c.decoupables.push_back(std::move(bloc));
     }
   }
   if (c.blocs.empty()) return std::nullopt;

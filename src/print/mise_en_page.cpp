@@ -245,77 +245,109 @@ std::string regleOrientationCSS(bool paysage, const MargesDoc& m) {
 
 namespace {
 
-const char* const BOUTON =
-    "style=\"background:#fff;border:1px solid #c5cde0;border-radius:6px;padding:6px 12px;font-size:13px;color:var(--navy)\"";
+namespace b = balise;
 
+// The dialog's two buttons at its foot: back to the defaults, close.
+void boutonsPied(std::string& h, const std::string& prefixe, const char* classe) {
+  b::ouvrirClasse(h, "div", classe);
+  b::texte(h, "button", {{"type", "button"}, {"id", prefixe + "Reset"}, {"class", "imp-bouton"}}, "Rétablir les valeurs par défaut");
+  b::texte(h, "button", {{"type", "button"}, {"id", prefixe + "Close"}, {"class", "imp-bouton"}}, "Fermer");
+  b::fermer(h, "div");
+}
 
 }  // namespace
 
 std::string nombreChamp(const json::Value& v) { return v.isNumber() ? json::numberToText(v.numberOr(0)) : champTexte(v); }
 
 std::string orientationHTML(const json::Value& impression) {
-  std::string h = "<div class=\"modal-overlay\" id=\"orOverlay\"><div class=\"modal-box\" style=\"width:520px\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "orOverlay"}});
+  b::ouvrirClasse(h, "div", "modal-box imp-orientation");
   h += balise::teteFenetre("🖨 Orientation des documents", "or");
-  h += "<p class=\"hint\" style=\"font-size:12px\">Le format du papier est choisi par le logiciel au moment d'imprimer : "
-       "inutile de le régler dans la fenêtre d'impression du navigateur. Le planning et les sous-détails de prix sont "
-       "larges, ils se lisent mieux en paysage.</p>";
-  h += "<table style=\"width:100%;border-collapse:collapse;font-size:13px\"><thead><tr>"
-       "<th style=\"text-align:left;padding:4px\">Document</th><th style=\"padding:4px\">Portrait</th>"
-       "<th style=\"padding:4px\">Paysage</th></tr></thead><tbody>";
+  b::texte(h, "p", {{"class", "hint imp-aide"}},
+           "Le format du papier est choisi par le logiciel au moment d'imprimer : inutile de le régler dans la fenêtre "
+           "d'impression du navigateur. Le planning et les sous-détails de prix sont larges, ils se lisent mieux en paysage.");
+  b::ouvrirClasse(h, "table", "imp-table");
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texteClasse(h, "th", "imp-g", "Document");
+  b::texte(h, "th", {}, "Portrait");
+  b::texte(h, "th", {}, "Paysage");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
   for (const auto& p : POSTES_IMPRESSION()) {
     const std::string actuelle = orientationDe(impression, p.cle);
-    const std::string cle(p.cle);
-    h += "<tr style=\"border-top:1px solid #eee\"><td style=\"padding:4px\">" + esc(std::string(p.libelle)) +
-         "<div class=\"hint\" style=\"color:#888\">par défaut : " + std::string(p.defaut) + "</div></td>";
+    b::ouvrir(h, "tr");
+    b::ouvrir(h, "td");
+    b::ajouterTexte(h, p.libelle);
+    b::texteClasse(h, "div", "hint imp-defaut", "par défaut : " + std::string(p.defaut));
+    b::fermer(h, "td");
     for (std::string_view mot : {"portrait", "paysage"}) {
-      h += "<td style=\"text-align:center;padding:4px\"><label><input type=\"radio\" name=\"or-" + cle +
-           "\" value=\"" + std::string(mot) + "\" data-or=\"" + cle + "\"" + (actuelle == mot ? " checked" : "") + "> " +
-           std::string(mot) + "</label></td>";
+      b::ouvrirClasse(h, "td", "imp-c");
+      b::ouvrir(h, "label");
+      b::vide(h, "input", {{"type", "radio"}, {"name", "or-" + std::string(p.cle)}, {"value", mot}, {"data-or", p.cle},
+                           b::drapeau("checked", actuelle == mot)});
+      b::ajouterTexte(h, " " + std::string(mot));
+      b::fermer(h, "label");
+      b::fermer(h, "td");
     }
-    h += "</tr>";
+    b::fermer(h, "tr");
   }
-  h += "</tbody></table>";
-  h += "<div style=\"display:flex;justify-content:space-between;margin-top:12px\">"
-       "<button type=\"button\" id=\"orReset\" " + std::string(BOUTON) + ">Rétablir les valeurs par défaut</button>"
-       "<button type=\"button\" id=\"orClose\" " + std::string(BOUTON) + ">Fermer</button></div>";
-  h += "</div></div>";
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  boutonsPied(h, "or", "imp-pied");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 
 std::string miseEnPageHTML(const json::Value& m) {
   const std::string couleur = couleurPrincipaleDoc(m);
-  std::string h = "<div class=\"modal-overlay\" id=\"mepOverlay\"><div class=\"modal-box\" style=\"width:480px\">";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "mepOverlay"}});
+  b::ouvrirClasse(h, "div", "modal-box imp-mise-en-page");
   h += balise::teteFenetre("🎨 Mise en page des documents", "mep");
-  h += "<p class=\"hint\" style=\"font-size:12px\">S'applique uniformément aux devis, planning, sous-détails de prix, "
-       "besoins du chantier, métré, situations et consultations de prix -- au format impression/PDF et Word.</p>";
-  const char* const titre = "style=\"font-weight:bold;color:var(--navy);margin:10px 0 4px\"";
-  h += "<div " + std::string(titre) + ">Couleur principale</div><div style=\"display:flex;gap:8px;align-items:center\">"
-       "<input type=\"color\" id=\"mepCouleur\" value=\"#" + esc(couleur) + "\">"
-       "<input type=\"text\" id=\"mepCouleurHex\" maxlength=\"6\" value=\"" + esc(couleur) +
-       "\" style=\"width:90px;text-transform:uppercase\"><span class=\"hint\">code hexadécimal, sans le #</span></div>";
-  h += "<div " + std::string(titre) + ">Marges de page (mm)</div><div style=\"display:flex;gap:10px\">";
+  b::texte(h, "p", {{"class", "hint imp-aide"}},
+           "S'applique uniformément aux devis, planning, sous-détails de prix, besoins du chantier, métré, situations et "
+           "consultations de prix -- au format impression/PDF et Word.");
+  const auto titre = [&h](std::string_view t) { b::texteClasse(h, "div", "imp-titre", t); };
+  titre("Couleur principale");
+  b::ouvrirClasse(h, "div", "imp-ligne");
+  b::vide(h, "input", {{"type", "color"}, {"id", "mepCouleur"}, {"value", "#" + couleur}});
+  b::vide(h, "input", {{"type", "text"}, {"id", "mepCouleurHex"}, {"maxlength", 6}, {"value", couleur}, {"class", "imp-hex"}});
+  b::texteClasse(h, "span", "hint", "code hexadécimal, sans le #");
+  b::fermer(h, "div");
+  titre("Marges de page (mm)");
+  b::ouvrirClasse(h, "div", "imp-marges");
   const std::pair<std::string_view, std::string_view> marges[] = {
       {"margeHaut", "Haut"}, {"margeBas", "Bas"}, {"margeGauche", "Gauche"}, {"margeDroite", "Droite"}};
   for (const auto& [champ, libelle] : marges) {
-    h += "<label style=\"font-size:12px\">" + std::string(libelle) +
-         "<br><input type=\"number\" min=\"5\" max=\"50\" step=\"1\" data-mep=\"" + std::string(champ) + "\" value=\"" +
-         esc(nombreChamp(m[champ])) + "\" style=\"width:70px\"></label>";
+    b::ouvrirClasse(h, "label", "imp-marge");
+    b::ajouterTexte(h, libelle);
+    b::vide(h, "br");
+    b::vide(h, "input", {{"type", "number"}, {"min", 5}, {"max", 50}, {"step", 1}, {"data-mep", champ},
+                         {"value", nombreChamp(m[champ])}, {"class", "imp-nombre"}});
+    b::fermer(h, "label");
   }
-  h += "</div>";
-  h += "<div " + std::string(titre) + ">Taille du logo (mm)</div><div>"
-       "<input type=\"number\" id=\"mepLogo\" min=\"5\" max=\"40\" step=\"1\" value=\"" + esc(nombreChamp(m["tailleLogo"])) +
-       "\" style=\"width:70px\"><span class=\"hint\"> — hauteur du logo en en-tête (PDF et Word)</span></div>";
-  h += "<div " + std::string(titre) + ">Pied de page</div>"
-       "<label style=\"font-size:13px\"><input type=\"checkbox\" id=\"mepPiedCoord\"" +
-       std::string(piedReglages(m).avecCoordonnees ? " checked" : "") +
-       "> Afficher les coordonnées de l'entreprise</label>"
-       "<input type=\"text\" id=\"mepPiedMention\" maxlength=\"200\" value=\"" + esc(m["piedMention"].stringOr("")) +
-       "\" placeholder=\"Mention additionnelle (facultatif) — ex. « Document confidentiel »\" "
-       "style=\"width:100%;margin-top:6px\">";
-  h += "<div style=\"display:flex;justify-content:space-between;margin-top:14px\">"
-       "<button type=\"button\" id=\"mepReset\" " + std::string(BOUTON) + ">Rétablir les valeurs par défaut</button>"
-       "<button type=\"button\" id=\"mepClose\" " + std::string(BOUTON) + ">Fermer</button></div>";
-  h += "</div></div>";
+  b::fermer(h, "div");
+  titre("Taille du logo (mm)");
+  b::ouvrir(h, "div");
+  b::vide(h, "input", {{"type", "number"}, {"id", "mepLogo"}, {"min", 5}, {"max", 40}, {"step", 1},
+                       {"value", nombreChamp(m["tailleLogo"])}, {"class", "imp-nombre"}});
+  b::texteClasse(h, "span", "hint", " — hauteur du logo en en-tête (PDF et Word)");
+  b::fermer(h, "div");
+  titre("Pied de page");
+  b::ouvrirClasse(h, "label", "imp-case");
+  b::vide(h, "input", {{"type", "checkbox"}, {"id", "mepPiedCoord"}, b::drapeau("checked", piedReglages(m).avecCoordonnees)});
+  b::ajouterTexte(h, " Afficher les coordonnées de l'entreprise");
+  b::fermer(h, "label");
+  b::vide(h, "input", {{"type", "text"}, {"id", "mepPiedMention"}, {"maxlength", 200}, {"value", m["piedMention"].stringOr("")},
+                       {"placeholder", "Mention additionnelle (facultatif) — ex. « Document confidentiel »"},
+                       {"class", "imp-mention"}});
+  boutonsPied(h, "mep", "imp-pied imp-pied-large");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

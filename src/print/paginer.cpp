@@ -4,6 +4,7 @@
 
 #include "model/nombres.h"
 #include "model/texte.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
@@ -11,7 +12,9 @@ namespace {
 
 Mesureur* mesureurCourant = nullptr;
 
-std::string pageBox(const std::string& contenu) { return "<div class=\"pv-page\">" + contenu + "</div>"; }
+namespace b = balise;
+
+std::string pageBox(const std::string& contenu) { return b::element("div", {{"class", "pv-page"}}, contenu); }
 
 std::string appeler(const ConstruirePartiePage& f, int k, int n) { return f ? f(k, n) : std::string(); }
 
@@ -142,9 +145,15 @@ double budgetPx(const DimensionsPage& d, double fixePx, double margeMm) {
   return mmVersPx(std::max(BUDGET_MIN_MM, mm));
 }
 
-std::string tableau(const std::string& classe, const std::string& style, const std::string& thead,
-                    const std::string& corps) {
-  return "<table class=\"" + classe + "\" style=\"" + style + "\">" + thead + "<tbody>" + corps + "</tbody></table>";
+// A table of the document's class (whose rule spans the page's width);
+// `suivi` when more follows it on the page.
+std::string tableau(const std::string& classe, bool suivi, const std::string& thead, const std::string& corps) {
+  std::string h;
+  b::ouvrir(h, "table", {{"class", suivi ? classe + " pv-suivi" : classe}});
+  h += thead;
+  b::element(h, "tbody", {}, corps);
+  b::fermer(h, "table");
+  return h;
 }
 
 }  // namespace
@@ -205,7 +214,7 @@ ResultatTableau paginerTableauImprimable(const CfgTableauImprimable& cfg) {
       std::string corps;
       for (std::size_t i : pages[k]) corps += cfg.lignes[i].html;
       if (k == pageQueue) corps += cfg.queueHTML;
-      contenu += tableau(cfg.classeTable, "width:100%", cfg.theadHTML, corps);
+      contenu += tableau(cfg.classeTable, false, cfg.theadHTML, corps);
     }
     if (k == pageApres) contenu += cfg.apresTableauHTML;
     contenu += appeler(cfg.construirePied, num, total);
@@ -225,8 +234,12 @@ double budgetPageBlocsPx(double fixePx, bool paysage) {
 namespace {
 
 std::string morceauBloc(const BlocDecoupable& d, bool suite, const std::string& corps) {
-  return d.ouverture + (suite ? titreAvecSuite(d.titreHTML) : d.titreHTML) + "<table class=\"" + d.classeTable + "\">" +
-         d.theadHTML + "<tbody>" + corps + "</tbody></table>" + d.fermeture;
+  std::string h = d.ouverture + (suite ? titreAvecSuite(d.titreHTML) : d.titreHTML);
+  b::ouvrir(h, "table", {{"class", d.classeTable}});
+  h += d.theadHTML;
+  b::element(h, "tbody", {}, corps);
+  b::fermer(h, "table");
+  return h + d.fermeture;
 }
 
 // A block taller than a page, cut between its table's rows into pieces
@@ -300,7 +313,7 @@ ResultatPages paginerBlocsImprimable(const CfgBlocsImprimable& cfg) {
 // ---- Simple blocks and cut tables ----------------------------------------------------
 
 std::string titreAvecSuite(const std::string& titreHTML) {
-  const std::string marque = " <span style=\"font-weight:normal;font-style:italic\">(suite)</span>";
+  const std::string marque = " " + b::texte("span", {{"style", "font-weight:normal;font-style:italic"}}, "(suite)");
   const std::size_t pos = titreHTML.find("</");
   if (pos == std::string::npos) return titreHTML + marque;
   return titreHTML.substr(0, pos) + marque + titreHTML.substr(pos);
@@ -460,7 +473,7 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
         else if (v.role == Role::Queue) corps += sec.queueHTML;
         else break;
       }
-      if (j > i) contenu += tableau(sec.classeTable, "width:100%;margin-bottom:10px;", sec.theadHTML, corps);
+      if (j > i) contenu += tableau(sec.classeTable, true, sec.theadHTML, corps);
       if (j < p.size() && unites[p[j]].section == u.section && unites[p[j]].role == Role::Pied) {
         contenu += sec.piedHTML;
         ++j;
@@ -478,11 +491,20 @@ ResultatPages paginerDocumentMultiTable(const CfgDocumentMultiTable& cfg) {
 
 std::string _piedPagine(const std::string& ligne1, const std::string& ligne2, int numPage, int nbPages,
                         const PiedReglages& reglages) {
-  std::string h = "<div class=\"pv-pied\">";
-  if (reglages.avecCoordonnees) h += esc(ligne1) + "<br>" + esc(ligne2) + "<br>";
-  if (!reglages.mention.empty()) h += esc(reglages.mention) + "<br>";
-  h += "<span style=\"color:#999\">Page " + std::to_string(numPage) + " / " + std::to_string(nbPages) + "</span>";
-  return h + "</div>";
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-pied");
+  auto ligne = [&h](const std::string& t) {
+    b::ajouterTexte(h, t);
+    b::vide(h, "br");
+  };
+  if (reglages.avecCoordonnees) {
+    ligne(ligne1);
+    ligne(ligne2);
+  }
+  if (!reglages.mention.empty()) ligne(reglages.mention);
+  b::texte(h, "span", {{"style", "color:#999"}}, "Page " + std::to_string(numPage) + " / " + std::to_string(nbPages));
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string _piedPagine(const std::string& ligne1, const std::string& ligne2, int numPage, int nbPages) {

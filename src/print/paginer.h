@@ -97,8 +97,8 @@ class Mesureur {
   // Independent fragments laid out at that width, the footers (pv-pied)
   // in static position.
   virtual std::vector<double> blocs(const std::vector<std::string>& fragments, double largeurMm) = 0;
-  // Each group alone in the body of one table of those classes, width 100 %,
-  // with that column header.
+  // Each group alone in the body of one table of those classes (whose rule
+  // spans the page's width), with that column header.
   virtual MesureTableau lignesTableau(const std::string& classeTable, const std::string& theadHTML,
                                       const std::vector<std::string>& groupesHTML, double largeurMm) = 0;
   // All of it, each part as the two calls above measure it. The page's
@@ -127,7 +127,7 @@ struct GroupeLignes {
 using ConstruirePartiePage = std::function<std::string(int numPage, int nbPages)>;
 
 struct CfgTableauImprimable {
-  std::string classeTable;
+  std::string classeTable;  // its rule in the print style sheet spans the page's width
   std::string theadHTML;
   std::vector<GroupeLignes> lignes;
   std::string queueHTML;          // total rows, never split

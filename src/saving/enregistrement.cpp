@@ -3,6 +3,7 @@
 #include "model/bidi.h"
 #include "model/texte.h"
 #include "model/validation.h"
+#include "ui/balisage.h"
 
 namespace qv::enregistrement {
 
@@ -133,19 +134,17 @@ FormatCopie lireChoixFormat(const std::optional<std::string>& reponse) {
 }
 
 std::string ecranFermetureHTML(bool enregistre) {
-  std::string h =
-      "<div id=\"ecranFermeture\" style=\"position:fixed;inset:0;min-height:100vh;display:flex;"
-      "align-items:center;justify-content:center;background:#1F3864;color:#fff;font-size:15px;"
-      "line-height:1.6;font-family:'Segoe UI',Arial,sans-serif;text-align:center;\">"
-      "<div style=\"max-width:460px;padding:30px;\">"
-      "<div style=\"font-size:30px;font-weight:800;letter-spacing:0.5px;\">QUILVOR</div>"
-      "<div style=\"font-size:10px;text-transform:uppercase;letter-spacing:2.5px;opacity:0.7;"
-      "margin-bottom:18px;\">Métré · Estimation · Devis</div>";
-  if (enregistre) h += "<div style=\"font-size:16px;\">" + std::string(kTravailEnregistre) + "</div>";
-  h += "<div style=\"opacity:0.85;margin-bottom:18px;\">Vous pouvez fermer cette fenêtre.</div>"
-       "<button type=\"button\" id=\"btnFermerFinal\" style=\"background:#fff;color:#1F3864;"
-       "font-weight:bold;padding:10px 22px;border-radius:4px;border:none;cursor:pointer;\">Fermer</button>"
-       "</div></div>";
+  namespace b = balise;
+  std::string h;
+  b::ouvrir(h, "div", {{"id", "ecranFermeture"}});
+  b::ouvrirClasse(h, "div", "fermeture-boite");
+  b::texteClasse(h, "div", "fermeture-marque", "QUILVOR");
+  b::texteClasse(h, "div", "fermeture-devise", "Métré · Estimation · Devis");
+  if (enregistre) b::texteClasse(h, "div", "fermeture-etat", kTravailEnregistre);
+  b::texteClasse(h, "div", "fermeture-conseil", "Vous pouvez fermer cette fenêtre.");
+  b::texte(h, "button", {{"type", "button"}, {"id", "btnFermerFinal"}}, "Fermer");
+  b::fermer(h, "div");
+  b::fermer(h, "div");
   return h;
 }
 

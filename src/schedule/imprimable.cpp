@@ -9,12 +9,14 @@
 #include "model/nombres.h"
 #include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
+#include "ui/balisage.h"
 
 namespace qv::planning {
 
 namespace {
 
 using json::Value;
+namespace b = balise;
 
 // A percentage with 3 decimals, as positions and widths are written.
 std::string p3(double x) { return (x < 0 ? "-" : "") + chiffresFixes(x, 3) + "%"; }
@@ -28,8 +30,9 @@ std::string traits(const GanttImprimable& g, bool dateesSeules = false) {
   for (std::size_t i = 0; i < g.semaines.size(); ++i) {
     const bool fort = static_cast<long long>(i) % g.pasEtiquette == 0;
     if (dateesSeules && !fort) continue;
-    h += "<div style=\"position:absolute;top:0;bottom:0;left:" + p3(g.position(g.semaines[i])) +
-         ";border-left:1px solid #" + (fort ? "C9D2E0" : "E8ECF2") + "\"></div>";
+    // Its place, and its colour: darker where a date is.
+    b::element(h, "div", {{"class", "pv-trait"}, {"style", "left:" + p3(g.position(g.semaines[i])) + ";border-left-color:#" + (fort ? "C9D2E0" : "E8ECF2")}},
+               "");
   }
   return h;
 }
@@ -52,11 +55,16 @@ std::string GanttImprimable::barre(EtendueBarre e, GenreBarre genre) const {
     fond = "FBF3E6";
     bord = "1px dashed #C09050";
   }
-  const int hauteur = genre == GenreBarre::Tache ? 9 : 7;
-  return "<div style=\"position:relative;height:" + std::to_string(hauteur) + "px\">" + traits(*this) +
-         "<div style=\"position:absolute;top:0;bottom:0;left:" + p3(std::min(gauche, 100.0)) + ";width:" + p3(largeur) +
-         ";box-sizing:border-box;background:#" + fond + ";border:" + bord +
-         ";border-radius:2px;-webkit-print-color-adjust:exact;print-color-adjust:exact\"></div></div>";
+  // The bar's place and colours are its own; the rest is the print style sheet's.
+  std::string h;
+  b::ouvrirClasse(h, "div", genre == GenreBarre::Tache ? "pv-piste pv-piste-tache" : "pv-piste");
+  h += traits(*this);
+  b::element(h, "div",
+             {{"class", "pv-barre"},
+              {"style", "left:" + p3(std::min(gauche, 100.0)) + ";width:" + p3(largeur) + ";background:#" + fond + ";border:" + bord}},
+             "");
+  b::fermer(h, "div");
+  return h;
 }
 
 GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& couleurDoc) {
@@ -72,7 +80,9 @@ GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& cou
   for (Jour l = g.debutGrille; l < g.finGrille; l += 7 * g.pasSemaines) g.semaines.push_back(l);
   const long long nbLignes = static_cast<long long>(g.semaines.size());
   g.pasEtiquette = std::max(1LL, (nbLignes + SEMAINES_ETIQUETEES_MAX - 1) / SEMAINES_ETIQUETEES_MAX);
-  std::string h = "<div style=\"position:relative;height:13px;border-bottom:1px solid #B9C6D8\">" + traits(g, true);
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-echelle");
+  h += traits(g, true);
   // A date takes about 6.5 % of the scale; one that would fall on the
   // previous one is left out.
   constexpr double LARGEUR_DATE = 6.5;
@@ -84,12 +94,12 @@ GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& cou
     const double debutDate = x > 88 ? x - LARGEUR_DATE : x;
     if (debutDate < finPrecedente) continue;
     finPrecedente = debutDate + LARGEUR_DATE;
-    const std::string style = "position:absolute;top:2px;font-size:6.5px;line-height:8px;color:#5A6B85;white-space:nowrap;";
     const std::string place =
         x > 88 ? "right:" + p3(100 - x) + ";padding-right:2px" : "left:" + p3(x) + ";padding-left:2px";
-    h += "<span style=\"" + style + place + "\">" + formatJourMois(g.semaines[i]) + "</span>";
+    b::texte(h, "span", {{"class", "pv-echelle-date"}, {"style", place}}, formatJourMois(g.semaines[i]));
   }
-  g.entete = h + "</div>";
+  b::fermer(h, "div");
+  g.entete = h;
   return g;
 }
 
@@ -138,16 +148,27 @@ std::string enTeteColonnes(const GanttImprimable& g, const PlanningCalcule& P) {
       if (t.attente > 0) duree.tenir(money(t.attente) + " j", 10);
     }
   }
-  return "<thead><tr><th style=\"text-align:left\">Tâche</th><th style=\"width:" + json::numberToText(quantite.largeur()) +
-         "px\">Quantité</th><th style=\"width:" + json::numberToText(duree.largeur()) + "px\">Durée</th>"
-         "<th style=\"width:62px\">Début</th><th style=\"width:62px\">Fin</th>"
-         "<th style=\"width:38%\">Calendrier prévisionnel</th></tr>"
-         "<tr><th></th><th></th><th></th><th></th><th></th><th style=\"padding:2px 0;background:#fff\">" +
-         g.entete + "</th></tr></thead>";
+  std::string h;
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texteClasse(h, "th", "pv-g", "Tâche");
+  b::texte(h, "th", {{"style", "width:" + json::numberToText(quantite.largeur()) + "px"}}, "Quantité");
+  b::texte(h, "th", {{"style", "width:" + json::numberToText(duree.largeur()) + "px"}}, "Durée");
+  b::texteClasse(h, "th", "pv-l62", "Début");
+  b::texteClasse(h, "th", "pv-l62", "Fin");
+  b::texteClasse(h, "th", "pv-l38pc", "Calendrier prévisionnel");
+  b::fermer(h, "tr");
+  b::ouvrir(h, "tr");
+  for (int i = 0; i < 5; ++i) b::element(h, "th", {}, "");
+  b::elementClasse(h, "th", "pv-echelle-case", g.entete);
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  return h;
 }
 
-const char* kCellCal = "<td style=\"padding:3px 0\">";
-const char* kCellDate = "<td class=\"pv-c\" style=\"font-size:9px;white-space:nowrap\">";
+// A date cell and the calendar cell of a row.
+void celluleDate(std::string& h, const std::string& date) { b::texteClasse(h, "td", "pv-c pv-date", date); }
+void celluleCalendrier(std::string& h, const std::string& barre) { b::elementClasse(h, "td", "pv-cal", barre); }
 
 std::vector<GroupeLignes> lignesPlanning(const State& s, const PlanningCalcule& P, const GanttImprimable& g) {
   std::vector<GroupeLignes> groupes;
@@ -158,30 +179,46 @@ std::vector<GroupeLignes> lignesPlanning(const State& s, const PlanningCalcule& 
     if (avecBlocs) {
       const std::string bloc = lot.blocId.value_or("");
       if (premier || bloc != dernierBloc.value_or("")) {
-        if (const Value* b = trouverBloc(s, bloc)) {
-          groupes.push_back({"<tr><td colspan=\"6\" class=\"pv-bloc\">" + esc(champTexte((*b)["nom"])) + "</td></tr>", true});
+        if (const Value* trouve = trouverBloc(s, bloc)) {
+          groupes.push_back({b::element("tr", {}, b::texte("td", {{"colspan", 6}, {"class", "pv-bloc"}}, champTexte((*trouve)["nom"]))),
+                             true});
         }
       }
       dernierBloc = bloc;
     }
     premier = false;
-    groupes.push_back({"<tr><td colspan=\"3\" class=\"pv-lot\">" + esc(lot.lot) + "</td>" + kCellDate +
-                           formatJour(lot.debut) + "</td>" + kCellDate + formatJour(lot.fin) + "</td>" + kCellCal +
-                           g.barre(etendueBarre(lot.debut, lot.fin), GenreBarre::Lot) + "</td></tr>",
-                       true});
+    std::string bande;
+    b::ouvrir(bande, "tr");
+    b::texte(bande, "td", {{"colspan", 3}, {"class", "pv-lot"}}, lot.lot);
+    celluleDate(bande, formatJour(lot.debut));
+    celluleDate(bande, formatJour(lot.fin));
+    celluleCalendrier(bande, g.barre(etendueBarre(lot.debut, lot.fin), GenreBarre::Lot));
+    b::fermer(bande, "tr");
+    groupes.push_back({bande, true});
     for (const TachePlanning& t : lot.taches) {
       std::string h;
       if (t.attente > 0 && t.debutAttente) {
-        h += "<tr><td class=\"pv-des\" style=\"font-style:italic;color:#8A6D3B;padding-left:16px\">Attente avant « " +
-             esc(t.designation) + " »</td><td></td><td class=\"pv-n\" style=\"color:#8A6D3B\">" + money(t.attente) +
-             " j</td>" + kCellDate + formatJour(*t.debutAttente) + "</td>" + kCellDate + formatJour(t.debut) + "</td>" +
-             kCellCal + g.barre(etendueAttente(*t.debutAttente, t.debut), GenreBarre::Attente) + "</td></tr>";
+        b::ouvrir(h, "tr");
+        b::texteClasse(h, "td", "pv-des pv-attente", "Attente avant « " + t.designation + " »");
+        b::element(h, "td", {}, "");
+        b::texteClasse(h, "td", "pv-n pv-attente-j", money(t.attente) + " j");
+        celluleDate(h, formatJour(*t.debutAttente));
+        celluleDate(h, formatJour(t.debut));
+        celluleCalendrier(h, g.barre(etendueAttente(*t.debutAttente, t.debut), GenreBarre::Attente));
+        b::fermer(h, "tr");
       }
       const bool duree = t.jours > 0;
-      h += "<tr><td class=\"pv-des\">" + esc(t.designation) + "</td><td class=\"pv-u\" style=\"text-align:right\"><span class=\"pv-nw\">" +
-           qty(t.quantite) + "</span> " + esc(t.unite) + "</td><td class=\"pv-n\">" + (duree ? money(t.jours) + " j" : "—") + "</td>" + kCellDate +
-           (duree ? formatJour(t.debut) : "—") + "</td>" + kCellDate + (duree ? formatJour(t.fin) : "—") + "</td>" +
-           kCellCal + (duree ? g.barre(etendueBarre(t.debut, t.fin), GenreBarre::Tache) : "") + "</td></tr>";
+      b::ouvrir(h, "tr");
+      b::texteClasse(h, "td", "pv-des", t.designation);
+      b::ouvrirClasse(h, "td", "pv-u pv-d");
+      b::texteClasse(h, "span", "pv-nw", qty(t.quantite));
+      b::ajouterTexte(h, " " + t.unite);
+      b::fermer(h, "td");
+      b::texteClasse(h, "td", "pv-n", duree ? money(t.jours) + " j" : "—");
+      celluleDate(h, duree ? formatJour(t.debut) : "—");
+      celluleDate(h, duree ? formatJour(t.fin) : "—");
+      celluleCalendrier(h, duree ? g.barre(etendueBarre(t.debut, t.fin), GenreBarre::Tache) : "");
+      b::fermer(h, "tr");
       groupes.push_back({h, false});
     }
   }
@@ -189,9 +226,7 @@ std::vector<GroupeLignes> lignesPlanning(const State& s, const PlanningCalcule& 
 }
 
 std::string pastille(const std::string& fond, const std::string& bord) {
-  return "<span style=\"display:inline-block;width:18px;height:7px;vertical-align:middle;margin-right:4px;"
-         "box-sizing:border-box;border-radius:2px;background:#" +
-         fond + ";border:" + bord + ";-webkit-print-color-adjust:exact;print-color-adjust:exact\"></span>";
+  return b::element("span", {{"class", "pv-pastille"}, {"style", "background:#" + fond + ";border:" + bord}}, "");
 }
 
 std::string nomEntreprise(const Value& soc, const char* defaut) {
@@ -200,48 +235,66 @@ std::string nomEntreprise(const Value& soc, const char* defaut) {
   return n.empty() ? defaut : n;
 }
 
+void div(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "div", classe, texte); }
+
+// Lines of text separated by line breaks.
+void lignesTexte(std::string& h, const std::vector<std::string>& lignes) {
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    if (i) b::vide(h, "br");
+    b::ajouterTexte(h, lignes[i]);
+  }
+}
+
 std::string apresTableau(const State& s, const Value& record, const std::string& couleur) {
   const Value& soc = s.societe;
   const std::string clair = teinteClaire(couleur, 0.61);
-  std::string h = "<div style=\"font-size:8.5px;color:#444;margin-top:8px\">" +
-                  pastille(clair, "1px solid #" + teinteFoncee(clair, 0.27)) + "durée d'un lot · " +
-                  pastille(couleur, "1px solid #" + teinteFoncee(couleur, 0.27)) + "durée d'une tâche · " +
-                  pastille("FBF3E6", "1px dashed #C09050") +
-                  "attente (séchage, livraison, autre corps d'état) · un trait vertical par semaine.</div>";
-  h += "<div style=\"font-size:8.5px;color:#444;margin-top:4px\">Planning prévisionnel établi sur la base des quantités "
-       "du devis, hors intempéries, aléas de chantier et délais d'approvisionnement. Samedis, dimanches et jours "
-       "fériés non travaillés.</div>";
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-legende");
+  h += pastille(clair, "1px solid #" + teinteFoncee(clair, 0.27));
+  b::ajouterTexte(h, "durée d'un lot · ");
+  h += pastille(couleur, "1px solid #" + teinteFoncee(couleur, 0.27));
+  b::ajouterTexte(h, "durée d'une tâche · ");
+  h += pastille("FBF3E6", "1px dashed #C09050");
+  b::ajouterTexte(h, "attente (séchage, livraison, autre corps d'état) · un trait vertical par semaine.");
+  b::fermer(h, "div");
+  div(h, "pv-reserve",
+      "Planning prévisionnel établi sur la base des quantités du devis, hors intempéries, aléas de chantier et délais "
+      "d'approvisionnement. Samedis, dimanches et jours fériés non travaillés.");
   const std::string mentions = texteSaisi(soc["mentions"]);
-  if (!mentions.empty()) {
-    h += "<div style=\"font-size:8px;color:#777;margin-top:6px;white-space:pre-line\">" + esc(mentions) + "</div>";
-  }
+  if (!mentions.empty()) div(h, "pv-mentions", mentions);
   const std::string ville = texteSaisi(soc["ville"]);
   const std::string date = dateFr(record["dateEtablissement"]);
   std::string fonction = texteSaisi(soc["signataireFonction"]);
   if (fonction.empty()) fonction = nomEntreprise(soc, "");
-  h += "<table class=\"pv-signature\"><tr><td class=\"pv-sigcase\">";
-  h += "<div class=\"pv-sigtitre\">ÉTABLI PAR</div>";
-  h += "<div class=\"pv-siglieu\">" + esc(ville.empty() ? date : ville + ", le " + date) + "</div>";
-  h += "<div class=\"pv-sigrole\">" + esc(fonction) + "</div>";
-  h += "<div class=\"pv-signom\">" + esc(texteSaisi(soc["signataireNom"])) + "</div>";
-  h += "<div class=\"pv-sigespace\"></div></td><td class=\"pv-sigvide\"></td>";
-  h += "<td style=\"width:44%;vertical-align:top;font-size:9px;color:#555;line-height:1.4\">Ce planning est "
-       "prévisionnel : il sera réajusté selon les intempéries, les délais d'approvisionnement et la co-activité sur "
-       "le chantier. Toute modification vous sera communiquée par " +
-       esc(nomEntreprise(soc, "l'entreprise")) + ".</td></tr></table>";
+  b::ouvrirClasse(h, "table", "pv-signature");
+  b::ouvrir(h, "tr");
+  b::ouvrirClasse(h, "td", "pv-sigcase");
+  div(h, "pv-sigtitre", "ÉTABLI PAR");
+  div(h, "pv-siglieu", ville.empty() ? date : ville + ", le " + date);
+  div(h, "pv-sigrole", fonction);
+  div(h, "pv-signom", texteSaisi(soc["signataireNom"]));
+  b::elementClasse(h, "div", "pv-sigespace", "");
+  b::fermer(h, "td");
+  b::elementClasse(h, "td", "pv-sigvide", "");
+  b::texte(h, "td", {{"class", "pv-sigtexte"}},
+           "Ce planning est prévisionnel : il sera réajusté selon les intempéries, les délais d'approvisionnement et la "
+           "co-activité sur le chantier. Toute modification vous sera communiquée par " +
+               nomEntreprise(soc, "l'entreprise") + ".");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
   return h;
 }
 
 std::string enTetePlanning(const State& s, const PackPays& pack, const Value& record, const PlanningCalcule& P,
                            const std::string& suffixe, int numPage) {
   const Value& soc = s.societe;
-  std::string h = "<div class=\"pv-entete\">" + enteteLogoSociete(soc) + "</div>";
-  h += "<div class=\"pv-titre\">PLANNING DE RÉALISATION" + esc(suffixe) + "</div>";
+  std::string h = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(soc));
+  div(h, "pv-titre", "PLANNING DE RÉALISATION" + suffixe);
   const std::string numero = texteSaisi(s.devisNumero);
   std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : numero) + " — établi le " + dateFr(s.dateDevis);
   const std::string client = texteSaisi(s.clientNom);
   if (!client.empty()) sous += " — " + client;
-  h += "<div class=\"pv-soustitre\" style=\"margin-bottom:6px\">" + esc(sous) + "</div>";
+  div(h, "pv-soustitre pv-court", sous);
   if (!estVideOuNul(record["dateMaj"])) {
     std::string maj = "Planning mis à jour établi le " + dateFr(record["dateMaj"]);
     if (!estVideOuNul(record["baseSituationNumero"])) {
@@ -250,44 +303,52 @@ std::string enTetePlanning(const State& s, const PackPays& pack, const Value& re
       maj += " (aucune situation enregistrée à cette date : reprise intégrale du planning initial)";
     }
     maj += " — ne représente que le reste à faire à cette date.";
-    h += "<div style=\"text-align:center;font-size:10px;font-style:italic;color:#555;margin-bottom:8px\">" + esc(maj) +
-         "</div>";
+    div(h, "pv-maj", maj);
   }
   if (numPage != 1) return h;
-  h += "<table class=\"pv-parties\"><tr><td>";
-  h += "<div class=\"pv-partitre\">ENTREPRISE</div>";
-  h += "<div class=\"pv-parnom\">" + esc(nomEntreprise(soc, "—")) + "</div>";
+  b::ouvrirClasse(h, "table", "pv-parties");
+  b::ouvrir(h, "tr");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", "ENTREPRISE");
+  div(h, "pv-parnom", nomEntreprise(soc, "—"));
   std::vector<std::string> lignes = lignesSocietePlanning(soc, pack);
   const std::string signataire = texteSaisi(soc["signataireNom"]);
   if (!signataire.empty()) {
     const std::string fonction = texteSaisi(soc["signataireFonction"]);
     lignes.push_back("Conduite des travaux : " + signataire + (fonction.empty() ? "" : " — " + fonction));
   }
-  h += "<div class=\"pv-partxt\">";
-  for (std::size_t i = 0; i < lignes.size(); ++i) h += (i ? "<br>" : "") + esc(lignes[i]);
-  h += "</div></td><td>";
-  h += "<div class=\"pv-partitre\">" + esc(std::string(PRODUIT.libClientMaj)) + "</div>";
-  h += "<div class=\"pv-parnom\">" + esc(client.empty() ? "—" : client) + "</div>";
+  b::ouvrirClasse(h, "div", "pv-partxt");
+  lignesTexte(h, lignes);
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::ouvrir(h, "td");
+  div(h, "pv-partitre", PRODUIT.libClientMaj);
+  div(h, "pv-parnom", client.empty() ? "—" : client);
   std::vector<std::string> cote;
   if (!texteSaisi(s.clientAdresse).empty()) cote.push_back(champTexte(s.clientAdresse));
   if (!texteSaisi(s.adresseChantier).empty()) cote.push_back("Chantier : " + texteSaisi(s.adresseChantier));
   if (!texteSaisi(s.objet).empty()) cote.push_back(texteSaisi(s.objet));
-  h += "<div class=\"pv-partxt pv-parclient\">";
-  for (std::size_t i = 0; i < cote.size(); ++i) h += (i ? "<br>" : "") + esc(cote[i]);
-  h += "</div></td></tr></table>";
-  auto cellule = [](const char* titre, const std::string& valeur, const std::string& detail) {
-    return "<td style=\"width:33.33%;text-align:center;padding:6px;border:1px solid #b9c6d8;background:#EDF2F9\">"
-           "<div class=\"pv-partitre\">" +
-           std::string(titre) + "</div><div style=\"font-size:13px;font-weight:bold\">" + esc(valeur) + "</div>" +
-           (detail.empty() ? "" : "<div class=\"pv-partxt\">" + esc(detail) + "</div>") + "</td>";
+  b::ouvrirClasse(h, "div", "pv-partxt pv-parclient");
+  lignesTexte(h, cote);
+  b::fermer(h, "div");
+  b::fermer(h, "td");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
+  auto cellule = [&h](const char* titre, const std::string& valeur, const std::string& detail) {
+    b::ouvrirClasse(h, "td", "pv-cle");
+    div(h, "pv-partitre", titre);
+    div(h, "pv-cle-valeur", valeur);
+    if (!detail.empty()) div(h, "pv-partxt", detail);
+    b::fermer(h, "td");
   };
-  h += "<table style=\"width:100%;border-collapse:collapse;margin-bottom:12px\"><tr>";
-  h += cellule("DÉMARRAGE", P.debutChantier ? formatJour(*P.debutChantier) : "—", "");
-  h += cellule("FIN PRÉVISIONNELLE", P.finChantier ? formatJour(*P.finChantier) : "—", "");
-  h += cellule("DURÉE", std::to_string(P.joursTotal) + " jours ouvrés",
-               "soit " + std::to_string(P.semaines) + " semaine(s)");
-  h += "</tr></table>";
-  h += "<div class=\"pv-h2\">DÉROULEMENT DES TRAVAUX</div>";
+  b::ouvrirClasse(h, "table", "pv-cles");
+  b::ouvrir(h, "tr");
+  cellule("DÉMARRAGE", P.debutChantier ? formatJour(*P.debutChantier) : "—", "");
+  cellule("FIN PRÉVISIONNELLE", P.finChantier ? formatJour(*P.finChantier) : "—", "");
+  cellule("DURÉE", std::to_string(P.joursTotal) + " jours ouvrés", "soit " + std::to_string(P.semaines) + " semaine(s)");
+  b::fermer(h, "tr");
+  b::fermer(h, "table");
+  div(h, "pv-h2", "DÉROULEMENT DES TRAVAUX");
   return h;
 }
 

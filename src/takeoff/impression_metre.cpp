@@ -2,25 +2,40 @@
 
 #include "model/nombres.h"
 #include "takeoff/metre.h"
+#include "ui/balisage.h"
 
 namespace qv {
 
 namespace {
 
+namespace b = balise;
+
 const char* const CLASSE_TABLE = "pv-table";
 
 std::string theadMetre() {
-  return "<thead><tr><th style=\"text-align:left\">Localisation / ouvrage</th><th style=\"width:150px\">Calcul</th>"
-         "<th style=\"width:70px\">Déduction</th><th style=\"width:86px\">Quantité</th></tr></thead>";
+  std::string h;
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texteClasse(h, "th", "pv-g", "Localisation / ouvrage");
+  b::texteClasse(h, "th", "pv-l150", "Calcul");
+  b::texteClasse(h, "th", "pv-l70", "Déduction");
+  b::texteClasse(h, "th", "pv-l86", "Quantité");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  return h;
 }
 
 std::string titrePoste(const json::Value& poste, bool suite) {
   const TypeMetre& t = typeMetre(poste["type"]);
-  return "<div class=\"pv-sdtitre\">" + esc(champTexte(poste["nom"])) + (suite ? " (suite)" : "") +
-         "<span class=\"pv-metype\"> — " + esc(std::string(t.nom)) + "</span></div>";
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-sdtitre");
+  b::ajouterTexte(h, champTexte(poste["nom"]) + (suite ? " (suite)" : ""));
+  b::texteClasse(h, "span", "pv-metype", " — " + std::string(t.nom));
+  b::fermer(h, "div");
+  return h;
 }
 
-std::string quantiteUnite(double q, const TypeMetre& t) { return qty(q) + " " + esc(std::string(t.unite)); }
+std::string quantiteUnite(double q, const TypeMetre& t) { return qty(q) + " " + std::string(t.unite); }
 
 std::vector<std::string> lignesPoste(const json::Value& poste) {
   std::vector<std::string> lignes;
@@ -32,26 +47,43 @@ std::vector<std::string> lignesPoste(const json::Value& poste) {
     const std::string designation = champTexte(l["designation"]);
     if (!(q > 0) && trimJs(designation).empty()) continue;
     const std::string deduction = champTexte(l["deduction"]);
-    lignes.push_back("<tr><td class=\"pv-des\">" + esc(designation) + "</td><td class=\"pv-c\">" +
-                     calculImprimeMetre(poste, l) + "</td><td class=\"pv-n\">" +
-                     (trimJs(deduction).empty() ? std::string("—") : money(num(deduction))) +
-                     "</td><td class=\"pv-n\">" + quantiteUnite(q, t) + "</td></tr>");
+    std::string h;
+    b::ouvrir(h, "tr");
+    b::texteClasse(h, "td", "pv-des", designation);
+    b::elementClasse(h, "td", "pv-c", calculImprimeMetre(poste, l));
+    b::texteClasse(h, "td", "pv-n", trimJs(deduction).empty() ? std::string("—") : money(num(deduction)));
+    b::texteClasse(h, "td", "pv-n", quantiteUnite(q, t));
+    b::fermer(h, "tr");
+    lignes.push_back(std::move(h));
   }
   return lignes;
 }
 
 std::string totalPoste(const json::Value& poste) {
-  return "<tr class=\"pv-sdpu\"><td class=\"pv-des\">TOTAL " + esc(champTexte(poste["nom"])) +
-         "</td><td></td><td></td><td class=\"pv-n\">" +
-         quantiteUnite(quantitePosteMetre(poste), typeMetre(poste["type"])) + "</td></tr>";
+  std::string h;
+  b::ouvrirClasse(h, "tr", "pv-sdpu");
+  b::texteClasse(h, "td", "pv-des", "TOTAL " + champTexte(poste["nom"]));
+  b::element(h, "td", {}, "");
+  b::element(h, "td", {}, "");
+  b::texteClasse(h, "td", "pv-n", quantiteUnite(quantitePosteMetre(poste), typeMetre(poste["type"])));
+  b::fermer(h, "tr");
+  return h;
 }
 
 std::string bloc(const std::string& titre, const std::vector<std::string>& lignes, std::size_t debut,
                  std::size_t fin, const std::string& total) {
-  std::string h = "<div class=\"pv-mebloc\">" + titre + "<table class=\"" + std::string(CLASSE_TABLE) + "\">" +
-                  theadMetre() + "<tbody>";
+  std::string h;
+  b::ouvrirClasse(h, "div", "pv-mebloc");
+  h += titre;
+  b::ouvrirClasse(h, "table", CLASSE_TABLE);
+  h += theadMetre();
+  b::ouvrir(h, "tbody");
   for (std::size_t i = debut; i < fin; ++i) h += lignes[i];
-  return h + total + "</tbody></table></div>";
+  h += total;
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+  return h;
 }
 
 struct Poste {
@@ -106,15 +138,20 @@ std::string titreImpressionMetre(const State& s) {
 }
 
 std::string enTeteMetre(const State& s) {
-  std::string h = "<div class=\"pv-entete\">" + enteteLogoSociete(s.societe) + "</div>";
-  h += "<div class=\"pv-titre\">MÉTRÉ</div>";
+  std::string h = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(s.societe));
+  b::texteClasse(h, "div", "pv-titre", "MÉTRÉ");
   const std::string numero = trimJs(champTexte(s.devisNumero));
   const std::string client = trimJs(champTexte(s.clientNom));
   const std::string chantier = trimJs(champTexte(s.adresseChantier));
-  std::string sous = "Devis n° " + esc(numero.empty() ? "—" : numero);
-  if (!client.empty()) sous += " — " + esc(client);
-  if (!chantier.empty()) sous += "<br>Chantier : " + esc(chantier);
-  return h + "<div class=\"pv-soustitre\">" + sous + "</div>";
+  b::ouvrirClasse(h, "div", "pv-soustitre");
+  b::ajouterTexte(h, "Devis n° " + (numero.empty() ? std::string("—") : numero));
+  if (!client.empty()) b::ajouterTexte(h, " — " + client);
+  if (!chantier.empty()) {
+    b::vide(h, "br");
+    b::ajouterTexte(h, "Chantier : " + chantier);
+  }
+  b::fermer(h, "div");
+  return h;
 }
 
 bool metreImprimable(const json::Value& metre) {

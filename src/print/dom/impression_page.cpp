@@ -13,6 +13,7 @@
 #include "print/impression.h"
 #include "print/mise_en_page.h"
 #include "print/paginer.h"
+#include "ui/balisage.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/fenetres_page.h"
 
@@ -67,16 +68,22 @@ struct Copie {
 // `table` is the attached table with an empty body, `tete` its markup up to
 // the body.
 Copie modeleCopie(const val& table, const std::string& tete) {
-  Copie entiere{tete + "<tbody>", "</tbody></table>"};
+  std::string ouvreCorps, fermeTable;
+  balise::ouvrir(ouvreCorps, "tbody");
+  balise::fermer(fermeTable, "tbody");
+  balise::fermer(fermeTable, "table");
+  Copie entiere{tete + ouvreCorps, fermeTable};
   val style = d::fenetre().call<val>("getComputedStyle", table);
   if (style.call<std::string>("getPropertyValue", std::string("table-layout")) != "fixed") return entiere;
   val vide = table.call<val>("cloneNode", true);
   d::pourChaque(vide, "thead th, thead td", [](val c) { c.set("textContent", std::string()); });
   const std::string html = vide["outerHTML"].as<std::string>();
-  const std::string corps = "<tbody></tbody>";
+  const std::string corps = balise::element("tbody", {}, "");
   const std::size_t p = html.find(corps);
   if (p == std::string::npos || html.find(corps, p + 1) != std::string::npos) return entiere;
-  return {html.substr(0, p) + "<tbody>", "</tbody>" + html.substr(p + corps.size())};
+  std::string apres;
+  balise::fermer(apres, "tbody");
+  return {html.substr(0, p) + ouvreCorps, apres + html.substr(p + corps.size())};
 }
 
 // Everything is written into one box before the first height is read, so
@@ -126,9 +133,12 @@ class MesureurPage : public Mesureur {
     std::vector<std::string> tetes(demande.tableaux.size());
     for (std::size_t t = 0; t < demande.tableaux.size(); ++t) {
       const DemandeTableau& dt = demande.tableaux[t];
-      tetes[t] = "<table class=\"" + esc(dt.classeTable) + "\" style=\"width:100%\">" + dt.theadHTML;
+      balise::ouvrir(tetes[t], "table", {{"class", dt.classeTable}});
+      tetes[t] += dt.theadHTML;
       val env = doc.call<val>("createElement", std::string("div"));
-      env.set("innerHTML", tetes[t] + "<tbody></tbody></table>");
+      std::string modele = tetes[t] + balise::element("tbody", {}, "");
+      balise::fermer(modele, "table");
+      env.set("innerHTML", modele);
       b.call<void>("appendChild", env);
       modeles[t] = d::premier(env, "table");
       // Only the first header group counts when there are two.

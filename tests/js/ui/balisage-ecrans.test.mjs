@@ -1,4 +1,4 @@
-// The screens write their markup through the escaping writer (src/ui/balisage.h):
+// The screens and printed documents write their markup through the escaping writer (src/ui/balisage.h):
 // a string literal holding the start of an element ("<div", "</td>", "<span ")
 // in their C++ is markup put together by hand, where a forgotten esc() shows a
 // user's text as markup. This check reads the string literals of the
@@ -13,7 +13,8 @@ import { litteraux, balisesALaMain } from '../../support/balises-cpp.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
-// Folders whose screens are written through the writer (extend as screens are converted).
+// Folders whose screens and printed documents are written through the
+// writer.
 const DOSSIERS = [
   'src/billing',
   'src/schedule',
@@ -22,15 +23,10 @@ const DOSSIERS = [
   'src/company',
   'src/needs',
   'src/prices',
+  'src/print',
+  'src/internal-docs',
+  'src/saving',
 ];
-
-// Printed documents that live beside their screen and are still put
-// together by hand: they move to the writer with the print builders.
-const DOCUMENTS_EN_ATTENTE = new Set([
-  'src/billing/document_situation.cpp',
-  'src/schedule/imprimable.cpp',
-  'src/takeoff/impression_metre.cpp',
-]);
 
 function sources(dossier) {
   const liste = [];
@@ -61,12 +57,10 @@ test('le repérage des balises dans les chaînes C++', () => {
   assert.deepEqual(litteraux('a\n"x"\n/*\n*/ "y"').map((l) => l.ligne), [2, 4]);
 });
 
-test('les écrans écrivent leurs balises par le rédacteur échappant', () => {
-  for (const f of DOCUMENTS_EN_ATTENTE) assert.ok(fs.existsSync(path.join(racine, f)), f + ' : document en attente introuvable');
+test('les écrans et les documents imprimés écrivent leurs balises par le rédacteur échappant', () => {
   const trouvees = [];
   for (const dossier of DOSSIERS) {
     for (const f of sources(path.join(racine, dossier))) {
-      if (DOCUMENTS_EN_ATTENTE.has(path.relative(racine, f))) continue;
       trouvees.push(...balisesALaMain(path.relative(racine, f), fs.readFileSync(f, 'utf8')));
     }
   }
