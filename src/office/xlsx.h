@@ -104,7 +104,6 @@ class FeuilleXlsx {
   }
   std::vector<std::uint64_t> sauts;  // rows after which a page breaks
 
-  std::uint64_t nombreLignes() const { return lignes_; }
   // Cells whose text was cut to XLSX_CELLULE_MAX.
   std::size_t cellulesCoupees() const { return coupees_; }
   const std::string& lignesXml() const { return rows_; }

@@ -57,8 +57,6 @@ bool menuOuvert(const std::string& menu);  // "fichier", "sorties", "reglages"
 // lu false when it could not be read).
 void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, emscripten::val fichier);
 
-// The notice of an entry whose window is not in this version yet.
-
 EtatMenuFichier etatMenuFichier();
 EtatMenuReglages etatMenuReglages();
 
