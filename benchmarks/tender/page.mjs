@@ -1,25 +1,27 @@
 #!/usr/bin/env node
 // Tender import in headless Chromium (or WebKitGTK), several builds alternating in one run
 // (each round opens every build in a fresh page, the order reversed every
-// other round). A 2,000-line tender built from the page's own catalogue
-// titles is opened through QUILVOR_APP.loadFromData (the loader's path);
-// measured from the call:
+// other round). A tender of 2,000 lines (--lignes N: any other count, lots
+// of 100 lines) built from the page's own catalogue titles is opened through
+// QUILVOR_APP.loadFromData (the loader's path); measured from the call:
 //   - until the matching report is on screen (the frame after its first
-//     rows are drawn with its head and counters), and until all its rows are,
-//   - until the editor shows all 2,000 lines (the frame after they are drawn),
-//   - the longest task of the page once the report is on screen (what a
-//     click on the report waits for at most),
-// then one "↻ Relancer l'association automatique" until the report is whole on
-// screen again, then one choice by hand in the report until it is on screen
-// with the editor's lots. Prints min and median of the rounds.
-//   node benchmarks/tender/page.mjs [--tours N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
+//     rows are drawn with its head and counters),
+//   - until the editor shows every line (the frame after they are drawn),
+//   - the longest task of the page once the report is on screen, until the
+//     editor is whole (what a click on the report waits for at most),
+// then, the page idle: the report scrolled to its end until its last row
+// is on screen; one "↻ Relancer l'association automatique" until the report
+// is on screen again; one choice by hand in the report until it is on
+// screen with the editor's lots; × until the report is gone from the
+// screen; and the longest task of these four. Prints min and median of the
+// rounds.
+//   node benchmarks/tender/page.mjs [--tours N] [--lignes N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
 // (default: Chromium, dist; WebKitGTK through benchmarks/support/webkit.mjs)
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
-const LOTS = 20;
-const LIGNES = 100;
+const LIGNES_PAR_LOT = 100;
 
 async function mesurer(moteur) {
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
@@ -36,16 +38,16 @@ async function mesurer(moteur) {
     // before it is in waits for it (a promise), which would time the wait.
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
-    const m = await page.evaluate(({ LOTS, LIGNES }) => {
+    const total = Number(process.env.QV_DCE_LIGNES || 2000);
+    const m = await page.evaluate(({ total, LIGNES_PAR_LOT }) => {
       const app = window.QUILVOR_APP;
       const catalogue = app.etat().catalog;
       const ajouts = ['', ' y compris sujétions', ' selon plans', ' en façade nord', ' (variante)'];
       const unites = ['m²', 'ml', 'U', 'm3', 'forfait', ''];
-      let n = 0;
       const lots = [];
-      for (let i = 0; i < LOTS; i++) {
+      for (let n = 0, i = 0; n < total; i++) {
         const articles = [];
-        for (let j = 0; j < LIGNES; j++, n++) {
+        for (let j = 0; j < LIGNES_PAR_LOT && n < total; j++, n++) {
           const a = catalogue[(n * 7) % catalogue.length];
           articles.push({ ref: `${i + 1}.${j + 1}`, designation: a.titre + ajouts[n % 5],
             unite: n % 3 ? a.unite : unites[n % 6], quantite: 1 + (n % 40) });
@@ -56,31 +58,43 @@ async function mesurer(moteur) {
       // The questions are answered at once (a round trip to the driver
       // would count in the figures).
       window.confirm = () => true;
-      const total = LOTS * LIGNES;
       const lignesRapport = () => document.querySelectorAll('#pdOverlay select.rd-choix').length;
       const lignesEditeur = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
+      const dernierLot = lots.length - 1;
+      const derniereLigne = lots[dernierLot].articles.length - 1;
+      const derniereVue = () => !!document.querySelector(`#pdOverlay select.rd-choix[data-rd-lot="${dernierLot}"][data-rd-ligne="${derniereLigne}"]`);
       // The frame that shows what the current task drew: a task posted from
       // the animation frame callback runs once that frame is painted (in
       // Chromium at the highest priority, before the page's own tasks
       // waiting for the frame; elsewhere a timer, which may come after them).
       const tache = globalThis.scheduler?.postTask ? (f) => scheduler.postTask(f, { priority: 'user-blocking' }) : (f) => setTimeout(f, 0);
       const apresImage = (f) => requestAnimationFrame(() => tache(f));
+      // Until `condition` holds after a change under `racine`, then the frame
+      // that shows it: the time from `t`.
+      const jusqua = (racine, condition, t) => new Promise((fin) => {
+        const voir = (o) => {
+          if (!condition()) return false;
+          o?.disconnect();
+          apresImage(() => fin(performance.now() - t));
+          return true;
+        };
+        if (voir(null)) return;
+        const o = new MutationObserver(() => voir(o));
+        o.observe(racine, { childList: true, subtree: true, attributes: true });
+      });
+      const repos = (ms) => new Promise((r) => setTimeout(r, ms));
 
       return new Promise((fin) => {
         const r = {};
         const longues = [];
         const avecTaches = PerformanceObserver.supportedEntryTypes?.includes('longtask');
         if (avecTaches) new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
+        const tacheMaxDepuis = (t) => (avecTaches ? Math.max(0, ...longues.filter((e) => e.startTime >= t).map((e) => e.duration)) : undefined);
         let t0 = 0;
         const suivre = () => {
-          const n = lignesRapport();
-          if (r.rapportPose === undefined && n > 0) {
+          if (r.rapportPose === undefined && lignesRapport() > 0) {
             r.rapportPose = performance.now();
             apresImage(() => { r.rapport = performance.now() - t0; r.rapportVu = performance.now(); terminer(); });
-          }
-          if (r.rapportCompletPose === undefined && n === total) {
-            r.rapportCompletPose = performance.now();
-            apresImage(() => { r.rapportComplet = performance.now() - t0; terminer(); });
           }
           if (r.editeurPose === undefined && lignesEditeur() === total) {
             r.editeurPose = performance.now();
@@ -89,37 +103,43 @@ async function mesurer(moteur) {
         };
         const observateur = new MutationObserver(suivre);
         observateur.observe(document.body, { childList: true, subtree: true });
-        const terminer = () => {
-          if (r.rapport === undefined || r.rapportComplet === undefined || r.editeur === undefined || r.fini) return;
+        const terminer = async () => {
+          if (r.rapport === undefined || r.editeur === undefined || r.fini) return;
           r.fini = true;
           observateur.disconnect();
-          // Long tasks reported after the report was on screen.
-          setTimeout(() => {
-            if (avecTaches) r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= r.rapportVu).map((e) => e.duration));
-            // "↻ Relancer": until the report is drawn again and painted.
-            const corps = document.getElementById('pdCorps');
-            const t1 = performance.now();
-            let vu = false;
-            new MutationObserver((_, o) => {
-              if (vu || lignesRapport() !== total) return;
-              vu = true;
-              o.disconnect();
-              apresImage(() => {
-                r.relance = performance.now() - t1;
-                // Once the page is idle again, a choice by hand in the
-                // report's tenth row: until the frame that shows it with the
-                // editor's lots.
-                setTimeout(() => {
-                  const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[10];
-                  choix.value = [...choix.options].map((o) => o.value).filter((v) => v && v !== choix.value).pop();
-                  const t2 = performance.now();
-                  choix.dispatchEvent(new Event('change', { bubbles: true }));
-                  apresImage(() => { r.choix = performance.now() - t2; fin(r); });
-                }, 1000);
-              });
-            }).observe(corps, { childList: true, subtree: true });
-            document.getElementById('rdRelancer').click();
-          }, 200);
+          await repos(200);
+          r.tacheMax = tacheMaxDepuis(r.rapportVu);
+          await repos(1000);
+          const tSuite = performance.now();
+          // The report scrolled to its end: until its last row is on screen.
+          const corps = document.getElementById('pdCorps');
+          let t = performance.now();
+          corps.scrollTop = corps.scrollHeight;
+          r.fin = await jusqua(corps, derniereVue, t);
+          await repos(500);
+          // "↻ Relancer": until the report is drawn again and painted.
+          let vu = false;
+          t = performance.now();
+          const relance = jusqua(corps, () => { if (!vu) { vu = true; return false; } return lignesRapport() > 0; }, t);
+          document.getElementById('rdRelancer').click();
+          r.relance = await relance;
+          await repos(1000);
+          // A choice by hand in the report's first row on screen: until the
+          // frame that shows it with the editor's lots.
+          const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[10];
+          choix.value = [...choix.options].map((o) => o.value).filter((v) => v && v !== choix.value).pop();
+          t = performance.now();
+          choix.dispatchEvent(new Event('change', { bubbles: true }));
+          r.choix = await new Promise((f) => apresImage(() => f(performance.now() - t)));
+          await repos(500);
+          // ×: until the report is gone from the screen.
+          t = performance.now();
+          const ferme = jusqua(document.body, () => !document.getElementById('pdOverlay'), t);
+          document.getElementById('pdCloseX').click();
+          r.fermer = await ferme;
+          await repos(200);
+          r.tacheMaxSuite = tacheMaxDepuis(tSuite);
+          fin(r);
         };
         setTimeout(() => {
           t0 = performance.now();
@@ -127,11 +147,11 @@ async function mesurer(moteur) {
           r.appel = performance.now() - t0;
         }, 0);
       });
-    }, { LOTS, LIGNES });
+    }, { total, LIGNES_PAR_LOT });
     const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
-    const { appel, rapport, rapportComplet, editeur, tacheMax, relance, choix } = m;
-    console.log(JSON.stringify({ appel, rapport, rapportComplet, editeur, tacheMax, relance, choix }));
+    const { appel, rapport, editeur, tacheMax, fin, relance, choix, fermer, tacheMaxSuite } = m;
+    console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, fin, relance, choix, fermer, tacheMaxSuite }));
   } finally {
     await navigateur.close();
     await serveur.fermer();
@@ -141,19 +161,25 @@ async function mesurer(moteur) {
 if (process.argv[2] === '--mesurer') {
   await mesurer(process.argv[3]);
 } else {
-  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium');
-  const mesures = alterner(ici, { tours, moteurs, dists });
+  const args = process.argv.slice(2);
+  const i = args.indexOf('--lignes');
+  const lignes = i >= 0 ? Number(args.splice(i, 2)[1]) : 2000;
+  const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
+  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_DCE_LIGNES: String(lignes) } });
   const libelles = {
     appel: 'loadFromData (appel synchrone)',
-    rapport: 'import → rapport affiché (premières lignes)',
-    rapportComplet: 'import → rapport complet (2 000 lignes)',
-    editeur: 'import → éditeur dessiné (2 000 lignes)',
+    rapport: 'import → rapport affiché',
+    editeur: `import → éditeur dessiné (${lignes} lignes)`,
     tacheMax: 'tâche la plus longue, rapport affiché',
-    relance: '↻ Relancer → rapport complet',
+    fin: 'rapport défilé jusqu\'à sa dernière ligne',
+    relance: '↻ Relancer → rapport affiché',
     choix: 'choix à la main → rapport et lots à jour',
+    fermer: '× → rapport fermé',
+    tacheMaxSuite: 'tâche la plus longue, défilement à ×',
   };
+  const charge = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ');
   moteurs.forEach((moteur, e) => {
-    console.log(`DCE de ${LOTS * LIGNES} lignes (${LOTS} lots) dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
+    console.log(`DCE de ${lignes} lignes (lots de ${LIGNES_PAR_LOT}) dans ${nomMoteur(moteur)}, ${tours} tours alternés ; charge ${charge}`);
     dists.forEach((d, k) => {
       console.log(d);
       for (const [cle, v] of Object.entries(parCle(mesures[e][k]))) {

@@ -5,6 +5,7 @@
 #include "model/bidi.h"
 #include "model/nombres.h"
 #include "ui/balisage.h"
+#include "ui/espace_lignes.h"
 
 namespace qv {
 
@@ -36,13 +37,6 @@ Badge badge(const std::string& mode) {
   if (mode == "manuel") return {"rd-manuel", "choisi"};
   if (mode == "ia") return {"rd-ia", "Assistant IA"};
   return {"rd-aucun", "à chiffrer"};
-}
-
-// The end of a slice of rows: its body, its table and its box.
-void finTranche(std::string& h) {
-  b::fermer(h, "tbody");
-  b::fermer(h, "table");
-  b::fermer(h, "div");
 }
 
 void badgeHTML(std::string& h, const std::string& mode) {
@@ -138,43 +132,35 @@ std::string puLigneRapportTexte(const json::Value& l) {
   return pu.empty() ? std::string("—") : money(num(pu)) + " " + DEV();
 }
 
-std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
-                                   std::size_t debut, std::size_t fin) {
-  if (std::min(fin, pos.size()) <= debut) return std::string();
-  return tranchesRapportDCEHTML(s, index, pos, numerosLignesDevis(s), debut, fin);
-}
-
-std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
-                                   const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
-                                   std::size_t fin) {
+std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                 const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
+                                 std::size_t fin) {
   fin = std::min(fin, pos.size());
   std::string h;
   if (debut >= fin) return h;
   // The lot families, once per lot.
-  std::vector<int> familles(s.sections.size(), -1);
+  std::unordered_map<std::size_t, int> familles;
   for (std::size_t k = debut; k < fin; ++k) {
-    if (k == debut || k % LIGNES_PAR_TRANCHE == 0) {
-      if (k > debut) finTranche(h);
-      b::ouvrir(h, "div", {{"class", "rd-tranche"}});
-      b::ouvrir(h, "table", {{"class", "rd-table"}});
-      colonnes(h);
-      b::ouvrir(h, "tbody");
-    }
     const PositionLigne& p = pos[k];
     const json::Value& lot = s.sections[p.lot];
     const json::Value& l = lot["lignes"][p.ligne];
-    if (familles[p.lot] < 0) familles[p.lot] = familleLot(champTexte(lot["titre"]));
+    auto famille = familles.find(p.lot);
+    if (famille == familles.end()) famille = familles.emplace(p.lot, familleLot(champTexte(lot["titre"]))).first;
     std::string numero = champTexte(l["refDCE"]);
     if (numero.empty()) {
       auto it = numeros.find(champTexte(l["id"]));
       if (it != numeros.end()) numero = it->second;
     }
+    const std::string designation = champTexte(l["designation"]);
     const std::vector<CandidatSousDetail> cands =
-        candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), familles[p.lot]);
-    b::ouvrir(h, "tr");
+        candidatsSousDetail(index, designation, champTexte(l["unite"]), famille->second);
+    // One line of text a row: a designation longer than its cell is cut,
+    // whole in its tooltip.
+    b::ouvrir(h, "tr", {{"class", "rd-ligne"}});
     b::texte(h, "td", {}, numero);
-    b::texte(h, "td", {{"class", "rd-des"}}, champTexte(l["designation"]));
-    b::texte(h, "td", {}, champTexte(l["unite"]));
+    b::texte(h, "td", {{"class", "rd-des"}, {"title", designation}}, designation);
+    const std::string unite = champTexte(l["unite"]);
+    b::texte(h, "td", {{"title", unite}}, unite);
     b::texte(h, "td", {{"class", "rd-n"}}, champTexte(l["quantite"]));
     b::ouvrir(h, "td");
     choixHTML(h, l, cands, p.lot, p.ligne);
@@ -185,7 +171,6 @@ std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, 
     b::texte(h, "td", {{"class", "rd-n rd-pu"}}, puLigneRapportTexte(l));
     b::fermer(h, "tr");
   }
-  finTranche(h);
   return h;
 }
 
@@ -224,10 +209,10 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
 
   b::element(h, "div", {{"class", "rd-compteurs"}}, compteursRapportDCEHTML(s, pos));
 
-  // The header in a table of its own, then the rows in slices of
-  // LIGNES_PAR_TRANCHE, each its own table with the same fixed columns in a
-  // box that the page lays out only near the screen: a report of thousands
-  // of lines is then on screen as fast as one of a few dozen.
+  // The header in a table of its own, then the rows in a box of their own
+  // with the same fixed columns, drawn near the view only: a report of
+  // thousands of lines is on screen, scrolls and closes as fast as one of
+  // a few dozen.
   b::ouvrir(h, "table", {{"class", "rd-table"}});
   colonnes(h);
   b::ouvrir(h, "thead");
@@ -239,7 +224,16 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   b::fermer(h, "table");
-  b::element(h, "div", {{"class", "rd-lignes"}}, tranchesRapportDCEHTML(s, index, pos, 0, lignesMax));
+  b::ouvrir(h, "div", {{"class", "rd-lignes"}});
+  b::ouvrir(h, "table", {{"class", "rd-table"}});
+  colonnes(h);
+  b::ouvrir(h, "tbody");
+  h += espaceLignesHTML(COLONNES_RAPPORT_DCE);
+  if (lignesMax > 0 && !pos.empty()) h += lignesRapportDCEHTML(s, index, pos, numerosLignesDevis(s), 0, lignesMax);
+  h += espaceLignesHTML(COLONNES_RAPPORT_DCE);
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
   b::texte(h, "p", {{"class", "hint"}},
            "Les sous-détails « créés par analogie » reprennent la composition de l'article de même unité le plus "
            "proche : contrôlez-les (bouton sous-détail de chaque ligne). Les prix restent ceux de VOTRE base de prix.");

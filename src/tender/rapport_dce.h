@@ -36,23 +36,20 @@ std::vector<PositionLigne> lignesRapportDCE(const State& s);
 std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std::string& contenu,
                               const std::string& piedHTML);
 
-// Rows of one slice of the report's table (about a screen and a half).
-inline constexpr std::size_t LIGNES_PAR_TRANCHE = 50;
-
 // The report's content and footer, scored against the index given: the
-// head, the counters of every listed line, and the rows of the first
-// `lignesMax` listed lines (all by default) in box rd-lignes.
+// head, the counters of every listed line, and the table of the listed
+// lines in box rd-lignes, drawn near the view only (ui/dom/lignes_visibles.h):
+// between its two spacer rows, the rows of the first `lignesMax` listed lines
+// (all by default).
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax = SIZE_MAX);
-// The rows of the listed lines [debut, fin) of `pos` (lignesRapportDCE),
-// to append to box rd-lignes after those before them: a report drawn piece
-// by piece, cut at multiples of LIGNES_PAR_TRANCHE, reads as one drawn whole.
-std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
-                                   std::size_t debut, std::size_t fin);
-// The same with the quote's article numbers already computed
-// (numerosLignesDevis), for a report drawn in many pieces.
-std::string tranchesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
-                                   const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
-                                   std::size_t fin);
+// The rows of the listed lines [debut, fin) of `pos` (lignesRapportDCE), one
+// <tr> each, with the quote's article numbers already computed
+// (numerosLignesDevis): rows drawn piece by piece read as drawn whole.
+std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                 const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
+                                 std::size_t fin);
+// The columns of the report's table.
+inline constexpr int COLONNES_RAPPORT_DCE = 7;
 std::string piedRapportDCEHTML();
 // What the import left out (its remarks, each naming its line), shown above
 // the report; empty when there is none.

@@ -9,7 +9,9 @@
 #include "model/nombres.h"
 #include "tender/dce.h"
 #include "tender/rapport_dce.h"
+#include "ui/balisage.h"
 #include "ui/dom/fenetres_page.h"
+#include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
 #include "ui/minuteur.h"
@@ -46,18 +48,14 @@ std::string maintenantIso() {
   return val::global("Date").new_().call<std::string>("toISOString");
 }
 
-// Rows drawn with the report, a few screens' worth; the others follow,
-// LIGNES_PAR_SUITE per task, each task after a frame, so that a report of
-// thousands of lines is on screen at once and the page answers meanwhile.
-constexpr std::size_t LIGNES_PREMIER_DESSIN = 4 * LIGNES_PAR_TRANCHE;
-constexpr std::size_t LIGNES_PAR_SUITE = 8 * LIGNES_PAR_TRANCHE;
-
-// The drawing of the following rows, 0 when none is pending.
-long suiteRapport = 0;
+// Rows drawn with the report: the first screens. The others are drawn as
+// they come near the view (ui/dom/lignes_visibles.h), so that a report of
+// any length is on screen, scrolls and closes at once.
+constexpr std::size_t LIGNES_PREMIER_DESSIN = 2 * dom::LignesVisibles::MARGE;
 
 // What the report's rows are drawn from, computed once per drawing of the
 // report rather than for every piece: the listed lines, the catalogue's
-// index, the quote's article numbers; and how many rows are on the page.
+// index, the quote's article numbers.
 struct RapportEnCours {
   std::vector<PositionLigne> pos;
   IndexCatalogue index;
@@ -65,9 +63,12 @@ struct RapportEnCours {
   // The catalogue indexed (the index points into it).
   const json::Value* catalogue = nullptr;
   std::size_t articles = 0;
-  std::size_t lignesDessinees = 0;
 };
 RapportEnCours enCours;
+dom::LignesVisibles lignesVisibles;
+// A drawing of the whole report asked for by a piece that found the
+// catalogue or the lines changed.
+long redessinPrevu = 0;
 
 void preparerRapport(const State& s) {
   enCours.pos = lignesRapportDCE(s);
@@ -75,7 +76,6 @@ void preparerRapport(const State& s) {
   enCours.numeros = numerosLignesDevis(s);
   enCours.catalogue = s.catalog.isArray() && s.catalog.size() ? &s.catalog.items().front() : nullptr;
   enCours.articles = s.catalog.isArray() ? s.catalog.size() : 0;
-  enCours.lignesDessinees = 0;
 }
 
 // Whether what was computed still holds: the same catalogue, the same
@@ -90,64 +90,53 @@ bool rapportEnCoursValide(const State& s) {
          dernier.ligne < s.sections[dernier.lot]["lignes"].size();
 }
 
-void annulerSuite() {
-  if (!suiteRapport) return;
-  minuteur().arreter(suiteRapport);
-  suiteRapport = 0;
-}
-
 void dessinerRapport();
 
-void planifierSuite(std::size_t debut);
-
-// Rows from the listed line `debut` on, appended to those drawn.
-void dessinerSuite(std::size_t debut) {
-  if (!rapportOuvert) return;
-  const State& s = etat();
-  val boite = d::premier(hote(), ".rd-lignes");
-  if (d::absent(boite)) return;
-  const std::vector<PositionLigne>& pos = enCours.pos;
-  // The rows on screen must be the `debut` first ones, in their slices;
-  // otherwise the report is drawn again.
-  const std::size_t tranches = (debut + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE;
-  if (!rapportEnCoursValide(s) || debut > pos.size() || enCours.lignesDessinees != debut ||
-      boite["childElementCount"].as<std::size_t>() != tranches) {
-    dessinerRapport();
-    return;
-  }
-  const std::size_t fin = std::min(pos.size(), debut + LIGNES_PAR_SUITE);
-  boite.call<void>("insertAdjacentHTML", std::string("beforeend"),
-                   tranchesRapportDCEHTML(s, enCours.index, pos, enCours.numeros, debut, fin));
-  enCours.lignesDessinees = fin;
-  planifierSuite(fin);
+void annulerRedessin() {
+  if (!redessinPrevu) return;
+  minuteur().arreter(redessinPrevu);
+  redessinPrevu = 0;
 }
 
-void planifierSuite(std::size_t debut) {
-  if (debut >= enCours.pos.size()) return;
-  suiteRapport = minuteur().apresImage([debut] {
-    suiteRapport = 0;
-    dessinerSuite(debut);
-  });
+// The rows of listed lines [debut, fin) coming near the view. When the
+// catalogue or the lines changed since the report was drawn, empty rows
+// hold their places until the whole report is drawn again, in a task of
+// its own.
+std::string lignesVenues(std::size_t debut, std::size_t fin) {
+  const State& s = etat();
+  if (rapportEnCoursValide(s)) return lignesRapportDCEHTML(s, enCours.index, enCours.pos, enCours.numeros, debut, fin);
+  if (!redessinPrevu) {
+    redessinPrevu = minuteur().demarrer(0, [] {
+      redessinPrevu = 0;
+      if (rapportOuvert) dessinerRapport();
+    });
+  }
+  std::string h;
+  for (std::size_t k = debut; k < fin; ++k) balise::texte(h, "tr", {{"class", "rd-ligne"}}, "");
+  return h;
 }
 
 void dessinerRapport() {
-  annulerSuite();
+  annulerRedessin();
+  lignesVisibles.arreter();
   const State& s = etat();
   preparerRapport(s);
   const IndexCatalogue& index = enCours.index;
   val h = hote();
   // A redraw replaces the content alone: the window's box keeps its scroll,
-  // and nothing reads the layout (which, after the quote's redraw, would
-  // lay out the whole page twice).
+  // and nothing reads the layout here (which, after the quote's redraw,
+  // would lay out the whole page twice): the rows near the view are
+  // measured and drawn in a task after this one.
   val corps = d::premier(h, "#pdCorps");
   const std::string contenu = remarquesImportDCEHTML(remarquesImport) + rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN);
   if (!d::absent(corps)) {
     d::html(corps, contenu);
   } else {
     d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, contenu, piedRapportDCEHTML()));
+    corps = d::premier(h, "#pdCorps");
   }
-  enCours.lignesDessinees = std::min(enCours.pos.size(), LIGNES_PREMIER_DESSIN);
-  planifierSuite(enCours.lignesDessinees);
+  lignesVisibles.suivre(corps, d::premier(h, ".rd-lignes tbody"), enCours.pos.size(),
+                        std::min(enCours.pos.size(), LIGNES_PREMIER_DESSIN), &lignesVenues);
 }
 
 // After a choice in a line's list: that line's list, state and price, and
@@ -239,7 +228,8 @@ void redessinerRapportDCE() {
 void fermerRapportDCE() {
   rapportOuvert = false;
   remarquesImport.clear();
-  annulerSuite();
+  annulerRedessin();
+  lignesVisibles.arreter();
   enCours = RapportEnCours();
   val h = d::el(HOTE);
   if (d::existe(h)) d::html(h, "");

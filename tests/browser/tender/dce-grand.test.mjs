@@ -1,9 +1,10 @@
 // A large tender in the editor's page: the report's first rows are on
 // screen in the import's own task with the whole quote in the state and
-// every line counted; the report's other rows and the editor's lots follow
-// a few hundred lines per task, each line once and in order; a full redraw
-// of the editor and a re-run of the matching while they are being drawn
-// leave nothing drawn twice.
+// every line counted; the editor's lots follow a few hundred lines per task,
+// each line once and in order; the report draws the rows near its view only,
+// and scrolled from top to bottom shows every line once and in order; a
+// full redraw of the editor and a re-run of the matching while they are
+// being drawn leave nothing drawn twice.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -65,19 +66,52 @@ function importer(page, redessiner = false) {
   }), { LOTS, LIGNES, redessiner });
 }
 
+// The report scrolled from its top to its end a view at a time: the lines
+// of its rows in the order first seen, and the most rows on the page at once.
+async function parcourirRapport(page) {
+  return page.evaluate(async () => {
+    const corps = document.getElementById('pdCorps');
+    const vus = [];
+    const deja = new Set();
+    let rangees = 0;
+    const relever = () => {
+      rangees = Math.max(rangees, document.querySelectorAll('#pdOverlay tr.rd-ligne').length);
+      for (const x of document.querySelectorAll('#pdOverlay select.rd-choix')) {
+        const p = `${x.dataset.rdLot}.${x.dataset.rdLigne}`;
+        if (!deja.has(p)) { deja.add(p); vus.push(p); }
+      }
+    };
+    // Each step waits for the scroll event, after the report's own handler.
+    const defiler = (haut) => new Promise((fin) => {
+      corps.addEventListener('scroll', () => fin(), { once: true });
+      corps.scrollTop = haut;
+    });
+    if (corps.scrollTop > 0) await defiler(0);
+    relever();
+    for (;;) {
+      const suivant = Math.min(corps.scrollTop + corps.clientHeight, corps.scrollHeight - corps.clientHeight);
+      if (suivant <= corps.scrollTop) break;
+      await defiler(suivant);
+      relever();
+    }
+    return { vus, rangees };
+  });
+}
+
 async function lignesFinales(page) {
   const total = LOTS * LIGNES;
-  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length >= n
-    && document.querySelectorAll('#pdOverlay select.rd-choix').length >= n, total);
+  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length >= n, total);
   // Some frames more: nothing left pending may add lines after that.
   await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
-  return page.evaluate(() => ({
+  const parcours = await parcourirRapport(page);
+  return page.evaluate((parcours) => ({
     affichees: [...document.querySelectorAll('#sectionsContainer tr[data-line]')].map((t) => t.dataset.line),
     etat: window.QUILVOR_APP.etat().sections.flatMap((l) => l.lignes.map((x) => x.id)),
     lots: document.querySelectorAll('#sectionsContainer .section').length,
-    rapport: [...document.querySelectorAll('#pdOverlay select.rd-choix')].map((x) => `${x.dataset.rdLot}.${x.dataset.rdLigne}`),
+    rapport: parcours.vus,
+    rangees: parcours.rangees,
     positions: window.QUILVOR_APP.etat().sections.flatMap((l, i) => l.lignes.map((x, j) => `${i}.${j}`)),
-  }));
+  }), parcours);
 }
 
 test('DCE de 1 200 lignes : le rapport dans la tâche de l\'import, puis les lots, chaque ligne une fois', async () => {
@@ -92,18 +126,21 @@ test('DCE de 1 200 lignes : le rapport dans la tâche de l\'import, puis les lot
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
+  // A few screens of rows on the page at once, wherever the report is.
+  assert.ok(f.rangees < 400, String(f.rangees));
   // The lots drawn after the import are those a full drawing keeps when
-  // nothing changed in them: only the changed lot is built anew.
+  // nothing changed in them: only the changed lot (the last, the report
+  // being at its end) is built anew.
   const gardes = await page.evaluate(() => {
     const lots = [...document.querySelectorAll('#sectionsContainer .section')];
     lots.forEach((x, i) => { x.__essai = i; });
-    const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[150];
+    const choix = [...document.querySelectorAll('#pdOverlay select.rd-choix')].at(-1);
     choix.value = '';
     choix.dispatchEvent(new Event('change', { bubbles: true }));
     window.QUILVOR_APP.renderAll();
     return [...document.querySelectorAll('#sectionsContainer .section')].map((x) => x.__essai ?? null);
   });
-  assert.deepEqual(gardes, Array.from({ length: LOTS }, (_, i) => (i === 1 ? null : i)));
+  assert.deepEqual(gardes, Array.from({ length: LOTS }, (_, i) => (i === LOTS - 1 ? null : i)));
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
@@ -116,12 +153,14 @@ test('un dessin complet et « ↻ Relancer » pendant que lots et rapport se des
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
+  assert.ok(f.rangees < 400, String(f.rangees));
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
 
 // A long report in a small window: its buttons stay in view below the rows,
-// which scroll between the title and them; "Fermer" closes it at once.
+// which scroll between the title and them; its lines are reached by
+// keyboard beyond the rows drawn; "Fermer" closes it at once.
 test('rapport de 1 200 lignes dans une petite fenêtre : ses boutons restent visibles et le ferment', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   await page.setViewportSize({ width: 900, height: 520 });
@@ -134,6 +173,21 @@ test('rapport de 1 200 lignes dans une petite fenêtre : ses boutons restent vis
   // Still there once the rows are scrolled to the end.
   await page.$eval('#pdCorps', (c) => { c.scrollTop = c.scrollHeight; });
   assert.deepEqual(await visibles(), ['pdCloseX', 'rdRelancer', 'rdFermer']);
+  await page.waitForSelector(`#pdOverlay select.rd-choix[data-rd-lot="${LOTS - 1}"][data-rd-ligne="${LIGNES - 1}"]`);
+  // By keyboard from the top beyond the rows drawn: the last list on the
+  // page takes the focus (and comes into view), the rows after it come,
+  // and Tab reaches the next line's list.
+  await page.$eval('#pdCorps', (c) => { c.scrollTop = 0; });
+  await page.waitForSelector('#pdOverlay select.rd-choix[data-rd-lot="0"][data-rd-ligne="0"]');
+  for (let tour = 0; tour < 3; tour++) {
+    const derniere = await page.$$eval('#pdOverlay select.rd-choix', (l) => [l.at(-1).dataset.rdLot, l.at(-1).dataset.rdLigne].map(Number));
+    await page.focus(`#pdOverlay select.rd-choix[data-rd-lot="${derniere[0]}"][data-rd-ligne="${derniere[1]}"]`);
+    const suivante = derniere[1] + 1 < LIGNES ? [derniere[0], derniere[1] + 1] : [derniere[0] + 1, 0];
+    await page.waitForSelector(`#pdOverlay select.rd-choix[data-rd-lot="${suivante[0]}"][data-rd-ligne="${suivante[1]}"]`);
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.dataset.rdLot, document.activeElement.dataset.rdLigne].map(Number)), suivante);
+  }
+  assert.ok(await page.locator('#pdOverlay tr.rd-ligne').count() < 400);
   await page.click('#rdFermer');
   assert.equal(await page.$('#pdOverlay'), null);
   assert.deepEqual(page.erreurs, []);

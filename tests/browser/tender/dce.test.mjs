@@ -140,7 +140,7 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   assert.equal(await page.inputValue(`#sectionsContainer [data-field="pu"][data-line="${s.sections[0].lignes[0].id}"]`), pu);
   // The report shows both choices: states, prices, counters, and the list
   // keeps what was chosen.
-  const rangs = page.locator('#pdOverlay .rd-tranche tr');
+  const rangs = page.locator('#pdOverlay .rd-lignes tr.rd-ligne');
   assert.equal(await rangs.nth(0).locator('.rd-etat').textContent(), 'choisi');
   assert.equal((await rangs.nth(0).locator('.rd-pu').textContent()).replace(/\s/g, ''), pu.replace('.', ',') + '€');
   assert.equal(await rangs.nth(1).locator('.rd-etat').textContent(), 'à chiffrer');

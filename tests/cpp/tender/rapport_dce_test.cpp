@@ -64,7 +64,8 @@ TEST(RapportDCE, LignesCompteursEtChoix) {
 }
 
 // A large report drawn piece by piece (the first rows with the window, the
-// others appended) reads as the report drawn whole.
+// others as they come near the view) reads as the report drawn whole: its
+// rows between the two spacer rows, one row a listed line, in order.
 TEST(RapportDCE, DessineParMorceaux) {
   State s = devisDCE();
   json::Value& lignes = *s.sections.items()[0].find("lignes");
@@ -79,18 +80,25 @@ TEST(RapportDCE, DessineParMorceaux) {
   ASSERT_EQ(pos.size(), 120u);
   const std::string entier = rapportDCEHTML(s, index);
   EXPECT_EQ(compter(entier, "<select"), 120);
-  EXPECT_EQ(compter(entier, "class=\"rd-tranche\""), 3);
-  const std::string debut = rapportDCEHTML(s, index, LIGNES_PAR_TRANCHE);
+  EXPECT_EQ(compter(entier, "<tr class=\"rd-ligne\">"), 120);
+  EXPECT_EQ(compter(entier, "class=\"lv-espace\""), 2);
+  const std::string debut = rapportDCEHTML(s, index, 50);
   EXPECT_EQ(compter(debut, "<select"), 50);
   // The counters count every listed line from the start.
   EXPECT_EQ(debut.substr(0, debut.find("<table")), entier.substr(0, entier.find("<table")));
-  const std::string fin = "</div><p class=\"hint\">";
-  const std::size_t coupe = debut.find(fin);
+  const std::string fin = "<tr class=\"lv-espace\"";
+  const std::size_t coupe = debut.rfind(fin);
   ASSERT_NE(coupe, std::string::npos);
-  const std::string morceaux = debut.substr(0, coupe) + tranchesRapportDCEHTML(s, index, pos, 50, 100) +
-                               tranchesRapportDCEHTML(s, index, pos, 100, 500) + debut.substr(coupe);
+  const auto numeros = numerosLignesDevis(s);
+  const std::string morceaux = debut.substr(0, coupe) + lignesRapportDCEHTML(s, index, pos, numeros, 50, 100) +
+                               lignesRapportDCEHTML(s, index, pos, numeros, 100, 500) + debut.substr(coupe);
   EXPECT_EQ(morceaux, entier);
-  EXPECT_EQ(tranchesRapportDCEHTML(s, index, pos, 120, 200), "");
+  EXPECT_EQ(lignesRapportDCEHTML(s, index, pos, numeros, 120, 200), "");
+  // The row of the 119th listed line alone: its number and its designation,
+  // whole in the tooltip of a cell cut to one line.
+  const std::string une = lignesRapportDCEHTML(s, index, pos, numeros, 118, 119);
+  EXPECT_EQ(compter(une, "<tr"), 1);
+  EXPECT_NE(une.find("<td>3.118</td><td class=\"rd-des\" title=\"Xylophone doré\">Xylophone doré</td>"), std::string::npos) << une;
 }
 
 TEST(RapportDCE, ChoixManuelGardeAuRelancement) {
