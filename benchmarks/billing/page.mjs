@@ -1,23 +1,26 @@
 #!/usr/bin/env node
 // The situations window in headless Chromium (or WebKitGTK) with as many
-// situations as a quote may hold (200) on a quote of 2,000 lines (80 lots),
-// several builds alternating in one run. Measured on the page:
+// progress entries as a quote may hold (120,000): 60 situations on a quote
+// of 2,000 lines (80 lots) by default, --lignes N and --situations M for
+// others (lots of 25 lines; 600 lines over 200 situations is the bound's
+// other end); several builds alternating in one run. Measured on the page:
 //   - "Situations" clicked → the window on screen (the frame after it is drawn),
-//   - the tab of situation n°200 clicked → its figures on screen,
+//   - the tab of the last situation clicked → its figures on screen,
 //   - one progress typed in a line (its change event) → the new net on screen,
+//   - the table scrolled to its end → its last line on screen,
 //   - the longest task of each step (what a click waits for at most).
 // Prints min and median of the rounds with the machine's load average.
-//   node benchmarks/billing/page.mjs [--tours N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
+//   node benchmarks/billing/page.mjs [--tours N] [--lignes N] [--situations M] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
 const ici = fileURLToPath(import.meta.url);
-const LOTS = 80;
 const LIGNES = 25;
-const SITUATIONS = 200;
 
 async function mesurer(moteur) {
+  const LOTS = Math.ceil(Number(process.env.QV_SIT_LIGNES || 2000) / LIGNES);
+  const SITUATIONS = Number(process.env.QV_SIT_SITUATIONS || 60);
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { lancerWebKit } = await import('../support/webkit.mjs');
   const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
@@ -60,8 +63,8 @@ async function mesurer(moteur) {
     });
     const ouverture = await page.evaluate(() => window.__etape(() => document.getElementById('btnSituations').click(),
       () => document.getElementById('sitNet')));
-    const onglet = await page.evaluate(() => window.__etape(() => document.querySelector('[data-sit-onglet="sit200"]').click(),
-      () => /n°200$/.test(document.getElementById('sitEnregistrer')?.textContent ?? '')));
+    const onglet = await page.evaluate((n) => window.__etape(() => document.querySelector(`[data-sit-onglet="sit${n}"]`).click(),
+      () => new RegExp(`n°${n}$`).test(document.getElementById('sitEnregistrer')?.textContent ?? '')), SITUATIONS);
     const saisie = await page.evaluate(() => {
       const avant = document.querySelector('#sitNet td:last-child').textContent;
       return window.__etape(() => {
@@ -70,9 +73,13 @@ async function mesurer(moteur) {
         champ.dispatchEvent(new Event('change', { bubbles: true }));
       }, () => document.querySelector('#sitNet td:last-child')?.textContent !== avant);
     });
+    const fin = await page.evaluate((derniere) => window.__etape(() => {
+      const w = document.getElementById('sitTableWrap');
+      w.scrollTop = w.scrollHeight;
+    }, () => document.querySelector(`[data-sit-ligne="${derniere}"]`)), `l${LOTS - 1}_${LIGNES - 1}`);
     console.log(JSON.stringify({
       ouverture: ouverture.duree, ouvertureTache: ouverture.tacheMax, onglet: onglet.duree, ongletTache: onglet.tacheMax,
-      saisie: saisie.duree, saisieTache: saisie.tacheMax,
+      saisie: saisie.duree, saisieTache: saisie.tacheMax, fin: fin.duree, finTache: fin.tacheMax,
     }));
   } finally {
     await navigateur.close();
@@ -83,20 +90,27 @@ async function mesurer(moteur) {
 if (process.argv[2] === '--mesurer') {
   await mesurer(process.argv[3]);
 } else {
-  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium');
+  const args = process.argv.slice(2);
+  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? Number(args.splice(i, 2)[1]) : defaut; };
+  const lignes = option('--lignes', 2000);
+  const situations = option('--situations', 60);
+  const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const charge = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const chargeAvant = charge();
-  const mesures = alterner(ici, { tours, moteurs, dists });
+  const mesures = alterner(ici, { tours, moteurs, dists,
+    env: { QV_SIT_LIGNES: String(lignes), QV_SIT_SITUATIONS: String(situations) } });
   const libelles = {
     ouverture: '« Situations » → fenêtre affichée',
     ouvertureTache: '  tâche la plus longue',
-    onglet: 'onglet n°200 → ses chiffres affichés',
+    onglet: `onglet n°${situations} → ses chiffres affichés`,
     ongletTache: '  tâche la plus longue',
     saisie: 'une saisie → nouveau net affiché',
     saisieTache: '  tâche la plus longue',
+    fin: 'tableau défilé → dernière ligne affichée',
+    finTache: '  tâche la plus longue',
   };
   moteurs.forEach((moteur, e) => {
-    console.log(`${LOTS * LIGNES} lignes, ${SITUATIONS} situations dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
+    console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes, ${situations} situations dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
       `(charge ${chargeAvant} avant, ${charge()} après)`);
     dists.forEach((d, k) => {
       console.log(d);

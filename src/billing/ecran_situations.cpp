@@ -9,6 +9,7 @@
 #include "model/nombres.h"
 #include "model/totaux.h"
 #include "ui/balisage.h"
+#include "ui/espace_lignes.h"
 
 namespace qv::situations {
 
@@ -188,6 +189,14 @@ std::optional<std::string> enregistrerSituation(ChampsDevis& devis, const Value&
     }
   }
   if (!remplacee) liste.push(std::move(copie));
+  // Nor one whose entries, with the others', could no longer be saved with
+  // the quote.
+  const std::size_t saisies = limites::saisiesSituations(liste);
+  if (saisies > limites::SAISIES_SITUATIONS.max) {
+    d.alerter("Situation non enregistrée : ce devis compterait " +
+              limites::depassement(limites::SAISIES_SITUATIONS, saisies));
+    return std::nullopt;
+  }
   std::stable_sort(liste.items().begin(), liste.items().end(),
                    [](const Value& a, const Value& b) { return numeroSituation(a) < numeroSituation(b); });
   devis.situations = std::move(liste);
@@ -368,8 +377,10 @@ void ligneTableau(std::string& h, const LigneSituation& ls) {
                         b::si(ls.saisieRefusee, "title", kInfoSaisieSituationRefusee),
                         {"value", ls.valeurBrute},
                         {"placeholder", pct ? std::string("%") : champTexte(l["unite"])}});
+  // One line of text a row: a longer designation is cut, whole in its tooltip.
+  const std::string designation = champTexte(l["designation"]);
   b::ouvrir(h, "tr", {{"data-sit-ligne", id}});
-  b::texte(h, "td", {}, champTexte(l["designation"]));
+  b::texte(h, "td", {{"title", designation}}, designation);
   b::texte(h, "td", {{"class", "sit-c"}}, champTexte(l["unite"]));
   b::texte(h, "td", {{"class", "sit-d"}}, qty(ls.qteDevis));
   b::texte(h, "td", {{"class", "sit-d sit-nw"}}, montant(ls.pu));
@@ -408,9 +419,22 @@ void ligneTableau(std::string& h, const LigneSituation& ls) {
   b::fermer(h, "tr");
 }
 
-void tableau(std::string& h, const State& s, const SituationCalculee& c) {
+// The columns of the table, fixed: the rows drawn near the view only do not
+// change their widths as they come and go.
+void colonnesTableau(std::string& h) {
+  b::ouvrir(h, "colgroup");
+  for (const char* classe : {"sit-c-des", "sit-c-u", "sit-c-q", "sit-c-pu", "sit-c-q", "sit-c-bascules", "sit-c-q",
+                             "sit-c-q", "sit-c-pct", "sit-c-mt"}) {
+    b::vide(h, "col", {{"class", classe}});
+  }
+  b::fermer(h, "colgroup");
+}
+
+void tableau(std::string& h, const State& s, const SituationCalculee& c, const std::vector<RangSituation>& rangs,
+             std::size_t rangsMax) {
   b::ouvrir(h, "div", {{"id", "sitTableWrap"}, {"class", "sit-defile"}});
   b::ouvrir(h, "table", {{"class", "sit-table"}});
+  colonnesTableau(h);
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texte(h, "th", {{"class", "sit-g"}}, "Désignation");
@@ -421,26 +445,9 @@ void tableau(std::string& h, const State& s, const SituationCalculee& c) {
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   b::ouvrir(h, "tbody");
-  const bool avecBlocs = multiBlocsActifs(s);
-  std::optional<std::string> blocPrecedent;
-  for (const LotSituation& lot : c.parLot) {
-    if (avecBlocs) {
-      const std::string bloc = champTexte((*lot.sec)["blocId"]);
-      if (!blocPrecedent || *blocPrecedent != bloc) {
-        if (const Value* bl = trouverBloc(s, bloc)) {
-          b::ouvrir(h, "tr");
-          b::texte(h, "td", {{"colspan", 10}, {"class", "sit-bloc"}}, "🏢 " + champTexte((*bl)["nom"]));
-          b::fermer(h, "tr");
-        }
-        blocPrecedent = bloc;
-      }
-    }
-    b::ouvrir(h, "tr");
-    b::element(h, "td", {{"colspan", 10}, {"class", "sit-lot"}}, lotLabelAvecTvaHTML(s, *lot.sec));
-    b::fermer(h, "tr");
-    for (const LigneSituation& ls : lot.lignes) ligneTableau(h, ls);
-    ligneTotal(h, b::echapper("Sous-total ") + lotLabelHTML(s, *lot.sec), montant(lot.sousTotal), "sit-soustotal");
-  }
+  h += espaceLignesHTML(COLONNES_SITUATION);
+  h += rangsSituationHTML(s, c, rangs, 0, rangsMax);
+  h += espaceLignesHTML(COLONNES_SITUATION);
   b::fermer(h, "tbody");
   b::fermer(h, "table");
   b::fermer(h, "div");
@@ -466,10 +473,81 @@ void totaux(std::string& h, const SituationCalculee& c, const Value& situation) 
 
 }  // namespace
 
+std::vector<RangSituation> rangsSituation(const State& s, const SituationCalculee& c) {
+  std::vector<RangSituation> rangs;
+  const bool avecBlocs = multiBlocsActifs(s);
+  std::optional<std::string> blocPrecedent;
+  for (std::size_t k = 0; k < c.parLot.size(); ++k) {
+    const LotSituation& lot = c.parLot[k];
+    if (avecBlocs) {
+      const std::string bloc = champTexte((*lot.sec)["blocId"]);
+      if (!blocPrecedent || *blocPrecedent != bloc) {
+        if (const Value* bl = trouverBloc(s, bloc)) rangs.push_back({RangSituation::Genre::Bloc, k, 0, bl});
+        blocPrecedent = bloc;
+      }
+    }
+    rangs.push_back({RangSituation::Genre::Lot, k, 0, nullptr});
+    for (std::size_t i = 0; i < lot.lignes.size(); ++i) rangs.push_back({RangSituation::Genre::Ligne, k, i, nullptr});
+    rangs.push_back({RangSituation::Genre::SousTotal, k, 0, nullptr});
+  }
+  return rangs;
+}
+
+std::string rangsSituationHTML(const State& s, const SituationCalculee& c, const std::vector<RangSituation>& rangs,
+                               std::size_t debut, std::size_t fin) {
+  std::string h;
+  fin = std::min(fin, rangs.size());
+  for (std::size_t i = debut; i < fin; ++i) {
+    const RangSituation& r = rangs[i];
+    const LotSituation& lot = c.parLot[r.lot];
+    switch (r.genre) {
+      case RangSituation::Genre::Bloc:
+        b::ouvrir(h, "tr");
+        b::texte(h, "td", {{"colspan", COLONNES_SITUATION}, {"class", "sit-bloc"}}, "🏢 " + champTexte((*r.bloc)["nom"]));
+        b::fermer(h, "tr");
+        break;
+      case RangSituation::Genre::Lot:
+        b::ouvrir(h, "tr");
+        b::element(h, "td", {{"colspan", COLONNES_SITUATION}, {"class", "sit-lot"}}, lotLabelAvecTvaHTML(s, *lot.sec));
+        b::fermer(h, "tr");
+        break;
+      case RangSituation::Genre::Ligne:
+        ligneTableau(h, lot.lignes[r.ligne]);
+        break;
+      case RangSituation::Genre::SousTotal:
+        ligneTotal(h, b::echapper("Sous-total ") + lotLabelHTML(s, *lot.sec), montant(lot.sousTotal), "sit-soustotal");
+        break;
+    }
+  }
+  return h;
+}
+
+std::string infoTvaSituationHTML(const State& s, const PaysDevis& pays, const SituationCalculee& c) {
+  std::string h;
+  b::ouvrir(h, "div", {{"id", "sitInfoTva"}});
+  infoTva(h, s, pays, c);
+  b::fermer(h, "div");
+  return h;
+}
+
+std::string totauxSituationHTML(const SituationCalculee& c, const Value& situation) {
+  std::string h;
+  b::ouvrir(h, "div", {{"id", "sitTotaux"}});
+  totaux(h, c, situation);
+  b::fermer(h, "div");
+  return h;
+}
+
 std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& situation,
                            const Anterieur* anterieur) {
   const SituationCalculee c =
       anterieur ? calculerSituation(s, pays, situation, *anterieur) : calculerSituation(s, pays, situation);
+  const std::vector<RangSituation> rangs = rangsSituation(s, c);
+  return situationsHTML(s, pays, situation, c, rangs, rangs.size());
+}
+
+std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& situation, const SituationCalculee& c,
+                           const std::vector<RangSituation>& rangs, std::size_t rangsMax) {
   const bool enregistree = situationEnregistree(s, situation);
   const bool solde = estSolde(situation);
   const std::string n = numeroTexte(situation);
@@ -496,9 +574,9 @@ std::string situationsHTML(const State& s, const PaysDevis& pays, const Value& s
   b::texte(h, "p", {{"class", "hint sit-note"}},
            "La remise est celle du devis — pour la changer, revenez à l'écran principal. Le taux de TVA est celui du "
            "devis, sauf pour un lot dont le taux a été personnalisé (voir l'écran principal).");
-  infoTva(h, s, pays, c);
-  tableau(h, s, c);
-  totaux(h, c, situation);
+  h += infoTvaSituationHTML(s, pays, c);
+  tableau(h, s, c, rangs, rangsMax);
+  h += totauxSituationHTML(c, situation);
   b::ouvrir(h, "div", {{"class", "sit-pied"}});
   b::texte(h, "button", {{"type", "button"}, {"id", "sitImprimer"}, {"class", "sit-btn"}}, "🖨 Imprimer / PDF");
   b::texte(h, "button", {{"type", "button"}, {"id", "sitWord"}, {"class", "sit-btn"}}, "⇩ Word");

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "billing/situations.h"
 #include "model/etat.h"
@@ -77,9 +78,33 @@ std::string titreCompletSituation(const json::Value& situation);
 
 // ---- Markup ------------------------------------------------------------------------
 
+// The rows of the window's table, in order: a building's heading (quotes
+// in several buildings), then for each lot with a retained line its
+// heading, its lines and its subtotal. One <tr> each.
+struct RangSituation {
+  enum class Genre { Bloc, Lot, Ligne, SousTotal };
+  Genre genre = Genre::Lot;
+  std::size_t lot = 0;    // in SituationCalculee::parLot
+  std::size_t ligne = 0;  // in that lot's lignes (Ligne)
+  const json::Value* bloc = nullptr;  // (Bloc)
+};
+inline constexpr int COLONNES_SITUATION = 10;
+std::vector<RangSituation> rangsSituation(const State& s, const SituationCalculee& c);
+// The markup of rows [debut, fin).
+std::string rangsSituationHTML(const State& s, const SituationCalculee& c, const std::vector<RangSituation>& rangs,
+                               std::size_t debut, std::size_t fin);
+// What an entry changes around the table besides its rows: the VAT note
+// (box sitInfoTva) and the totals (box sitTotaux), each box whole.
+std::string infoTvaSituationHTML(const State& s, const PaysDevis& pays, const SituationCalculee& c);
+std::string totauxSituationHTML(const SituationCalculee& c, const json::Value& situation);
+
 // The whole window for the situation on screen (`anterieur`: what the
-// earlier situations leave, when the caller keeps it).
+// earlier situations leave, when the caller keeps it), every row drawn.
 std::string situationsHTML(const State& s, const PaysDevis& pays, const json::Value& situation,
                            const Anterieur* anterieur = nullptr);
+// The same computed before, the table's body holding its two spacer rows
+// (ui/dom/lignes_visibles_page.h) and the first `rangsMax` rows between them.
+std::string situationsHTML(const State& s, const PaysDevis& pays, const json::Value& situation,
+                           const SituationCalculee& c, const std::vector<RangSituation>& rangs, std::size_t rangsMax);
 
 }  // namespace qv::situations

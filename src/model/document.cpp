@@ -80,6 +80,7 @@ std::string verifierLimites(const Value& data) {
       {&limites::LOTS_DEVIS, taille(sections)},
       {&limites::LIGNES_DEVIS, lignes},
       {&limites::SITUATIONS_DEVIS, taille(data["situations"])},
+      {&limites::SAISIES_SITUATIONS, limites::saisiesSituations(data["situations"])},
       {&limites::COMMANDES_DEVIS, taille(data["commandes"])},
   };
   for (const auto& [limite, compte] : comptes) {

@@ -1,5 +1,7 @@
 #include "model/limites.h"
 
+#include "model/json.h"
+
 namespace qv::limites {
 
 std::string nombreGroupe(std::size_t n) {
@@ -10,6 +12,17 @@ std::string nombreGroupe(std::size_t n) {
     r += chiffres[i];
   }
   return r;
+}
+
+std::size_t saisiesSituations(const json::Value& situations) {
+  std::size_t n = 0;
+  if (!situations.isArray()) return n;
+  for (const json::Value& s : situations.items()) {
+    if (!s.isObject()) continue;
+    const json::Value& av = s["avancement"];
+    if (av.isObject()) n += av.size();
+  }
+  return n;
 }
 
 std::string depassement(const Limite& l, std::size_t compte) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace qv::json {
+class Value;
+}
+
 namespace qv::limites {
 
 // The company service takes no request body above 16 MiB: a quote, a price
@@ -36,6 +40,18 @@ inline constexpr Limite LOTS_DEVIS{2000, "lots", "au-delà, la page ne répondra
 inline constexpr Limite SITUATIONS_DEVIS{200, "situations",
                                          "soit une par mois pendant plus de seize ans ; au-delà, la fenêtre des "
                                          "situations ne répondrait plus"};
+// Progress entries of all the situations of a quote together: a situation
+// keeps one entry for every line of the quote (about 60 bytes when saved),
+// and the situations are saved with the quote, in the body of one save. 200
+// situations of 2,000 lines would weigh 22 MB: no save could carry them.
+// 120,000 entries are 2,000 lines over 60 situations (five years of monthly
+// situations) or 600 lines over 200, about 7 MB, the rest of a save left to
+// the quote itself.
+inline constexpr Limite SAISIES_SITUATIONS{120000, "saisies d'avancement (lignes × situations)",
+                                           "les situations sont enregistrées avec le devis, et un enregistrement "
+                                           "ne peut dépasser 16 Mo"};
+// The progress entries of a list of situations (each one's `avancement`).
+std::size_t saisiesSituations(const json::Value& situations);
 // Supplier requests of a quote.
 inline constexpr Limite COMMANDES_DEVIS{1000, "demandes de prix fournisseur",
                                         "au-delà, la fenêtre des demandes ne répondrait plus"};

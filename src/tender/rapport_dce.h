@@ -38,7 +38,7 @@ std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std
 
 // The report's content and footer, scored against the index given: the
 // head, the counters of every listed line, and the table of the listed
-// lines in box rd-lignes, drawn near the view only (ui/dom/lignes_visibles.h):
+// lines in box rd-lignes, drawn near the view only (ui/dom/lignes_visibles_page.h):
 // between its two spacer rows, the rows of the first `lignesMax` listed lines
 // (all by default).
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax = SIZE_MAX);

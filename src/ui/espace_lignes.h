@@ -1,5 +1,5 @@
 // The spacer rows of a long table drawn near the view only (first and last
-// row of its body, see ui/dom/lignes_visibles.h): their height stands for
+// row of its body, see ui/dom/lignes_visibles_page.h): their height stands for
 // the rows that are not drawn.
 #pragma once
 

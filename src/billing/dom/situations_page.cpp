@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "billing/document_situation.h"
 #include "billing/docx_situation.h"
@@ -14,6 +16,7 @@
 #include "print/paginer.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/fenetres_page.h"
+#include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
 #include "ui/minuteur.h"
@@ -42,6 +45,8 @@ std::optional<Anterieur> g_anterieur;
 
 bool ouvert() { return etat().fenetres.situationsOuvert; }
 
+void redessinerApresEvenement();
+
 const Anterieur& anterieur() {
   if (!g_anterieur) g_anterieur = calculerAnterieur(etat(), g_courante);
   return *g_anterieur;
@@ -49,17 +54,122 @@ const Anterieur& anterieur() {
 // Another situation on screen, or the saved ones changed.
 void situationChangee() { g_anterieur.reset(); }
 
+// What the window shows, computed when it is drawn and again after each
+// entry: the situation on screen, the rows of its table, and where each
+// line's row and each lot's subtotal lie among them. The table's rows are
+// drawn near the view only.
+std::optional<SituationCalculee> g_calcul;
+std::vector<situations::RangSituation> g_rangs;
+std::unordered_map<std::string, std::size_t> g_rangDeLigne;
+std::vector<std::size_t> g_sousTotalDeLot;
+dom::LignesVisibles g_lignes;
+// Rows drawn with the window: the first screens.
+constexpr std::size_t kRangsPremierDessin = 2 * dom::LignesVisibles::MARGE;
+
+void calculer() {
+  g_calcul = calculerSituation(etat(), paysActif(), g_courante, anterieur());
+  g_rangs = situations::rangsSituation(etat(), *g_calcul);
+  g_rangDeLigne.clear();
+  g_sousTotalDeLot.assign(g_calcul->parLot.size(), 0);
+  for (std::size_t i = 0; i < g_rangs.size(); ++i) {
+    const situations::RangSituation& r = g_rangs[i];
+    if (r.genre == situations::RangSituation::Genre::Ligne) {
+      g_rangDeLigne[champTexte((*g_calcul->parLot[r.lot].lignes[r.ligne].ligne)["id"])] = i;
+    } else if (r.genre == situations::RangSituation::Genre::SousTotal) {
+      g_sousTotalDeLot[r.lot] = i;
+    }
+  }
+}
+
+void oublierCalcul() {
+  g_lignes.arreter();
+  g_calcul.reset();
+  g_rangs.clear();
+  g_rangDeLigne.clear();
+  g_sousTotalDeLot.clear();
+}
+
+std::string rangsVenus(std::size_t debut, std::size_t fin) {
+  if (!g_calcul) return std::string();
+  return situations::rangsSituationHTML(etat(), *g_calcul, g_rangs, debut, fin);
+}
+
 void redessiner() {
   if (!ouvert()) {
+    oublierCalcul();
     d::html(kHote, "");
     return;
   }
   // The table keeps its scrolling position across redraws.
   val wrap = d::el("sitTableWrap");
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
-  d::html(kHote, situations::situationsHTML(etat(), paysActif(), g_courante, &anterieur()));
+  g_lignes.arreter();
+  calculer();
+  d::html(kHote, situations::situationsHTML(etat(), paysActif(), g_courante, *g_calcul, g_rangs, kRangsPremierDessin));
   wrap = d::el("sitTableWrap");
-  if (!d::absent(wrap)) wrap.set("scrollTop", haut);
+  if (d::absent(wrap)) return;
+  g_lignes.suivre(wrap, d::premier(wrap, "tbody"), g_rangs.size(), std::min(g_rangs.size(), kRangsPremierDessin),
+                  &rangsVenus);
+  if (haut > 0) {
+    wrap.set("scrollTop", haut);
+    g_lignes.actualiser();
+  }
+}
+
+// The cells of a drawn row rewritten from new markup of that row, but for
+// the cell of the entry field (only its marks of a refused entry follow)
+// and the cell of the buttons (an entry never changes them): the field
+// keeps its focus and what is being typed, a click begun on a button ends
+// on it.
+void reecrireCellules(const val& rang, const std::string& markup) {
+  if (d::absent(rang)) return;
+  val modele = d::document().call<val>("createElement", std::string("template"));
+  d::html(modele, markup);
+  val neuf = modele["content"]["firstElementChild"];
+  if (d::absent(neuf)) return;
+  const unsigned n = rang["cells"]["length"].as<unsigned>();
+  if (neuf["cells"]["length"].as<unsigned>() != n) return;
+  std::vector<val> anciennes, nouvelles;
+  for (unsigned i = 0; i < n; ++i) {
+    anciennes.push_back(rang["cells"][i]);
+    nouvelles.push_back(neuf["cells"][i]);
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    val champ = d::premier(anciennes[i], "input");
+    if (!d::absent(champ)) {
+      val modeleChamp = d::premier(nouvelles[i], "input");
+      if (d::absent(modeleChamp)) continue;
+      for (const char* nom : {"class", "title"}) {
+        if (d::aAttribut(modeleChamp, nom)) d::attribut(champ, nom, d::attribut(modeleChamp, nom));
+        else d::retirerAttribut(champ, nom);
+      }
+      continue;
+    }
+    if (!d::absent(d::premier(anciennes[i], "button"))) continue;
+    anciennes[i].call<void>("replaceWith", nouvelles[i]);
+  }
+}
+
+// After an entry of one line: the situation computed again, that line's
+// row, its lot's subtotal, the VAT note and the totals rewritten in place;
+// nothing else of the window is drawn again.
+void majSaisie(const std::string& ligneId) {
+  if (!g_calcul || !g_lignes.suit()) {
+    redessinerApresEvenement();
+    return;
+  }
+  g_calcul = calculerSituation(etat(), paysActif(), g_courante, anterieur());
+  const auto it = g_rangDeLigne.find(ligneId);
+  if (it != g_rangDeLigne.end()) {
+    const std::size_t i = it->second;
+    reecrireCellules(g_lignes.rangee(i), rangsVenus(i, i + 1));
+    const std::size_t st = g_sousTotalDeLot[g_rangs[i].lot];
+    reecrireCellules(g_lignes.rangee(st), rangsVenus(st, st + 1));
+  }
+  val tva = d::el("sitInfoTva");
+  if (!d::absent(tva)) tva.set("outerHTML", situations::infoTvaSituationHTML(etat(), paysActif(), *g_calcul));
+  val totaux = d::el("sitTotaux");
+  if (!d::absent(totaux)) totaux.set("outerHTML", situations::totauxSituationHTML(*g_calcul, g_courante));
 }
 
 // A button of the window being pressed right now.
@@ -183,8 +293,9 @@ bool changement(const val& cible) {
     return true;
   }
   if (d::aAttribut(cible, "data-sit-val")) {
-    situations::definirValeur(g_courante, d::attribut(cible, "data-sit-val"), d::valeur(cible));
-    redessinerApresEvenement();
+    const std::string ligneId = d::attribut(cible, "data-sit-val");
+    situations::definirValeur(g_courante, ligneId, d::valeur(cible));
+    majSaisie(ligneId);
     return true;
   }
   return false;
@@ -212,6 +323,7 @@ void fermerSituations() {
   etat().fenetres.situationsOuvert = false;
   g_courante = json::Value::object();
   situationChangee();
+  oublierCalcul();
   d::html(kHote, "");
 }
 
@@ -220,6 +332,7 @@ bool evenementSituations(const std::string& type, const val& ev) {
   if (d::absent(cible)) return false;
   // A quote loaded or started since: the window is closed.
   if (!ouvert()) {
+    oublierCalcul();
     d::html(kHote, "");
     return false;
   }

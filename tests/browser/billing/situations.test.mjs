@@ -312,3 +312,69 @@ test('une situation de solde de 120 lignes : feuilles A4 paysage numérotées, b
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
+
+// Situations are saved with their quote, within the 16 MB a save may carry:
+// a quote holds at most 120,000 progress entries (lines × situations), so
+// that every quote the page opens can be saved. At the bound (2,000 lines
+// over 60 situations) the quote opens and is saved; beyond it, it is refused
+// at opening and a new situation is refused, each saying the bound; a quote
+// beyond the line bound is refused at opening too.
+test('saisies d\'avancement : à la limite le devis s\'enregistre, au-delà il est refusé avec la limite dite', async () => {
+  const { devisSituations } = await import('../../support/devis-situations.mjs');
+  const chef = await creerCompte(service, { email: 'chef@limite.fr', nom: 'Chef', societe: 'Bâti Sud' });
+  await api(service, chef.jetons, 'PUT', '/reglages/quilvor_societe_v1', { valeur: JSON.stringify(SOCIETE) });
+  const contexte = await nouveauContexte(navigateur, service, {
+    jetons: chef.jetons, fauxApp: false, viewport: { width: 1440, height: 900 },
+  });
+  const page = await ouvrirPage(contexte, service);
+  const boites = [];
+  page.on('dialog', (d) => { boites.push(d.type() + ':' + d.message()); d.accept(); });
+  await editeurPret(page);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await page.click('text=+ Nouveau devis');
+  await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden);
+
+  const refus = [
+    [{ lots: 20, lignesParLot: 100, situations: 200 },
+      'Ce devis compte 400 000 saisies d\'avancement (lignes × situations) : 120 000 au plus (les situations sont '
+      + 'enregistrées avec le devis, et un enregistrement ne peut dépasser 16 Mo).'],
+    [{ lots: 20, lignesParLot: 100, situations: 61 },
+      'Ce devis compte 122 000 saisies d\'avancement (lignes × situations) : 120 000 au plus (les situations sont '
+      + 'enregistrées avec le devis, et un enregistrement ne peut dépasser 16 Mo).'],
+    [{ lots: 50, lignesParLot: 2000, situations: 0 },
+      'Ce devis compte 100 000 lignes : 20 000 au plus (au-delà, la page ne répondrait plus en l\'affichant).'],
+  ];
+  for (const [forme, message] of refus) {
+    const lu = await page.evaluate((d) => {
+      try { window.QUILVOR_APP.loadFromData(d); return null; } catch (e) { return e.message; }
+    }, devisSituations(forme));
+    assert.equal(lu?.replace(/[\u202f\u00a0]/g, ' '), message);
+  }
+
+  // At the bound: opened, saved by the company service.
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
+    devisSituations({ lots: 20, lignesParLot: 100, situations: 60 }));
+  const octets = await page.evaluate(() => new TextEncoder().encode(window.QUILVOR_APP.serializeStateTexte()).length);
+  assert.ok(octets < 16 * 1024 * 1024 - 64 * 1024, String(octets));
+  await page.click('#btnFichier');
+  await page.click('#menuFichier [data-mf="save"]');
+  await attendreStatut(page, /^Devis enregistré/, 120000);
+  const id = await page.evaluate(() => window.QUILVOR.courant.id);
+  const enregistre = await api(service, chef.jetons, 'GET', '/projets/' + id);
+  assert.equal((enregistre.corps.data || enregistre.corps).situations.length, 60);
+
+  // A 61st situation would go beyond: refused, the bound said.
+  boites.length = 0;
+  await page.click('#btnSituations');
+  await page.waitForSelector('#sitOverlay #sitNet', { timeout: 60000 });
+  assert.equal(await page.textContent('#sitEnregistrer'), 'Enregistrer la situation n°61');
+  const alerte = page.waitForEvent('dialog');
+  await page.click('#sitEnregistrer');
+  await alerte;
+  assert.deepEqual(boites.map((b) => b.replace(/[\u202f\u00a0]/g, ' ')), [
+    'alert:Situation non enregistrée : ce devis compterait 122 000 saisies d\'avancement (lignes × situations) : '
+    + '120 000 au plus (les situations sont enregistrées avec le devis, et un enregistrement ne peut dépasser 16 Mo).']);
+  assert.equal((await page.evaluate(() => window.QUILVOR_APP.etat().situations.length)), 60);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});

@@ -284,3 +284,34 @@ TEST(EcranSituations, PasDeSituationAuDelaDeLaLimite) {
   sit::definirValeur(corrigee, "l1", "2");
   EXPECT_TRUE(sit::enregistrerSituation(s, corrigee, b));
 }
+
+TEST(EcranSituations, PasDeSituationQuiNePourraitEtreEnregistreeAvecLeDevis) {
+  // 2,000 lines and 60 situations of an entry each: 120,000 entries, the
+  // bound. A 61st would bring the quote beyond what a save carries: refused,
+  // the bound said; a saved one can still be corrected.
+  qv::State s = fx::devisVide();
+  std::vector<Value> lignes;
+  std::vector<std::pair<std::string, Value>> entrees;
+  for (int i = 0; i < 2000; ++i) {
+    lignes.push_back(ligne("l" + std::to_string(i), "Ouvrage", "100", "10"));
+    entrees.emplace_back("l" + std::to_string(i), fx::entree("1"));
+  }
+  s.sections.push(lot("A", 1, "Lot", std::move(lignes)));
+  for (int k = 1; k <= 60; ++k) {
+    const std::string date = std::to_string(2000 + (k - 1) / 12) + "-" + (((k - 1) % 12) < 9 ? "0" : "") +
+                             std::to_string((k - 1) % 12 + 1) + "-15";
+    s.situations.push(situation("s" + std::to_string(k), k, date, entrees));
+  }
+  Boites b;
+  Value nouvelle = qv::creerBrouillonSituation(s);
+  EXPECT_FALSE(sit::enregistrerSituation(s, nouvelle, b));
+  ASSERT_EQ(b.vus.size(), 1u);
+  EXPECT_EQ(b.vus[0], "Situation non enregistrée : ce devis compterait 122\u202F000 saisies d'avancement (lignes × "
+                      "situations) : 120\u202F000 au plus (les situations sont enregistrées avec le devis, et un "
+                      "enregistrement ne peut dépasser 16 Mo).");
+  EXPECT_EQ(s.situations.size(), 60u);
+  Value corrigee = qv::normaliserSituation(s.situations[59]);
+  sit::definirValeur(corrigee, "l1", "2");
+  EXPECT_TRUE(sit::enregistrerSituation(s, corrigee, b));
+  EXPECT_EQ(b.vus.size(), 1u);
+}

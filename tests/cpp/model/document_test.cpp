@@ -433,6 +433,34 @@ TEST(Document, LimitesDitesDansLeRefus) {
       {devis(1, 1, 201, 0), "Ce devis compte 201 situations : 200 au plus (soit une par mois pendant plus de seize ans ; au-delà, la fenêtre des situations ne répondrait plus)."},
       {devis(1, 1, 0, 1001), "Ce devis compte 1\u202F001 demandes de prix fournisseur : 1\u202F000 au plus (au-delà, la fenêtre des demandes ne répondrait plus)."},
   };
+  // Situations with an entry for each of their lines: 2,000 lines over 60
+  // situations open, one more situation does not (its save would weigh more
+  // than a save may carry).
+  auto saisies = [](std::size_t lignes, std::size_t situations) {
+    std::string t = R"({"schemaVersion":5,"sections":[{"id":"a","numero":1,"titre":"L","lignes":[)";
+    std::string av;
+    for (std::size_t k = 0; k < lignes; ++k) {
+      t += std::string(k ? "," : "") + R"({"id":"b)" + std::to_string(k) + R"("})";
+      av += std::string(k ? "," : "") + R"("b)" + std::to_string(k) + R"(":{"mode":"qte","base":"cumul","valeur":"1"})";
+    }
+    t += R"(]}],"situations":[)";
+    for (std::size_t k = 0; k < situations; ++k) {
+      t += std::string(k ? "," : "") + R"({"numero":)" + std::to_string(k + 1) + R"(,"avancement":{)" + av + "}}";
+    }
+    return t + "]}";
+  };
+  const Cas parSaisies[] = {
+      {saisies(2000, 60), ""},
+      {saisies(2000, 61), "Ce devis compte 122\u202F000 saisies d'avancement (lignes × situations) : 120\u202F000 au plus "
+                          "(les situations sont enregistrées avec le devis, et un enregistrement ne peut dépasser 16 Mo)."},
+  };
+  for (const Cas& k : parSaisies) {
+    ContexteChargement c = contexte();
+    State s = etatOuvert();
+    const ResultatChargement r = loadFromText(s, k.doc, c);
+    EXPECT_EQ(r.issue, k.message.empty() ? IssueChargement::Charge : IssueChargement::Refuse) << r.message;
+    if (!k.message.empty()) EXPECT_EQ(r.message, k.message);
+  }
   for (const Cas& k : cas) {
     ContexteChargement c = contexte();
     State s = etatOuvert();
