@@ -179,22 +179,42 @@ bool boutonPresse() {
   return !d::absent(hote.call<val>("querySelector", std::string(":active")));
 }
 
+// Lines whose entry changed, rewritten in place once the event is over.
+std::vector<std::string> g_saisiesPrevues;
+bool g_majPrevue = false;
+
 void redessinDiffere(double ms);
 void apresDelai() {
   if (boutonPresse()) {
     redessinDiffere(kAttenteClicMs);
     return;
   }
+  const bool complet = g_redessinPrevu;
   g_redessinPrevu = false;
-  redessiner();
+  g_majPrevue = false;
+  std::vector<std::string> lignes;
+  lignes.swap(g_saisiesPrevues);
+  if (complet) {
+    redessiner();
+    return;
+  }
+  for (const std::string& id : lignes) majSaisie(id);
 }
 void redessinDiffere(double ms) { minuteur().demarrer(ms, apresDelai); }
 
 // A field's change is committed at once; its redraw runs after the event
-// that caused it (and after a click that took the focus away from it).
+// that caused it (and after a click that took the focus away from it: the
+// window, centred, may change height and move the button under the
+// pointer).
 void redessinerApresEvenement() {
   if (g_redessinPrevu) return;
   g_redessinPrevu = true;
+  if (!g_majPrevue) redessinDiffere(0);
+}
+void majApresEvenement(const std::string& ligneId) {
+  g_saisiesPrevues.push_back(ligneId);
+  if (g_redessinPrevu || g_majPrevue) return;
+  g_majPrevue = true;
   redessinDiffere(0);
 }
 
@@ -295,7 +315,7 @@ bool changement(const val& cible) {
   if (d::aAttribut(cible, "data-sit-val")) {
     const std::string ligneId = d::attribut(cible, "data-sit-val");
     situations::definirValeur(g_courante, ligneId, d::valeur(cible));
-    majSaisie(ligneId);
+    majApresEvenement(ligneId);
     return true;
   }
   return false;

@@ -459,7 +459,9 @@ TEST(Document, LimitesDitesDansLeRefus) {
     State s = etatOuvert();
     const ResultatChargement r = loadFromText(s, k.doc, c);
     EXPECT_EQ(r.issue, k.message.empty() ? IssueChargement::Charge : IssueChargement::Refuse) << r.message;
-    if (!k.message.empty()) EXPECT_EQ(r.message, k.message);
+    if (!k.message.empty()) {
+      EXPECT_EQ(r.message, k.message);
+    }
   }
   for (const Cas& k : cas) {
     ContexteChargement c = contexte();
