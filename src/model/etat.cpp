@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "model/bidi.h"
 #include "model/blocs.h"
@@ -307,25 +309,55 @@ std::string lotLabelAvecTvaHTML(const State& s, const Value& sec) {
 }
 
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s) {
+  return numerosLignesDevis(s, 0, s.sections.size());
+}
+
+std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s, std::size_t debut, std::size_t fin) {
+  const auto& lots = s.sections.items();
+  fin = std::min(fin, lots.size());
+  debut = std::min(debut, fin);
   std::unordered_map<std::string, std::string> numeros;
   // Room for every line at once: no table grown again and again.
   std::size_t lignes = 0;
-  for (const Value& sec : s.sections.items()) lignes += sec["lignes"].size();
+  for (std::size_t i = debut; i < fin; ++i) lignes += lots[i]["lignes"].size();
   numeros.reserve(lignes);
+  // Continuous numbering counts the retained lines of the lots before.
   long long continu = 0;
-  for (const Value& sec : s.sections.items()) {
+  if (!s.numerotationDCE) {
+    for (std::size_t i = 0; i < debut; ++i) {
+      for (const Value& l : lots[i]["lignes"].items()) continu += ligneRetenue(l) ? 1 : 0;
+    }
+  }
+  // After the range, only a line sharing an identifier with one inside
+  // matters (the later line's number is the one the table keeps): the
+  // range's identifiers, read in place, tell them apart without copies.
+  std::unordered_set<std::string_view> dansLaPlage;
+  bool autresIdentifiants = false;  // some not a text: the table is asked
+  const bool toutes = debut == 0 && fin == lots.size();
+  for (std::size_t i = debut; i < lots.size(); ++i) {
+    const Value& sec = lots[i];
+    const bool dedans = i < fin;
+    if (!dedans && numeros.empty()) break;
     long long rang = 0;
     std::string lot;
     if (s.numerotationDCE) lot = numeroAffiche(s, sec);
     for (const Value& l : sec["lignes"].items()) {
       if (!ligneRetenue(l)) continue;
-      std::string id = champTexte(l["id"]);
+      ++rang;
+      ++continu;
+      const Value& idBrut = l["id"];
+      if (!dedans && idBrut.isString() && !autresIdentifiants && !dansLaPlage.count(idBrut.str())) continue;
+      std::string id = champTexte(idBrut);
+      if (!dedans && numeros.find(id) == numeros.end()) continue;
+      if (dedans && !toutes) {
+        if (idBrut.isString()) dansLaPlage.insert(idBrut.str());
+        else autresIdentifiants = true;
+      }
       if (s.numerotationDCE) {
-        ++rang;
         const Value& ref = l["refDCE"];
         numeros.insert_or_assign(std::move(id), ref.truthy() ? champTexte(ref) : lot + "." + std::to_string(rang));
       } else {
-        numeros.insert_or_assign(std::move(id), std::to_string(++continu));
+        numeros.insert_or_assign(std::move(id), std::to_string(continu));
       }
     }
   }

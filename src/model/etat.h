@@ -180,6 +180,10 @@ std::string lotLabelHTML(const State& s, const json::Value& sec);
 std::string lotLabelAvecTvaHTML(const State& s, const json::Value& sec);
 // Line identifier -> article number, as every document shows it.
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s);
+// The same numbers for the lines of the lots at positions [debut, fin) only
+// (a screen drawing a few lots of a large quote): what the whole table holds
+// for their identifiers.
+std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s, std::size_t debut, std::size_t fin);
 
 // ---- Quote numbers --------------------------------------------------------
 bool numeroEstBrouillon(const json::Value& devisNumero);

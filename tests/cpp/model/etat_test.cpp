@@ -2,6 +2,7 @@
 // the operations on lots, lines and instalments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <set>
 
@@ -187,6 +188,48 @@ TEST(Etat, NumerotationContinueEtParLotDuDce) {
   EXPECT_EQ(n["Cr0"], "3.1");
   EXPECT_EQ(n["Cr1"], "2.1.3");
   EXPECT_EQ(n["Cr2"], "3.3");
+}
+
+// The numbers of a few lots (a screen drawing them) are those the whole
+// table gives their lines, in both numberings, with an identifier shared
+// by lines of two lots (the later line's number is kept).
+TEST(Etat, NumerosDeQuelquesLots) {
+  State s = qvtest::etatAvec(J("[]"));
+  auto lotDe = [](const std::string& id, Value numero, std::vector<std::string> ids) {
+    Value lignes = Value::array();
+    for (const std::string& l : ids) lignes.push(qvtest::ligne(l, l.empty() || l[0] == 'v' ? "" : "Art", "1", "1"));
+    return qvtest::lot(id, numero, "T", lignes);
+  };
+  s.sections.push(lotDe("A", 1, {"a1", "v1", "a2"}));
+  s.sections.push(lotDe("B", 2, {"b1", "double"}));
+  s.sections.push(lotDe("C", 3, {}));
+  s.sections.push(lotDe("D", 4, {"d1", "double", "d2"}));
+  for (bool dce : {false, true}) {
+    s.numerotationDCE = dce;
+    const auto tout = numerosLignesDevis(s);
+    for (std::size_t debut = 0; debut <= 4; ++debut) {
+      for (std::size_t fin = debut; fin <= 5; ++fin) {
+        const auto partie = numerosLignesDevis(s, debut, fin);
+        std::size_t attendues = 0;
+        for (std::size_t i = debut; i < std::min<std::size_t>(fin, 4); ++i) {
+          for (const Value& l : s.sections[i]["lignes"].items()) {
+            const std::string id = l["id"].str();
+            if (!tout.count(id)) continue;
+            ++attendues;
+            ASSERT_TRUE(partie.count(id)) << dce << " " << debut << "-" << fin << " " << id;
+            EXPECT_EQ(partie.at(id), tout.at(id)) << dce << " " << debut << "-" << fin << " " << id;
+          }
+        }
+        // "double" counted once when both its lots are in the range.
+        const bool lesDeux = debut <= 1 && fin > 3;
+        EXPECT_EQ(partie.size(), attendues - (lesDeux ? 1 : 0)) << dce << " " << debut << "-" << fin;
+      }
+    }
+  }
+  // The shared identifier takes the later line's number, even drawn with
+  // the first lot alone.
+  s.numerotationDCE = false;
+  EXPECT_EQ(numerosLignesDevis(s, 1, 2).at("double"), "6");
 }
 
 TEST(Etat, LibellesDeLot) {
