@@ -35,20 +35,12 @@
   const CACHER_LOIN = typeof forcer === 'boolean' ? forcer
     : /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\//.test(navigator.userAgent);
 
-  // A field put to sleep: its text as value (held by a child, which clips it
-  // to the content box as the field does; none when empty, so that the
-  // placeholder shows), its value attribute as default.
-  class ChampEnVeille extends HTMLElement {
-    get value() { return this.textContent; }
-    set value(v) {
-      const texte = String(v);
-      if (!texte) { this.replaceChildren(); return; }
-      const s = document.createElement('span');
-      s.textContent = texte;
-      this.replaceChildren(s);
-    }
-    get defaultValue() { return this.getAttribute('value') ?? ''; }
-  }
+  // A field put to sleep holds the text it shows as its only child (none
+  // when empty, so that the placeholder shows), its value attribute as it
+  // was. It is a plain element, not a custom one: tens of thousands of them
+  // in a large quote would each cost a constructor call as the markup is
+  // parsed. Its text differing from its value attribute means it was typed
+  // into (glue.js, lotsDessines).
 
   const veilleLots = {
     // Fields with a list of suggestions keep their own drawing (the engines
@@ -57,7 +49,7 @@
       for (const c of lot.querySelectorAll('input[type="text"]:not([list])')) {
         const v = document.createElement('qv-champ');
         for (const a of c.attributes) v.setAttribute(a.name, a.value);
-        v.value = c.value;
+        v.textContent = c.value;
         c.replaceWith(v);
       }
       if (CACHER_LOIN) lot.setAttribute('hidden', 'until-found');
@@ -75,7 +67,6 @@
     installer() {
       const conteneur = document.getElementById('sectionsContainer');
       if (!conteneur || typeof IntersectionObserver !== 'function') return;
-      if (!customElements.get('qv-champ')) customElements.define('qv-champ', ChampEnVeille);
       // The module draws far lots light straight away above this many
       // fields, now that they are woken here; it writes there how many
       // fields the quote's lots hold, drawn or not yet.

@@ -8,8 +8,11 @@
 #include "model/nombres.h"
 #include "model/sous_detail.h"
 #include "model/texte.h"
+#include "ui/balisage.h"
 
 namespace qv::editeur {
+
+namespace b = qv::balise;
 
 namespace {
 
@@ -19,93 +22,271 @@ constexpr std::size_t HAUTEUR_LOT_PLIE = 40;
 constexpr std::size_t HAUTEUR_LOT_VIDE = 110;
 constexpr std::size_t HAUTEUR_LIGNE = 32;
 
-std::string e(const std::string& s) { return qv::esc(std::string_view(s)); }
-std::string e(std::string_view s) { return qv::esc(s); }
-std::string e(const json::Value& v) { return qv::esc(champTexte(v)); }
-
-// data-* attributes of a lot and a line.
-std::string attrSec(const std::string& id) { return " data-sec=\"" + e(id) + "\""; }
-std::string attrLigne(const std::string& sec, const std::string& ligne) {
-  return attrSec(sec) + " data-line=\"" + e(ligne) + "\"";
+// The text a field shows, as a view: a string field read in place (most of
+// a quote's fields), any other value written into `tampon`.
+std::string_view texteChamp(const json::Value& v, std::string& tampon) {
+  if (v.isString()) return v.str();
+  tampon = champTexte(v);
+  return tampon;
 }
 
 bool aSonTaux(const json::Value& sec) { return !estVideOuNul(sec["tvaRate"]); }
 
-// A text field from its attributes (type first, value among them). In the
+// A text field with its attributes (type first, value among them). In the
 // light form, a <qv-champ> with the same attributes holding the text the
-// field shows: its value without line breaks, none when empty (so that the
-// placeholder shows).
-std::string champHTML(FormeChamps forme, const std::string& attributs, const json::Value& valeur) {
-  if (forme == FormeChamps::Champs) return "<input" + attributs + ">";
-  std::string texte = champTexte(valeur);
-  std::erase_if(texte, [](char c) { return c == '\n' || c == '\r'; });
-  std::string h = "<qv-champ" + attributs + ">";
-  if (!texte.empty()) h += "<span>" + e(texte) + "</span>";
-  return h + "</qv-champ>";
+// field shows as its only child: its value without line breaks, nothing
+// when empty (so that the placeholder shows).
+void champ(std::string& h, FormeChamps forme, b::Attrs attrs, std::string_view valeur) {
+  if (forme == FormeChamps::Champs) {
+    b::vide(h, "input", attrs);
+    return;
+  }
+  b::ouvrir(h, "qv-champ", attrs);
+  if (valeur.find_first_of("\r\n") == std::string_view::npos) {
+    b::ajouterTexte(h, valeur);
+  } else {
+    std::string texte(valeur);
+    std::erase_if(texte, [](char c) { return c == '\n' || c == '\r'; });
+    b::ajouterTexte(h, texte);
+  }
+  b::fermer(h, "qv-champ");
 }
 
-std::string champLigne(FormeChamps forme, const std::string& secId, const std::string& id, const char* champ,
-                       const json::Value& valeur, const std::string& largeur, const std::string& extra) {
-  std::string a = " type=\"text\" data-role=\"ligne\" data-field=\"" + std::string(champ) + "\"" +
-                  attrLigne(secId, id) + " value=\"" + e(valeur) + "\"";
-  if (!largeur.empty()) a += " style=\"width:" + largeur + "\"";
-  a += extra;
-  return champHTML(forme, a, valeur);
-}
+constexpr const char* kTitreSousDetail = "Prix calculé par le sous-détail — cliquez sur 🧮 pour le modifier";
+constexpr const char* kIndicationDesignation = "Désignation de la prestation";
+constexpr const char* kIndicationIncomplete = "⚠ Désignation obligatoire — sinon la ligne est exclue du devis";
 
-std::string ligneHTML(const json::Value& l, const std::string& secId, const NumerosArticles& numeros,
-                      FormeChamps forme) {
-  const std::string id = champTexte(l["id"]);
+// One line of a lot: number, four fields (their widths from their cell's
+// class), total, breakdown and remove buttons. Every field carries its lot
+// and line, which the page's events read.
+void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, const NumerosArticles& numeros,
+                 FormeChamps forme) {
+  std::string tId, tDes, tUnite, tQte, tPu;
+  const std::string_view id = texteChamp(l["id"], tId);
   const bool retenue = ligneRetenue(l);
   const bool incomplete = !retenue && (num(l["quantite"]) != 0 || num(l["pu"]) != 0);
   const bool aSd = !l["sousDetail"].isNull() && l.has("sousDetail");
-  std::string h = "<tr data-line=\"" + e(id) + "\"" + (incomplete ? " class=\"ligne-incomplete\"" : "") + ">";
-  auto n = numeros.find(id);
-  h += "<td style=\"color:#888;font-size:11px;text-align:center\">" + (n == numeros.end() ? "" : e(n->second)) + "</td>";
-  // Designation.
-  std::string extra = " class=\"full\" title=\"" + e(l["designation"]) + "\"";
-  if (incomplete) {
-    extra += " placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\""
-             " style=\"border-color:#C55A11;background:#fff\"";
-  } else {
-    extra += " placeholder=\"Désignation de la prestation\"";
-  }
-  h += "<td>" + champLigne(forme, secId, id, "designation", l["designation"], "", extra) + "</td>";
-  h += "<td>" + champLigne(forme, secId, id, "unite", l["unite"], "84px", " title=\"" + e(l["unite"]) + "\"") + "</td>";
-  auto marque = [](const json::Value& v) {
-    return valeurSaisieInvalide(v) ? std::string(" class=\"saisie-invalide\" title=\"") + kInfoSaisieInvalide + "\""
-                                   : std::string();
-  };
-  h += "<td>" + champLigne(forme, secId, id, "quantite", l["quantite"], "82px", " inputmode=\"decimal\"" + marque(l["quantite"])) + "</td>";
+  const std::string_view des = texteChamp(l["designation"], tDes);
+  const std::string_view unite = texteChamp(l["unite"], tUnite);
+  const std::string_view qte = texteChamp(l["quantite"], tQte);
+  const std::string_view pu = texteChamp(l["pu"], tPu);
+  const bool qteInvalide = valeurSaisieInvalide(l["quantite"]);
+  const bool puInvalide = valeurSaisieInvalide(l["pu"]);
+
+  b::ouvrir(h, "tr", {{"data-line", id}, b::si(incomplete, "class", "ligne-incomplete")});
+  auto n = numeros.find(std::string(id));
+  b::texte(h, "td", {{"class", "l-num"}}, n == numeros.end() ? std::string_view() : std::string_view(n->second));
+
+  b::ouvrir(h, "td");
+  champ(h, forme,
+        {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "designation"}, {"data-sec", secId}, {"data-line", id},
+         {"value", des}, {"class", "full"}, {"title", des},
+         {"placeholder", incomplete ? kIndicationIncomplete : kIndicationDesignation}},
+        des);
+  b::fermer(h, "td");
+
+  b::ouvrir(h, "td", {{"class", "ch-unite"}});
+  champ(h, forme,
+        {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "unite"}, {"data-sec", secId}, {"data-line", id},
+         {"value", unite}, {"title", unite}},
+        unite);
+  b::fermer(h, "td");
+
+  b::ouvrir(h, "td", {{"class", "ch-qte"}});
+  champ(h, forme,
+        {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "quantite"}, {"data-sec", secId}, {"data-line", id},
+         {"value", qte}, {"inputmode", "decimal"}, b::si(qteInvalide, "class", "saisie-invalide"),
+         b::si(qteInvalide, "title", kInfoSaisieInvalide)},
+        qte);
+  b::fermer(h, "td");
+
+  b::ouvrir(h, "td", {{"class", "ch-pu"}});
   if (aSd) {
-    std::string pu = " inputmode=\"decimal\" readonly";
-    pu += valeurSaisieInvalide(l["pu"]) ? " class=\"pu-sd saisie-invalide\"" : " class=\"pu-sd\"";
-    pu += " title=\"Prix calculé par le sous-détail — cliquez sur 🧮 pour le modifier\"";
-    h += "<td>" + champLigne(forme, secId, id, "pu", l["pu"], "88px", pu) + "</td>";
+    champ(h, forme,
+          {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "pu"}, {"data-sec", secId}, {"data-line", id},
+           {"value", pu}, {"inputmode", "decimal"}, b::drapeau("readonly", true),
+           {"class", puInvalide ? "pu-sd saisie-invalide" : "pu-sd"}, {"title", kTitreSousDetail}},
+          pu);
   } else {
-    h += "<td>" + champLigne(forme, secId, id, "pu", l["pu"], "88px", " inputmode=\"decimal\"" + marque(l["pu"])) + "</td>";
+    champ(h, forme,
+          {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "pu"}, {"data-sec", secId}, {"data-line", id},
+           {"value", pu}, {"inputmode", "decimal"}, b::si(puInvalide, "class", "saisie-invalide"),
+           b::si(puInvalide, "title", kInfoSaisieInvalide)},
+          pu);
   }
-  h += "<td data-role=\"lignetotal\"" + attrLigne(secId, id) + " style=\"text-align:right;font-weight:bold\">" +
-       e(money(totalLigneRetenu(l))) + "</td>";
-  h += "<td><button type=\"button\" class=\"sd-btn" + std::string(aSd ? " active" : "") + "\" data-action=\"openSousDetail\"" +
-       attrLigne(secId, id) + " title=\"" +
-       (aSd ? "Sous-détail de prix défini — cliquer pour modifier" : "Définir un sous-détail de prix pour cet article") +
-       "\">🧮</button></td>";
-  h += "<td><button type=\"button\" class=\"icon-btn\" data-action=\"removeLine\"" + attrLigne(secId, id) +
-       " aria-label=\"Supprimer la ligne\" style=\"color:#c62828\">×</button></td>";
-  h += "</tr>";
-  return h;
+  b::fermer(h, "td");
+
+  b::texte(h, "td", {{"data-role", "lignetotal"}, {"data-sec", secId}, {"data-line", id}, {"class", "l-total"}},
+           money(totalLigneRetenu(l)));
+  b::ouvrir(h, "td");
+  b::texte(h, "button",
+           {{"type", "button"}, {"class", aSd ? "sd-btn active" : "sd-btn"}, {"data-action", "openSousDetail"},
+            {"data-sec", secId}, {"data-line", id},
+            {"title", aSd ? "Sous-détail de prix défini — cliquer pour modifier"
+                          : "Définir un sous-détail de prix pour cet article"}},
+           "🧮");
+  b::fermer(h, "td");
+  b::ouvrir(h, "td");
+  b::texte(h, "button",
+           {{"type", "button"}, {"class", "icon-btn suppr"}, {"data-action", "removeLine"}, {"data-sec", secId},
+            {"data-line", id}, {"aria-label", "Supprimer la ligne"}},
+           "×");
+  b::fermer(h, "td");
+  b::fermer(h, "tr");
 }
 
-std::string blocHeadHTML(const json::Value& bloc) {
-  const std::string id = champTexte(bloc["id"]);
-  return "<div class=\"bloc-head\">🏢 <input type=\"text\" data-role=\"blocnom\" data-bloc=\"" + e(id) +
-         "\" value=\"" + e(bloc["nom"]) + "\"><button type=\"button\" class=\"icon-btn\" data-action=\"removeBloc\" data-bloc=\"" +
-         e(id) + "\" aria-label=\"Supprimer ce bâtiment\" title=\"Supprimer ce bâtiment (les lots qu'il contient encore seront "
-         "déplacés vers le bâtiment précédent)\">🗑</button></div>";
+void ecrireTeteBloc(std::string& h, const json::Value& bloc) {
+  std::string tId, tNom;
+  const std::string_view id = texteChamp(bloc["id"], tId);
+  b::ouvrir(h, "div", {{"class", "bloc-head"}});
+  b::ajouterTexte(h, "🏢 ");
+  b::vide(h, "input", {{"type", "text"}, {"data-role", "blocnom"}, {"data-bloc", id}, {"value", texteChamp(bloc["nom"], tNom)}});
+  b::texte(h, "button",
+           {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "removeBloc"}, {"data-bloc", id},
+            {"aria-label", "Supprimer ce bâtiment"},
+            {"title", "Supprimer ce bâtiment (les lots qu'il contient encore seront déplacés vers le bâtiment précédent)"}},
+           "🗑");
+  b::fermer(h, "div");
 }
 
 std::string minusculesTrim(std::string_view s) { return texte::minuscules(trimJs(s)); }
+
+// The head of a lot: fold button, number, title, rate, building, total.
+void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::string_view id, bool plie,
+                   double taux, FormeChamps forme) {
+  std::string tNum, tTitre;
+  b::ouvrir(h, "div", {{"class", "section-head"}});
+  b::texte(h, "button",
+           {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "toggleCollapse"}, {"data-sec", id},
+            {"aria-label", "Déplier/replier"}},
+           plie ? "▼" : "▲");
+  b::ajouterTexte(h, "N° ");
+  const std::string_view numero = texteChamp(sec["numero"], tNum);
+  champ(h, forme,
+        {{"type", "text"}, {"class", "sec-numero"}, {"data-role", "sectionnumero"}, {"data-sec", id},
+         {"inputmode", "numeric"}, {"value", numero},
+         {"title", "Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment."}},
+        numero);
+  if (s.blocNumerotation == "parBloc" && multiBlocsActifs(s) && !estVideOuNul(sec["blocId"])) {
+    b::texte(h, "span", {{"class", "sec-affiche"}, {"title", "Numéro affiché sur les documents, lié au bâtiment."}},
+             "→ " + numeroAffiche(s, sec));
+  }
+  const std::string_view titre = texteChamp(sec["titre"], tTitre);
+  champ(h, forme, {{"type", "text"}, {"class", "sec-titre"}, {"data-role", "sectiontitle"}, {"data-sec", id}, {"value", titre}},
+        titre);
+  b::texte(h, "button",
+           {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "toggleRename"}, {"data-sec", id},
+            {"title", "Choisir un autre nom de lot dans la liste"}},
+           "▾");
+  b::texte(h, "span",
+           {{"title", "Taux de TVA appliqué à ce lot — par défaut, celui du devis (voir Récapitulatif) ; modifiable ici lot par lot."}},
+           "TVA");
+  b::vide(h, "input",
+          {{"type", "text"}, {"class", aSonTaux(sec) ? "sec-tva propre" : "sec-tva herite"}, {"data-role", "sectiontva"},
+           {"data-sec", id}, {"list", "tvaTauxCourants"}, {"inputmode", "decimal"}, {"title", "Taux de TVA de ce lot"},
+           {"value", pctFr(taux)}});
+  b::ajouterTexte(h, " %");
+  if (s.multiBlocs) {
+    const std::string blocId = champTexte(sec["blocId"]);
+    b::ouvrir(h, "select", {{"class", "sec-bloc-select"}, {"data-role", "sectionbloc"}, {"data-sec", id},
+                            {"title", "Bâtiment auquel appartient ce lot"}});
+    for (const json::Value& bl : s.blocs.items()) {
+      const std::string bid = champTexte(bl["id"]);
+      b::texte(h, "option", {{"value", bid}, b::drapeau("selected", bid == blocId)}, champTexte(bl["nom"]));
+    }
+    b::texte(h, "option", {{"value", "__nouveau__"}}, "➕ Ajouter un bloc…");
+    b::fermer(h, "select");
+  }
+  b::texte(h, "span", {{"class", "sec-total"}, {"data-role", "sectiontotal"}, {"data-sec", id}},
+           totalLotTexte(sectionTotal(sec)));
+  b::texte(h, "button",
+           {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "removeSection"}, {"data-sec", id},
+            {"aria-label", "Supprimer la section"}},
+           "🗑");
+  b::fermer(h, "div");
+}
+
+// The lot's band with the list of usual lot names, while it is open.
+void ecrireBandeRenommage(std::string& h, std::string_view id) {
+  b::ouvrir(h, "div", {{"class", "rename-band"}});
+  b::ajouterTexte(h, "Renommer ce lot : ");
+  b::ouvrir(h, "select", {{"data-action", "renameSection"}, {"data-sec", id}});
+  b::texte(h, "option", {{"value", ""}}, "— choisir un nom type —");
+  for (std::string_view c : LOT_CHOICES) b::texte(h, "option", {{"value", c}}, c);
+  b::fermer(h, "select");
+  b::fermer(h, "div");
+}
+
+// The body of an unfolded lot: its own rate's note, the lines' table, the
+// incomplete lines' warning, the actions and the library when open.
+void ecrireCorpsLot(std::string& h, const State& s, const json::Value& sec, std::string_view id, double taux,
+                    const NumerosArticles& numeros, FormeChamps forme) {
+  b::ouvrir(h, "div", {{"class", "section-body"}});
+  if (aSonTaux(sec)) {
+    b::ouvrir(h, "div", {{"class", "hint sec-note"}});
+    if (taux == 0) {
+      b::texte(h, "i", {}, "Taux personnalisé pour ce lot. " + MENTION_TVA_AUTOLIQUIDATION());
+    } else {
+      std::string tMotif;
+      const std::string_view motif = texteChamp(sec["tvaMotif"], tMotif);
+      b::ajouterTexte(h, "Motif du taux de TVA de ce lot (optionnel, imprimé sur le devis) ");
+      champ(h, forme, {{"type", "text"}, {"class", "full"}, {"data-role", "sectiontvamotif"}, {"data-sec", id}, {"value", motif}},
+            motif);
+    }
+    b::fermer(h, "div");
+  }
+  const std::string& sym = DEV();
+  b::ouvrir(h, "table");
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {{"class", "col-num"}}, "N°");
+  b::texte(h, "th", {}, "Désignation");
+  b::texte(h, "th", {{"class", "col-unite"}}, "Unité");
+  b::texte(h, "th", {{"class", "col-qte"}}, "Quantité");
+  b::texte(h, "th", {{"class", "col-montant"}}, "PU HT (" + sym + ")");
+  b::texte(h, "th", {{"class", "col-montant"}}, "Total HT (" + sym + ")");
+  b::texte(h, "th", {{"class", "col-bouton"}}, "");
+  b::texte(h, "th", {{"class", "col-bouton"}}, "");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
+  for (const json::Value& l : sec["lignes"].items()) ecrireLigne(h, l, id, numeros, forme);
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  const std::size_t incompletes = lignesIncompletes(sec).size();
+  if (incompletes > 0) {
+    b::ouvrir(h, "div", {{"class", "alerte-incompletes"}});
+    b::ajouterTexte(h, "⚠ " + std::to_string(incompletes) + " ligne(s) ont un prix mais pas de désignation : elles ne sont ");
+    b::texte(h, "b", {}, "pas comptées");
+    b::ajouterTexte(h, " dans le total et n'apparaîtront pas sur le devis. Complétez la désignation ou supprimez la ligne.");
+    b::fermer(h, "div");
+  }
+  b::ouvrir(h, "div", {{"class", "sec-actions"}});
+  b::texte(h, "button", {{"type", "button"}, {"data-action", "addLine"}, {"data-sec", id}}, "+ Ligne");
+  b::texte(h, "button", {{"type", "button"}, {"data-action", "toggleLibrary"}, {"data-sec", id}}, "🔍 Liste d'articles");
+  b::fermer(h, "div");
+  if (!s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == id) {
+    b::element(h, "div", {{"data-library", id}}, libraryPanelHTML(s, sec));
+  }
+  b::fermer(h, "div");
+}
+
+void ecrireLot(std::string& h, const State& s, const json::Value& sec, const NumerosArticles& numeros, FormeChamps forme) {
+  const std::string id = champTexte(sec["id"]);
+  const bool plie = s.fenetres.collapsed[id].truthy();
+  const double taux = tauxTvaEffectif(sec, s.tvaRate);
+  // The page lays out only the lots near the screen; the others take the
+  // height they had, or meanwhile this estimate (a value of each lot, so an
+  // attribute of its own rather than a class).
+  const std::size_t nbLignes = sec["lignes"].isArray() ? sec["lignes"].size() : 0;
+  const std::size_t estimee = plie ? HAUTEUR_LOT_PLIE : HAUTEUR_LOT_VIDE + HAUTEUR_LIGNE * nbLignes;
+  b::ouvrir(h, "div", {{"class", "section"}, {"data-sec", id},
+                       {"style", "contain-intrinsic-height:auto " + std::to_string(estimee) + "px"}});
+  ecrireTeteLot(h, s, sec, id, plie, taux, forme);
+  if (champTexte(s.fenetres.renameOpenFor) == id && !s.fenetres.renameOpenFor.isNull()) ecrireBandeRenommage(h, id);
+  if (!plie) ecrireCorpsLot(h, s, sec, id, taux, numeros, forme);
+  b::fermer(h, "div");
+}
 
 }  // namespace
 
@@ -146,127 +327,70 @@ std::string libraryPanelHTML(const State& s, const json::Value& sec) {
     if (!q.empty() || champTexte((*a)["lot"]) == courant) montres.push_back(a);
   }
 
-  std::string h = "<div class=\"lib-panel\"><div class=\"lib-tabs\">";
+  const std::string secId = champTexte(sec["id"]);
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "lib-panel"}});
+  b::ouvrir(h, "div", {{"class", "lib-tabs"}});
   auto onglet = [&](const char* valeur, const char* libelle, long n) {
-    h += "<button type=\"button\" data-action=\"setFiabFilter\"" + attrSec(champTexte(sec["id"])) + " data-fiab=\"" +
-         valeur + "\"" + (filtre == valeur ? " class=\"active\"" : "") + ">" + libelle + " (" + std::to_string(n) + ")</button>";
+    b::texte(h, "button",
+             {{"type", "button"}, {"data-action", "setFiabFilter"}, {"data-sec", secId}, {"data-fiab", valeur},
+              b::si(filtre == valeur, "class", "active")},
+             std::string(libelle) + " (" + std::to_string(n) + ")");
   };
   onglet("tous", "Tous les articles", nTous);
   onglet("etudie", "✓ Vérifiés", nEtudie);
   onglet("estime", "⚠ Non vérifiés", nTous - nEtudie);
-  h += "</div>";
-  h += "<input type=\"text\" id=\"librarySearchInput\" class=\"full\" placeholder=\"Rechercher un article dans tous les lots...\" value=\"" +
-       e(s.fenetres.librarySearch) + "\">";
-  h += "<div class=\"articles-flex\"><div class=\"lot-scroll-col\">";
-  const std::string secId = champTexte(sec["id"]);
+  b::fermer(h, "div");
+  b::vide(h, "input", {{"type", "text"}, {"id", "librarySearchInput"}, {"class", "full"},
+                       {"placeholder", "Rechercher un article dans tous les lots..."}, {"value", s.fenetres.librarySearch}});
+  b::ouvrir(h, "div", {{"class", "articles-flex"}});
+  b::ouvrir(h, "div", {{"class", "lot-scroll-col"}});
   for (const std::string& lot : LOTS_OFFICIELS()) {
     const long n = parLot.count(lot) ? parLot[lot] : 0;
     const bool actif = q.empty() && lot == courant;
-    h += "<div class=\"lot-row" + std::string(actif ? " active" : "") + "\" tabindex=\"0\" role=\"button\" data-action=\"setLot\"" + attrSec(secId) +
-         " data-lot=\"" + e(lot) + "\"" + (n == 0 ? " style=\"opacity:0.4\"" : "") + ">" + e(lot) + " (" +
-         std::to_string(n) + ")</div>";
+    const char* classe = actif ? (n == 0 ? "lot-row active vide" : "lot-row active") : (n == 0 ? "lot-row vide" : "lot-row");
+    b::texte(h, "div",
+             {{"class", classe}, {"tabindex", "0"}, {"role", "button"}, {"data-action", "setLot"}, {"data-sec", secId},
+              {"data-lot", lot}},
+             lot + " (" + std::to_string(n) + ")");
   }
-  h += "</div><div class=\"lib-list\">";
-  if (montres.empty()) h += "<div class=\"hint\" style=\"padding:8px\">Aucun article ne correspond.</div>";
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "lib-list"}});
+  if (montres.empty()) b::texte(h, "div", {{"class", "hint lib-aucun"}}, "Aucun article ne correspond.");
   for (const json::Value* a : montres) {
     const bool etudie = (*a)["fiabilite"].stringOr("") == "etudie";
-    h += "<div class=\"lib-item\" tabindex=\"0\" role=\"button\" data-action=\"insertSousDetailArticle\"" + attrSec(secId) + " data-titre=\"" +
-         e((*a)["titre"]) + "\">";
-    h += etudie ? "<span class=\"fiab-badge fiab-etudie\" title=\"Sous-détail vérifié : composants et prix contrôlés\">vérifié</span>"
-                : "<span class=\"fiab-badge fiab-estime\" title=\"Prix estimé automatiquement — à vérifier avant envoi au client\">non vérifié</span>";
-    h += "<span>" + e((*a)["titre"]);
-    if (!q.empty()) h += "<span style=\"color:#888\"> — " + e((*a)["lot"]) + "</span>";
-    h += "</span><span class=\"lib-prix\">" + e(money(computeSousDetail(*a).totalHT)) + " " + e(DEV()) + " /" +
-         e((*a)["unite"]) + "</span></div>";
+    const std::string titre = champTexte((*a)["titre"]);
+    b::ouvrir(h, "div", {{"class", "lib-item"}, {"tabindex", "0"}, {"role", "button"}, {"data-action", "insertSousDetailArticle"},
+                         {"data-sec", secId}, {"data-titre", titre}});
+    if (etudie) {
+      b::texte(h, "span", {{"class", "fiab-badge fiab-etudie"}, {"title", "Sous-détail vérifié : composants et prix contrôlés"}},
+               "vérifié");
+    } else {
+      b::texte(h, "span",
+               {{"class", "fiab-badge fiab-estime"}, {"title", "Prix estimé automatiquement — à vérifier avant envoi au client"}},
+               "non vérifié");
+    }
+    b::ouvrir(h, "span");
+    b::ajouterTexte(h, titre);
+    if (!q.empty()) b::texte(h, "span", {{"class", "lib-lot"}}, " — " + champTexte((*a)["lot"]));
+    b::fermer(h, "span");
+    b::texte(h, "span", {{"class", "lib-prix"}},
+             money(computeSousDetail(*a).totalHT) + " " + DEV() + " /" + champTexte((*a)["unite"]));
+    b::fermer(h, "div");
   }
-  h += "</div></div>";
-  h += "<div class=\"hint\" style=\"margin-top:6px\">" + std::to_string(montres.size()) + " article(s) affiché(s)";
-  h += q.empty() ? " dans « " + e(courant) + " »" : std::string(" — recherche sur tous les lots");
-  h += ". Cliquez pour ajouter la ligne au devis (sous-détail et PU repris automatiquement).</div></div>";
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+  std::string compte = std::to_string(montres.size()) + " article(s) affiché(s)";
+  compte += q.empty() ? " dans « " + courant + " »" : std::string(" — recherche sur tous les lots");
+  compte += ". Cliquez pour ajouter la ligne au devis (sous-détail et PU repris automatiquement).";
+  b::texte(h, "div", {{"class", "hint lib-compte"}}, compte);
+  b::fermer(h, "div");
   return h;
 }
 
 std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros, FormeChamps forme) {
-  const std::string id = champTexte(sec["id"]);
-  const bool plie = s.fenetres.collapsed[id].truthy();
-  const double taux = tauxTvaEffectif(sec, s.tvaRate);
-  const bool propre = aSonTaux(sec);
-  // The page lays out only the lots near the screen; the others take the
-  // height they had, or meanwhile this estimate.
-  const std::size_t nbLignes = sec["lignes"].isArray() ? sec["lignes"].size() : 0;
-  const std::size_t estimee = plie ? HAUTEUR_LOT_PLIE : HAUTEUR_LOT_VIDE + HAUTEUR_LIGNE * nbLignes;
-  std::string h = "<div class=\"section\"" + attrSec(id) + " style=\"contain-intrinsic-height:auto " +
-                  std::to_string(estimee) + "px\"><div class=\"section-head\">";
-  h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleCollapse\"" + attrSec(id) +
-       " aria-label=\"Déplier/replier\">" + (plie ? "▼" : "▲") + "</button>";
-  h += "N° " + champHTML(forme, " type=\"text\" class=\"sec-numero\" data-role=\"sectionnumero\"" + attrSec(id) +
-                              " inputmode=\"numeric\" value=\"" + e(sec["numero"]) +
-                              "\" title=\"Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment.\"",
-                          sec["numero"]);
-  if (s.blocNumerotation == "parBloc" && multiBlocsActifs(s) && !estVideOuNul(sec["blocId"])) {
-    h += "<span class=\"sec-affiche\" title=\"Numéro affiché sur les documents, lié au bâtiment.\">→ " +
-         e(numeroAffiche(s, sec)) + "</span>";
-  }
-  h += champHTML(forme, " type=\"text\" class=\"sec-titre\" data-role=\"sectiontitle\"" + attrSec(id) + " value=\"" +
-                           e(sec["titre"]) + "\"",
-                 sec["titre"]);
-  h += "<button type=\"button\" class=\"icon-btn\" data-action=\"toggleRename\"" + attrSec(id) +
-       " title=\"Choisir un autre nom de lot dans la liste\">▾</button>";
-  h += "<span title=\"Taux de TVA appliqué à ce lot — par défaut, celui du devis (voir Récapitulatif) ; modifiable ici lot par lot.\">TVA</span>";
-  h += "<input type=\"text\" class=\"sec-tva " + std::string(propre ? "propre" : "herite") + "\" data-role=\"sectiontva\"" +
-       attrSec(id) + " list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"" + e(pctFr(taux)) + "\"> %";
-  if (s.multiBlocs) {
-    const std::string blocId = champTexte(sec["blocId"]);
-    h += "<select class=\"sec-bloc-select\" data-role=\"sectionbloc\"" + attrSec(id) + " title=\"Bâtiment auquel appartient ce lot\">";
-    for (const json::Value& b : s.blocs.items()) {
-      const std::string bid = champTexte(b["id"]);
-      h += "<option value=\"" + e(bid) + "\"" + (bid == blocId ? " selected" : "") + ">" + e(b["nom"]) + "</option>";
-    }
-    h += "<option value=\"__nouveau__\">➕ Ajouter un bloc…</option></select>";
-  }
-  h += "<span class=\"sec-total\" data-role=\"sectiontotal\"" + attrSec(id) + ">" + e(totalLotTexte(sectionTotal(sec))) + "</span>";
-  h += "<button type=\"button\" class=\"icon-btn\" data-action=\"removeSection\"" + attrSec(id) +
-       " aria-label=\"Supprimer la section\">🗑</button></div>";
-
-  if (champTexte(s.fenetres.renameOpenFor) == id && !s.fenetres.renameOpenFor.isNull()) {
-    h += "<div class=\"rename-band\">Renommer ce lot : <select data-action=\"renameSection\"" + attrSec(id) +
-         "><option value=\"\">— choisir un nom type —</option>";
-    for (std::string_view c : LOT_CHOICES) h += "<option value=\"" + e(c) + "\">" + e(c) + "</option>";
-    h += "</select></div>";
-  }
-  if (plie) return h + "</div>";
-
-  h += "<div class=\"section-body\">";
-  if (propre) {
-    if (taux == 0) {
-      h += "<div class=\"hint\" style=\"margin-bottom:6px\"><i>Taux personnalisé pour ce lot. " +
-           e(MENTION_TVA_AUTOLIQUIDATION()) + "</i></div>";
-    } else {
-      h += "<div class=\"hint\" style=\"margin-bottom:6px\">Motif du taux de TVA de ce lot (optionnel, imprimé sur le devis)"
-           " " + champHTML(forme, " type=\"text\" class=\"full\" data-role=\"sectiontvamotif\"" + attrSec(id) +
-                                      " value=\"" + e(sec["tvaMotif"]) + "\"",
-                           sec["tvaMotif"]) + "</div>";
-    }
-  }
-  const std::string sym = e(DEV());
-  h += "<table><thead><tr><th style=\"width:30px\">N°</th><th>Désignation</th><th style=\"width:96px\">Unité</th>"
-       "<th style=\"width:94px\">Quantité</th><th style=\"width:100px\">PU HT (" + sym + ")</th>"
-       "<th style=\"width:100px\">Total HT (" + sym + ")</th><th style=\"width:30px\"></th><th style=\"width:30px\"></th></tr></thead><tbody>";
-  for (const json::Value& l : sec["lignes"].items()) h += ligneHTML(l, id, numeros, forme);
-  h += "</tbody></table>";
-  const std::size_t incompletes = lignesIncompletes(sec).size();
-  if (incompletes > 0) {
-    h += "<div class=\"alerte-incompletes\">⚠ " + std::to_string(incompletes) +
-         " ligne(s) ont un prix mais pas de désignation : elles ne sont <b>pas comptées</b> dans le total et "
-         "n'apparaîtront pas sur le devis. Complétez la désignation ou supprimez la ligne.</div>";
-  }
-  h += "<div class=\"sec-actions\"><button type=\"button\" data-action=\"addLine\"" + attrSec(id) +
-       ">+ Ligne</button><button type=\"button\" data-action=\"toggleLibrary\"" + attrSec(id) +
-       ">🔍 Liste d'articles</button></div>";
-  if (!s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == id) {
-    h += "<div data-library=\"" + e(id) + "\">" + libraryPanelHTML(s, sec) + "</div>";
-  }
-  h += "</div></div>";
+  std::string h;
+  ecrireLot(h, s, sec, numeros, forme);
   return h;
 }
 
@@ -293,11 +417,11 @@ std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, con
     if (!sec.isObject()) continue;
     const std::string bloc = champTexte(sec["blocId"]);
     if (groupes && (premier || bloc != blocPrecedent)) {
-      if (const json::Value* b = trouverBloc(s, bloc)) h += blocHeadHTML(*b);
+      if (const json::Value* bl = trouverBloc(s, bloc)) ecrireTeteBloc(h, *bl);
     }
     premier = false;
     blocPrecedent = bloc;
-    h += lotHTML(s, sec, numeros, forme);
+    ecrireLot(h, s, sec, numeros, forme);
   }
   return h;
 }
@@ -314,6 +438,17 @@ double cumulBloc(const SuiviTotaux& totaux, std::size_t premier, std::size_t der
   return cumul;
 }
 
+// A lot's label in the recap: "Lot <number> — <title>" (the title isolated),
+// then its rate.
+std::string libelleLotRecap(const State& s, const json::Value& sec) {
+  std::string l;
+  b::ajouterTexte(l, "Lot " + numeroAffiche(s, sec) + " — ");
+  b::texte(l, "bdi", {}, champTexte(sec["titre"]));
+  b::ajouterTexte(l, " ");
+  b::texte(l, "span", {{"class", "tva-faible"}}, "(TVA " + pctFr(tauxTvaEffectif(sec, s.tvaRate)) + " %)");
+  return l;
+}
+
 }  // namespace
 
 std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
@@ -326,10 +461,10 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
   std::string blocCourant;
   auto fermer = [&](std::size_t dernier) {
     if (!ouvert) return;
-    const json::Value* b = trouverBloc(s, blocCourant);
+    const json::Value* bl = trouverBloc(s, blocCourant);
     RangRecap r;
     r.genre = G::TotalBloc;
-    r.libelle = "Sous-total " + (b ? e((*b)["nom"]) : std::string());
+    r.libelle = b::echapper("Sous-total " + (bl ? champTexte((*bl)["nom"]) : std::string()));
     r.premier = rangs[teteOuverte].premier;
     r.dernier = dernier;
     r.montant = montantRecap(cumulBloc(totaux, r.premier, r.dernier));
@@ -343,10 +478,10 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
     const std::string bloc = champTexte(sec["blocId"]);
     if (groupes && (premier || bloc != blocCourant)) {
       fermer(dernierLot);
-      const json::Value* b = trouverBloc(s, bloc);
+      const json::Value* bl = trouverBloc(s, bloc);
       RangRecap t;
       t.genre = G::TeteBloc;
-      t.libelle = b ? e((*b)["nom"]) : std::string();
+      t.libelle = bl ? b::echapper(champTexte((*bl)["nom"])) : std::string();
       t.premier = i;
       teteOuverte = rangs.size();
       rangs.push_back(std::move(t));
@@ -357,8 +492,7 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
     dernierLot = i;
     RangRecap r;
     r.genre = G::Lot;
-    r.libelle = lotLabelHTML(s, sec) + " <span class=\"tva-faible\">(TVA " + e(pctFr(tauxTvaEffectif(sec, s.tvaRate))) +
-                " %)</span>";
+    r.libelle = libelleLotRecap(s, sec);
     r.montant = montantRecap(totaux.totalLot(i));
     r.premier = r.dernier = i;
     rangs.push_back(std::move(r));
@@ -388,10 +522,12 @@ std::string recapHTML(const std::vector<RangRecap>& rangs) {
   std::string h;
   for (const RangRecap& r : rangs) {
     if (r.genre == RangRecap::Genre::TeteBloc) {
-      h += "<div class=\"recap-bloc-head\">" + r.libelle + "</div>";
+      b::element(h, "div", {{"class", "recap-bloc-head"}}, r.libelle);
     } else {
-      h += r.genre == RangRecap::Genre::TotalBloc ? "<div class=\"recap-row recap-bloc-total\">" : "<div class=\"recap-row\">";
-      h += "<span>" + r.libelle + "</span><span>" + e(r.montant) + "</span></div>";
+      b::ouvrir(h, "div", {{"class", r.genre == RangRecap::Genre::TotalBloc ? "recap-row recap-bloc-total" : "recap-row"}});
+      b::element(h, "span", {}, r.libelle);
+      b::texte(h, "span", {}, r.montant);
+      b::fermer(h, "div");
     }
   }
   return h;
@@ -417,15 +553,23 @@ std::vector<std::string> lignesTvaParTaux(const Totaux& t) {
 std::string tvaParTauxHTML(const Totaux& t) {
   const std::vector<std::string> lignes = lignesTvaParTaux(t);
   if (lignes.empty()) return "";
-  std::string h = "Ce devis comporte des lots à taux de TVA différents :";
-  for (const std::string& l : lignes) h += "<div>" + e(l) + "</div>";
+  std::string h;
+  b::ajouterTexte(h, "Ce devis comporte des lots à taux de TVA différents :");
+  for (const std::string& l : lignes) b::texte(h, "div", {}, l);
   return h;
 }
 
 std::string tvaExtraHTML(const State& s, const std::string& mention0) {
-  if (num(s.tvaRate) == 0) return "<div class=\"hint\" style=\"margin:4px 0\"><i>" + e(mention0) + "</i></div>";
-  return "<div class=\"hint\" style=\"margin:4px 0\">Motif du taux appliqué (optionnel, imprimé sur le devis) "
-         "<input type=\"text\" id=\"tvaMotif\" class=\"full\" value=\"" + e(s.tvaMotif) + "\"></div>";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "hint tva-extra"}});
+  if (num(s.tvaRate) == 0) {
+    b::texte(h, "i", {}, mention0);
+  } else {
+    b::ajouterTexte(h, "Motif du taux appliqué (optionnel, imprimé sur le devis) ");
+    b::vide(h, "input", {{"type", "text"}, {"id", "tvaMotif"}, {"class", "full"}, {"value", champTexte(s.tvaMotif)}});
+  }
+  b::fermer(h, "div");
+  return h;
 }
 
 std::string echeancesHTML(const State& s, const std::vector<double>& montants) {
@@ -435,11 +579,18 @@ std::string echeancesHTML(const State& s, const std::vector<double>& montants) {
     const std::string id = champTexte(ech["id"]);
     const double montant = i < montants.size() ? montants[i] : 0;
     ++i;
-    h += "<div class=\"echeance-row\" data-ech=\"" + e(id) + "\"><input type=\"text\" class=\"ech-label\" data-role=\"echlabel\" data-ech=\"" +
-         e(id) + "\" value=\"" + e(ech["label"]) + "\"><input type=\"text\" class=\"ech-pct\" data-role=\"echpct\" data-ech=\"" + e(id) +
-         "\" inputmode=\"decimal\" value=\"" + e(ech["pct"]) + "\"> %<span class=\"ech-montant\">" + e(money(montant)) + " " +
-         e(DEV()) + "</span><button type=\"button\" class=\"icon-btn\" data-action=\"removeEcheance\" data-ech=\"" + e(id) +
-         "\" aria-label=\"Supprimer\" style=\"color:#c62828\">×</button></div>";
+    b::ouvrir(h, "div", {{"class", "echeance-row"}, {"data-ech", id}});
+    b::vide(h, "input", {{"type", "text"}, {"class", "ech-label"}, {"data-role", "echlabel"}, {"data-ech", id},
+                         {"value", champTexte(ech["label"])}});
+    b::vide(h, "input", {{"type", "text"}, {"class", "ech-pct"}, {"data-role", "echpct"}, {"data-ech", id},
+                         {"inputmode", "decimal"}, {"value", champTexte(ech["pct"])}});
+    b::ajouterTexte(h, " %");
+    b::texte(h, "span", {{"class", "ech-montant"}}, money(montant) + " " + DEV());
+    b::texte(h, "button",
+             {{"type", "button"}, {"class", "icon-btn suppr"}, {"data-action", "removeEcheance"}, {"data-ech", id},
+              {"aria-label", "Supprimer"}},
+             "×");
+    b::fermer(h, "div");
   }
   return h;
 }

@@ -341,6 +341,8 @@
           return c.selectedIndex !== (defaut >= 0 ? defaut : (c.options.length ? 0 : -1));
         }
         if (c.type === 'checkbox' || c.type === 'radio') return c.checked !== c.defaultChecked;
+        // A light field (glue-lots.js): its text against its value attribute.
+        if (c.tagName === 'QV-CHAMP') return c.textContent !== (c.getAttribute('value') ?? '');
         return c.value !== c.defaultValue;
       };
       const enfants = conteneur.children;

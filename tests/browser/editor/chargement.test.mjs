@@ -58,7 +58,7 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     // Lots far from the screen hold their fields as <qv-champ> text and are
     // hidden until found: each read back as the field it stands for, each
     // lot as drawn.
-    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>(<span>[^<]*<\/span>)?<\/qv-champ>/g, '<input$1>')
+    const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>[^<]*<\/qv-champ>/g, '<input$1>')
       .replace(/ hidden="until-found"/g, '');
     conteneur.replaceChildren();
     app.renderAll();

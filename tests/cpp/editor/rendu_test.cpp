@@ -50,10 +50,10 @@ TEST(RenduLots, NumerosIncompletesEtEchappement) {
   const State s = devisDeuxLots();
   const std::string h = sectionsHTML(s);
   // Continuous numbering over retained lines only.
-  EXPECT_NE(h.find("<tr data-line=\"l1\"><td style=\"color:#888;font-size:11px;text-align:center\">1</td>"), std::string::npos);
-  EXPECT_NE(h.find("<tr data-line=\"l3\"><td style=\"color:#888;font-size:11px;text-align:center\">2</td>"), std::string::npos);
+  EXPECT_NE(h.find("<tr data-line=\"l1\"><td class=\"l-num\">1</td>"), std::string::npos);
+  EXPECT_NE(h.find("<tr data-line=\"l3\"><td class=\"l-num\">2</td>"), std::string::npos);
   // The priced line without designation: orange, unnumbered, warned about.
-  EXPECT_NE(h.find("<tr data-line=\"l2\" class=\"ligne-incomplete\"><td style=\"color:#888;font-size:11px;text-align:center\"></td>"), std::string::npos);
+  EXPECT_NE(h.find("<tr data-line=\"l2\" class=\"ligne-incomplete\"><td class=\"l-num\"></td>"), std::string::npos);
   EXPECT_NE(h.find("⚠ 1 ligne(s) ont un prix mais pas de désignation"), std::string::npos);
   EXPECT_EQ(compte(h, "alerte-incompletes"), 1u);
   // Text is escaped everywhere, attributes included.
@@ -61,9 +61,13 @@ TEST(RenduLots, NumerosIncompletesEtEchappement) {
   EXPECT_NE(h.find("value=\"Mur &lt;script&gt;\""), std::string::npos);
   // Totals: the line product, the lot without the incomplete line, the
   // unreadable quantity marked.
-  EXPECT_NE(h.find("data-line=\"l1\" style=\"text-align:right;font-weight:bold\">25,00</td>"), std::string::npos);
+  EXPECT_NE(h.find("data-line=\"l1\" class=\"l-total\">25,00</td>"), std::string::npos);
   EXPECT_NE(h.find("data-sec=\"s1\">25,00 € HT</span>"), std::string::npos);
-  EXPECT_NE(h.find("data-field=\"quantite\" data-sec=\"s2\" data-line=\"l4\" value=\"x\" style=\"width:82px\" inputmode=\"decimal\" class=\"saisie-invalide\""), std::string::npos);
+  EXPECT_NE(h.find("data-field=\"quantite\" data-sec=\"s2\" data-line=\"l4\" value=\"x\" inputmode=\"decimal\" class=\"saisie-invalide\""), std::string::npos);
+  // Looks come from the style sheet's classes: the one style a lot carries
+  // is its estimated height, a value of its own.
+  EXPECT_EQ(compte(h, " style=\""), 2u);
+  EXPECT_EQ(compte(h, " style=\"contain-intrinsic-height:auto "), 2u);
   // Inheriting lots show the quote's rate, translucent.
   EXPECT_EQ(compte(h, "class=\"sec-tva herite\""), 2u);
   EXPECT_EQ(h.find("sectionbloc"), std::string::npos);
@@ -138,7 +142,7 @@ TEST(RenduLots, FormeLegere) {
   const std::string legers = lotHTML(s, sec, numeros, FormeChamps::Legers);
 
   const std::regex champ("<input([^>]*)>");
-  const std::regex leger("<qv-champ([^>]*)>(?:<span>([^<]*)</span>)?</qv-champ>");
+  const std::regex leger("<qv-champ([^>]*)>([^<]*)</qv-champ>");
   struct Champ {
     std::string attributs, texte;
   };
@@ -163,10 +167,10 @@ TEST(RenduLots, FormeLegere) {
     EXPECT_EQ(obtenus[i].attributs, attendus[i].attributs) << i;
     EXPECT_EQ(obtenus[i].texte, attendus[i].texte) << i;
   }
-  EXPECT_NE(legers.find("<span>Mur &lt;script&gt; &amp; &quot;béton&quot;suite</span>"), std::string::npos);
-  EXPECT_NE(legers.find("<span>motifsur deux lignes</span>"), std::string::npos);
+  EXPECT_NE(legers.find(">Mur &lt;script&gt; &amp; &quot;béton&quot;suite</qv-champ>"), std::string::npos);
+  EXPECT_NE(legers.find(">motifsur deux lignes</qv-champ>"), std::string::npos);
   // The empty designation: no text, so that its placeholder shows.
-  EXPECT_NE(legers.find("placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\" style=\"border-color:#C55A11;background:#fff\"></qv-champ>"), std::string::npos);
+  EXPECT_NE(legers.find("placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\"></qv-champ>"), std::string::npos);
   // The rate keeps its field; apart from the fields, the same markup.
   EXPECT_EQ(compte(legers, "<input"), 1u);
   EXPECT_NE(legers.find("data-role=\"sectiontva\""), std::string::npos);
@@ -197,6 +201,7 @@ TEST(RenduTotaux, DetailParTauxEtEcheancier) {
   EXPECT_EQ(compte(h, "class=\"echeance-row\""), 4u);
   EXPECT_NE(h.find("300,00 €"), std::string::npos);
   EXPECT_NE(h.find("200,01 €"), std::string::npos);  // the last takes the rounding gap
+  EXPECT_EQ(h.find(" style="), std::string::npos);
 }
 
 TEST(Bibliotheque, FiltresRechercheEtLotCourant) {
@@ -238,8 +243,9 @@ TEST(Bibliotheque, FiltresRechercheEtLotCourant) {
   s.fenetres.librarySearch = "  PEINT ";
   h = libraryPanelHTML(s, sec);
   EXPECT_NE(h.find("1 article(s) affiché(s) — recherche sur tous les lots."), std::string::npos);
-  EXPECT_NE(h.find("<span style=\"color:#888\"> — 1. INSTALLATION DE CHANTIER</span>"), std::string::npos);
+  EXPECT_NE(h.find("<span class=\"lib-lot\"> — 1. INSTALLATION DE CHANTIER</span>"), std::string::npos);
   EXPECT_EQ(h.find("lot-row active"), std::string::npos);  // no current lot during a search
+  EXPECT_EQ(h.find(" style="), std::string::npos);
   s.fenetres.librarySearch = "introuvable";
   EXPECT_NE(libraryPanelHTML(s, sec).find("Aucun article ne correspond."), std::string::npos);
 }

@@ -26,6 +26,7 @@ const DOSSIERS = [
   'src/print',
   'src/internal-docs',
   'src/saving',
+  'src/editor',
 ];
 
 function sources(dossier) {
