@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <emscripten.h>
+
 #include "editor/dom/partage_page.h"
 #include "editor/rendu.h"
 #include "model/blocs.h"
@@ -121,18 +123,33 @@ void renderEntete(State& s) {
   d::valeur("blocNumerotationSelect", s.blocNumerotation == "parBloc" ? "parBloc" : "continue");
 }
 
-// Lines drawn per task when the lots follow a window drawn first: a task
-// of a few tens of milliseconds, so that the page answers between them.
+// Lines drawn in the first task when the lots follow a window drawn first;
+// each next task draws as many lines as fit in DUREE_TACHE_MS at the pace
+// the previous one took (the page's parsing of the markup included), so
+// that the page answers between tasks on a slow or busy machine as on a
+// fast one. The count moves by at most a factor of two from one task to
+// the next, within LIGNES_TACHE_MIN and LIGNES_TACHE_MAX.
 constexpr std::size_t LIGNES_PAR_TACHE = 250;
+constexpr double DUREE_TACHE_MS = 40;
+constexpr std::size_t LIGNES_TACHE_MIN = 20;
+constexpr std::size_t LIGNES_TACHE_MAX = 2000;
 // Lines drawn at once when a quote is loaded: a tall screen's worth, so that
 // what the user sees first costs the page little more than reading the
 // document.
 constexpr std::size_t LIGNES_PREMIER_ECRAN = 30;
 
-// The lots from position `debut` on, about LIGNES_PAR_TACHE lines per task
-// (each after a frame), appended to those drawn before; then the site-needs
-// box in a task of its own.
+// The lines the next task draws, after `lignes` lines took `ms`.
+std::size_t lignesTacheSuivante(std::size_t lignes, double ms) {
+  const double juste = ms > 0 ? static_cast<double>(lignes) * DUREE_TACHE_MS / ms : 2.0 * lignes;
+  const double borne = std::clamp(juste, lignes / 2.0, 2.0 * lignes);
+  return std::clamp(static_cast<std::size_t>(borne), LIGNES_TACHE_MIN, LIGNES_TACHE_MAX);
+}
+
+// The lots from position `debut` on, about `lignesParTache` lines in this
+// task, appended to those drawn before; the next lots after a frame, in a
+// task sized by this one's time; then the site-needs box in a task of its own.
 void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_PAR_TACHE) {
+  const double debutTache = emscripten_get_now();
   State& s = etat();
   val conteneur = d::el("sectionsContainer");
   if (!d::existe(conteneur)) return;
@@ -153,7 +170,9 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
     lignes += 1 + (l.isArray() ? l.size() : 0);
     ++fin;
   }
-  const NumerosArticles numeros = numerosLignesDevis(s);
+  // The numbers of these lots' lines only (the whole table costs about as
+  // much as drawing a thousand lines).
+  const NumerosArticles numeros = numerosLignesDevis(s, debut, fin);
   // After the first piece, the lots of a large quote are drawn light: the
   // page turns those that near the screen into fields.
   const FormeChamps forme = debut > 0 && lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
@@ -177,9 +196,10 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
     for (std::size_t k = 0; k < cles.size() && k < total; ++k) enfants[total - cles.size() + k].set("__qvCle", cles[k]);
   }
   if (fin < n) {
-    dessinDiffere = minuteur().apresImage([fin] {
+    const std::size_t suivantes = lignesTacheSuivante(lignes, emscripten_get_now() - debutTache);
+    dessinDiffere = minuteur().apresImage([fin, suivantes] {
       dessinDiffere = 0;
-      dessinerLotsDepuis(fin);
+      dessinerLotsDepuis(fin, suivantes);
     });
     return;
   }
@@ -312,7 +332,7 @@ void redessinerLot(std::size_t index) {
   const std::string selecteur = ".section[data-sec=\"" + esc(champTexte(sec["id"])) + "\"]";
   val ancien = d::premier(d::el("sectionsContainer"), selecteur);
   if (!absent(ancien)) {
-    const std::string m = lotHTML(s, sec, numerosLignesDevis(s));
+    const std::string m = lotHTML(s, sec, numerosLignesDevis(s, index, index + 1));
     ancien.set("outerHTML", m);
     // The key of its markup, as a full drawing gives it.
     val nouveau = d::premier(d::el("sectionsContainer"), selecteur);
