@@ -44,14 +44,17 @@ function sectionDonnees(o) {
 }
 
 // The texts of a data section: runs between NUL bytes that are whole valid
-// UTF-8 without control characters and hold at least one letter.
+// UTF-8 without control characters and hold at least one letter. Two bytes
+// alone between a NUL and two more are a little-endian 32-bit number below
+// 65,536 (an address in a table of texts), not a text.
 function textesDe(octets) {
   const dec = new TextDecoder('utf-8', { fatal: true });
   const textes = [];
   let debut = 0;
   for (let i = 0; i <= octets.length; i++) {
     if (i < octets.length && octets[i] !== 0) continue;
-    if (i - debut >= 2) {
+    const nombre = i - debut === 2 && i + 1 < octets.length && octets[i + 1] === 0;
+    if (i - debut >= 2 && !nombre) {
       try {
         const t = dec.decode(octets.subarray(debut, i));
         if (!/[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\ufffd]/.test(t) && /\p{L}/u.test(t)) textes.push(t);
