@@ -21,7 +21,9 @@
 //     the page, until the paint; and the ratio of the whole quote to it;
 //   - the longest gap between two frames from the product's first screen
 //     until the whole quote is painted (what an input waits for at most), and
-//     in Chromium the longest task over that span (Long Tasks).
+//     in Chromium the longest task over that span (Long Tasks);
+//   - the fields in the lots, and the page's elements and nodes, once the
+//     whole quote is drawn.
 // Left out: the network and the service (the text is in the page already),
 // the module's start-up (the editor is ready before), what the loader does
 // around loadFromText (its saved state, its list), the site-needs box
@@ -95,6 +97,12 @@ async function mesurer(moteur) {
       if (avecTaches) r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= debutSuite).map((e) => e.duration));
       r.champs = conteneur.querySelectorAll('input').length;
       r.legers = conteneur.querySelectorAll('qv-champ').length;
+      // What the page holds once every lot is drawn (the engine's memory
+      // grows with it): elements, and nodes of every kind (texts included).
+      r.elements = document.getElementsByTagName('*').length;
+      let noeuds = 0;
+      for (const w = document.createTreeWalker(document); w.nextNode();) noeuds++;
+      r.noeuds = noeuds;
 
       // The page back to a blank quote, idle.
       app.loadFromData(base);
@@ -157,6 +165,8 @@ if (process.argv[2] === '--mesurer') {
     tacheMax: ['plus longue tâche après le premier écran', 'ms'],
     champs: ['champs <input> dans les lots, tout dessiné', ''],
     legers: ['champs légers <qv-champ>, tout dessiné', ''],
+    elements: ['éléments de la page, tout dessiné', ''],
+    noeuds: ['nœuds de la page (textes compris), tout dessiné', ''],
   };
   moteurs.forEach((moteur, e) => {
     console.log(`ouverture d'un devis de ${LOTS * LIGNES} lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
