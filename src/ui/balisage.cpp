@@ -80,6 +80,12 @@ void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_v
 
 void ouvrirClasse(std::string& sortie, const char* nom, const char* classe) { debut(sortie, nom, {{"class", classe}}); }
 
+void ouvrir(std::string& sortie, const char* nom) { debut(sortie, nom, {}); }
+
+void fermer(std::string& sortie, const char* nom) { fermer(sortie, std::string_view(nom)); }
+
+void vide(std::string& sortie, const char* nom) { debut(sortie, nom, {}); }
+
 void texteClasse(std::string& sortie, const char* nom, const char* classe, std::string_view t) {
   ouvrirClasse(sortie, nom, classe);
   ajouterTexte(sortie, t);

@@ -78,6 +78,11 @@ std::string texte(std::string_view nom, Attrs attrs, std::string_view texte);
 // module. <nom class="classe">, <nom class="classe">texte</nom>,
 // <nom class="classe">contenu</nom>.
 void ouvrirClasse(std::string& sortie, const char* nom, const char* classe);
+// A literal name without attributes, <nom>, </nom> and an empty <nom>: the
+// same writing, with a call that passes the name alone.
+void ouvrir(std::string& sortie, const char* nom);
+void fermer(std::string& sortie, const char* nom);
+void vide(std::string& sortie, const char* nom);
 void texteClasse(std::string& sortie, const char* nom, const char* classe, std::string_view texte);
 void elementClasse(std::string& sortie, const char* nom, const char* classe, std::string_view contenuHtml);
 
