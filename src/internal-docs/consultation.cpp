@@ -188,15 +188,7 @@ std::string premierePage(const State& s, const PiedSociete& pied, const Value& c
   std::string h;
   b::ouvrirClasse(h, "table", "pv-parties");
   b::ouvrir(h, "tr");
-  b::ouvrir(h, "td");
-  div(h, "pv-partitre", PRODUIT.libEmetteurMaj);
-  div(h, "pv-parnom", texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE));
-  b::ouvrirClasse(h, "div", "pv-partxt");
-  b::ajouterTexte(h, texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE));
-  b::vide(h, "br");
-  b::ajouterTexte(h, texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE));
-  b::fermer(h, "div");
-  b::fermer(h, "td");
+  celluleEmetteur(h, champTexte(s.societe["nom"]), pied.l1, pied.l2);
   b::ouvrir(h, "td");
   div(h, "pv-partitre", "FOURNISSEUR CONSULTÉ");
   const std::string nomF = texteSaisi(fournisseur["nom"]);

@@ -113,15 +113,7 @@ std::string enTeteDevis(const State& s, const PiedSociete& pied, int numPage) {
   if (numPage != 1) return h;
   b::ouvrirClasse(h, "table", "pv-parties");
   b::ouvrir(h, "tr");
-  b::ouvrir(h, "td");
-  div(h, "pv-partitre", PRODUIT.libEmetteurMaj);
-  div(h, "pv-parnom", texteEnTete(champTexte(s.societe["nom"]), BORNES_LIGNE_EN_TETE));
-  b::ouvrirClasse(h, "div", "pv-partxt");
-  b::ajouterTexte(h, texteEnTete(pied.l1, BORNES_ADRESSE_EN_TETE));
-  b::vide(h, "br");
-  b::ajouterTexte(h, texteEnTete(pied.l2, BORNES_ADRESSE_EN_TETE));
-  b::fermer(h, "div");
-  b::fermer(h, "td");
+  celluleEmetteur(h, champTexte(s.societe["nom"]), pied.l1, pied.l2);
   b::ouvrir(h, "td");
   div(h, "pv-partitre", PRODUIT.libClientMaj);
   div(h, "pv-parnom", client.empty() ? "—" : texteEnTete(client, BORNES_LIGNE_EN_TETE));

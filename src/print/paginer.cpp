@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "company/produit.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "ui/balisage.h"
@@ -531,6 +532,19 @@ std::string texteEnTete(const std::string& saisi, BornesTexte bornes) {
   std::string r(t);
   while (!r.empty() && (r.back() == ' ' || r.back() == '\n' || r.back() == '\r' || r.back() == '\t')) r.pop_back();
   return r + "…";
+}
+
+void celluleEmetteur(std::string& h, const std::string& nomSociete, const std::string& ligne1,
+                     const std::string& ligne2) {
+  b::ouvrir(h, "td");
+  b::texteClasse(h, "div", "pv-partitre", PRODUIT.libEmetteurMaj);
+  b::texteClasse(h, "div", "pv-parnom", texteEnTete(nomSociete, BORNES_LIGNE_EN_TETE));
+  b::ouvrirClasse(h, "div", "pv-partxt");
+  b::ajouterTexte(h, texteEnTete(ligne1, BORNES_ADRESSE_EN_TETE));
+  b::vide(h, "br");
+  b::ajouterTexte(h, texteEnTete(ligne2, BORNES_ADRESSE_EN_TETE));
+  b::fermer(h, "div");
+  b::fermer(h, "td");
 }
 
 }  // namespace qv

@@ -216,6 +216,11 @@ inline constexpr BornesTexte BORNES_ADRESSE_EN_TETE{400, 6};
 // The object of the work: a paragraph of about a dozen printed lines.
 inline constexpr BornesTexte BORNES_OBJET_EN_TETE{1200, 12};
 std::string texteEnTete(const std::string& texte, BornesTexte bornes);
+// The issuer's cell of the parties table that opens a first page (the client
+// quote, the supplier price request): the issuer's title, the company's name
+// and its two footer lines, each cut to the header's bounds.
+void celluleEmetteur(std::string& h, const std::string& nomSociete, const std::string& ligne1,
+                     const std::string& ligne2);
 
 // The numbered footer of the documents handed to the client: the company's
 // two lines (unless the layout hides them), the footer mention, then

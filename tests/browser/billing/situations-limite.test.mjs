@@ -28,11 +28,14 @@ test('200 situations : la fenêtre s\'ouvre et la dernière déduit le plus haut
   assert.equal(await page.locator('[data-sit-onglet]').count(), 200);
   // The draft n°201 takes up where n°200 ended: every line complete, nothing to bill.
   assert.equal(await page.textContent('#sitEnregistrer'), 'Enregistrer la situation n°201');
+  // The table draws the rows near its view: the last line is reached by scrolling.
+  await page.$eval('#sitTableWrap', (w) => { w.scrollTop = w.scrollHeight; });
   assert.equal(await page.inputValue('[data-sit-val="l19_19"]'), '100');
   assert.equal(normer(await page.textContent('#sitNet td:last-child')), '0,00 €');
 
   await page.click('[data-sit-onglet="sit200"]');
   await page.waitForFunction(() => /n°200$/.test(document.getElementById('sitEnregistrer')?.textContent ?? ''));
+  await page.$eval('#sitTableWrap', (w) => { w.scrollTop = 0; });
   // Each lot: 20 000,00 cumulated, 19 800,00 already billed at n°198 (n°199
   // fell to 10 000,00): 200,00 a lot, 4 000,00 HT, 4 800,00 TTC, 5 % retained.
   const totaux = normer(await page.textContent('.sit-totaux'));

@@ -19,8 +19,10 @@ const LIGNES = 100;
 
 // Imports a tender of LOTS × LIGNES lines made of the catalogue's titles;
 // with `redessiner`, the whole editor is drawn again as soon as the first
-// lots are on the page.
-function importer(page, redessiner = false) {
+// lots are on the page. The tender import lies in the module's second part,
+// waited for first so that the import runs in the task the test observes.
+async function importer(page, redessiner = false) {
+  await page.evaluate(() => window.QUILVOR_MODULE_COMPLET.then(() => true));
   return page.evaluate(({ LOTS, LIGNES, redessiner }) => new Promise((fin) => {
     window.confirm = () => true;
     const app = window.QUILVOR_APP;
