@@ -1,16 +1,23 @@
-// Matching a 2,000-line tender against the default catalogue (with its
-// scripted additions): the import's matching pass and one drawing of the
-// report, which scores every listed line again. Prints the time of each.
-// Built natively and for WebAssembly (run under node) by
+// Matching a 2,000-line tender (or the count given as argument) against the
+// default catalogue (with its scripted additions): the import's matching
+// pass and one drawing of the report, which scores every listed line again
+// (the work the page does, the floor of its figures); then the same pass in
+// steps of about 40 ms as the page runs it (the number of steps, the
+// longest, the end that writes the results) and the end of an import of
+// that quote (placeholder number, the check that it could be saved). Prints
+// the time of each. Built natively and for WebAssembly (run under node) by
 // the build; run.sh runs both.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "model/etat.h"
 #include "model/json.h"
 #include "prices/defauts.h"
 #include "tender/correspondance.h"
+#include "tender/dce.h"
 #include "tender/rapport_dce.h"
 
 using namespace qv;
@@ -18,7 +25,6 @@ using json::Value;
 
 namespace {
 
-constexpr int kLots = 20;
 constexpr int kLignesParLot = 100;
 
 double ms(std::chrono::steady_clock::time_point t0) {
@@ -27,7 +33,8 @@ double ms(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int total = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   State s = etatInitial(PaysDevis{});
   Value base = basePrixLivree();
   s.catalog = catalogueLivre();
@@ -37,10 +44,10 @@ int main() {
   const char* unites[] = {"m²", "ml", "U", "m3", "forfait", ""};
   s.sections = Value::array();
   int n = 0;
-  for (int i = 0; i < kLots; ++i) {
+  for (int i = 0; n < total; ++i) {
     Value lot = emptySection(i + 1, "Lot " + std::to_string(i + 1) + " " + champTexte(cat[(i * 29) % cat.size()]["lot"]));
     Value lignes = Value::array();
-    for (int j = 0; j < kLignesParLot; ++j, ++n) {
+    for (int j = 0; j < kLignesParLot && n < total; ++j, ++n) {
       Value l = emptyLine();
       const Value& a = cat[(n * 7) % cat.size()];
       l.set("designation", champTexte(a["titre"]) + ajouts[n % 5]);
@@ -54,6 +61,7 @@ int main() {
   }
   std::printf("catalogue : %zu articles, DCE : %d lignes\n", cat.size(), n);
 
+  const State avant = s;
   auto t0 = std::chrono::steady_clock::now();
   const ComptesAssociation c = associerSousDetailsDCE(s);
   std::printf("association (import)   : %8.1f ms  (auto %d, analogie %d, aucun %d)\n", ms(t0), c.autoAssocies,
@@ -63,5 +71,34 @@ int main() {
   const IndexCatalogue index = indexerCatalogue(s.catalog);
   const std::string h = rapportDCEHTML(s, index);
   std::printf("rapport (dessin)       : %8.1f ms  (%zu Ko de balisage)\n", ms(t0), h.size() / 1024);
+
+  // The pass in steps of about 40 ms, four lines between looks at the
+  // clock, as the page runs it.
+  State e = avant;
+  t0 = std::chrono::steady_clock::now();
+  PasseAssociation p = commencerAssociation(e);
+  double plusLongue = ms(t0);
+  int etapes = 0;
+  for (bool fini = false; !fini; ++etapes) {
+    const auto t = std::chrono::steady_clock::now();
+    while (!(fini = avancerAssociation(p, e, 4)) && ms(t) < 40) {
+    }
+    plusLongue = std::max(plusLongue, ms(t));
+  }
+  const double passe = ms(t0);
+  auto t1 = std::chrono::steady_clock::now();
+  ComptesAssociation ce;
+  const bool ecrite = terminerAssociation(e, std::move(p), ce);
+  const double ecriture = ms(t1);
+  std::printf("association en étapes  : %8.1f ms  (%d étapes, la plus longue %.1f ms ; écriture %.1f ms%s)\n", passe,
+              etapes, plusLongue, ecriture, ecrite && ce.aucun == c.aucun ? "" : " — RÉSULTAT DIFFÉRENT");
+
+  // The end of an import of that quote.
+  ImportDCEPrepare import;
+  import.devis = std::move(e);
+  State ouvert = etatInitial(PaysDevis{});
+  t1 = std::chrono::steady_clock::now();
+  terminerImportDCE(ouvert, std::move(import), ce, PaysDevis{});
+  std::printf("fin de l'import        : %8.1f ms  (numéro, taille enregistrable)\n", ms(t1));
   return 0;
 }

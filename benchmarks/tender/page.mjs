@@ -7,12 +7,15 @@
 //   - until the matching report is on screen (the frame after its first
 //     rows are drawn with its head and counters),
 //   - until the editor shows every line (the frame after they are drawn),
+//   - the longest task of the page from the call until the report is on
+//     screen (the matching runs in steps of its own),
 //   - the longest task of the page once the report is on screen, until the
 //     editor is whole (what a click on the report waits for at most),
 // then, the page idle: the report scrolled to its end until its last row
 // is on screen; one "↻ Relancer l'association automatique" until the report
-// is on screen again; one choice by hand in the report until it is on
-// screen with the editor's lots; × until the report is gone from the
+// is on screen again (a pass in steps: from its end, announced by the
+// glue), with its longest task; one choice by hand in the report until it
+// is on screen with the editor's lots; × until the report is gone from the
 // screen; and the longest task of these four. Prints min and median of the
 // rounds.
 //   node benchmarks/tender/page.mjs [--tours N] [--lignes N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
@@ -89,12 +92,19 @@ async function mesurer(moteur) {
         const longues = [];
         const avecTaches = PerformanceObserver.supportedEntryTypes?.includes('longtask');
         if (avecTaches) new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
-        const tacheMaxDepuis = (t) => (avecTaches ? Math.max(0, ...longues.filter((e) => e.startTime >= t).map((e) => e.duration)) : undefined);
+        const tacheMaxEntre = (t, fin = Infinity) => (avecTaches
+          ? Math.max(0, ...longues.filter((e) => e.startTime >= t && e.startTime < fin).map((e) => e.duration)) : undefined);
+        const tacheMaxDepuis = (t) => tacheMaxEntre(t);
         let t0 = 0;
         const suivre = () => {
           if (r.rapportPose === undefined && lignesRapport() > 0) {
             r.rapportPose = performance.now();
-            apresImage(() => { r.rapport = performance.now() - t0; r.rapportVu = performance.now(); terminer(); });
+            apresImage(() => {
+              r.rapport = performance.now() - t0;
+              r.rapportVu = performance.now();
+              r.tacheMaxImport = tacheMaxEntre(t0, r.rapportVu);
+              terminer();
+            });
           }
           if (r.editeurPose === undefined && lignesEditeur() === total) {
             r.editeurPose = performance.now();
@@ -117,12 +127,21 @@ async function mesurer(moteur) {
           corps.scrollTop = corps.scrollHeight;
           r.fin = await jusqua(corps, derniereVue, t);
           await repos(500);
-          // "↻ Relancer": until the report is drawn again and painted.
+          // "↻ Relancer": until the report is drawn again and painted (a
+          // pass in steps: once it ended, announced by the glue).
           let vu = false;
           t = performance.now();
           const relance = jusqua(corps, () => { if (!vu) { vu = true; return false; } return lignesRapport() > 0; }, t);
           document.getElementById('rdRelancer').click();
-          r.relance = await relance;
+          const passe = window.QUILVOR_DCE_GLUE?.fin?.();
+          if (passe) {
+            await passe;
+            r.relance = await new Promise((f) => apresImage(() => f(performance.now() - t)));
+            r.tacheMaxRelance = tacheMaxEntre(t);
+          } else {
+            r.relance = await relance;
+            r.tacheMaxRelance = tacheMaxEntre(t);
+          }
           await repos(1000);
           // A choice by hand in the report's first row on screen: until the
           // frame that shows it with the editor's lots.
@@ -143,15 +162,20 @@ async function mesurer(moteur) {
         };
         setTimeout(() => {
           t0 = performance.now();
-          try { app.loadFromData(doc); } catch (e) { if (!e.dceImporte) throw e; }
+          // A tender whose matching runs in steps: the call gives the
+          // promise of its outcome (the import's marker, thrown).
+          let issue;
+          try { issue = app.loadFromData(doc); } catch (e) { if (!e.dceImporte) throw e; }
           r.appel = performance.now() - t0;
+          if (issue && issue.then) issue.catch((e) => { if (!e.dceImporte) fin({ erreur: String(e) }); });
         }, 0);
       });
     }, { total, LIGNES_PAR_LOT });
     const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
-    const { appel, rapport, editeur, tacheMax, fin, relance, choix, fermer, tacheMaxSuite } = m;
-    console.log(JSON.stringify({ appel, rapport, editeur, tacheMax, fin, relance, choix, fermer, tacheMaxSuite }));
+    if (m.erreur) throw new Error(m.erreur);
+    const { appel, rapport, tacheMaxImport, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite } = m;
+    console.log(JSON.stringify({ appel, rapport, tacheMaxImport, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite }));
   } finally {
     await navigateur.close();
     await serveur.fermer();
@@ -169,10 +193,12 @@ if (process.argv[2] === '--mesurer') {
   const libelles = {
     appel: 'loadFromData (appel synchrone)',
     rapport: 'import → rapport affiché',
+    tacheMaxImport: 'tâche la plus longue, import → rapport',
     editeur: `import → éditeur dessiné (${lignes} lignes)`,
     tacheMax: 'tâche la plus longue, rapport affiché',
     fin: 'rapport défilé jusqu\'à sa dernière ligne',
     relance: '↻ Relancer → rapport affiché',
+    tacheMaxRelance: 'tâche la plus longue, ↻ → rapport',
     choix: 'choix à la main → rapport et lots à jour',
     fermer: '× → rapport fermé',
     tacheMaxSuite: 'tâche la plus longue, défilement à ×',

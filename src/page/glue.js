@@ -264,6 +264,9 @@
     function charger(texte) {
       const r = JSON.parse(M.chargerDocument(texte));
       if (r.attente) return window.QUILVOR_MODULE_COMPLET.then(() => charger(texte));
+      // A tender whose matching runs in steps: its outcome once it ends.
+      const passe = r.dceImporte && window.QUILVOR_DCE_GLUE ? window.QUILVOR_DCE_GLUE.issue() : null;
+      if (passe) return passe.then(issueChargement);
       return issueChargement(r);
     }
     function issueChargement(r) {

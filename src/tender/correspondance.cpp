@@ -304,24 +304,41 @@ std::vector<CandidatSousDetail> candidatsSousDetail(const json::Value& catalogue
   return candidatsSousDetail(indexerCatalogue(catalogue), designation, unite, titreLot);
 }
 
-void appliquerSousDetail(json::Value& ligne, const json::Value* article, std::string_view mode, double score) {
-  json::Value dce = json::Value::object();
+SousDetailApplique sousDetailApplique(const json::Value* article, std::string_view mode, double score) {
+  SousDetailApplique a;
+  a.article = article;
+  a.dce = json::Value::object();
   if (!article) {
-    ligne.set("sousDetail", nullptr);
-    ligne.set("pu", "");
-    dce.set("mode", "aucun");
-    dce.set("score", 0);
-    dce.set("titre", "");
-    ligne.set("dce", std::move(dce));
-    return;
+    a.sousDetail = nullptr;
+    a.pu = "";
+    a.dce.set("mode", "aucun");
+    a.dce.set("score", 0);
+    a.dce.set("titre", "");
+    return a;
   }
-  json::Value sd = cloneSousDetailFromCatalog(*article);
-  ligne.set("pu", prixLigneSousDetail(sd));
-  ligne.set("sousDetail", std::move(sd));
-  dce.set("mode", std::string(mode));
-  dce.set("score", arrondi2(score));
-  dce.set("titre", champTexte((*article)["titre"]));
-  ligne.set("dce", std::move(dce));
+  a.sousDetail = cloneSousDetailFromCatalog(*article);
+  a.pu = prixLigneSousDetail(a.sousDetail);
+  a.dce.set("mode", std::string(mode));
+  a.dce.set("score", arrondi2(score));
+  a.dce.set("titre", champTexte((*article)["titre"]));
+  return a;
+}
+
+void poserSousDetail(json::Value& ligne, SousDetailApplique&& a) {
+  // A member the line does not have yet comes after the others, in this
+  // order.
+  if (!a.article) {
+    ligne.set("sousDetail", std::move(a.sousDetail));
+    ligne.set("pu", std::move(a.pu));
+  } else {
+    ligne.set("pu", std::move(a.pu));
+    ligne.set("sousDetail", std::move(a.sousDetail));
+  }
+  ligne.set("dce", std::move(a.dce));
+}
+
+void appliquerSousDetail(json::Value& ligne, const json::Value* article, std::string_view mode, double score) {
+  poserSousDetail(ligne, sousDetailApplique(article, mode, score));
 }
 
 bool ligneAEstimer(const json::Value& ligne) {
@@ -335,6 +352,28 @@ bool ligneAEstimer(const json::Value& ligne) {
   return sansSousDetail && num(ligne["pu"]) == 0;
 }
 
+ChoixAssociation choixAssociation(const std::vector<CandidatSousDetail>& cands) {
+  if (!cands.empty() && cands[0].memeUnite && cands[0].score >= SEUIL_AUTO) {
+    return {cands[0].entree, "auto", cands[0].score};
+  }
+  for (const CandidatSousDetail& k : cands) {
+    if (!k.memeUnite) continue;
+    if (k.score >= SEUIL_ANALOGIE) return {k.entree, "analogie", k.score};
+    break;
+  }
+  return {};
+}
+
+namespace {
+
+void compter(ComptesAssociation& c, const ChoixAssociation& choix) {
+  if (!choix.article) ++c.aucun;
+  else if (std::string_view(choix.mode) == "auto") ++c.autoAssocies;
+  else ++c.analogie;
+}
+
+}  // namespace
+
 ComptesAssociation associerSousDetailsDCE(State& s) {
   ComptesAssociation c;
   if (!s.sections.isArray()) return c;
@@ -346,30 +385,80 @@ ComptesAssociation associerSousDetailsDCE(State& s) {
     const int famille = familleLot(champTexte(lot["titre"]));
     for (json::Value& l : lignes->items()) {
       if (!ligneAEstimer(l)) continue;
-      const std::vector<CandidatSousDetail> cands =
-          candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), famille);
-      if (!cands.empty() && cands[0].memeUnite && cands[0].score >= SEUIL_AUTO) {
-        appliquerSousDetail(l, cands[0].entree, "auto", cands[0].score);
-        ++c.autoAssocies;
-        continue;
-      }
-      const CandidatSousDetail* analogue = nullptr;
-      for (const CandidatSousDetail& k : cands) {
-        if (k.memeUnite) {
-          analogue = &k;
-          break;
-        }
-      }
-      if (analogue && analogue->score >= SEUIL_ANALOGIE) {
-        appliquerSousDetail(l, analogue->entree, "analogie", analogue->score);
-        ++c.analogie;
-      } else {
-        appliquerSousDetail(l, nullptr, "aucun", 0);
-        ++c.aucun;
-      }
+      const ChoixAssociation choix = choixAssociation(
+          candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), famille));
+      appliquerSousDetail(l, choix.article, choix.mode, choix.score);
+      compter(c, choix);
     }
   }
   return c;
+}
+
+PasseAssociation commencerAssociation(const State& s) {
+  PasseAssociation p;
+  p.catalogue = std::make_unique<json::Value>(s.catalog);
+  p.index = indexerCatalogue(*p.catalogue);
+  if (!s.sections.isArray()) return p;
+  const auto& lots = s.sections.items();
+  for (std::size_t i = 0; i < lots.size(); ++i) {
+    const json::Value& lot = lots[i];
+    if (!lot.isObject()) continue;
+    const json::Value* lignes = lot.find("lignes");
+    if (!lignes || !lignes->isArray()) continue;
+    const int famille = familleLot(champTexte(lot["titre"]));
+    const auto& ls = lignes->items();
+    for (std::size_t j = 0; j < ls.size(); ++j) {
+      if (!ligneAEstimer(ls[j])) continue;
+      p.lignes.push_back({i, j});
+      p.ids.push_back(champTexte(ls[j]["id"]));
+      p.familles.push_back(famille);
+    }
+  }
+  p.resultats.reserve(p.lignes.size());
+  return p;
+}
+
+bool associationFinie(const PasseAssociation& p) { return p.resultats.size() >= p.lignes.size(); }
+
+namespace {
+
+const json::Value* ligneA(const State& s, const PositionLigne& pos) {
+  if (!s.sections.isArray() || pos.lot >= s.sections.size()) return nullptr;
+  const json::Value* lignes = s.sections[pos.lot].find("lignes");
+  if (!lignes || !lignes->isArray() || pos.ligne >= lignes->size()) return nullptr;
+  return &(*lignes)[pos.ligne];
+}
+
+}  // namespace
+
+bool avancerAssociation(PasseAssociation& p, const State& s, std::size_t n) {
+  const std::size_t fin = p.resultats.size() + std::min(std::max<std::size_t>(n, 1), p.lignes.size() - p.resultats.size());
+  while (p.resultats.size() < fin) {
+    const std::size_t k = p.resultats.size();
+    const json::Value* l = ligneA(s, p.lignes[k]);
+    ChoixAssociation choix;
+    if (l) {
+      choix = choixAssociation(
+          candidatsSousDetail(p.index, champTexte((*l)["designation"]), champTexte((*l)["unite"]), p.familles[k]));
+    }
+    p.resultats.push_back(sousDetailApplique(choix.article, choix.mode, choix.score));
+    compter(p.comptes, choix);
+  }
+  return associationFinie(p);
+}
+
+bool terminerAssociation(State& s, PasseAssociation&& p, ComptesAssociation& comptes) {
+  if (!associationFinie(p)) return false;
+  for (std::size_t k = 0; k < p.lignes.size(); ++k) {
+    const json::Value* l = ligneA(s, p.lignes[k]);
+    if (!l || !l->isObject() || champTexte((*l)["id"]) != p.ids[k]) return false;
+  }
+  for (std::size_t k = 0; k < p.lignes.size(); ++k) {
+    json::Value& l = s.sections.items()[p.lignes[k].lot].find("lignes")->items()[p.lignes[k].ligne];
+    poserSousDetail(l, std::move(p.resultats[k]));
+  }
+  comptes = p.comptes;
+  return true;
 }
 
 }  // namespace qv

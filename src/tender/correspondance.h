@@ -10,6 +10,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +78,17 @@ std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index,
 std::vector<CandidatSousDetail> candidatsSousDetail(const json::Value& catalogue, std::string_view designation,
                                                     std::string_view unite, std::string_view titreLot);
 
+// What applying an article (or nothing) writes on a line, made apart from
+// the line: the copy of its breakdown, the price it gives, the result.
+struct SousDetailApplique {
+  const json::Value* article = nullptr;
+  json::Value sousDetail;
+  json::Value pu;
+  json::Value dce;
+};
+SousDetailApplique sousDetailApplique(const json::Value* article, std::string_view mode, double score);
+// Writes it on the line, as appliquerSousDetail does.
+void poserSousDetail(json::Value& ligne, SousDetailApplique&& a);
 // Applies an article (a copy of its breakdown, the price it gives, the
 // result) or nothing (`article` null: no breakdown, empty price, "aucun").
 void appliquerSousDetail(json::Value& ligne, const json::Value* article, std::string_view mode, double score);
@@ -88,7 +101,52 @@ struct ComptesAssociation {
   int analogie = 0;
   int aucun = 0;
 };
-// The matching pass over every lot of the quote against its catalogue.
+
+// What the pass decides for a line from its candidates: the best article
+// of the same unit at SEUIL_AUTO or above ("auto"), else the first of the
+// same unit at SEUIL_ANALOGIE or above ("analogie"), else nothing ("aucun").
+struct ChoixAssociation {
+  const json::Value* article = nullptr;
+  const char* mode = "aucun";
+  double score = 0;
+};
+ChoixAssociation choixAssociation(const std::vector<CandidatSousDetail>& candidats);
+
+// The matching pass over every lot of the quote against its catalogue, in
+// one go.
 ComptesAssociation associerSousDetailsDCE(State& s);
+
+// A line of the quote by its position (lot, line).
+struct PositionLigne {
+  std::size_t lot = 0;
+  std::size_t ligne = 0;
+};
+
+// The same pass in steps, so that a long tender never holds the page: the
+// lines to price and the catalogue are taken when it begins, each step
+// prices a few more lines apart from the quote (which it only reads), and
+// the end writes them all on the quote at once. A pass left unfinished
+// changes nothing. Its outcome is that of associerSousDetailsDCE on the
+// same quote, to the byte.
+struct PasseAssociation {
+  // The pass's own copy of the catalogue (the index and the results point
+  // into it, wherever the record is moved).
+  std::unique_ptr<json::Value> catalogue;
+  IndexCatalogue index;
+  std::vector<PositionLigne> lignes;  // the lines to price, in lot and line order
+  std::vector<std::string> ids;       // their identifiers when the pass began
+  std::vector<int> familles;          // the family of each one's lot
+  std::vector<SousDetailApplique> resultats;  // of lignes[0, resultats.size())
+  ComptesAssociation comptes;
+};
+PasseAssociation commencerAssociation(const State& s);
+bool associationFinie(const PasseAssociation& p);
+// Prices up to `n` more lines (at least one) of `s`, the quote the pass
+// began on, unchanged since; true once every line is priced.
+bool avancerAssociation(PasseAssociation& p, const State& s, std::size_t n);
+// Writes the results of a finished pass on the lines of `s` (the quote it
+// read, unchanged since); its counts. False, and nothing written, when a
+// line is no longer where the pass found it.
+bool terminerAssociation(State& s, PasseAssociation&& p, ComptesAssociation& comptes);
 
 }  // namespace qv

@@ -255,8 +255,9 @@ json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, con
   return fichier;  // refused by the import with its own message
 }
 
-ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, const ContexteImportDCE& ctx) {
-  ResultatImportDCE r;
+ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const ContexteImportDCE& ctx) {
+  ImportDCEPrepare prepare;
+  ResultatImportDCE& r = prepare.resultat;
   if (!estDocumentDCE(doc) || !doc["lots"].isArray()) {
     throw ErreurDCE("ce fichier n'est pas un DCE QUILVOR (format " + std::string(FORMAT_DCE) + ").");
   }
@@ -283,7 +284,7 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
     throw ErreurDCE("le devis tiré de ce DCE compterait " + limites::depassement(limites::LIGNES_DEVIS, lignes));
   }
   r.articles = static_cast<int>(articles);
-  if (!ctx.dialogues) return r;
+  if (!ctx.dialogues) return prepare;
   Dialogues& d = *ctx.dialogues;
 
   const std::string paysDoc = doc["pays"].isString() ? doc["pays"].str() : std::string();
@@ -292,7 +293,7 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
     const std::string q = "Ce DCE a été établi pour : " + nomPaysDoc + ".\nQUILVOR est réglé sur : " + ctx.actif.nom +
                           " (" + ctx.actif.sym + ").\n\nLes quantités seront reprises telles quelles et chiffrées avec VOS prix " +
                           ctx.actif.nom + ".\nPour changer de pays : Réglages ▸ Mon entreprise ▸ Pays d'exercice.\n\nContinuer ?";
-    if (!d.confirmer(q)) return r;
+    if (!d.confirmer(q)) return prepare;
   }
   const json::Value& op = doc["operation"];
   const std::string architecte = texteOuVide(doc["concepteur"]["nom"]);
@@ -306,7 +307,7 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
                         " » — " +
                         std::to_string(lotsDoc.size()) + " lot(s), " + std::to_string(articles) +
                         " article(s).\n\nLe devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.";
-  if (!d.confirmer(q)) return r;
+  if (!d.confirmer(q)) return prepare;
   if (ctx.sauvegarder) {
     try {
       ctx.sauvegarder();
@@ -385,10 +386,19 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
   source.set("importeLe", ctx.aujourdhui);
   source.set("articles", static_cast<double>(articles));
   c.dceSource = std::move(source);
-  r.comptes = associerSousDetailsDCE(c);
+  prepare.devis = std::move(c);
+  return prepare;
+}
+
+ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
+                                    const PaysDevis& actif) {
+  ResultatImportDCE r = std::move(import.resultat);
+  if (!import.devis) return r;
+  State& c = *import.devis;
+  r.comptes = comptes;
   attribuerNumeroSiVide(c);
   // A quote the company service could never store is not opened.
-  const std::size_t taille = serializeStateTexte(c, ctx.actif).size();
+  const std::size_t taille = serializeStateTexte(c, actif).size();
   if (taille > limites::TAILLE_MAX_DOCUMENT) {
     throw ErreurDCE("le devis tiré de ce DCE pèserait " + limites::nombreGroupe((taille + 1023) / 1024) +
                     " Ko, au-delà des " + std::string(limites::TAILLE_MAX_FICHIER_TEXTE) +
@@ -397,6 +407,13 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
   s = std::move(c);
   r.importe = true;
   return r;
+}
+
+ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, const ContexteImportDCE& ctx) {
+  ImportDCEPrepare import = preparerImportDCE(s, doc, ctx);
+  if (!import.devis) return std::move(import.resultat);
+  const ComptesAssociation comptes = associerSousDetailsDCE(*import.devis);
+  return terminerImportDCE(s, std::move(import), comptes, ctx.actif);
 }
 
 }  // namespace qv

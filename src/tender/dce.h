@@ -81,6 +81,20 @@ struct ResultatImportDCE {
 // the new quote, matching, placeholder number.
 ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, const ContexteImportDCE& ctx);
 
+// The same in three steps, so that the matching between them can run in
+// steps of its own (PasseAssociation): the import up to its matching
+// (checks, questions, backup, the new quote with its lines not yet priced;
+// no quote when the user declined), then, once its lines are priced, the
+// end (placeholder number, the check that it could be saved, ErreurDCE
+// otherwise), which replaces the open quote.
+struct ImportDCEPrepare {
+  ResultatImportDCE resultat;
+  std::optional<State> devis;
+};
+ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const ContexteImportDCE& ctx);
+ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
+                                    const PaysDevis& actif);
+
 // A chosen tender file: its text and its size in bytes as the file gave it.
 // Refused above TAILLE_MAX_FICHIER_DCE (such a file is not even read), when
 // it does not parse, or when reading it exhausts the module's memory (what

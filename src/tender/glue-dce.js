@@ -1,9 +1,46 @@
 // Glue of the tender import: the file chooser of ".quilvor" tender files,
 // created once and reused, its choice reset after each use so that the same
 // file can be chosen again. The chosen file's text goes to dceFichierLu.
+//
+// A matching pass (the import's, "↻ Relancer") that its first step did not
+// finish runs in steps: the module asks for them (poursuivre) and each is
+// called here in a task of its own, so that the page paints and answers in
+// between, until the module says the pass ended or was dropped. The loader,
+// when a load it asked for started such a pass, awaits its outcome (issue).
 (function () {
   'use strict';
   let input = null;
+  // The steps of the latest pass: its number and the promise of its outcome.
+  let courante = null;
+  let attendue = false;
+
+  // A task after this one, not delayed by the clamping of nested timers.
+  function tacheSuivante() {
+    return new Promise((suite) => {
+      const canal = new MessageChannel();
+      canal.port1.onmessage = () => {
+        canal.port1.close();
+        suite();
+      };
+      canal.port2.postMessage(null);
+    });
+  }
+
+  async function etapes(numero) {
+    for (;;) {
+      await tacheSuivante();
+      const M = window.QUILVOR_MODULE;
+      if (!M || !M.dcePasseSuite) return { dceDecline: true, message: 'Import du DCE abandonné' };
+      let r;
+      try {
+        r = JSON.parse(M.dcePasseSuite(numero, !!(attendue && courante && courante.numero === numero)));
+      } catch (e) {
+        console.error('[QUILVOR] association du DCE :', e);
+        return { erreur: true, message: String((e && e.message) || e) };
+      }
+      if (!r.enCours) return r;
+    }
+  }
 
   let tailleMax = Infinity;
 
@@ -18,6 +55,26 @@
   }
 
   window.QUILVOR_DCE_GLUE = {
+    poursuivre: (numero) => {
+      const passe = { numero, issue: null };
+      passe.issue = etapes(numero).finally(() => {
+        if (courante === passe) {
+          courante = null;
+          attendue = false;
+        }
+      });
+      courante = passe;
+      attendue = false;
+    },
+    // The promise of the running pass's end, null when none runs.
+    fin: () => (courante ? courante.issue : null),
+    // The same for the loader, which then tells the import's outcome
+    // ({dceImporte}, {dceDecline}, {erreur, message}) itself.
+    issue: () => {
+      if (!courante) return null;
+      attendue = true;
+      return courante.issue;
+    },
     choisir: (max) => {
       if (typeof max === 'number' && max > 0) tailleMax = max;
       if (!input) {

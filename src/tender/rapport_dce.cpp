@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/bidi.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "ui/balisage.h"
 #include "ui/espace_lignes.h"
@@ -45,11 +46,12 @@ void badgeHTML(std::string& h, const std::string& mode) {
 }
 
 void choixHTML(std::string& h, const json::Value& l, const std::vector<CandidatSousDetail>& cands, std::size_t lot,
-               std::size_t ligne) {
+               std::size_t ligne, bool inactive) {
   const json::Value& dce = l["dce"];
   const std::string courant = dce.isObject() ? champTexte(dce["titre"]) : std::string();
   b::ouvrir(h, "select", {{"class", "rd-choix"}, {"data-rd-lot", std::to_string(lot)},
-                          {"data-rd-ligne", std::to_string(ligne)}, {"aria-label", "Sous-détail retenu"}});
+                          {"data-rd-ligne", std::to_string(ligne)}, {"aria-label", "Sous-détail retenu"},
+                          b::drapeau("disabled", inactive)});
   b::texte(h, "option", {{"value", ""}, b::drapeau("selected", courant.empty())}, "— aucun : prix à saisir —");
   bool parmi = false;
   for (const CandidatSousDetail& c : cands) parmi = parmi || champTexte((*c.entree)["titre"]) == courant;
@@ -135,6 +137,12 @@ std::string puLigneRapportTexte(const json::Value& l) {
 std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                  const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
                                  std::size_t fin) {
+  return lignesRapportDCEHTML(s, index, pos, numeros, debut, fin, false);
+}
+
+std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                 const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
+                                 std::size_t fin, bool listesInactives) {
   fin = std::min(fin, pos.size());
   std::string h;
   if (debut >= fin) return h;
@@ -163,7 +171,7 @@ std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, co
     b::texte(h, "td", {{"title", unite}}, unite);
     b::texte(h, "td", {{"class", "rd-n"}}, champTexte(l["quantite"]));
     b::ouvrir(h, "td");
-    choixHTML(h, l, cands, p.lot, p.ligne);
+    choixHTML(h, l, cands, p.lot, p.ligne, listesInactives);
     b::fermer(h, "td");
     b::ouvrir(h, "td", {{"class", "rd-etat"}});
     badgeHTML(h, modeDe(l));
@@ -186,14 +194,15 @@ std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques) {
   return h;
 }
 
-std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax) {
-  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+namespace {
+
+// The tender's operation, designer and phase, its own texts isolated: none
+// can reorder the sentence. Left open for what follows.
+void teteRapport(std::string& h, const State& s) {
   const json::Value& src = s.dceSource;
   const std::string operation = src.isObject() ? champTexte(src["operation"]) : std::string();
   const std::string architecte = src.isObject() ? champTexte(src["concepteur"]) : std::string();
   const std::string phase = src.isObject() ? champTexte(src["phase"]) : std::string();
-  // The tender's own texts isolated: none can reorder the sentence.
-  std::string h;
   b::ouvrir(h, "p", {{"class", "rd-tete"}});
   b::element(h, "b", {}, operation.empty() ? std::string("Opération") : b::texte("bdi", {}, operation));
   if (!architecte.empty()) {
@@ -204,6 +213,14 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
     b::ajouterTexte(h, " — phase ");
     b::texte(h, "bdi", {}, phase);
   }
+}
+
+}  // namespace
+
+std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax) {
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  std::string h;
+  teteRapport(h, s);
   b::ajouterTexte(h, ". Numérotation, désignations, unités et quantités de l'architecte conservées.");
   b::fermer(h, "p");
 
@@ -242,12 +259,29 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
 
 std::string piedRapportDCEHTML() {
   std::string h;
+  b::texte(h, "span", {{"class", "rd-progression"}, {"role", "status"}}, "");
   b::texte(h, "button", {{"type", "button"}, {"id", "rdIA"},
                          {"title", "Assistant IA : proposer un sous-détail pour les lignes à chiffrer"}},
            "🤖 Compléter avec l'Assistant IA");
   b::texte(h, "button", {{"type", "button"}, {"id", "rdRelancer"}}, "↻ Relancer l'association automatique");
   b::texte(h, "button", {{"type", "button"}, {"id", "rdFermer"}}, "Fermer");
   return h;
+}
+
+std::string progressionImportDCEHTML(const State& devis) {
+  std::string h;
+  teteRapport(h, devis);
+  b::ajouterTexte(h, ".");
+  b::fermer(h, "p");
+  b::texte(h, "p", {}, "Les lignes du DCE sont associées aux articles de votre catalogue ; le rapport s'affiche ici "
+                       "dès qu'elles le sont toutes.");
+  b::texte(h, "p", {{"class", "hint"}}, "Fermer cette fenêtre abandonne l'import : le devis affiché reste inchangé.");
+  return h;
+}
+
+std::string progressionAssociationTexte(std::size_t faites, std::size_t total) {
+  return "Association au catalogue… " + limites::nombreGroupe(faites) + " / " + limites::nombreGroupe(total) +
+         " ligne(s)";
 }
 
 bool choisirSousDetailDCE(State& s, std::size_t lot, std::size_t ligne, const std::string& valeur) {

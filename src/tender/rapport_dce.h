@@ -23,10 +23,6 @@ inline constexpr int LARGEUR_RAPPORT_DCE = 1180;
 inline constexpr std::string_view QUESTION_RELANCER_DCE =
     "Relancer l'association automatique ?\n\nVos choix manuels sont conservés.";
 
-struct PositionLigne {
-  std::size_t lot = 0;
-  std::size_t ligne = 0;
-};
 // The listed lines, in lot and line order: every line with a tender
 // reference, and every line with an `iaMetre` that has a matching result.
 std::vector<PositionLigne> lignesRapportDCE(const State& s);
@@ -50,7 +46,15 @@ std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, co
                                  std::size_t fin);
 // The columns of the report's table.
 inline constexpr int COLONNES_RAPPORT_DCE = 7;
+// The footer: the progress of a running pass (text of span rd-progression,
+// empty otherwise), then the buttons.
 std::string piedRapportDCEHTML();
+
+// While the import's matching runs: the window's content (the tender's
+// head, what is being done, what closing does) and the progress text of
+// a pass after `faites` of its `total` lines.
+std::string progressionImportDCEHTML(const State& devis);
+std::string progressionAssociationTexte(std::size_t faites, std::size_t total);
 // What the import left out (its remarks, each naming its line), shown above
 // the report; empty when there is none.
 std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques);
@@ -61,6 +65,11 @@ std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques);
 std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLigne>& pos);
 std::string etatLigneRapportHTML(const json::Value& ligne);
 std::string puLigneRapportTexte(const json::Value& ligne);
+
+// The report's rows with their lists disabled (while a new pass runs).
+std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                                 const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
+                                 std::size_t fin, bool listesInactives);
 
 // A choice in the list of a line: `valeur` empty applies nothing, else the
 // first catalogue article of that title in mode "manuel" (false when the

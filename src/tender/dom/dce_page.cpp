@@ -1,7 +1,9 @@
 #include "tender/dom/dce_page.h"
 
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 
+#include <memory>
 #include <unordered_map>
 
 #include "company/pays.h"
@@ -90,6 +92,43 @@ bool rapportEnCoursValide(const State& s) {
          dernier.ligne < s.sections[dernier.lot]["lignes"].size();
 }
 
+// A matching pass running in steps, of the import or of "↻ Relancer": each
+// step prices lines for about DUREE_ETAPE_MS, then the glue (glue-dce.js)
+// calls the next one in a task of its own, until the pass ends. The pass
+// belongs to the quote it began on: closing the report or changing quote
+// drops it, and a step that finds the quote changed drops it too. Until its
+// end it writes nothing on the open quote.
+constexpr double DUREE_ETAPE_MS = 40;
+// Lines priced between two looks at the clock.
+constexpr std::size_t LIGNES_ENTRE_MESURES = 4;
+
+struct PasseEnCours {
+  long numero = 0;
+  unsigned generation = 0;
+  // The import's new quote, which its pass reads; none for "↻ Relancer",
+  // whose pass reads the open quote.
+  std::optional<ImportDCEPrepare> import;
+  PasseAssociation passe;
+};
+std::unique_ptr<PasseEnCours> passe;
+long numeroPasse = 0;
+
+bool passeEnCours() { return passe != nullptr; }
+
+const State& quoteDeLaPasse(const PasseEnCours& p) { return p.import ? *p.import->devis : etat(); }
+
+// Prices lines until the step's time is spent (from `debut`) or every line
+// is priced; true when the pass is finished.
+bool avancerPasse(PasseEnCours& p, double debut) {
+  const State& s = quoteDeLaPasse(p);
+  bool fini = associationFinie(p.passe);
+  while (!fini) {
+    fini = avancerAssociation(p.passe, s, LIGNES_ENTRE_MESURES);
+    if (emscripten_get_now() - debut >= DUREE_ETAPE_MS) break;
+  }
+  return fini;
+}
+
 void dessinerRapport();
 
 void annulerRedessin() {
@@ -104,7 +143,9 @@ void annulerRedessin() {
 // its own.
 std::string lignesVenues(std::size_t debut, std::size_t fin) {
   const State& s = etat();
-  if (rapportEnCoursValide(s)) return lignesRapportDCEHTML(s, enCours.index, enCours.pos, enCours.numeros, debut, fin);
+  if (rapportEnCoursValide(s)) {
+    return lignesRapportDCEHTML(s, enCours.index, enCours.pos, enCours.numeros, debut, fin, passeEnCours());
+  }
   if (!redessinPrevu) {
     redessinPrevu = minuteur().demarrer(0, [] {
       redessinPrevu = 0;
@@ -116,7 +157,47 @@ std::string lignesVenues(std::size_t debut, std::size_t fin) {
   return h;
 }
 
+// While a pass runs, what can change the quote waits for its end: the
+// report's lists and buttons are disabled but × and "Fermer" (which drop
+// it), its box is marked busy, its footer tells the progress.
+void marquerPasse(bool active) {
+  val h = d::el(HOTE);
+  if (!d::existe(h)) return;
+  val corps = d::premier(h, "#pdCorps");
+  if (!d::absent(corps)) {
+    if (active) d::attribut(corps, "aria-busy", "true");
+    else d::retirerAttribut(corps, "aria-busy");
+  }
+  for (const char* bouton : {"#rdIA", "#rdRelancer"}) {
+    val b = d::premier(h, bouton);
+    if (!d::absent(b)) b.set("disabled", active);
+  }
+  d::pourChaque(h, "select.rd-choix", [active](val liste) { liste.set("disabled", active); });
+  val texte = d::premier(h, ".rd-progression");
+  if (!d::absent(texte)) {
+    d::texte(texte, active && passe ? progressionAssociationTexte(passe->passe.resultats.size(),
+                                                                  passe->passe.lignes.size())
+                                    : std::string());
+  }
+}
+
+// The window while the import's matching runs: the tender's head and what
+// closing it does; the report takes its place at the end.
+void dessinerProgressionImport(const PasseEnCours& p) {
+  rapportOuvert = true;
+  annulerRedessin();
+  lignesVisibles.arreter();
+  enCours = RapportEnCours();
+  d::html(hote(), fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, progressionImportDCEHTML(*p.import->devis),
+                                    piedRapportDCEHTML()));
+  marquerPasse(true);
+}
+
 void dessinerRapport() {
+  if (passe && passe->import) {
+    dessinerProgressionImport(*passe);
+    return;
+  }
   annulerRedessin();
   lignesVisibles.arreter();
   const State& s = etat();
@@ -137,6 +218,7 @@ void dessinerRapport() {
   }
   lignesVisibles.suivre(corps, d::premier(h, ".rd-lignes tbody"), enCours.pos.size(),
                         std::min(enCours.pos.size(), LIGNES_PREMIER_DESSIN), &lignesVenues);
+  marquerPasse(passeEnCours());
 }
 
 // After a choice in a line's list: that line's list, state and price, and
@@ -194,16 +276,16 @@ void choisirFichierDCE() {
   g.call<void>("choisir", static_cast<double>(TAILLE_MAX_FICHIER_DCE));
 }
 
-ImportDce importerDCEPage(const json::Value& donnees) {
-  const json::Value doc = documentDCEDeFichier(etat(), donnees, paysActif(), maintenantIso());
-  ContexteImportDCE ctx;
-  ctx.actif = paysActif();
-  for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
-  ctx.dialogues = &d::dialoguesPage();
-  ctx.sauvegarder = crochets.autosave;
-  ctx.aujourdhui = aujourdhuiIso();
-  ResultatImportDCE r = importerDCEDepuisDonnees(etat(), doc, ctx);
-  if (!r.importe) return ImportDce::Decline;
+namespace {
+
+// The import's end, its lines priced: its new quote replaces the open one,
+// the page follows it and the report opens. ErreurDCE (nothing changed)
+// when that quote could not be saved.
+void terminerImport(std::unique_ptr<PasseEnCours> p) {
+  ComptesAssociation comptes;
+  terminerAssociation(*p->import->devis, std::move(p->passe), comptes);
+  ResultatImportDCE r = terminerImportDCE(etat(), std::move(*p->import), comptes, paysActif());
+  p.reset();
   remarquesImport = std::move(r.remarques);
   try {
     appeler(crochets.devisRemplace);
@@ -213,6 +295,106 @@ ImportDce importerDCEPage(const json::Value& donnees) {
   appeler(crochets.fenetresSuivent);
   setSaveMsg(messageDCEImporte(r.articles));
   ouvrirRapportDCE();
+}
+
+// The end of "↻ Relancer": its results written on the open quote at once,
+// its lots and the report drawn again.
+void terminerRelance(std::unique_ptr<PasseEnCours> p) {
+  ComptesAssociation comptes;
+  if (terminerAssociation(etat(), std::move(p->passe), comptes)) {
+    appeler(crochets.renderLotsDiffere);
+  } else {
+    d::notifier("Association automatique interrompue : le devis a changé pendant qu'elle tournait. Relancez-la.",
+                "alerte");
+  }
+  p.reset();
+  dessinerRapport();
+}
+
+// Begins a pass with its first step, now: true when that step finished it
+// (the caller ends it); otherwise its progress is shown and the glue calls
+// the next steps.
+bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut) {
+  p->numero = ++numeroPasse;
+  p->generation = ui::generationDevis();
+  passe = std::move(p);
+  if (avancerPasse(*passe, debut)) return true;
+  if (passe->import) {
+    dessinerProgressionImport(*passe);
+  } else {
+    marquerPasse(true);
+  }
+  val g = val::global("QUILVOR_DCE_GLUE");
+  if (!d::absent(g)) g.call<void>("poursuivre", static_cast<double>(passe->numero));
+  return false;
+}
+
+std::string issueJson(const char* cle, const std::string& message) {
+  json::Value o = json::Value::object();
+  o.set(cle, true);
+  o.set("message", message);
+  return json::stringify(o);
+}
+
+// The next step of pass `numero`, called by the glue in a task of its own:
+// {enCours} while it runs; at its end {fini} ("↻ Relancer"), {dceImporte},
+// or {erreur, message} when the import could not end (told to the user
+// here, unless the loader awaits the outcome: `attendu`); {dceDecline} when
+// the pass was dropped meanwhile.
+std::string dcePasseSuite(double numero, bool attendu) {
+  if (!passe || passe->numero != static_cast<long>(numero)) return issueJson("dceDecline", "Import du DCE abandonné");
+  if (passe->generation != ui::generationDevis()) {
+    // The quote changed without the report closing: the pass is dropped.
+    passe.reset();
+    return issueJson("dceDecline", "Import du DCE abandonné");
+  }
+  if (!avancerPasse(*passe, emscripten_get_now())) {
+    marquerPasse(true);
+    return R"({"enCours":true})";
+  }
+  std::unique_ptr<PasseEnCours> p = std::move(passe);
+  if (!p->import) {
+    terminerRelance(std::move(p));
+    return R"({"fini":true})";
+  }
+  std::string message;
+  try {
+    terminerImport(std::move(p));
+    return issueJson("dceImporte", kMessageDceImporte);
+  } catch (const std::bad_alloc&) {
+    message = std::string(MSG_DCE_MEMOIRE);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  fermerRapportDCE();
+  if (!attendu) d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + message);
+  return issueJson("erreur", message);
+}
+
+}  // namespace
+
+ImportDce importerDCEPage(const json::Value& donnees) {
+  const json::Value doc = documentDCEDeFichier(etat(), donnees, paysActif(), maintenantIso());
+  ContexteImportDCE ctx;
+  ctx.actif = paysActif();
+  for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
+  ctx.dialogues = &d::dialoguesPage();
+  ctx.sauvegarder = crochets.autosave;
+  ctx.aujourdhui = aujourdhuiIso();
+  // The questions and the backup (which closes the quote's windows), then
+  // the new quote: its matching runs in steps, the open quote replaced at
+  // its end.
+  ImportDCEPrepare import = preparerImportDCE(etat(), doc, ctx);
+  if (!import.devis) return ImportDce::Decline;
+  const double debut = emscripten_get_now();
+  passe.reset();
+  auto p = std::make_unique<PasseEnCours>();
+  p->passe = commencerAssociation(*import.devis);
+  p->import = std::move(import);
+  if (lancerPasse(std::move(p), debut)) {
+    std::unique_ptr<PasseEnCours> fini = std::move(passe);
+    terminerImport(std::move(fini));
+  }
   return ImportDce::Importe;
 }
 
@@ -226,6 +408,8 @@ void redessinerRapportDCE() {
 }
 
 void fermerRapportDCE() {
+  // A pass running drops with its window.
+  passe.reset();
   rapportOuvert = false;
   remarquesImport.clear();
   annulerRedessin();
@@ -242,18 +426,28 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
   if (type == "click") {
     // Closed by its buttons only: a click on the backdrop does nothing.
     if (!d::absent(d::plusProche(cible, "#pdCloseX")) || !d::absent(d::plusProche(cible, "#rdFermer"))) {
+      if (passe) {
+        setSaveMsg(passe->import ? "Import du DCE abandonné : le devis affiché est inchangé."
+                                 : "Association automatique interrompue : le devis est inchangé.");
+      }
       fermerRapportDCE();
       return true;
     }
+    // The other buttons wait for the end of a running pass.
+    if (passe) return true;
     if (!d::absent(d::plusProche(cible, "#rdIA"))) {
       d::notifier("Assistant IA indisponible dans cette version", "alerte");
       return true;
     }
     if (!d::absent(d::plusProche(cible, "#rdRelancer"))) {
       if (!d::confirmer(std::string(QUESTION_RELANCER_DCE))) return true;
-      associerSousDetailsDCE(etat());
-      appeler(crochets.renderLotsDiffere);
-      dessinerRapport();
+      const double debut = emscripten_get_now();
+      auto p = std::make_unique<PasseEnCours>();
+      p->passe = commencerAssociation(etat());
+      if (lancerPasse(std::move(p), debut)) {
+        std::unique_ptr<PasseEnCours> fini = std::move(passe);
+        terminerRelance(std::move(fini));
+      }
       return true;
     }
     return false;
@@ -264,7 +458,8 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
     if (lot < 0 || ligne < 0) return true;
     const auto i = static_cast<std::size_t>(lot);
     const auto j = static_cast<std::size_t>(ligne);
-    if (choisirSousDetailDCE(etat(), i, j, d::valeur(cible))) {
+    // While a pass runs the list goes back to what the line holds.
+    if (!passe && choisirSousDetailDCE(etat(), i, j, d::valeur(cible))) {
       if (crochets.redessinerLot) crochets.redessinerLot(i);
     }
     majLigneRapport(cible, i, j);
@@ -275,4 +470,7 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
 
 }  // namespace qv
 
-EMSCRIPTEN_BINDINGS(qv_dce) { emscripten::function("dceFichierLu", &qv::dceFichierLu); }
+EMSCRIPTEN_BINDINGS(qv_dce) {
+  emscripten::function("dceFichierLu", &qv::dceFichierLu);
+  emscripten::function("dcePasseSuite", &qv::dcePasseSuite);
+}

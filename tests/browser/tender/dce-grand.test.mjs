@@ -1,6 +1,6 @@
-// A large tender in the editor's page: the report's first rows are on
-// screen in the import's own task with the whole quote in the state and
-// every line counted; the editor's lots follow a few hundred lines per task,
+// A large tender in the editor's page: its matching runs in steps, and the
+// report's first rows are on screen in the task that ends it, with the
+// whole quote in the state and every line counted; the editor's lots follow a few hundred lines per task,
 // each line once and in order; the report draws the rows near its view only,
 // and scrolled from top to bottom shows every line once and in order; a
 // full redraw of the editor and a re-run of the matching while they are
@@ -20,7 +20,7 @@ const LIGNES = 100;
 // Imports a tender of LOTS × LIGNES lines made of the catalogue's titles;
 // with `redessiner`, the whole editor is drawn again as soon as the first
 // lots are on the page. The tender import lies in the module's second part,
-// waited for first so that the import runs in the task the test observes.
+// waited for first so that the import begins in the task the test starts.
 async function importer(page, redessiner = false) {
   await page.evaluate(() => window.QUILVOR_MODULE_COMPLET.then(() => true));
   return page.evaluate(({ LOTS, LIGNES, redessiner }) => new Promise((fin) => {
@@ -40,6 +40,20 @@ async function importer(page, redessiner = false) {
     const lignesAffichees = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
     const conteneur = document.getElementById('sectionsContainer');
     let dansLaTache = null;
+    // The task that ends the matching: the report whole, the state whole,
+    // no lot yet.
+    const rapportVu = new MutationObserver(() => {
+      if (!document.querySelector('#pdOverlay select.rd-choix')) return;
+      rapportVu.disconnect();
+      dansLaTache = {
+        rapport: document.querySelectorAll('#pdOverlay select.rd-choix').length,
+        compteurs: [...document.querySelectorAll('#pdOverlay [data-rd-compte]')].reduce((n, x) => n + Number(x.textContent.trim().split(' ').pop()), 0),
+        etat: app.etat().sections.flatMap((l) => l.lignes).length,
+        lignes: lignesAffichees(),
+      };
+      observateur.observe(conteneur, { childList: true });
+    });
+    rapportVu.observe(document.body, { childList: true, subtree: true });
     const observateur = new MutationObserver(() => {
       const n = lignesAffichees();
       if (n === 0) return;
@@ -53,18 +67,11 @@ async function importer(page, redessiner = false) {
       fin(r);
     });
     try {
-      app.loadFromData({ format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Grand DCE' }, lots });
+      const issue = app.loadFromData({ format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Grand DCE' }, lots });
+      Promise.resolve(issue).catch((e) => { if (!e.dceImporte) fin({ erreur: String(e) }); });
     } catch (e) {
       if (!e.dceImporte) throw e;
     }
-    // In the import's task: the report whole, the state whole, no lot yet.
-    dansLaTache = {
-      rapport: document.querySelectorAll('#pdOverlay select.rd-choix').length,
-      compteurs: [...document.querySelectorAll('#pdOverlay [data-rd-compte]')].reduce((n, x) => n + Number(x.textContent.trim().split(' ').pop()), 0),
-      etat: app.etat().sections.flatMap((l) => l.lignes).length,
-      lignes: lignesAffichees(),
-    };
-    observateur.observe(conteneur, { childList: true });
   }), { LOTS, LIGNES, redessiner });
 }
 
@@ -102,6 +109,8 @@ async function parcourirRapport(page) {
 
 async function lignesFinales(page) {
   const total = LOTS * LIGNES;
+  // A new pass of the matching ended.
+  await page.waitForSelector('#pdCorps:not([aria-busy])');
   await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length >= n, total);
   // Some frames more: nothing left pending may add lines after that.
   await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
@@ -116,7 +125,7 @@ async function lignesFinales(page) {
   }), parcours);
 }
 
-test('DCE de 1 200 lignes : le rapport dans la tâche de l\'import, puis les lots, chaque ligne une fois', async () => {
+test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association, puis les lots, chaque ligne une fois', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const r = await importer(page);
   const { rapport, ...reste } = r.dansLaTache;

@@ -89,7 +89,9 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   await nouveauDevis(page);
   const [choix] = await Promise.all([page.waitForEvent('filechooser'), page.click('#btnDCEImport')]);
   await choix.setFiles(fichier('maison.quilvor', JSON.stringify(tender())));
-  await page.waitForSelector('#pdOverlay');
+  // The report once the matching ended (a busy machine may take it in
+  // steps).
+  await page.waitForSelector('#pdOverlay .rd-compteurs');
   // The tender's texts are isolated (U+2068 … U+2069) inside the question.
   assert.deepEqual(page.boites, ['confirm:Créer un devis à partir du DCE de \u2068Atelier Sud\u2069\n« \u2068Maison Martin\u2069 » — 3 lot(s), 80 article(s).\n\n'
     + 'Le devis affiché sera remplacé : enregistrez-le d\'abord si nécessaire.']);
@@ -158,6 +160,7 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   assert.equal((await etat(page)).sections.flatMap((l) => l.lignes).find((l) => l.id === libre.id).pu, '1');
   await page.click('#rdRelancer');
   assert.deepEqual(page.boites, ['confirm:Relancer l\'association automatique ?\n\nVos choix manuels sont conservés.']);
+  await page.waitForSelector('#pdCorps:not([aria-busy])');
   s = await etat(page);
   assert.equal(s.sections.flatMap((l) => l.lignes).find((l) => l.id === libre.id).pu, '');
   await page.waitForFunction((id) => document.querySelector(`#sectionsContainer [data-field="pu"][data-line="${id}"]`).value === '', libre.id);
@@ -193,7 +196,7 @@ test('le même DCE par « Ouvrir un devis… » puis par la liste : importé san
     await page.click('#menuFichier [data-mf="open"]');
   })()]);
   await choix.setFiles(fichier('maison.quilvor', JSON.stringify(tender())));
-  await page.waitForSelector('#pdOverlay');
+  await page.waitForSelector('#pdOverlay .rd-compteurs');
   assert.equal(page.boites.length, 1);
   assert.match(page.boites[0], /^confirm:Créer un devis à partir du DCE de \u2068Atelier Sud\u2069/);
   assert.equal((await etat(page)).sections.flatMap((l) => l.lignes).length, 80);

@@ -1,0 +1,274 @@
+// The matching pass in steps: whatever the step size, the quote it leaves
+// and the report drawn from it are those of the pass in one go, to the
+// byte; until its end it writes nothing; a quote that changed under it is
+// left alone; the import in three steps is the import in one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/document.h"
+#include "model/etat.h"
+#include "model/json.h"
+#include "prices/defauts.h"
+#include "model/nombres.h"
+#include "support/devis.h"
+#include "tender/correspondance.h"
+#include "tender/dce.h"
+#include "tender/rapport_dce.h"
+
+namespace qv {
+namespace {
+
+using json::Value;
+
+// A tender of `n` lines in lots of 40 made from the default catalogue's
+// titles (as they are, completed, cut; units kept, changed or left out),
+// beside what the pass must leave alone or redo: a manual choice, a line
+// typed by the user, an earlier result, an assistant's line, a line that is
+// not a record, a lot without lines.
+State devisDCE(int n) {
+  State s = etatInitial(PaysDevis{});
+  Value base = basePrixLivree();
+  s.catalog = catalogueLivre();
+  appliquerAjoutsDefauts(base, s.catalog);
+  const auto& cat = s.catalog.items();
+  const char* ajouts[] = {"", " y compris sujétions", " selon plans", " (variante)"};
+  const char* unites[] = {"m²", "ml", "U", "m3", "forfait", "", "kg"};
+  s.sections = Value::array();
+  Value lot;
+  for (int k = 0; k < n; ++k) {
+    if (k % 40 == 0) {
+      if (k) s.sections.push(std::move(lot));
+      lot = emptySection(k / 40 + 1, champTexte(cat[(k * 13) % cat.size()]["lot"]));
+      lot.set("lignes", Value::array());
+    }
+    const Value& a = cat[(k * 7) % cat.size()];
+    std::string designation = champTexte(a["titre"]) + ajouts[k % 4];
+    if (k % 11 == 5) designation = designation.substr(0, designation.size() / 2);
+    Value l = emptyLine();
+    l.set("designation", designation);
+    l.set("unite", k % 3 ? champTexte(a["unite"]) : std::string(unites[k % 7]));
+    l.set("quantite", std::to_string(1 + k % 9));
+    l.set("refDCE", std::to_string(k / 40 + 1) + "." + std::to_string(k % 40 + 1));
+    if (k % 17 == 3) appliquerSousDetail(l, &cat[(k * 3) % cat.size()], "manuel", 1);
+    if (k % 19 == 4) appliquerSousDetail(l, &cat[k % cat.size()], "auto", 0.9);
+    lot.find("lignes")->push(std::move(l));
+    if (k % 23 == 7) {
+      Value libre = emptyLine();
+      libre.set("designation", "Ligne ajoutée");
+      libre.set("pu", "12");
+      lot.find("lignes")->push(std::move(libre));
+      Value ia = emptyLine();
+      ia.set("designation", champTexte(cat[(k * 5) % cat.size()]["titre"]));
+      ia.set("iaMetre", Value::object());
+      lot.find("lignes")->push(std::move(ia));
+      lot.find("lignes")->push(Value("pas une ligne"));
+    }
+  }
+  s.sections.push(std::move(lot));
+  s.sections.push(emptySection(99, "Lot vide"));
+  return s;
+}
+
+std::string texte(const State& s) { return serializeStateTexte(s, PaysDevis{}); }
+
+// Equal texts, or where they part (a few dozen characters of each).
+::testing::AssertionResult memes(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const std::size_t debut = i < 40 ? 0 : i - 40;
+  return ::testing::AssertionFailure() << "différents à partir de l'octet " << i << " :\n  " << a.substr(debut, 120)
+                                       << "\n  " << b.substr(debut, 120);
+}
+
+// Every pass draws the identifiers of its breakdowns' components from the
+// same point, as a first pass after start-up would.
+void memeCompteur(std::uint64_t compteur) {
+  reinitialiserCompteurIds();
+  releverCompteurIds(compteur);
+}
+
+std::string rapport(const State& s) { return rapportDCEHTML(s, indexerCatalogue(s.catalog)); }
+
+TEST(PasseAssociation, EnEtapesDeToutesTaillesCommeEnUneFois) {
+  const State depart = devisDCE(130);
+  const std::uint64_t compteur = compteurIds();
+  State uneFois = depart;
+  const ComptesAssociation attendu = associerSousDetailsDCE(uneFois);
+  const std::string quoteAttendu = texte(uneFois);
+  const std::string rapportAttendu = rapport(uneFois);
+  ASSERT_NE(quoteAttendu, texte(depart));
+  // Every kind of outcome is there.
+  ASSERT_GT(attendu.autoAssocies, 0);
+  ASSERT_GT(attendu.analogie, 0);
+  ASSERT_GT(attendu.aucun, 0);
+
+  const std::size_t aPasser = static_cast<std::size_t>(attendu.autoAssocies + attendu.analogie + attendu.aucun);
+  for (const std::size_t taille : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}, aPasser,
+                                   aPasser + 1, std::size_t{5000}, SIZE_MAX}) {
+    SCOPED_TRACE("étapes de " + std::to_string(taille));
+    memeCompteur(compteur);
+    State s = depart;
+    PasseAssociation p = commencerAssociation(s);
+    ASSERT_EQ(p.lignes.size(), aPasser);
+    std::size_t etapes = 0;
+    while (!avancerAssociation(p, s, taille)) {
+      ++etapes;
+      ASSERT_LE(etapes, aPasser);
+      // Nothing is written on the quote before the end.
+      if (etapes == 1) {
+        EXPECT_TRUE(memes(texte(s), texte(depart)));
+      }
+    }
+    ++etapes;
+    EXPECT_EQ(etapes, (aPasser + std::min(taille, aPasser) - 1) / std::min(taille, aPasser));
+    EXPECT_TRUE(associationFinie(p));
+    EXPECT_TRUE(memes(texte(s), texte(depart)));
+    // A finished pass asked for more stays finished.
+    EXPECT_TRUE(avancerAssociation(p, s, taille));
+    ComptesAssociation c;
+    // The record moved before its end: its results point into its own copy
+    // of the catalogue, wherever it is.
+    PasseAssociation deplacee = std::move(p);
+    ASSERT_TRUE(terminerAssociation(s, std::move(deplacee), c));
+    EXPECT_EQ(c.autoAssocies, attendu.autoAssocies);
+    EXPECT_EQ(c.analogie, attendu.analogie);
+    EXPECT_EQ(c.aucun, attendu.aucun);
+    EXPECT_TRUE(memes(texte(s), quoteAttendu));
+    EXPECT_TRUE(memes(rapport(s), rapportAttendu));
+  }
+}
+
+TEST(PasseAssociation, LeCatalogueEstCeluiDuDebut) {
+  // The catalogue replaced while the pass runs (another user's catalogue
+  // reloaded): the pass prices from the catalogue it began with.
+  const State depart = devisDCE(60);
+  const std::uint64_t compteur = compteurIds();
+  State uneFois = depart;
+  associerSousDetailsDCE(uneFois);
+  memeCompteur(compteur);
+  State s = depart;
+  PasseAssociation p = commencerAssociation(s);
+  avancerAssociation(p, s, 10);
+  s.catalog = Value::array();
+  while (!avancerAssociation(p, s, 10)) {
+  }
+  ComptesAssociation c;
+  ASSERT_TRUE(terminerAssociation(s, std::move(p), c));
+  s.catalog = uneFois.catalog;
+  EXPECT_TRUE(memes(texte(s), texte(uneFois)));
+}
+
+TEST(PasseAssociation, UnDevisChangeSousLaPasseNEstPasTouche) {
+  struct Cas {
+    const char* quoi;
+    void (*changer)(State&);
+  };
+  const Cas cas[] = {
+      {"un lot retiré", [](State& s) { s.sections.items().erase(s.sections.items().begin()); }},
+      {"une ligne retirée",
+       [](State& s) {
+         auto& l = s.sections.items()[1].find("lignes")->items();
+         l.erase(l.begin() + 3);
+       }},
+      {"un autre devis", [](State& s) { s = devisDCE(20); }},
+  };
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(k.quoi);
+    State s = devisDCE(90);
+    PasseAssociation p = commencerAssociation(s);
+    avancerAssociation(p, s, 25);
+    k.changer(s);
+    const std::string change = texte(s);
+    while (!avancerAssociation(p, s, 25)) {
+    }
+    ComptesAssociation c;
+    c.aucun = -1;
+    EXPECT_FALSE(terminerAssociation(s, std::move(p), c));
+    EXPECT_TRUE(memes(texte(s), change));
+    EXPECT_EQ(c.aucun, -1);
+  }
+  // An unfinished pass writes nothing.
+  State s = devisDCE(90);
+  const std::string avant = texte(s);
+  PasseAssociation p = commencerAssociation(s);
+  avancerAssociation(p, s, 30);
+  ComptesAssociation c;
+  EXPECT_FALSE(terminerAssociation(s, std::move(p), c));
+  EXPECT_TRUE(memes(texte(s), avant));
+}
+
+TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
+  // A tender document of 150 articles from the catalogue's titles.
+  const State modele = devisDCE(150);
+  Value lots = Value::array();
+  for (const Value& sec : modele.sections.items()) {
+    Value articles = Value::array();
+    for (const Value& l : sec["lignes"].items()) {
+      if (!l.isObject() || champTexte(l["refDCE"]).empty()) continue;
+      Value a = Value::object();
+      a.set("ref", champTexte(l["refDCE"]));
+      a.set("designation", champTexte(l["designation"]));
+      a.set("unite", champTexte(l["unite"]));
+      a.set("quantite", champTexte(l["quantite"]));
+      articles.push(std::move(a));
+    }
+    Value lot = Value::object();
+    lot.set("numero", sec["numero"]);
+    lot.set("titre", sec["titre"]);
+    lot.set("articles", std::move(articles));
+    lots.push(std::move(lot));
+  }
+  Value doc = Value::object();
+  doc.set("format", std::string(FORMAT_DCE));
+  doc.set("pays", "FR");
+  Value op = Value::object();
+  op.set("intitule", "Groupe scolaire");
+  doc.set("operation", std::move(op));
+  doc.set("lots", std::move(lots));
+
+  auto importer = [&](bool enEtapes, std::size_t taille) {
+    reinitialiserCompteurIds();
+    qvtest::FauxDialogues d;
+    ContexteImportDCE ctx;
+    ctx.dialogues = &d;
+    ctx.aujourdhui = "2026-03-04";
+    State s = etatInitial(PaysDevis{});
+    s.catalog = modele.catalog;
+    ResultatImportDCE r;
+    if (!enEtapes) {
+      r = importerDCEDepuisDonnees(s, doc, ctx);
+    } else {
+      ImportDCEPrepare import = preparerImportDCE(s, doc, ctx);
+      EXPECT_TRUE(import.devis.has_value());
+      const std::string avant = texte(s);
+      PasseAssociation p = commencerAssociation(*import.devis);
+      while (!avancerAssociation(p, *import.devis, taille)) {
+      }
+      // The open quote is still the one before the import.
+      EXPECT_TRUE(memes(texte(s), avant));
+      ComptesAssociation c;
+      EXPECT_TRUE(terminerAssociation(*import.devis, std::move(p), c));
+      r = terminerImportDCE(s, std::move(import), c, ctx.actif);
+    }
+    EXPECT_TRUE(r.importe);
+    return std::make_pair(texte(s) + rapport(s), r.comptes.autoAssocies * 10000 + r.comptes.analogie * 100 + r.comptes.aucun);
+  };
+  const auto attendu = importer(false, 0);
+  for (const std::size_t taille : {std::size_t{1}, std::size_t{33}, std::size_t{1000}}) {
+    const auto obtenu = importer(true, taille);
+    EXPECT_TRUE(memes(obtenu.first, attendu.first)) << "étapes de " << taille;
+    EXPECT_EQ(obtenu.second, attendu.second) << "étapes de " << taille;
+  }
+}
+
+TEST(PasseAssociation, Progression) {
+  EXPECT_EQ(progressionAssociationTexte(1200, 19999), "Association au catalogue… 1\u202F200 / 19\u202F999 ligne(s)");
+  EXPECT_EQ(progressionAssociationTexte(0, 3), "Association au catalogue… 0 / 3 ligne(s)");
+}
+
+}  // namespace
+}  // namespace qv
