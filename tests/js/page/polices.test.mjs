@@ -46,14 +46,18 @@ function sectionDonnees(o) {
 // The texts of a data section: runs between NUL bytes that are whole valid
 // UTF-8 without control characters and hold at least one letter. Two bytes
 // alone between a NUL and two more are a little-endian 32-bit number below
-// 65,536 (an address in a table of texts), not a text.
+// 65,536 (an address in a table of texts), not a text; so are up to four
+// bytes between four NULs and two (the top of a double such as 42.0, then
+// such an address: "E@" and two more bytes).
 function textesDe(octets) {
   const dec = new TextDecoder('utf-8', { fatal: true });
   const textes = [];
   let debut = 0;
   for (let i = 0; i <= octets.length; i++) {
     if (i < octets.length && octets[i] !== 0) continue;
-    const nombre = i - debut === 2 && i + 1 < octets.length && octets[i + 1] === 0;
+    const suiviDeDeux = i + 1 < octets.length && octets[i + 1] === 0;
+    const precedeDeQuatre = debut >= 4 && octets.subarray(debut - 4, debut).every((x) => x === 0);
+    const nombre = (i - debut === 2 && suiviDeDeux) || (i - debut <= 4 && suiviDeDeux && precedeDeQuatre);
     if (i - debut >= 2 && !nombre) {
       try {
         const t = dec.decode(octets.subarray(debut, i));
