@@ -22,7 +22,12 @@
 // renderer, GPU/utility processes), webkit (webkit-page's own process, its
 // web process and network process, as WebKit's defaults set them),
 // coquille (the same program with the desktop shell's engine settings,
-// desktop/shell/contexte_web.h: the cache model).
+// desktop/shell/contexte_web.h: the cache model, and its way of leaving a
+// large quote: where the desktop loader starts the page again after a quote
+// whose saved text reaches TAILLE_RECOMMENCER of src/loader/boot.js, the
+// page is reloaded before the next opening, which the shell runs in a new
+// web process, desktop/shell/nouveau_processus.h; the time of that reload
+// to the editor ready is printed apart).
 // Left out: the display server (Xvfb) that WebKitGTK draws to; the local
 // service and the loader (the page is the editor's test page served from
 // node, the quote's text made in the page: two 2.3 MB strings are in every
@@ -46,6 +51,9 @@ const iLots = process.argv.indexOf('--lots');
 if (iLots > 1) process.env.QV_LOTS = process.argv[iLots + 1];
 const LOTS = Number(process.env.QV_LOTS || 1000);
 const LIGNES = 20;
+// The desktop loader's size of a quote left that starts the page again.
+const TAILLE_RECOMMENCER = Number(/const TAILLE_RECOMMENCER = (\d+);/
+  .exec(fs.readFileSync(new URL('../../src/loader/boot.js', import.meta.url), 'utf8'))[1]);
 
 // Resident and proportional memory (bytes) of a process tree.
 function lireKio(pid, fichier, cle) {
@@ -106,7 +114,7 @@ async function mesurer(moteur) {
   const { page, fermer } = await ouvrirEditeur(moteur === 'coquille' ? 'webkit-coquille' : moteur);
   try {
     // Two quotes of the same shape, their texts kept in the page.
-    const taille = await page.evaluate(({ LOTS, LIGNES }) => {
+    const preparer = () => page.evaluate(({ LOTS, LIGNES }) => {
       const base = window.QUILVOR_APP.serializeState();
       const textes = ['Ouvrage', 'Article'].map((mot, k) => {
         const doc = structuredClone(base);
@@ -126,6 +134,26 @@ async function mesurer(moteur) {
       window.__qvTextes = textes;
       return textes[0].length;
     }, { LOTS, LIGNES });
+    const taille = await preparer();
+    // The shell's way (coquille): a quote left as large as the desktop
+    // loader's threshold, the page reloaded (in a new web process) and made
+    // ready again before the next opening.
+    const relances = [];
+    const relancerSiLourd = async () => {
+      if (moteur !== 'coquille') return;
+      const texte = await page.evaluate(() => String(window.QUILVOR_APP.snapshot() || '').length);
+      if (texte < TAILLE_RECOMMENCER) return;
+      const t0 = Date.now();
+      await page.evaluate(() => {
+        const app = window.QUILVOR_APP;
+        if (app.devisHasContent()) app.autosave();
+        app.fermerFenetres();
+      });
+      await page.recharger();
+      await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 120000 });
+      await preparer();
+      relances.push(Date.now() - t0);
+    };
     // The editor ready, the texts made, a few frames gone.
     await page.evaluate(async () => {
       for (let i = 0; i < 10; i++) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
@@ -180,6 +208,7 @@ async function mesurer(moteur) {
     console.error(`${moteur} : premier devis en ${premier.duree.toFixed(0)} ms, RSS ${mio(apresPremier.rss)} Mio, PSS ${mio(apresPremier.pss)} Mio`);
     const suite = [];
     for (let i = 1; i <= ouvertures; i++) {
+      if (!plancher) await relancerSiLourd();
       const o = plancher ? await poser() : await ouvrir(i % 2);
       suite.push({ ...o, ...echantillonner() });
       console.error(`${moteur} : réouverture ${i} en ${o.duree.toFixed(0)} ms, RSS ${mio(suite.at(-1).rss)} Mio, PSS ${mio(suite.at(-1).pss)} Mio`);
@@ -196,6 +225,7 @@ async function mesurer(moteur) {
       noeuds: premier.noeuds, elements: premier.elements, noeudsDernier: dernier.noeuds,
       ouverturePremiere: premier.duree, ouvertureMediane: mediane(suite.map((o) => o.duree)),
       processus: apresPremier.processus,
+      relances: relances.length, relanceMediane: relances.length ? mediane(relances) : 0,
       chargeDebut: charge[0], chargeFin: charge[1],
       // Resident after each reopening, for the curve.
       suiteRss: suite.map((o) => o.rss),
@@ -245,6 +275,7 @@ if (process.argv[2] === '--mesurer') {
       ligne('pic', m('picRss'), m('picPss'));
       console.log(`  nœuds du DOM, devis dessiné : ${m('noeuds')} (dont ${m('elements')} éléments) ; après la dernière ouverture ${m('noeudsDernier')}`);
       console.log(`  ouverture jusqu'au dernier lot : première ${m('ouverturePremiere').toFixed(0)} ms, médiane des suivantes ${m('ouvertureMediane').toFixed(0)} ms`);
+      if (m('relances')) console.log(`  page relancée dans un nouveau processus avant ${m('relances')} ouvertures : jusqu'à l'éditeur prêt, médiane ${m('relanceMediane').toFixed(0)} ms`);
       console.log(`  RSS après chaque réouverture (Mio) : ${mesures[e][k].map((r) => r.suiteRss.map(mio).join(' ')).join(' | ')}`);
       const parNom = (cle) => Object.entries(mesures[e][k].at(-1)[cle]).map(([n, o]) => `${n} ${mio(o)}`).join(', ');
       console.log(`  RSS par processus (Mio, dernier tour) : premier devis ${parNom('parNomPremier')} ; dernière réouverture ${parNom('parNomDernier')}`);

@@ -8,6 +8,9 @@
 //   script   add a user script run at document start in <page>'s top frame
 //            (before the next load)
 //   aller    load the URL; answered when the load finishes (or fails)
+//   recharger reload the page as its location.reload() does; answered when
+//            the load finishes (with --coquille, once the page has loaded
+//            in its new web process)
 //   appel    run the body of an async JavaScript function in <page>, awaiting
 //            its promise; the body returns a string (the node side sends a
 //            body that returns JSON.stringify of its result)
@@ -24,7 +27,8 @@
 //
 // Pages share one ephemeral web context (no data left on disk between runs),
 // with WebKit's default settings, or with --coquille the desktop shell's
-// (desktop/shell/contexte_web.h: the cache model).
+// (desktop/shell/contexte_web.h: the cache model; desktop/shell/
+// nouveau_processus.h: a reload runs the page in a new web process).
 // With a folder as first argument, the custom scheme quilvor:// serves its
 // files the way the desktop shell does (registered secure and CORS-enabled,
 // HTML answered with the policy of <folder>/csp.txt, index.html for any path
@@ -42,12 +46,14 @@
 
 #include "dossier_page.h"
 #include "../../desktop/shell/contexte_web.h"
+#include "../../desktop/shell/nouveau_processus.h"
 
 namespace {
 
 std::string dossier;
 std::string politique;
 WebKitWebContext* contexte = nullptr;
+bool coquille = false;
 
 struct Page {
   GtkWidget* fenetre = nullptr;
@@ -74,6 +80,7 @@ void surRequete(WebKitURISchemeRequest* requete, gpointer) { banc::repondreDepui
 void surChargement(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer donnee) {
   Page& p = pages[GPOINTER_TO_INT(donnee)];
   if (evenement != WEBKIT_LOAD_FINISHED || p.chargement < 0 || p.vue != vue) return;
+  if (qv::coquille::enRenouvellement(vue)) return;  // the page left, not yet loaded again
   long id = p.chargement;
   p.chargement = -1;
   if (p.echec.empty()) repondre(id, true, "");
@@ -87,8 +94,9 @@ gboolean surEchec(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* e, gpoint
   return FALSE;
 }
 
-void surFinProcessus(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer donnee) {
+void surFinProcessus(WebKitWebView* vue, WebKitWebProcessTerminationReason, gpointer donnee) {
   Page& p = pages[GPOINTER_TO_INT(donnee)];
+  if (qv::coquille::enRenouvellement(vue)) return;
   if (p.chargement >= 0) {
     repondre(p.chargement, false, "processus web terminé");
     p.chargement = -1;
@@ -102,6 +110,7 @@ void ouvrir(long id, long n, const std::string& arg) {
   p.contenu = webkit_user_content_manager_new();
   p.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
                                        "user-content-manager", p.contenu, nullptr));
+  if (coquille) qv::coquille::renouvelerAuRechargement(p.vue, nullptr, nullptr);
   g_signal_connect(p.vue, "load-changed", G_CALLBACK(surChargement), GINT_TO_POINTER(n));
   g_signal_connect(p.vue, "load-failed", G_CALLBACK(surEchec), GINT_TO_POINTER(n));
   g_signal_connect(p.vue, "web-process-terminated", G_CALLBACK(surFinProcessus), GINT_TO_POINTER(n));
@@ -205,6 +214,11 @@ void executer(const std::string& ligne) {
     p.chargement = id;
     p.echec.clear();
     webkit_web_view_load_uri(p.vue, arg.c_str());
+  } else if (verbe == "recharger") {
+    if (p.chargement >= 0) repondre(p.chargement, false, "chargement remplacé");
+    p.chargement = id;
+    p.echec.clear();
+    webkit_web_view_reload(p.vue);
   } else if (verbe == "appel") {
     webkit_web_view_call_async_javascript_function(p.vue, arg.c_str(), static_cast<gssize>(arg.size()), nullptr,
                                                    nullptr, nullptr, nullptr, finAppel, new Appel{id});
@@ -272,6 +286,7 @@ int main(int argc, char** argv) {
     WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new_ephemeral();
     contexte = qv::coquille::nouveauContexteWeb(donnees);
     g_object_unref(donnees);
+    coquille = true;
     ++a;
   } else {
     contexte = webkit_web_context_new_ephemeral();

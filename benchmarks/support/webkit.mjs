@@ -8,6 +8,7 @@
 //   const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
 //   await page.addInitScript((x) => { window.__ESSAI = x; }, { reglages: {} });  // before goto
 //   await page.goto(serveur.url);                      // resolves when the load finishes
+//   await page.recharger();                            // location.reload(), awaited the same way
 //   await page.waitForFunction(() => window.pret, null, { timeout: 60000 });
 //   const m = await page.evaluate(async (n) => { ...; return { t }; }, 5000);
 //   await page.screenshot({ path: '/tmp/x.png' });     // visible part, PNG
@@ -122,6 +123,15 @@ export async function lancerWebKit({ dossier, coquille = false } = {}) {
             minuterie = setTimeout(() => reject(new Error(`goto ${url} : plus de ${timeout} ms`)), timeout);
           });
           try { await Promise.race([commande('aller', n, url), limite]); } finally { clearTimeout(minuterie); }
+        },
+        // The page reloaded as its location.reload() does (with the shell's
+        // settings, in a new web process); resolves when the load finishes.
+        async recharger({ timeout = 60000 } = {}) {
+          let minuterie;
+          const limite = new Promise((_, reject) => {
+            minuterie = setTimeout(() => reject(new Error(`recharger : plus de ${timeout} ms`)), timeout);
+          });
+          try { await Promise.race([commande('recharger', n), limite]); } finally { clearTimeout(minuterie); }
         },
         async evaluate(f, arg) {
           return appeler(appelable(f), arg);

@@ -32,6 +32,7 @@
 #include "shell/contexte_web.h"
 #include "shell/crochets.h"
 #include "shell/impression.h"
+#include "shell/nouveau_processus.h"
 
 namespace qv::coquille {
 
@@ -702,6 +703,9 @@ void construireApplication(Coquille& c) {
   g_object_unref(contenu);
   g_object_unref(reglages);
   if (!c.vue) echecLancement("impossible de créer la vue web");
+  // A reload of the page runs it in a new web process (nouveau_processus.h);
+  // decided before the shell's own rules.
+  renouvelerAuRechargement(c.vue, estOrigineLocale, [](WebKitWebView*, unsigned n) { crochets::pageRenouvelee(n); });
   g_signal_connect(c.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
   g_signal_connect(c.vue, "create", G_CALLBACK(surCreation), nullptr);
   g_signal_connect(c.vue, "script-dialog", G_CALLBACK(surBoiteScript), nullptr);

@@ -44,6 +44,9 @@ void fenetreAuPremierPlan();
 // The page's process ended ("arret" or "memoire"); `reouvertures`: the
 // automatic reopenings already made in the last minute.
 void pageArretee(const char* raison, std::size_t reouvertures);
+// The page has loaded in a new web process after a reload; `compte`: the
+// renewals so far.
+void pageRenouvelee(unsigned compte);
 // The updater's settings before the bridge is made (the program leaves them).
 void reglerMiseAJour(ReglagesMiseAJour& reglages);
 // The right-click menu about to be shown: its entries' stock actions.

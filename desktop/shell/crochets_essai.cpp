@@ -6,7 +6,8 @@
 // QUILVOR_ESSAI_SCRIPT in the page at document start, takes its updater
 // settings from QUILVOR_ESSAI_MAJ_*, prints straight to a
 // PDF in the folder QUILVOR_ESSAI_IMPRESSION, and reports on standard output,
-// one line per event: CLE, TITRE, BOITE, NAVIGATEUR, FENETRE, IMPRESSION.
+// one line per event: CLE, TITRE, BOITE, NAVIGATEUR, FENETRE, IMPRESSION,
+// ARRET, PROCESSUS.
 #include <glib-unix.h>
 
 #include <cstdio>
@@ -156,6 +157,8 @@ void fenetreAuPremierPlan() { ligne("FENETRE\tpremier-plan"); }
 void pageArretee(const char* raison, std::size_t reouvertures) {
   ligne(std::string("ARRET\t") + raison + "\t" + std::to_string(reouvertures));
 }
+
+void pageRenouvelee(unsigned compte) { ligne("PROCESSUS\trenouvele\t" + std::to_string(compte)); }
 
 // QUILVOR_ESSAI_MAJ_FLUX, QUILVOR_ESSAI_MAJ_CLE: another release feed and
 // public key; QUILVOR_ESSAI_MAJ_AUTORITE: a test certificate authority

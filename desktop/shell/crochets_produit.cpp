@@ -18,6 +18,7 @@ void impressionTerminee(const std::string&, bool, const std::string&) {}
 void fenetrePrete(GtkWindow*) {}
 void fenetreAuPremierPlan() {}
 void pageArretee(const char*, std::size_t) {}
+void pageRenouvelee(unsigned) {}
 void menuContextuel(const std::vector<int>&) {}
 void reglerMiseAJour(ReglagesMiseAJour&) {}
 

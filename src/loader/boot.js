@@ -20,6 +20,9 @@ const DELAI_MODULE_MS = 30000;
 const RENOUVELLEMENT_MS = 60000;
 const RESUMES_PAR_PASSE = 25;
 const CLE_ROUVRIR = 'quilvor_rouvrir_projet';
+// Desktop program: leaving a saved quote whose text is at least this long
+// (about 2,000 lines) starts the page again (recommencerPage).
+const TAILLE_RECOMMENCER = 250000;
 const CLE_PAYS = 'quilvor_pays_v1';
 const CLE_PREINSCRIPTION = 'quilvor_preinscription_v1';
 const MSG_REGLAGES_EN_ATTENTE = 'Réglages en attente d\'envoi : le service est injoignable, ils partiront dès qu\'il répondra';
@@ -614,14 +617,17 @@ function afficherBandeauApp() {
   ecrans.bandeau(null);
 }
 
-// Leaves the open quote; false when the user keeps it.
-async function quitterDevisCourant() {
+// Leaves the open quote; false when the user keeps it. `suite`: where the
+// user goes, the list (null) or the quote of that id, for recommencerPage.
+async function quitterDevisCourant(suite) {
+  let lourd = false;
   if (app() && Q.courant) {
     appSur('autosave');
     let modifie = false;
     try {
       const a = app();
       modifie = !!a.devisHasContent() && a.serializeStateTexte() !== a.snapshot();
+      lourd = bureau && suite !== undefined && !modifie && String(a.snapshot() || '').length >= TAILLE_RECOMMENCER;
     } catch {
       modifie = false;
     }
@@ -633,7 +639,21 @@ async function quitterDevisCourant() {
     }
   }
   await fermerProjet();
+  if (lourd) await recommencerPage(suite);
   return true;
+}
+
+// Desktop program: after a large quote the page starts again, reopening the
+// quote named (or the list); the shell runs the reload in a new engine
+// process, which gives back the memory the quote held (the engine keeps
+// much of it when that many elements are replaced). Never settles: the page
+// is replaced.
+async function recommencerPage(suite) {
+  ecrans.afficherChargement(suite ? 'Ouverture du devis…' : 'Chargement…');
+  try { if (suite) window.sessionStorage.setItem(CLE_ROUVRIR, suite); } catch { /* the list opens instead */ }
+  try { await stockage.reglages.vider({ keepalive: false }); } catch { /* sent again when leaving */ }
+  window.location.reload();
+  await new Promise(() => {});
 }
 
 async function fermerProjet() {
@@ -655,7 +675,7 @@ async function libererSansAttendre(id) {
 
 async function ouvrirProjet(id) {
   if (!app()) return;
-  if (Q.courant && !(await quitterDevisCourant())) return;
+  if (Q.courant && !(await quitterDevisCourant(id))) return;
   vue = null;
   ecrans.afficherChargement('Ouverture du devis…');
   const verrou = await prendreVerrou(id);
@@ -875,7 +895,7 @@ async function offrirSauvegardesHorsListe() {
 }
 
 async function ouvrirProjets() {
-  if (Q.courant && !(await quitterDevisCourant())) return;
+  if (Q.courant && !(await quitterDevisCourant(null))) return;
   await afficherListe();
 }
 

@@ -8,6 +8,11 @@
 //                        title tells whether the page came back from the
 //                        engine's page cache ("RETOUR cache") or was loaded
 //                        again ("RETOUR rechargee")
+//   ?action=recharger    keeps a word in session and local storage, shows
+//                        "AVANT" and reloads itself once the file "recharger"
+//                        exists in the local-data folder; loaded again, the
+//                        title tells what both storages held:
+//                        "RECHARGEE <session> <local>"
 // Without an action the title stays "SIMPLE" (the test then acts with clicks).
 (function () {
   'use strict';
@@ -64,6 +69,21 @@
     } else {
       sessionStorage.setItem('qv-retour', '1');
       addEventListener('load', () => setTimeout(() => { location.href = '?action=retour&etape=suite'; }, 0));
+    }
+  } else if (action === 'recharger') {
+    if (sessionStorage.getItem('qv-recharge')) {
+      document.title = 'RECHARGEE ' + sessionStorage.getItem('qv-recharge') + ' ' + localStorage.getItem('qv-recharge');
+    } else {
+      sessionStorage.setItem('qv-recharge', 'session');
+      localStorage.setItem('qv-recharge', 'local');
+      document.title = 'AVANT';
+      const f = window.__QUILVOR__.fs;
+      const m = setInterval(async () => {
+        if (await f.exists('recharger', { baseDir: f.BaseDirectory.AppLocalData })) {
+          clearInterval(m);
+          location.reload();
+        }
+      }, 100);
     }
   } else if (action === 'saisie') {
     const reponses = [window.prompt('Nom du lot ?', 'Lot 1'), window.prompt('Numéro du devis ?', '42')];
