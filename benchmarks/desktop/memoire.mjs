@@ -23,9 +23,10 @@
 // web process and network process, as WebKit's defaults set them),
 // coquille (the same program with the desktop shell's engine settings,
 // desktop/shell/contexte_web.h: the cache model, and its way of leaving a
-// large quote: where the desktop loader starts the page again after a quote
-// whose saved text reaches TAILLE_RECOMMENCER of src/loader/boot.js, the
-// page is reloaded before the next opening, which the shell runs in a new
+// large quote: where the desktop loader starts the page again, once the
+// saved texts of the quotes left since the page started reach
+// TAILLE_RECOMMENCER of src/loader/boot.js, the page is reloaded before the
+// next opening, which the shell runs in a new
 // web process, desktop/shell/nouveau_processus.h; the time of that reload
 // to the editor ready is printed apart).
 // Left out: the display server (Xvfb) that WebKitGTK draws to; the local
@@ -135,14 +136,16 @@ async function mesurer(moteur) {
       return textes[0].length;
     }, { LOTS, LIGNES });
     const taille = await preparer();
-    // The shell's way (coquille): a quote left as large as the desktop
+    // The shell's way (coquille): once the quotes left reach the desktop
     // loader's threshold, the page reloaded (in a new web process) and made
     // ready again before the next opening.
     const relances = [];
+    let quitte = 0;
     const relancerSiLourd = async () => {
       if (moteur !== 'coquille') return;
-      const texte = await page.evaluate(() => String(window.QUILVOR_APP.snapshot() || '').length);
-      if (texte < TAILLE_RECOMMENCER) return;
+      quitte += await page.evaluate(() => String(window.QUILVOR_APP.snapshot() || '').length);
+      if (quitte < TAILLE_RECOMMENCER) return;
+      quitte = 0;
       const t0 = Date.now();
       await page.evaluate(() => {
         const app = window.QUILVOR_APP;

@@ -20,8 +20,9 @@ const DELAI_MODULE_MS = 30000;
 const RENOUVELLEMENT_MS = 60000;
 const RESUMES_PAR_PASSE = 25;
 const CLE_ROUVRIR = 'quilvor_rouvrir_projet';
-// Desktop program: leaving a saved quote whose text is at least this long
-// (about 2,000 lines) starts the page again (recommencerPage).
+// Desktop program: once the quotes left since the page started add up to
+// this much saved text (one quote of about 2,000 lines, or several smaller
+// ones), leaving a saved quote starts the page again (recommencerPage).
 const TAILLE_RECOMMENCER = 250000;
 const CLE_PAYS = 'quilvor_pays_v1';
 const CLE_PREINSCRIPTION = 'quilvor_preinscription_v1';
@@ -617,6 +618,8 @@ function afficherBandeauApp() {
   ecrans.bandeau(null);
 }
 
+let texteQuitte = 0;
+
 // Leaves the open quote; false when the user keeps it. `suite`: where the
 // user goes, the list (null) or the quote of that id, for recommencerPage.
 async function quitterDevisCourant(suite) {
@@ -627,7 +630,8 @@ async function quitterDevisCourant(suite) {
     try {
       const a = app();
       modifie = !!a.devisHasContent() && a.serializeStateTexte() !== a.snapshot();
-      lourd = bureau && suite !== undefined && !modifie && String(a.snapshot() || '').length >= TAILLE_RECOMMENCER;
+      if (bureau) texteQuitte += String(a.snapshot() || '').length;
+      lourd = bureau && suite !== undefined && !modifie && texteQuitte >= TAILLE_RECOMMENCER;
     } catch {
       modifie = false;
     }
@@ -643,9 +647,9 @@ async function quitterDevisCourant(suite) {
   return true;
 }
 
-// Desktop program: after a large quote the page starts again, reopening the
+// Desktop program: after large quotes the page starts again, reopening the
 // quote named (or the list); the shell runs the reload in a new engine
-// process, which gives back the memory the quote held (the engine keeps
+// process, which gives back the memory the quotes held (the engine keeps
 // much of it when that many elements are replaced). Never settles: the page
 // is replaced.
 async function recommencerPage(suite) {

@@ -1,9 +1,10 @@
 // A reload of the page runs it in a new web process, in the real shell
 // under Xvfb: the engine's process of the page left ends, the new page keeps
 // the session and local storage. With the real page against the local
-// service: leaving a large quote for another quote or for the list starts
-// the page again in a new process, the quote named opened or the company's
-// list shown, the user still signed in; a small quote is left in place.
+// service: leaving a large quote for another quote, or quotes adding up to
+// as much for the list, starts the page again in a new process, the quote
+// named opened or the company's list shown, the user still signed in; a
+// smaller quote is left in place.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -134,18 +135,19 @@ function scriptEssai(jetons, id) {
 
 const lignesEssai = (s, genre) => ligneEssai(s, genre).map((l) => JSON.parse(l));
 
-// A quote whose saved text is past the size that starts the page again
-// (long designations: few lines, so that the engine draws it quickly).
-function grosDevis(numero) {
+// A quote whose saved text is about `lignes` × 500 characters (long
+// designations: few lines, so that the engine draws it quickly). The loader
+// starts the page again once the quotes left since the page started reach
+// 250,000 characters: 900 lines do alone, 340 lines only twice.
+function devisDeTaille(numero, lignes) {
   const texte = 'Maçonnerie de blocs béton creux de 20 cm, hourdés au mortier, y compris chaînages, ' +
     'linteaux, réservations, calfeutrements, échafaudages et nettoyage du chantier en fin de travaux. ';
-  const lignes = Array.from({ length: 900 }, (_, i) => ({
+  return documentDevis({ numero, client: `Client ${numero}`, objet: 'Immeuble', lignes: Array.from({ length: lignes }, (_, i) => ({
     id: crypto.randomUUID(), designation: `${i + 1}. ${texte}${texte}`, unite: 'm2', quantite: String(1 + (i % 9)), pu: '42',
-  }));
-  return documentDevis({ numero, client: 'Client lourd', objet: 'Immeuble', lignes });
+  })) });
 }
 
-test('quitter un gros devis relance la page dans un nouveau processus web : session, liste et devis suivant gardés', { skip: !disponible || !fs.existsSync(BINAIRE_SERVICE), timeout: delai(300000) }, async () => {
+test('quitter de gros devis relance la page dans un nouveau processus web : session, liste et devis suivant gardés', { skip: !disponible || !fs.existsSync(BINAIRE_SERVICE), timeout: delai(300000) }, async () => {
   const service = await demarrerService({ dist });
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-renouvellement-'));
   fs.mkdirSync(path.join(m, 'data', APP_ID), { recursive: true });
@@ -153,11 +155,10 @@ test('quitter un gros devis relance la page dans un nouveau processus web : sess
   try {
     const alice = await creerCompte(service, { email: 'alice@bati-sud.fr', nom: 'Alice Martin', societe: 'Bâti Sud' });
     const gros = crypto.randomUUID();
-    const petit = crypto.randomUUID();
-    await ecrireDevis(service, alice.jetons, gros, grosDevis('2026-1'));
-    await ecrireDevis(service, alice.jetons, petit, documentDevis({ numero: '2026-2', client: 'Client B', objet: 'Cuisine',
-      lignes: [{ id: crypto.randomUUID(), designation: 'Carrelage', unite: 'm2', quantite: '12', pu: '40' }] }));
-    const tous = [gros, petit].sort();
+    const moyen = crypto.randomUUID();
+    await ecrireDevis(service, alice.jetons, gros, devisDeTaille('2026-1', 900));
+    await ecrireDevis(service, alice.jetons, moyen, devisDeTaille('2026-2', 340));
+    const tous = [gros, moyen].sort();
 
     fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(alice.jetons, gros));
     s = lancer(ESSAI, environnementEssai(m, path.join(m, 'essai.js'), service));
@@ -168,37 +169,38 @@ test('quitter un gros devis relance la page dans un nouveau processus web : sess
       return n;
     };
     const pret = (k) => attendreQue(() => lignesEssai(s, 'pret')[k - 1], 120000, `page prête (${k})`, s);
+    const resultat = (k, quoi) => attendreQue(() => lignesEssai(s, k)[0], 120000, quoi, s);
+    const unProcessus = () => {
+      const p = processusWeb(s.p.pid);
+      assert.equal(p.length, 1, `un processus de page : ${p}`);
+      return p[0];
+    };
 
     assert.deepEqual(await pret(1), { courant: gros, utilisateur: 'alice@bati-sud.fr' });
-    const p1 = processusWeb(s.p.pid);
-    assert.equal(p1.length, 1, `un processus de page : ${p1}`);
+    const p1 = unProcessus();
 
     // From the large quote to another one (as its recent-quotes menu does):
     // the page starts again in a new process, with that quote open.
-    commander('ouvrir', { id: petit });
-    assert.deepEqual(await pret(2), { courant: petit, utilisateur: 'alice@bati-sud.fr' });
+    commander('ouvrir', { id: moyen });
+    assert.deepEqual(await pret(2), { courant: moyen, utilisateur: 'alice@bati-sud.fr' });
     assert.equal(renouvellements(s), 1);
-    const p2 = processusWeb(s.p.pid);
-    assert.equal(p2.length, 1, `un processus de page : ${p2}`);
-    assert.notEqual(p2[0], p1[0]);
-    assert.ok(!fs.existsSync(`/proc/${p1[0]}`), 'le processus du gros devis a pris fin');
+    const p2 = unProcessus();
+    assert.notEqual(p2, p1);
+    assert.ok(!fs.existsSync(`/proc/${p1}`), 'le processus du gros devis a pris fin');
 
-    // A small quote is left in place: same page, same process.
-    const k = commander('liste');
-    assert.deepEqual(await attendreQue(() => lignesEssai(s, k)[0], 60000, 'liste', s), { liste: tous });
-    const k2 = commander('ouvrir', { id: gros });
-    assert.deepEqual(await attendreQue(() => lignesEssai(s, k2)[0], 120000, 'gros devis ouvert', s), { courant: gros });
+    // The medium quote left once: the same page and process show the list.
+    assert.deepEqual(await resultat(commander('liste'), 'liste'), { liste: tous });
+    assert.deepEqual(await resultat(commander('ouvrir', { id: moyen }), 'devis moyen rouvert'), { courant: moyen });
     assert.equal(lignesEssai(s, 'pret').length, 2);
     assert.equal(renouvellements(s), 1);
-    assert.deepEqual(processusWeb(s.p.pid), p2);
+    assert.equal(unProcessus(), p2);
 
-    // From the large quote to the list: the list of the company, still signed in.
+    // Left a second time, the two add up: the list of the company in a new
+    // process, the user still signed in.
     commander('liste');
     assert.deepEqual(await pret(3), { liste: tous, utilisateur: 'alice@bati-sud.fr' });
     assert.equal(renouvellements(s), 2);
-    const p3 = processusWeb(s.p.pid);
-    assert.equal(p3.length, 1, `un processus de page : ${p3}`);
-    assert.notEqual(p3[0], p2[0]);
+    assert.notEqual(unProcessus(), p2);
     // Nothing asked of the user on the way (no backup offered, no leave warning).
     assert.deepEqual(s.lignes.filter((l) => l.startsWith('BOITE\t')), []);
   } finally {
