@@ -21,7 +21,11 @@
 //     the page, until the paint; and the ratio of the whole quote to it;
 //   - the longest gap between two frames from the product's first screen
 //     until the whole quote is painted (what an input waits for at most), and
-//     in Chromium the longest task over that span (Long Tasks);
+//     in Chromium the longest task over that span (Long Tasks), and the
+//     longest task of the page's main thread from a trace of the run (the
+//     engine's own tasks included, which Long Tasks does not report: its
+//     form autofill walking the page's form controls), with how many took
+//     over 50 and 100 ms;
 //   - the fields in the lots, and the page's elements and nodes, once the
 //     whole quote is drawn.
 // Left out: the network and the service (the text is in the page already),
@@ -29,6 +33,7 @@
 // around loadFromText (its saved state, its list), the site-needs box
 // (drawn after the lots), and anything after the last paint.
 //   node benchmarks/editor/ouverture.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
+import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 
@@ -38,8 +43,12 @@ const LIGNES = 20;
 
 async function mesurer(moteur) {
   const { ouvrirEditeur } = await import('../support/editeur.mjs');
-  const { page, fermer } = await ouvrirEditeur(moteur);
+  const { page, navigateur, fermer } = await ouvrirEditeur(moteur);
+  // Chromium: every task of the page's main thread, from a trace (its
+  // top-level tasks and the page's marks only, which costs the page little).
+  const trace = moteur === 'chromium' && typeof navigateur.startTracing === 'function';
   try {
+    if (trace) await navigateur.startTracing(page, { categories: ['toplevel', 'blink.user_timing'] });
     const m = await page.evaluate(async ({ LOTS, LIGNES }) => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
@@ -79,6 +88,7 @@ async function mesurer(moteur) {
       const premierEcran = { lots: conteneur.innerHTML, recap: recap.innerHTML };
       await peinture();
       r.premierEcran = performance.now() - t0;
+      performance.mark('qv-premier-ecran');
       const debutSuite = performance.now();
       let ecartMax = 0;
       await new Promise((ok) => {
@@ -93,6 +103,7 @@ async function mesurer(moteur) {
         requestAnimationFrame(image);
       });
       r.toutDessine = performance.now() - t0;
+      performance.mark('qv-tout-dessine');
       r.ecartImages = ecartMax;
       if (avecTaches) r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= debutSuite).map((e) => e.duration));
       r.champs = conteneur.querySelectorAll('input').length;
@@ -141,12 +152,35 @@ async function mesurer(moteur) {
       table.remove();
       return r;
     }, { LOTS, LIGNES });
+    if (trace) Object.assign(m, tachesDeLaTrace(JSON.parse(await navigateur.stopTracing()).traceEvents));
+    // The machine's load average (1 minute) once the build's round is done.
+    m.chargeMachine = os.loadavg()[0];
     m.ratioPremierEcran = m.premierEcran / m.plancherPremierEcran;
     m.ratioToutDessine = m.toutDessine / m.tableSimple;
     console.log(JSON.stringify(m));
   } finally {
     await fermer();
   }
+}
+
+// The page's main-thread tasks between its marks qv-premier-ecran and
+// qv-tout-dessine: the longest, the longest of the engine's form autofill,
+// and how many took over 50 and 100 ms.
+function tachesDeLaTrace(evenements) {
+  const marque = (nom) => evenements.find((e) => e.name === nom && String(e.cat).includes('blink.user_timing'));
+  const debut = marque('qv-premier-ecran');
+  const fin = marque('qv-tout-dessine');
+  if (!debut || !fin) return {};
+  const taches = evenements.filter((e) => e.ph === 'X' && e.pid === debut.pid && e.tid === debut.tid
+    && e.name === 'ThreadControllerImpl::RunTask' && e.ts >= debut.ts && e.ts <= fin.ts);
+  const ms = (e) => e.dur / 1000;
+  const autofill = taches.filter((e) => /autofill/i.test(JSON.stringify(e.args || {})));
+  return {
+    tacheMaxTrace: Math.max(0, ...taches.map(ms)),
+    tacheMaxAutofill: Math.max(0, ...autofill.map(ms)),
+    taches50: taches.filter((e) => ms(e) > 50).length,
+    taches100: taches.filter((e) => ms(e) > 100).length,
+  };
 }
 
 if (process.argv[2] === '--mesurer') {
@@ -163,8 +197,13 @@ if (process.argv[2] === '--mesurer') {
     ratioToutDessine: ['  devis entier / table simple', '×'],
     ecartImages: ['plus long écart entre deux images (après le 1er écran)', 'ms'],
     tacheMax: ['plus longue tâche après le premier écran', 'ms'],
+    tacheMaxTrace: ['  plus longue tâche du fil principal (trace)', 'ms'],
+    tacheMaxAutofill: ['  dont plus longue tâche d’autofill du moteur', 'ms'],
+    taches50: ['  tâches de plus de 50 ms (trace)', ''],
+    taches100: ['  tâches de plus de 100 ms (trace)', ''],
     champs: ['champs <input> dans les lots, tout dessiné', ''],
     legers: ['champs légers <qv-champ>, tout dessiné', ''],
+    chargeMachine: ['charge moyenne de la machine (1 min)', ''],
     elements: ['éléments de la page, tout dessiné', ''],
     noeuds: ['nœuds de la page (textes compris), tout dessiné', ''],
   };

@@ -41,6 +41,14 @@
   // in a large quote would each cost a constructor call as the markup is
   // parsed. Its text differing from its value attribute means it was typed
   // into (glue.js, lotsDessines).
+  //
+  // The lot's own buttons sleep too, as <qv-bouton> elements with the same
+  // attributes and text, drawn with the same box: Chromium's autofill walks
+  // every button of the page a moment after fields come or go, in time
+  // growing with their number (about 250 ms among the 45,000 buttons of a
+  // 20,000-line quote, again after each piece of its drawing). The buttons
+  // of an open article library keep their own drawing.
+  const BOUTONS_DU_LOT = 'button:not([data-library] button)';
 
   const veilleLots = {
     // Fields with a list of suggestions keep their own drawing (the engines
@@ -52,6 +60,12 @@
         v.textContent = c.value;
         c.replaceWith(v);
       }
+      for (const c of lot.querySelectorAll(BOUTONS_DU_LOT)) {
+        const v = document.createElement('qv-bouton');
+        for (const a of c.attributes) v.setAttribute(a.name, a.value);
+        v.textContent = c.textContent;
+        c.replaceWith(v);
+      }
       if (CACHER_LOIN) lot.setAttribute('hidden', 'until-found');
     },
     reveiller(lot) {
@@ -61,6 +75,12 @@
         for (const a of v.attributes) c.setAttribute(a.name, a.value);
         const texte = v.textContent;
         if (texte !== c.value) c.value = texte;
+        v.replaceWith(c);
+      }
+      for (const v of lot.querySelectorAll('qv-bouton')) {
+        const c = document.createElement('button');
+        for (const a of v.attributes) c.setAttribute(a.name, a.value);
+        c.textContent = v.textContent;
         v.replaceWith(c);
       }
     },

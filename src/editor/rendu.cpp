@@ -52,6 +52,15 @@ void champ(std::string& h, FormeChamps forme, b::Attrs attrs, std::string_view v
   b::fermer(h, "qv-champ");
 }
 
+// A button of a lot with its attributes and text. In the light form, a
+// <qv-bouton> with the same attributes and text, drawn with the same box:
+// not a form control, which the engine's form handling (Chromium's autofill
+// walks every button of the page after each change of its fields) would
+// count among tens of thousands in a large quote.
+void bouton(std::string& h, FormeChamps forme, b::Attrs attrs, std::string_view texte) {
+  b::texte(h, forme == FormeChamps::Champs ? "button" : "qv-bouton", attrs, texte);
+}
+
 constexpr const char* kTitreSousDetail = "Prix calculé par le sous-détail — cliquez sur 🧮 pour le modifier";
 constexpr const char* kIndicationDesignation = "Désignation de la prestation";
 constexpr const char* kIndicationIncomplete = "⚠ Désignation obligatoire — sinon la ligne est exclue du devis";
@@ -119,7 +128,7 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
   b::texte(h, "td", {{"data-role", "lignetotal"}, {"data-sec", secId}, {"data-line", id}, {"class", "l-total"}},
            money(totalLigneRetenu(l)));
   b::ouvrir(h, "td");
-  b::texte(h, "button",
+  bouton(h, forme,
            {{"type", "button"}, {"class", aSd ? "sd-btn active" : "sd-btn"}, {"data-action", "openSousDetail"},
             {"data-sec", secId}, {"data-line", id},
             {"title", aSd ? "Sous-détail de prix défini — cliquer pour modifier"
@@ -127,7 +136,7 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
            "🧮");
   b::fermer(h, "td");
   b::ouvrir(h, "td");
-  b::texte(h, "button",
+  bouton(h, forme,
            {{"type", "button"}, {"class", "icon-btn suppr"}, {"data-action", "removeLine"}, {"data-sec", secId},
             {"data-line", id}, {"aria-label", "Supprimer la ligne"}},
            "×");
@@ -156,7 +165,7 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
                    double taux, FormeChamps forme) {
   std::string tNum, tTitre;
   b::ouvrir(h, "div", {{"class", "section-head"}});
-  b::texte(h, "button",
+  bouton(h, forme,
            {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "toggleCollapse"}, {"data-sec", id},
             {"aria-label", "Déplier/replier"}},
            plie ? "▼" : "▲");
@@ -174,7 +183,7 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
   const std::string_view titre = texteChamp(sec["titre"], tTitre);
   champ(h, forme, {{"type", "text"}, {"class", "sec-titre"}, {"data-role", "sectiontitle"}, {"data-sec", id}, {"value", titre}},
         titre);
-  b::texte(h, "button",
+  bouton(h, forme,
            {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "toggleRename"}, {"data-sec", id},
             {"title", "Choisir un autre nom de lot dans la liste"}},
            "▾");
@@ -199,7 +208,7 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
   }
   b::texte(h, "span", {{"class", "sec-total"}, {"data-role", "sectiontotal"}, {"data-sec", id}},
            totalLotTexte(sectionTotal(sec)));
-  b::texte(h, "button",
+  bouton(h, forme,
            {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "removeSection"}, {"data-sec", id},
             {"aria-label", "Supprimer la section"}},
            "🗑");
@@ -262,8 +271,8 @@ void ecrireCorpsLot(std::string& h, const State& s, const json::Value& sec, std:
     b::fermer(h, "div");
   }
   b::ouvrir(h, "div", {{"class", "sec-actions"}});
-  b::texte(h, "button", {{"type", "button"}, {"data-action", "addLine"}, {"data-sec", id}}, "+ Ligne");
-  b::texte(h, "button", {{"type", "button"}, {"data-action", "toggleLibrary"}, {"data-sec", id}}, "🔍 Liste d'articles");
+  bouton(h, forme, {{"type", "button"}, {"data-action", "addLine"}, {"data-sec", id}}, "+ Ligne");
+  bouton(h, forme, {{"type", "button"}, {"data-action", "toggleLibrary"}, {"data-sec", id}}, "🔍 Liste d'articles");
   b::fermer(h, "div");
   if (!s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == id) {
     b::element(h, "div", {{"data-library", id}}, libraryPanelHTML(s, sec));

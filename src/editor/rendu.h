@@ -18,11 +18,12 @@ namespace qv::editeur {
 
 using NumerosArticles = std::unordered_map<std::string, std::string>;
 
-// How a lot's text fields are drawn: as fields, or light, for a lot far from
-// the screen in a large quote: <qv-champ> elements with the same attributes
-// and the field's text, which the page turns into fields as the lot nears
-// the screen (src/editor/glue-lots.js). A lot's two forms differ in nothing
-// else.
+// How a lot's text fields and buttons are drawn: as fields and buttons, or
+// light, for a lot far from the screen in a large quote: <qv-champ> elements
+// with the same attributes and the field's text, <qv-bouton> elements with
+// the button's attributes and text, which the page turns into fields and
+// buttons as the lot nears the screen (src/editor/glue-lots.js). A lot's two
+// forms differ in nothing else: either one tells the other.
 enum class FormeChamps { Champs, Legers };
 
 // The whole content of sectionsContainer. Does not change the state: the

@@ -44,7 +44,10 @@ void annulerDessinDiffere() {
 constexpr std::size_t kLotsParMorceau = 32;
 
 // The key of a lot's markup: its length and a 64-bit hash of its bytes,
-// eight at a time.
+// eight at a time. In a large quote (lotsLegers), the key is that of the
+// lot's light markup, the form most of its lots are drawn in, and that of
+// its markup with fields otherwise: either form tells the other, so that a
+// lot is written once for its key and its place on the page alike.
 std::string cleMarkup(const std::string& m) {
   std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ m.size();
   std::size_t i = 0;
@@ -133,6 +136,10 @@ constexpr std::size_t LIGNES_PAR_TACHE = 250;
 constexpr double DUREE_TACHE_MS = 40;
 constexpr std::size_t LIGNES_TACHE_MIN = 20;
 constexpr std::size_t LIGNES_TACHE_MAX = 2000;
+// And at most this much markup per task, whatever the pace: the page's
+// parsing of it, and the layout that follows, grow with its size and
+// vary with the machine's load more than the module's writing does.
+constexpr std::size_t OCTETS_TACHE_MAX = 192 * 1024;
 // Lines drawn at once when a quote is loaded: a tall screen's worth, so that
 // what the user sees first costs the page little more than reading the
 // document.
@@ -143,6 +150,20 @@ std::size_t lignesTacheSuivante(std::size_t lignes, double ms) {
   const double juste = ms > 0 ? static_cast<double>(lignes) * DUREE_TACHE_MS / ms : 2.0 * lignes;
   const double borne = std::clamp(juste, lignes / 2.0, 2.0 * lignes);
   return std::clamp(static_cast<std::size_t>(borne), LIGNES_TACHE_MIN, LIGNES_TACHE_MAX);
+}
+
+// The end of the piece of lots from position `debut` holding about
+// `lignesParTache` lines (a lot's head counted as one).
+std::size_t finPiece(const State& s, std::size_t debut, std::size_t lignesParTache) {
+  const std::size_t n = s.sections.isArray() ? s.sections.size() : 0;
+  std::size_t fin = debut;
+  std::size_t lignes = 0;
+  while (fin < n && lignes < lignesParTache) {
+    const json::Value& l = s.sections[fin]["lignes"];
+    lignes += 1 + (l.isArray() ? l.size() : 0);
+    ++fin;
+  }
+  return fin;
 }
 
 // The lots from position `debut` on, about `lignesParTache` lines in this
@@ -163,32 +184,33 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
       return;
     }
   }
-  std::size_t fin = debut;
+  std::size_t fin = finPiece(s, debut, lignesParTache);
   std::size_t lignes = 0;
-  while (fin < n && lignes < lignesParTache) {
-    const json::Value& l = s.sections[fin]["lignes"];
-    lignes += 1 + (l.isArray() ? l.size() : 0);
-    ++fin;
-  }
   // The numbers of these lots' lines only (the whole table costs about as
   // much as drawing a thousand lines).
   const NumerosArticles numeros = numerosLignesDevis(s, debut, fin);
   // After the first piece, the lots of a large quote are drawn light: the
   // page turns those that near the screen into fields.
-  const FormeChamps forme = debut > 0 && lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
+  const bool grand = lotsLegers(s);
+  const FormeChamps forme = debut > 0 && grand ? FormeChamps::Legers : FormeChamps::Champs;
+  const FormeChamps formeCle = grand ? FormeChamps::Legers : FormeChamps::Champs;
   if (multiBlocsActifs(s)) {
     conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numeros, forme));
   } else {
     // One element per lot, each given the key of its markup as a full
-    // drawing gives it (its fields' form aside), so that the next full
-    // drawing keeps those unchanged.
+    // drawing gives it, so that the next full drawing keeps those
+    // unchanged; the task ends early past its share of markup.
     std::string h;
     std::vector<std::string> cles;
+    lignes = 0;
     for (std::size_t i = debut; i < fin; ++i) {
-      if (!s.sections[i].isObject()) continue;
-      const std::string m = lotHTML(s, s.sections[i], numeros);
-      cles.push_back(cleMarkup(m));
-      h += forme == FormeChamps::Legers ? lotHTML(s, s.sections[i], numeros, forme) : m;
+      const json::Value& sec = s.sections[i];
+      if (!sec.isObject()) continue;
+      const std::string m = lotHTML(s, sec, numeros, forme);
+      cles.push_back(cleMarkup(forme == formeCle ? m : lotHTML(s, sec, numeros, formeCle)));
+      h += m;
+      lignes += 1 + (sec["lignes"].isArray() ? sec["lignes"].size() : 0);
+      if (h.size() >= OCTETS_TACHE_MAX) fin = i + 1;
     }
     conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), h);
     val enfants = conteneur["children"];
@@ -210,14 +232,22 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
 }
 
 // What a progressive drawing shows at once: the head, no lot of the previous
-// quote, the discount notice and the totals; the lots follow.
-void preparerDessinProgressif(State& s) {
+// quote, the discount notice and the totals; the lots follow. With
+// `recapEnsuite`, the recap's rows (one per lot, below the lots) follow too,
+// in a task of their own after the next frame.
+void preparerDessinProgressif(State& s, bool recapEnsuite = false) {
   renderEntete(s);
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
   d::html("sectionsContainer", "");
   signalerRemise();
-  renderTotals();
+  if (!recapEnsuite) {
+    renderTotals();
+    return;
+  }
+  suivi.recalculer(s);
+  afficherTotaux(Recap::Aucun);
+  differerRecap();
 }
 
 // Whether the page shows the lots of this quote, the same ones in the same
@@ -270,9 +300,11 @@ void renderSections() {
     auto t = legerAvant.find(champTexte(sec["id"]));
     return t != legerAvant.end() && t->second ? FormeChamps::Legers : FormeChamps::Champs;
   };
-  // The markup put on the page for a lot whose canonical markup is `m`.
+  // The markup put on the page for a lot whose markup in the key's form is
+  // `m`.
+  const FormeChamps formeCle = legers ? FormeChamps::Legers : FormeChamps::Champs;
   auto aPoser = [&](const json::Value& sec, const std::string& m) {
-    return forme(sec) == FormeChamps::Legers ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m;
+    return forme(sec) == formeCle ? m : lotHTML(s, sec, numeros, forme(sec));
   };
   std::size_t nLots = 0;
   for (const json::Value& sec : s.sections.items()) nLots += sec.isObject() ? 1 : 0;
@@ -286,7 +318,7 @@ void renderSections() {
     if (!sec.isObject()) continue;
     const std::size_t i = parPlace.size();
     parPlace.push_back(&sec);
-    const std::string m = lotHTML(s, sec, numeros);
+    const std::string m = lotHTML(s, sec, numeros, formeCle);
     nouvelles.push_back(cleMarkup(m));
     toutes.call<void>("push", nouvelles.back());
     if (memesPlaces && avant[i] == nouvelles.back()) {
@@ -332,11 +364,13 @@ void redessinerLot(std::size_t index) {
   const std::string selecteur = ".section[data-sec=\"" + esc(champTexte(sec["id"])) + "\"]";
   val ancien = d::premier(d::el("sectionsContainer"), selecteur);
   if (!absent(ancien)) {
-    const std::string m = lotHTML(s, sec, numerosLignesDevis(s, index, index + 1));
+    const NumerosArticles numeros = numerosLignesDevis(s, index, index + 1);
+    const std::string m = lotHTML(s, sec, numeros);
     ancien.set("outerHTML", m);
     // The key of its markup, as a full drawing gives it.
     val nouveau = d::premier(d::el("sectionsContainer"), selecteur);
-    if (!absent(nouveau) && !multiBlocsActifs(s)) nouveau.set("__qvCle", cleMarkup(m));
+    if (!absent(nouveau) && !multiBlocsActifs(s))
+      nouveau.set("__qvCle", cleMarkup(lotsLegers(s) ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
   }
   renderTotals();
   crochet(crochets.planifierBesoins);
@@ -367,7 +401,10 @@ void renderAllPremierEcran() {
     renderAll();
     return;
   }
-  preparerDessinProgressif(s);
+  // The first screen shows the first lots: when others follow, the recap
+  // lies below the screen and waits for the next frame as they do.
+  const std::size_t n = s.sections.isArray() ? s.sections.size() : 0;
+  preparerDessinProgressif(s, finPiece(s, 0, LIGNES_PREMIER_ECRAN) < n);
   dessinerLotsDepuis(0, LIGNES_PREMIER_ECRAN);
 }
 

@@ -43,6 +43,11 @@ void afficherTotaux(Recap recap);
 // and its building's.
 void afficherRecap(std::vector<RangRecap> rangs);
 void afficherRecapLot(std::size_t indexSection);
+// The recap emptied now and drawn whole in a task after the next frame, from
+// the figures kept then (what a large quote's first screen leaves for later);
+// any drawing of it meanwhile takes that one's place, and a lot's change
+// leaves it to that task.
+void differerRecap();
 // The tax mentions are written again at the next drawing of the totals.
 void oublierMentionsTva();
 // The discount field marked while it cannot be read; the status selector.

@@ -13,6 +13,7 @@
 #include "model/totaux.h"
 #include "ui/balisage.h"
 #include "ui/dom/page.h"
+#include "ui/minuteur.h"
 
 namespace qv::editeur {
 
@@ -30,6 +31,9 @@ using d::absent;
 // rewrites only what changed.
 std::string dernierTvaExtra, dernierTvaDetail;
 std::vector<RangRecap> recapAffiche;
+// The recap is to be drawn by the task planned by differerRecap.
+bool recapEnAttente = false;
+long tacheRecap = 0;
 
 std::string symbole() { return " " + DEV(); }
 
@@ -167,10 +171,23 @@ void afficherRecap(std::vector<RangRecap> rangs) {
     }
   }
   recapAffiche = std::move(rangs);
+  recapEnAttente = false;
+}
+
+void differerRecap() {
+  if (tacheRecap) minuteur().arreter(tacheRecap);
+  d::html("recapSections", "");
+  recapAffiche.clear();
+  recapEnAttente = true;
+  tacheRecap = minuteur().apresImage([] {
+    tacheRecap = 0;
+    if (recapEnAttente) afficherRecap(rangsRecap(etat(), suivi));
+  });
 }
 
 // After a lot's total changed alone: its recap row and its building's.
 void afficherRecapLot(std::size_t indexSection) {
+  if (recapEnAttente) return;
   val zone = d::el("recapSections");
   if (!d::existe(zone) || zone["childElementCount"].as<std::size_t>() != recapAffiche.size()) {
     afficherRecap(rangsRecap(etat(), suivi));

@@ -55,11 +55,11 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     const fin = Date.now() + 20000;
     while (conteneur.childElementCount < 120 && Date.now() < fin) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
     r.lotsEnsuite = conteneur.childElementCount;
-    // Lots far from the screen hold their fields as <qv-champ> text and are
-    // hidden until found: each read back as the field it stands for, each
-    // lot as drawn.
+    // Lots far from the screen hold their fields as <qv-champ> text, their
+    // buttons as <qv-bouton>, and are hidden until found: each read back as
+    // the field or button it stands for, each lot as drawn.
     const progressif = conteneur.innerHTML.replace(/<qv-champ([^>]*)>[^<]*<\/qv-champ>/g, '<input$1>')
-      .replace(/ hidden="until-found"/g, '');
+      .replace(/<(\/?)qv-bouton/g, '<$1button').replace(/ hidden="until-found"/g, '');
     conteneur.replaceChildren();
     app.renderAll();
     r.commeDessinComplet = conteneur.innerHTML === progressif;

@@ -79,9 +79,9 @@ test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tail
       const lot = document.querySelectorAll('#sectionsContainer .section')[n];
       const boites = () => {
         const ref = lot.getBoundingClientRect();
-        return [lot, ...lot.querySelectorAll('input, qv-champ, tr, td, .hint, button, span:not(qv-champ > span)')].map((c) => {
+        return [lot, ...lot.querySelectorAll('input, qv-champ, tr, td, .hint, button, qv-bouton, span:not(qv-champ > span)')].map((c) => {
           const b = c.getBoundingClientRect();
-          return [c.tagName === 'QV-CHAMP' ? 'INPUT' : c.tagName, c.dataset.field || c.dataset.role || '', b.left - ref.left, b.top - ref.top, b.width, b.height].join(' ');
+          return [{ 'QV-CHAMP': 'INPUT', 'QV-BOUTON': 'BUTTON' }[c.tagName] || c.tagName, c.dataset.field || c.dataset.role || '', b.left - ref.left, b.top - ref.top, b.width, b.height].join(' ');
         });
       };
       lot.scrollIntoView();

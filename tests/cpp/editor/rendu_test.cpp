@@ -125,8 +125,9 @@ TEST(RenduLots, BatimentsEtRecap) {
 
 // A far lot drawn light: each text field but the rate (which has a list of
 // suggestions) becomes a <qv-champ> with the same attributes, holding the
-// text the field shows (no line breaks, nothing when empty); the rest of the
-// lot is the same markup.
+// text the field shows (no line breaks, nothing when empty), and each button
+// a <qv-bouton> with the same attributes and text (no form control the
+// engine would count); the rest of the lot is the same markup.
 TEST(RenduLots, FormeLegere) {
   State s = devisDeuxLots();
   json::Value& sec = s.sections.items()[0];
@@ -174,7 +175,13 @@ TEST(RenduLots, FormeLegere) {
   // The rate keeps its field; apart from the fields, the same markup.
   EXPECT_EQ(compte(legers, "<input"), 1u);
   EXPECT_NE(legers.find("data-role=\"sectiontva\""), std::string::npos);
-  EXPECT_EQ(std::regex_replace(legers, leger, "#"), std::regex_replace(champs, std::regex("<input(?![^>]* list=)[^>]*>"), "#"));
+  // Head (fold, rename, remove), two per line, the lot's two actions.
+  EXPECT_EQ(compte(legers, "<button"), 0u);
+  EXPECT_EQ(compte(champs, "<button"), 3u + 2 * 2 + 2);
+  EXPECT_EQ(compte(legers, "<qv-bouton "), compte(champs, "<button "));
+  EXPECT_EQ(compte(legers, "</qv-bouton>"), compte(champs, "</button>"));
+  const std::string legersEnBoutons = std::regex_replace(std::regex_replace(legers, leger, "#"), std::regex("(</?)qv-bouton"), "$1button");
+  EXPECT_EQ(legersEnBoutons, std::regex_replace(champs, std::regex("<input(?![^>]* list=)[^>]*>"), "#"));
   // Drawn piece by piece, the light form follows the same cuts.
   EXPECT_EQ(sectionsHTML(s, 0, 1, numeros, FormeChamps::Legers) + sectionsHTML(s, 1, 2, numeros, FormeChamps::Legers),
             sectionsHTML(s, 0, 2, numeros, FormeChamps::Legers));
