@@ -10,7 +10,8 @@
 // released earlier and checked every 5 s, they did not change the growth
 // measured over ten openings of large quotes, and a page holding a large
 // quote would sit above the thresholds and be collected again and again
-// while the user types.
+// while the user types. What bounds the growth is the page's process
+// itself, replaced after large quotes (nouveau_processus.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
