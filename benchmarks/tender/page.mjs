@@ -93,7 +93,7 @@ async function mesurer(moteur) {
         const avecTaches = PerformanceObserver.supportedEntryTypes?.includes('longtask');
         if (avecTaches) new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
         const tacheMaxEntre = (t, fin = Infinity) => (avecTaches
-          ? Math.max(0, ...longues.filter((e) => e.startTime >= t && e.startTime < fin).map((e) => e.duration)) : undefined);
+          ? Math.max(0, ...longues.filter((e) => e.startTime + e.duration > t && e.startTime < fin).map((e) => e.duration)) : undefined);
         const tacheMaxDepuis = (t) => tacheMaxEntre(t);
         let t0 = 0;
         const suivre = () => {

@@ -1,6 +1,8 @@
 #include "tender/dce.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "model/bidi.h"
@@ -390,23 +392,86 @@ ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const
   return prepare;
 }
 
-ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
-                                    const PaysDevis& actif) {
+void numeroterImportDCE(ImportDCEPrepare& import) {
+  if (import.devis) attribuerNumeroSiVide(*import.devis);
+}
+
+ResultatImportDCE remplacerParImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
+                                        std::size_t taille) {
   ResultatImportDCE r = std::move(import.resultat);
   if (!import.devis) return r;
-  State& c = *import.devis;
   r.comptes = comptes;
-  attribuerNumeroSiVide(c);
   // A quote the company service could never store is not opened.
-  const std::size_t taille = serializeStateTexte(c, actif).size();
   if (taille > limites::TAILLE_MAX_DOCUMENT) {
     throw ErreurDCE("le devis tiré de ce DCE pèserait " + limites::nombreGroupe((taille + 1023) / 1024) +
                     " Ko, au-delà des " + std::string(limites::TAILLE_MAX_FICHIER_TEXTE) +
                     " qu'un devis peut peser pour être enregistré.");
   }
-  s = std::move(c);
+  s = std::move(*import.devis);
   r.importe = true;
   return r;
+}
+
+ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
+                                    const PaysDevis& actif) {
+  numeroterImportDCE(import);
+  const std::size_t taille = import.devis ? serializeStateTexte(*import.devis, actif).size() : 0;
+  return remplacerParImportDCE(s, std::move(import), comptes, taille);
+}
+
+bool mesurerTexteDevis(MesureTexteDevis& m, State& s, const PaysDevis& pays, std::size_t n) {
+  if (!m.commencee) {
+    m.commencee = true;
+    if (!s.sections.isArray()) {
+      m.octets = serializeStateTexte(s, pays).size();
+      m.lot = SIZE_MAX;
+      return true;
+    }
+    // The text with an empty list of lots, whose "[]" the lots' own text
+    // replaces: "[" lot "," lot … "]".
+    json::Value lots = json::Value::array();
+    std::swap(lots, s.sections);
+    try {
+      m.octets = serializeStateTexte(s, pays).size();
+    } catch (...) {
+      std::swap(lots, s.sections);
+      throw;
+    }
+    std::swap(lots, s.sections);
+    const std::size_t nLots = s.sections.size();
+    if (nLots > 1) m.octets += nLots - 1;
+  }
+  if (m.lot == SIZE_MAX) return true;
+  const auto& lots = s.sections.items();
+  std::size_t faites = 0;
+  const std::size_t n1 = std::max<std::size_t>(n, 1);
+  while (m.lot < lots.size() && faites < n1) {
+    const json::Value& lot = lots[m.lot];
+    const json::Value* lignes = lot.isObject() ? lot.find("lignes") : nullptr;
+    if (!lignes || !lignes->isArray()) {
+      m.octets += json::stringify(lot).size();
+      ++m.lot;
+      ++faites;
+      continue;
+    }
+    const auto& ls = lignes->items();
+    if (m.ligne == 0) {
+      // The lot with an empty list of lines, then its lines joined by ",".
+      json::Value sansLignes = json::Value::object();
+      sansLignes.members().reserve(lot.members().size());
+      for (const auto& [cle, v] : lot.members()) {
+        sansLignes.members().emplace_back(cle, cle.vue() == "lignes" ? json::Value::array() : v);
+      }
+      m.octets += json::stringify(sansLignes).size();
+      if (ls.size() > 1) m.octets += ls.size() - 1;
+    }
+    for (; m.ligne < ls.size() && faites < n1; ++m.ligne, ++faites) m.octets += json::stringify(ls[m.ligne]).size();
+    if (m.ligne >= ls.size()) {
+      ++m.lot;
+      m.ligne = 0;
+    }
+  }
+  return m.lot >= lots.size();
 }
 
 ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, const ContexteImportDCE& ctx) {

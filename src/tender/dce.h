@@ -94,6 +94,26 @@ struct ImportDCEPrepare {
 ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const ContexteImportDCE& ctx);
 ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
                                     const PaysDevis& actif);
+// The same end in steps too: the placeholder number given, then the length
+// of the new quote's saved text measured a few lines at a time
+// (mesurerTexteDevis), then the check and the replacement with that length.
+void numeroterImportDCE(ImportDCEPrepare& import);
+ResultatImportDCE remplacerParImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
+                                        std::size_t tailleTexte);
+
+// The length in bytes of a quote's saved text (serializeStateTexte),
+// measured a few lines at a time: the quote must not change between the
+// steps (it is lent to the first one, which takes its lots out for a moment
+// and puts them back).
+struct MesureTexteDevis {
+  bool commencee = false;
+  std::size_t lot = 0;
+  std::size_t ligne = 0;
+  std::size_t octets = 0;
+};
+// Measures up to `n` more lines (at least one); true once `m.octets` is the
+// whole length.
+bool mesurerTexteDevis(MesureTexteDevis& m, State& s, const PaysDevis& pays, std::size_t n);
 
 // A chosen tender file: its text and its size in bytes as the file gave it.
 // Refused above TAILLE_MAX_FICHIER_DCE (such a file is not even read), when

@@ -99,8 +99,10 @@ bool rapportEnCoursValide(const State& s) {
 // drops it, and a step that finds the quote changed drops it too. Until its
 // end it writes nothing on the open quote.
 constexpr double DUREE_ETAPE_MS = 40;
-// Lines priced between two looks at the clock.
+// Lines priced, and lines of the new quote's text measured, between two
+// looks at the clock.
 constexpr std::size_t LIGNES_ENTRE_MESURES = 4;
+constexpr std::size_t LIGNES_MESUREES_ENTRE_MESURES = 64;
 
 struct PasseEnCours {
   long numero = 0;
@@ -109,6 +111,12 @@ struct PasseEnCours {
   // whose pass reads the open quote.
   std::optional<ImportDCEPrepare> import;
   PasseAssociation passe;
+  std::size_t lignes = 0;  // to price
+  // The import's end before the replacement, in steps too: its lines
+  // written and numbered, then the length of its saved text measured.
+  bool ecrite = false;
+  ComptesAssociation comptes;
+  MesureTexteDevis mesure;
 };
 std::unique_ptr<PasseEnCours> passe;
 long numeroPasse = 0;
@@ -117,17 +125,32 @@ bool passeEnCours() { return passe != nullptr; }
 
 const State& quoteDeLaPasse(const PasseEnCours& p) { return p.import ? *p.import->devis : etat(); }
 
-// Prices lines until the step's time is spent (from `debut`) or every line
-// is priced; true when the pass is finished.
+// Does the pass's work until the step's time is spent (from `debut`): true
+// once only its end is left (the replacement of the open quote by the
+// import's, or the writing of "↻ Relancer"'s results).
 bool avancerPasse(PasseEnCours& p, double debut) {
-  const State& s = quoteDeLaPasse(p);
-  bool fini = associationFinie(p.passe);
-  while (!fini) {
-    fini = avancerAssociation(p.passe, s, LIGNES_ENTRE_MESURES);
-    if (emscripten_get_now() - debut >= DUREE_ETAPE_MS) break;
+  const auto resteDuTemps = [debut] { return emscripten_get_now() - debut < DUREE_ETAPE_MS; };
+  while (!associationFinie(p.passe)) {
+    avancerAssociation(p.passe, quoteDeLaPasse(p), LIGNES_ENTRE_MESURES);
+    if (!resteDuTemps()) return associationFinie(p.passe) && !p.import;
   }
-  return fini;
+  if (!p.import) return true;
+  State& devis = *p.import->devis;
+  if (!p.ecrite) {
+    terminerAssociation(devis, std::move(p.passe), p.comptes);
+    numeroterImportDCE(*p.import);
+    p.ecrite = true;
+    if (!resteDuTemps()) return false;
+  }
+  while (!mesurerTexteDevis(p.mesure, devis, paysActif(), LIGNES_MESUREES_ENTRE_MESURES)) {
+    if (!resteDuTemps()) return false;
+  }
+  return true;
 }
+
+// Whether the end, once reached, comes in the same task: when the step
+// has used less than half its time.
+bool terminerDansLaTache(double debut) { return emscripten_get_now() - debut < DUREE_ETAPE_MS / 2; }
 
 void dessinerRapport();
 
@@ -160,6 +183,16 @@ std::string lignesVenues(std::size_t debut, std::size_t fin) {
 // While a pass runs, what can change the quote waits for its end: the
 // report's lists and buttons are disabled but × and "Fermer" (which drop
 // it), its box is marked busy, its footer tells the progress.
+// The progress of the running pass in the report's footer.
+void montrerProgression() {
+  val h = d::el(HOTE);
+  if (!passe || !d::existe(h)) return;
+  val texte = d::premier(h, ".rd-progression");
+  if (d::absent(texte)) return;
+  d::texte(texte, progressionAssociationTexte(passe->ecrite ? passe->lignes : passe->passe.resultats.size(),
+                                              passe->lignes));
+}
+
 void marquerPasse(bool active) {
   val h = d::el(HOTE);
   if (!d::existe(h)) return;
@@ -173,11 +206,11 @@ void marquerPasse(bool active) {
     if (!d::absent(b)) b.set("disabled", active);
   }
   d::pourChaque(h, "select.rd-choix", [active](val liste) { liste.set("disabled", active); });
-  val texte = d::premier(h, ".rd-progression");
-  if (!d::absent(texte)) {
-    d::texte(texte, active && passe ? progressionAssociationTexte(passe->passe.resultats.size(),
-                                                                  passe->passe.lignes.size())
-                                    : std::string());
+  if (active) {
+    montrerProgression();
+  } else {
+    val texte = d::premier(h, ".rd-progression");
+    if (!d::absent(texte)) d::texte(texte, "");
   }
 }
 
@@ -282,9 +315,7 @@ namespace {
 // the page follows it and the report opens. ErreurDCE (nothing changed)
 // when that quote could not be saved.
 void terminerImport(std::unique_ptr<PasseEnCours> p) {
-  ComptesAssociation comptes;
-  terminerAssociation(*p->import->devis, std::move(p->passe), comptes);
-  ResultatImportDCE r = terminerImportDCE(etat(), std::move(*p->import), comptes, paysActif());
+  ResultatImportDCE r = remplacerParImportDCE(etat(), std::move(*p->import), p->comptes, p->mesure.octets);
   p.reset();
   remarquesImport = std::move(r.remarques);
   try {
@@ -317,8 +348,9 @@ void terminerRelance(std::unique_ptr<PasseEnCours> p) {
 bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut) {
   p->numero = ++numeroPasse;
   p->generation = ui::generationDevis();
+  p->lignes = p->passe.lignes.size();
   passe = std::move(p);
-  if (avancerPasse(*passe, debut)) return true;
+  if (avancerPasse(*passe, debut) && terminerDansLaTache(debut)) return true;
   if (passe->import) {
     dessinerProgressionImport(*passe);
   } else {
@@ -348,8 +380,10 @@ std::string dcePasseSuite(double numero, bool attendu) {
     passe.reset();
     return issueJson("dceDecline", "Import du DCE abandonné");
   }
-  if (!avancerPasse(*passe, emscripten_get_now())) {
-    marquerPasse(true);
+  const double debut = emscripten_get_now();
+  if (!avancerPasse(*passe, debut) || !terminerDansLaTache(debut)) {
+    // The text alone changes: nothing else of the page to lay out again.
+    montrerProgression();
     return R"({"enCours":true})";
   }
   std::unique_ptr<PasseEnCours> p = std::move(passe);

@@ -252,7 +252,12 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
       EXPECT_TRUE(memes(texte(s), avant));
       ComptesAssociation c;
       EXPECT_TRUE(terminerAssociation(*import.devis, std::move(p), c));
-      r = terminerImportDCE(s, std::move(import), c, ctx.actif);
+      // Its end in steps as well.
+      numeroterImportDCE(import);
+      MesureTexteDevis m;
+      while (!mesurerTexteDevis(m, *import.devis, ctx.actif, taille)) {
+      }
+      r = remplacerParImportDCE(s, std::move(import), c, m.octets);
     }
     EXPECT_TRUE(r.importe);
     return std::make_pair(texte(s) + rapport(s), r.comptes.autoAssocies * 10000 + r.comptes.analogie * 100 + r.comptes.aucun);
@@ -262,6 +267,49 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
     const auto obtenu = importer(true, taille);
     EXPECT_TRUE(memes(obtenu.first, attendu.first)) << "étapes de " << taille;
     EXPECT_EQ(obtenu.second, attendu.second) << "étapes de " << taille;
+  }
+}
+
+// The length of a quote's saved text measured a few lines at a time is
+// that of the text written at once, whatever the step and the shape of
+// the lots (none, empty, without lines, lines that are not records, texts
+// with escapes and characters of several bytes), and the quote is left as
+// it was.
+TEST(PasseAssociation, TexteMesureParMorceaux) {
+  struct Cas {
+    const char* quoi;
+    void (*faire)(State&);
+  };
+  const Cas cas[] = {
+      {"devis d'un DCE", [](State&) {}},
+      {"sans lot", [](State& s) { s.sections = Value::array(); }},
+      {"lots pas en liste", [](State& s) { s.sections = Value("rien"); }},
+      {"lot sans lignes, lignes illisibles, textes à échapper",
+       [](State& s) {
+         auto& lots = s.sections.items();
+         lots[0].set("lignes", Value::array());
+         lots[1].set("lignes", Value(3));
+         Value ligne = emptyLine();
+         ligne.set("designation", "« Guillemets \" », \\ barre, \u2028 fin, \u00e9t\u00e9 \U0001F600");
+         lots[2].find("lignes")->push(std::move(ligne));
+         lots.push_back(Value(nullptr));
+         Value lot = emptySection(7, "Lot \"7\"");
+         lot.find("lignes")->push(Value::array());
+         lots.push_back(std::move(lot));
+       }},
+  };
+  for (const Cas& k : cas) {
+    State s = devisDCE(95);
+    associerSousDetailsDCE(s);
+    k.faire(s);
+    const std::string attendu = texte(s);
+    for (const std::size_t taille : {std::size_t{1}, std::size_t{3}, std::size_t{40}, std::size_t{1000}}) {
+      MesureTexteDevis m;
+      std::size_t etapes = 0;
+      while (!mesurerTexteDevis(m, s, PaysDevis{}, taille)) ASSERT_LT(++etapes, 1000u) << k.quoi;
+      EXPECT_EQ(m.octets, attendu.size()) << k.quoi << ", étapes de " << taille;
+      EXPECT_TRUE(memes(texte(s), attendu)) << k.quoi;
+    }
   }
 }
 
