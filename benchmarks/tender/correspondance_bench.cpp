@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "model/etat.h"
@@ -26,6 +27,14 @@ using json::Value;
 namespace {
 
 constexpr int kLignesParLot = 100;
+
+// Every question answered yes.
+class Oui : public Dialogues {
+ public:
+  void alerter(const std::string&) override {}
+  bool confirmer(const std::string&) override { return true; }
+  std::optional<std::string> demander(const std::string&, const std::string& p) override { return p; }
+};
 
 double ms(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -93,8 +102,39 @@ int main(int argc, char** argv) {
   std::printf("association en étapes  : %8.1f ms  (%d étapes, la plus longue %.1f ms ; écriture %.1f ms%s)\n", passe,
               etapes, plusLongue, ecriture, ecrite && ce.aucun == c.aucun ? "" : " — RÉSULTAT DIFFÉRENT");
 
+  // The import's first steps (checks, questions, the new quote) on a
+  // tender document of these lines.
+  Value lotsDoc = Value::array();
+  for (const Value& sec : avant.sections.items()) {
+    Value articles = Value::array();
+    for (const Value& l : sec["lignes"].items()) {
+      Value a = Value::object();
+      a.set("ref", l["refDCE"]);
+      a.set("designation", l["designation"]);
+      a.set("unite", l["unite"]);
+      a.set("quantite", l["quantite"]);
+      articles.push(std::move(a));
+    }
+    Value lot = Value::object();
+    lot.set("numero", sec["numero"]);
+    lot.set("titre", sec["titre"]);
+    lot.set("articles", std::move(articles));
+    lotsDoc.push(std::move(lot));
+  }
+  Value doc = Value::object();
+  doc.set("format", std::string(FORMAT_DCE));
+  doc.set("lots", std::move(lotsDoc));
+  Oui oui;
+  ContexteImportDCE ctx;
+  ctx.dialogues = &oui;
+  State courant = etatInitial(PaysDevis{});
+  courant.catalog = avant.catalog;
+  t1 = std::chrono::steady_clock::now();
+  ImportDCEPrepare prepare = preparerImportDCE(courant, doc, ctx);
+  std::printf("début de l'import      : %8.1f ms  (contrôles, questions, le devis neuf)\n", ms(t1));
+
   // The end of an import of that quote.
-  ImportDCEPrepare import;
+  ImportDCEPrepare import = std::move(prepare);
   import.devis = std::move(e);
   State ouvert = etatInitial(PaysDevis{});
   t1 = std::chrono::steady_clock::now();
