@@ -258,7 +258,15 @@ json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, con
 }
 
 ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const ContexteImportDCE& ctx) {
+  ImportDCEPrepare prepare = commencerImportDCE(s, doc, ctx);
+  if (prepare.devis) construireImportDCE(prepare, SIZE_MAX);
+  return prepare;
+}
+
+ImportDCEPrepare commencerImportDCE(const State& s, json::Value document, const ContexteImportDCE& ctx) {
   ImportDCEPrepare prepare;
+  prepare.document = std::move(document);
+  const json::Value& doc = prepare.document;
   ResultatImportDCE& r = prepare.resultat;
   if (!estDocumentDCE(doc) || !doc["lots"].isArray()) {
     throw ErreurDCE("ce fichier n'est pas un DCE QUILVOR (format " + std::string(FORMAT_DCE) + ").");
@@ -346,40 +354,7 @@ ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const
   const std::string generalites = texteOuVide(doc["cctp"]["generalites"]);
   if (!generalites.empty()) c.cctp.set("generalites", generalites);
 
-  json::Value lots = json::Value::array();
-  for (std::size_t i = 0; i < lotsDoc.size(); ++i) {
-    const json::Value& ld = lotsDoc[i];
-    const double n = num(ld["numero"]);
-    const std::string titre = texteOuVide(ld["titre"]);
-    json::Value lot = emptySection(n != 0 ? json::Value(n) : json::Value(static_cast<double>(i + 1)),
-                                   titre.empty() ? "Lot " + std::to_string(i + 1) : titre);
-    const std::string lotId = champTexte(lot["id"]);
-    const std::string clauseLot = texteOuVide(ld["cctp"]);
-    if (!clauseLot.empty()) c.cctp.find("lots")->set(lotId, clauseLot);
-    const json::Value& arts = ld["articles"];
-    if (arts.isArray() && arts.size() > 0) {
-      json::Value lignes = json::Value::array();
-      std::size_t rang = 0;
-      for (const json::Value& a : arts.items()) {
-        ++rang;
-        json::Value l = emptyLine();
-        l.set("designation", texteOuVide(a["designation"]));
-        l.set("unite", texteOuVide(a["unite"]));
-        QuantiteDCE q = quantiteArticle(a);
-        if (q.refusee) r.remarques.push_back(remarqueQuantite(i + 1, rang, a));
-        l.set("quantite", std::move(q.texte));
-        l.set("refDCE", texteOuVide(a["ref"]));
-        const std::string clause = texteOuVide(a["cctp"]);
-        if (!clause.empty()) c.cctp.find("articles")->set(champTexte(l["id"]), clause);
-        lignes.push(std::move(l));
-      }
-      lot.set("lignes", std::move(lignes));
-    }
-    lots.push(std::move(lot));
-  }
-  c.sections = std::move(lots);
-
-  c.numerotationDCE = true;
+  c.sections = json::Value::array();
   json::Value source = json::Value::object();
   source.set("concepteur", architecte);
   source.set("operation", intitule);
@@ -387,9 +362,65 @@ ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const
   source.set("phase", texteOuVide(op["phase"]));
   source.set("importeLe", ctx.aujourdhui);
   source.set("articles", static_cast<double>(articles));
-  c.dceSource = std::move(source);
+  // Already there for what is shown while the lots are taken.
+  c.dceSource = source;
+  prepare.source = std::move(source);
+  prepare.lots = json::Value::array();
   prepare.devis = std::move(c);
   return prepare;
+}
+
+bool construireImportDCE(ImportDCEPrepare& import, std::size_t n) {
+  if (import.construit || !import.devis) return true;
+  State& c = *import.devis;
+  const auto& lotsDoc = import.document["lots"].items();
+  std::size_t faits = 0;
+  const std::size_t max = std::max<std::size_t>(n, 1);
+  while (import.lot < lotsDoc.size() && faits < max) {
+    const std::size_t i = import.lot;
+    const json::Value& ld = lotsDoc[i];
+    const json::Value& arts = ld["articles"];
+    if (import.article == 0) {
+      const double numero = num(ld["numero"]);
+      const std::string titre = texteOuVide(ld["titre"]);
+      import.lotEnCours = emptySection(numero != 0 ? json::Value(numero) : json::Value(static_cast<double>(i + 1)),
+                                       titre.empty() ? "Lot " + std::to_string(i + 1) : titre);
+      const std::string clauseLot = texteOuVide(ld["cctp"]);
+      if (!clauseLot.empty()) c.cctp.find("lots")->set(champTexte(import.lotEnCours["id"]), clauseLot);
+      if (arts.isArray() && arts.size() > 0) import.lotEnCours.set("lignes", json::Value::array());
+    }
+    if (arts.isArray() && arts.size() > 0) {
+      json::Value& lignes = *import.lotEnCours.find("lignes");
+      for (; import.article < arts.size() && faits < max; ++import.article, ++faits) {
+        const json::Value& a = arts[import.article];
+        const std::size_t rang = import.article + 1;
+        json::Value l = emptyLine();
+        l.set("designation", texteOuVide(a["designation"]));
+        l.set("unite", texteOuVide(a["unite"]));
+        QuantiteDCE q = quantiteArticle(a);
+        if (q.refusee) import.resultat.remarques.push_back(remarqueQuantite(i + 1, rang, a));
+        l.set("quantite", std::move(q.texte));
+        l.set("refDCE", texteOuVide(a["ref"]));
+        const std::string clause = texteOuVide(a["cctp"]);
+        if (!clause.empty()) c.cctp.find("articles")->set(champTexte(l["id"]), clause);
+        lignes.push(std::move(l));
+        ++import.articlesPris;
+      }
+      if (import.article < arts.size()) break;
+    } else {
+      ++faits;
+    }
+    import.lots.push(std::move(import.lotEnCours));
+    import.lotEnCours = json::Value();
+    ++import.lot;
+    import.article = 0;
+  }
+  if (import.lot < lotsDoc.size()) return false;
+  c.sections = std::move(import.lots);
+  c.numerotationDCE = true;
+  c.dceSource = std::move(import.source);
+  import.construit = true;
+  return true;
 }
 
 void numeroterImportDCE(ImportDCEPrepare& import) {

@@ -90,8 +90,23 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
 struct ImportDCEPrepare {
   ResultatImportDCE resultat;
   std::optional<State> devis;
+  // The new quote's lots taken from the tender a few articles at a time
+  // (construireImportDCE): the tender, where the taking is, what is taken.
+  json::Value document;
+  std::size_t lot = 0;
+  std::size_t article = 0;
+  json::Value lotEnCours;
+  json::Value lots;
+  json::Value source;  // its dceSource, set once every lot is taken
+  std::size_t articlesPris = 0;
+  bool construit = false;
 };
 ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const ContexteImportDCE& ctx);
+// The same in steps: up to the new quote's head (no quote when declined),
+// then its lines taken from the tender up to `articles` at a time (at least
+// one), true once the new quote is whole.
+ImportDCEPrepare commencerImportDCE(const State& s, json::Value doc, const ContexteImportDCE& ctx);
+bool construireImportDCE(ImportDCEPrepare& import, std::size_t articles);
 ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
                                     const PaysDevis& actif);
 // The same end in steps too: the placeholder number given, then the length

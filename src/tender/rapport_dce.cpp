@@ -284,6 +284,11 @@ std::string progressionAssociationTexte(std::size_t faites, std::size_t total) {
          " ligne(s)";
 }
 
+std::string progressionRepriseTexte(std::size_t faits, std::size_t total) {
+  return "Reprise des articles du DCE… " + limites::nombreGroupe(faits) + " / " + limites::nombreGroupe(total) +
+         " article(s)";
+}
+
 bool choisirSousDetailDCE(State& s, std::size_t lot, std::size_t ligne, const std::string& valeur) {
   if (!s.sections.isArray() || lot >= s.sections.size()) return false;
   json::Value* lignes = s.sections.items()[lot].find("lignes");

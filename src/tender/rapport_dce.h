@@ -55,6 +55,8 @@ std::string piedRapportDCEHTML();
 // a pass after `faites` of its `total` lines.
 std::string progressionImportDCEHTML(const State& devis);
 std::string progressionAssociationTexte(std::size_t faites, std::size_t total);
+// Before it, while the tender's articles are taken into the new quote.
+std::string progressionRepriseTexte(std::size_t faits, std::size_t total);
 // What the import left out (its remarks, each naming its line), shown above
 // the report; empty when there is none.
 std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques);

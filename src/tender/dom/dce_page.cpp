@@ -103,6 +103,8 @@ constexpr double DUREE_ETAPE_MS = 40;
 // looks at the clock.
 constexpr std::size_t LIGNES_ENTRE_MESURES = 4;
 constexpr std::size_t LIGNES_MESUREES_ENTRE_MESURES = 64;
+// Articles of the tender taken into the new quote between two looks.
+constexpr std::size_t ARTICLES_ENTRE_MESURES = 64;
 
 struct PasseEnCours {
   long numero = 0;
@@ -130,6 +132,15 @@ const State& quoteDeLaPasse(const PasseEnCours& p) { return p.import ? *p.import
 // import's, or the writing of "↻ Relancer"'s results).
 bool avancerPasse(PasseEnCours& p, double debut) {
   const auto resteDuTemps = [debut] { return emscripten_get_now() - debut < DUREE_ETAPE_MS; };
+  if (p.import && !p.import->construit) {
+    // The import's new quote, its lines taken from the tender first.
+    while (!construireImportDCE(*p.import, ARTICLES_ENTRE_MESURES)) {
+      if (!resteDuTemps()) return false;
+    }
+    p.passe = commencerAssociation(*p.import->devis);
+    p.lignes = p.passe.lignes.size();
+    if (!resteDuTemps()) return false;
+  }
   while (!associationFinie(p.passe)) {
     avancerAssociation(p.passe, quoteDeLaPasse(p), LIGNES_ENTRE_MESURES);
     if (!resteDuTemps()) return associationFinie(p.passe) && !p.import;
@@ -189,6 +200,11 @@ void montrerProgression() {
   if (!passe || !d::existe(h)) return;
   val texte = d::premier(h, ".rd-progression");
   if (d::absent(texte)) return;
+  if (passe->import && !passe->import->construit) {
+    d::texte(texte, progressionRepriseTexte(passe->import->articlesPris,
+                                            static_cast<std::size_t>(passe->import->resultat.articles)));
+    return;
+  }
   d::texte(texte, progressionAssociationTexte(passe->ecrite ? passe->lignes : passe->passe.resultats.size(),
                                               passe->lignes));
 }
@@ -348,7 +364,8 @@ void terminerRelance(std::unique_ptr<PasseEnCours> p) {
 bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut) {
   p->numero = ++numeroPasse;
   p->generation = ui::generationDevis();
-  p->lignes = p->passe.lignes.size();
+  p->lignes = p->import && !p->import->construit ? static_cast<std::size_t>(p->import->resultat.articles)
+                                                 : p->passe.lignes.size();
   passe = std::move(p);
   if (avancerPasse(*passe, debut) && terminerDansLaTache(debut)) return true;
   if (passe->import) {
@@ -408,7 +425,7 @@ std::string dcePasseSuite(double numero, bool attendu) {
 }  // namespace
 
 ImportDce importerDCEPage(const json::Value& donnees) {
-  const json::Value doc = documentDCEDeFichier(etat(), donnees, paysActif(), maintenantIso());
+  json::Value doc = documentDCEDeFichier(etat(), donnees, paysActif(), maintenantIso());
   ContexteImportDCE ctx;
   ctx.actif = paysActif();
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
@@ -418,12 +435,11 @@ ImportDce importerDCEPage(const json::Value& donnees) {
   // The questions and the backup (which closes the quote's windows), then
   // the new quote: its matching runs in steps, the open quote replaced at
   // its end.
-  ImportDCEPrepare import = preparerImportDCE(etat(), doc, ctx);
+  ImportDCEPrepare import = commencerImportDCE(etat(), std::move(doc), ctx);
   if (!import.devis) return ImportDce::Decline;
   const double debut = emscripten_get_now();
   passe.reset();
   auto p = std::make_unique<PasseEnCours>();
-  p->passe = commencerAssociation(*import.devis);
   p->import = std::move(import);
   if (lancerPasse(std::move(p), debut)) {
     std::unique_ptr<PasseEnCours> fini = std::move(passe);

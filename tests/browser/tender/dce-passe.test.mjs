@@ -98,7 +98,7 @@ for (const changement of ['un autre devis', 'un nouveau devis', '×', 'Fermer'])
       };
     }, changement);
     assert.equal(r.debut.occupe, true);
-    assert.match(r.debut.progression, /^Association au catalogue… \d[\d\u202f]* \/ 3\u202f000 ligne\(s\)$/);
+    assert.match(r.debut.progression, /^(Reprise des articles du DCE… \d[\d\u202f]* \/ 3\u202f000 article|Association au catalogue… \d[\d\u202f]* \/ 3\u202f000 ligne)\(s\)$/);
     // Only × and "Fermer" act while the pass runs.
     assert.deepEqual(r.debut.boutons, [true, true, false, false]);
     assert.equal(r.etatPendant, avant);

@@ -242,9 +242,12 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
     if (!enEtapes) {
       r = importerDCEDepuisDonnees(s, doc, ctx);
     } else {
-      ImportDCEPrepare import = preparerImportDCE(s, doc, ctx);
-      EXPECT_TRUE(import.devis.has_value());
       const std::string avant = texte(s);
+      // The new quote's lines taken a few articles at a time too.
+      ImportDCEPrepare import = commencerImportDCE(s, doc, ctx);
+      EXPECT_TRUE(import.devis.has_value());
+      while (!construireImportDCE(import, taille)) {
+      }
       PasseAssociation p = commencerAssociation(*import.devis);
       while (!avancerAssociation(p, *import.devis, taille)) {
       }
@@ -316,6 +319,7 @@ TEST(PasseAssociation, TexteMesureParMorceaux) {
 TEST(PasseAssociation, Progression) {
   EXPECT_EQ(progressionAssociationTexte(1200, 19999), "Association au catalogue… 1\u202F200 / 19\u202F999 ligne(s)");
   EXPECT_EQ(progressionAssociationTexte(0, 3), "Association au catalogue… 0 / 3 ligne(s)");
+  EXPECT_EQ(progressionRepriseTexte(2500, 3000), "Reprise des articles du DCE… 2\u202F500 / 3\u202F000 article(s)");
 }
 
 }  // namespace
