@@ -8,6 +8,7 @@
 #include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
 #include "ui/balisage.h"
+#include "ui/libelle_lot.h"
 
 namespace qv {
 

@@ -9,6 +9,7 @@
 #include "model/nombres.h"
 #include "model/totaux.h"
 #include "ui/balisage.h"
+#include "ui/libelle_lot.h"
 #include "ui/espace_lignes.h"
 
 namespace qv::situations {

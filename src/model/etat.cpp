@@ -292,21 +292,17 @@ std::vector<const Value*> lignesIncompletes(const Value& sec) {
   return r;
 }
 
+std::string lotLabelDebut(const State& s, const Value& sec) { return "Lot " + numeroAffiche(s, sec) + " — "; }
+
+std::string lotLabelTva(const State& s, const Value& sec) {
+  return " (TVA " + pctFr(tauxTvaEffectif(sec, s.tvaRate)) + " %)";
+}
+
 std::string lotLabel(const State& s, const Value& sec) {
-  return "Lot " + numeroAffiche(s, sec) + " — " + texteIsoleSiBesoin(champTexte(sec["titre"]));
+  return lotLabelDebut(s, sec) + texteIsoleSiBesoin(champTexte(sec["titre"]));
 }
 
-std::string lotLabelAvecTva(const State& s, const Value& sec) {
-  return lotLabel(s, sec) + " (TVA " + pctFr(tauxTvaEffectif(sec, s.tvaRate)) + " %)";
-}
-
-std::string lotLabelHTML(const State& s, const Value& sec) {
-  return "Lot " + esc(numeroAffiche(s, sec)) + " — <bdi>" + esc(champTexte(sec["titre"])) + "</bdi>";
-}
-
-std::string lotLabelAvecTvaHTML(const State& s, const Value& sec) {
-  return lotLabelHTML(s, sec) + " (TVA " + esc(pctFr(tauxTvaEffectif(sec, s.tvaRate))) + " %)";
-}
+std::string lotLabelAvecTva(const State& s, const Value& sec) { return lotLabel(s, sec) + lotLabelTva(s, sec); }
 
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s) {
   return numerosLignesDevis(s, 0, s.sections.size());

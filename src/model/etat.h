@@ -174,10 +174,11 @@ std::string numeroAffiche(const State& s, const json::Value& sec);
 // around it (texteIsoleSiBesoin).
 std::string lotLabel(const State& s, const json::Value& sec);
 std::string lotLabelAvecTva(const State& s, const json::Value& sec);
-// The same as markup, the title escaped in a <bdi>: a right-to-left text in
-// it cannot reorder the program's words around it.
-std::string lotLabelHTML(const State& s, const json::Value& sec);
-std::string lotLabelAvecTvaHTML(const State& s, const json::Value& sec);
+// The label's parts around the title (as typed, champTexte of "titre"):
+// "Lot 2 — " before it, " (TVA 20 %)" after it in lotLabelAvecTva. The
+// markup forms (ui/libelle_lot.h) set the title in its own element.
+std::string lotLabelDebut(const State& s, const json::Value& sec);
+std::string lotLabelTva(const State& s, const json::Value& sec);
 // Line identifier -> article number, as every document shows it.
 std::unordered_map<std::string, std::string> numerosLignesDevis(const State& s);
 // The same numbers for the lines of the lots at positions [debut, fin) only

@@ -14,8 +14,11 @@ import { litteraux, balisesALaMain } from '../../support/balises-cpp.mjs';
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
 // Folders whose screens and printed documents are written through the
-// writer.
+// writer, with the model below them (it gives texts, never markup) and the
+// writer's own folder.
 const DOSSIERS = [
+  'src/model',
+  'src/ui',
   'src/billing',
   'src/schedule',
   'src/takeoff',
