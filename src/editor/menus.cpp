@@ -11,7 +11,7 @@ const char* const NBSP = "\u00a0";
 const char* const NUMERO_BROUILLON_TEXTE = "BROUILLON";
 
 // One item: an icon, a no-break space, the label, an optional grey note.
-std::string item(std::string_view attribut, std::string_view valeur, std::string_view icone,
+std::string item(const char* attribut, std::string_view valeur, std::string_view icone,
                  std::string_view libelle, std::string_view note = {}, std::string_view titre = {}) {
   std::string h;
   balise::ouvrir(h, "div", {{"class", "menu-item"}, {"tabindex", "0"}, {"role", "button"}, {attribut, valeur},

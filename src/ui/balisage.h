@@ -14,6 +14,15 @@
 //   balise::vide(h, "input", {{"type", "checkbox"}, balise::drapeau("checked", oui)});
 //
 // The office files' XML writer (office/xml.h) has the same shape.
+//
+// Size: about 1,300 calls are written in the module, so what one call costs
+// where it is written counts more than the writing itself. Names are C
+// strings (a builder's literals: one pointer passed); a text given as a
+// std::string is passed by reference to overloads of its own (the call site
+// never reads the string's length and data); an attribute holds what it was
+// given (a literal, a view, a std::string, a number) and the writer reads
+// it. The forms with a single class (ouvrirClasse, texteClasse,
+// elementClasse) pass no attribute list at all.
 #pragma once
 
 #include <initializer_list>
@@ -24,67 +33,84 @@ namespace qv::balise {
 
 // One attribute: its name (written as given) and its value (escaped when
 // written). An attribute made absent (drapeau off, si false) is left out.
-// The value is a view: an Attr is made in a call's braces and read by that
-// call, so a value built in the braces ("sit:" + id) lives as long as it is
-// read; nothing keeps an Attr beyond its call. A number is written into the
-// attribute itself.
+// The value is held as given: a literal or a view by its address, a
+// std::string by reference, a number as a number. An Attr is made in a
+// call's braces and read by that call, so a value built in the braces
+// ("sit:" + id) lives as long as it is read; nothing keeps an Attr beyond
+// its call.
 struct Attr {
-  std::string_view nom;
-  std::string_view valeur;
-  bool present = true;
-  bool sansValeur = false;  // written as its name alone (checked, disabled...)
-  Attr(std::string_view n, std::string_view v) : nom(n), valeur(v) {}
-  Attr(std::string_view n, const char* v) : nom(n), valeur(v ? v : "") {}
-  Attr(std::string_view n, const std::string& v) : nom(n), valeur(v) {}
-  Attr(std::string_view n, int v) : Attr(n, static_cast<long>(v)) {}
-  Attr(std::string_view n, long v);
-  Attr(const Attr& a);
-  Attr& operator=(const Attr&) = delete;
+  enum class Genre : unsigned char { litteral, vue, chaine, nombre, nomSeul, absent };
+  const char* nom;
+  union {
+    const char* litteral;  // NUL-terminated; null is an empty value
+    std::string_view vue;
+    const std::string* chaine;
+    long nombre;
+  };
+  Genre genre;
 
- private:
-  // Written only for a number (and read only then): left uninitialised, so
-  // that an attribute made at a call site costs no clearing there.
-  char chiffres_[24];
+  Attr(const char* n, const char* v) : nom(n), litteral(v), genre(Genre::litteral) {}
+  Attr(const char* n, std::string_view v) : nom(n), vue(v), genre(Genre::vue) {}
+  Attr(const char* n, const std::string& v) : nom(n), chaine(&v), genre(Genre::chaine) {}
+  Attr(const char* n, int v) : nom(n), nombre(v), genre(Genre::nombre) {}
+  Attr(const char* n, long v) : nom(n), nombre(v), genre(Genre::nombre) {}
+  // A name alone (nomSeul) or nothing (absent).
+  Attr(const char* n, Genre g) : nom(n), litteral(nullptr), genre(g) {}
 };
 using Attrs = std::initializer_list<Attr>;
 
 // A boolean attribute: its name alone when `oui`, nothing otherwise.
-Attr drapeau(std::string_view nom, bool oui);
+inline Attr drapeau(const char* nom, bool oui) { return Attr(nom, oui ? Attr::Genre::nomSeul : Attr::Genre::absent); }
 // An attribute written only when `oui` (a title only when there is one).
-Attr si(bool oui, std::string_view nom, std::string_view valeur);
+template <class Valeur>
+Attr si(bool oui, const char* nom, const Valeur& valeur) {
+  Attr a(nom, valeur);
+  if (!oui) a.genre = Attr::Genre::absent;
+  return a;
+}
 
 // Appends the text escaped.
 void ajouterTexte(std::string& sortie, std::string_view texte);
+void ajouterTexte(std::string& sortie, const std::string& texte);
+void ajouterTexte(std::string& sortie, const char* texte);
 // The text escaped (qv::esc's rule).
 std::string echapper(std::string_view texte);
 
 // Appending forms.
-void ouvrir(std::string& sortie, std::string_view nom, Attrs attrs = {});  // <nom a="v">
-void fermer(std::string& sortie, std::string_view nom);                    // </nom>
+void ouvrir(std::string& sortie, const char* nom, const Attrs& attrs);  // <nom a="v">
+void ouvrir(std::string& sortie, const char* nom);                      // <nom>
+void fermer(std::string& sortie, const char* nom);                      // </nom>
 // An element without content or end tag (input, img, br, col): <nom a="v">.
-void vide(std::string& sortie, std::string_view nom, Attrs attrs = {});
+void vide(std::string& sortie, const char* nom, const Attrs& attrs);
+void vide(std::string& sortie, const char* nom);
 // <nom a="v">contenu</nom>, `contenuHtml` being markup made by a builder.
-void element(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view contenuHtml);
+void element(std::string& sortie, const char* nom, const Attrs& attrs, std::string_view contenuHtml);
+void element(std::string& sortie, const char* nom, const Attrs& attrs, const std::string& contenuHtml);
+void element(std::string& sortie, const char* nom, const Attrs& attrs, const char* contenuHtml);
 // <nom a="v">texte</nom>, the text escaped.
-void texte(std::string& sortie, std::string_view nom, Attrs attrs, std::string_view texte);
+void texte(std::string& sortie, const char* nom, const Attrs& attrs, std::string_view texte);
+void texte(std::string& sortie, const char* nom, const Attrs& attrs, const std::string& texte);
+void texte(std::string& sortie, const char* nom, const Attrs& attrs, const char* texte);
 
 // Returning forms.
-std::string vide(std::string_view nom, Attrs attrs = {});
-std::string element(std::string_view nom, Attrs attrs, std::string_view contenuHtml);
-std::string texte(std::string_view nom, Attrs attrs, std::string_view texte);
+std::string vide(const char* nom, const Attrs& attrs = {});
+std::string element(const char* nom, const Attrs& attrs, std::string_view contenuHtml);
+std::string element(const char* nom, const Attrs& attrs, const std::string& contenuHtml);
+std::string element(const char* nom, const Attrs& attrs, const char* contenuHtml);
+std::string texte(const char* nom, const Attrs& attrs, std::string_view texte);
+std::string texte(const char* nom, const Attrs& attrs, const std::string& texte);
+std::string texte(const char* nom, const Attrs& attrs, const char* texte);
 
 // The shapes with a single class, the commonest in the printed documents:
-// their calls pass no attribute list, which keeps each one small in the
-// module. <nom class="classe">, <nom class="classe">texte</nom>,
-// <nom class="classe">contenu</nom>.
+// their calls pass no attribute list. <nom class="classe">,
+// <nom class="classe">texte</nom>, <nom class="classe">contenu</nom>.
 void ouvrirClasse(std::string& sortie, const char* nom, const char* classe);
-// A literal name without attributes, <nom>, </nom> and an empty <nom>: the
-// same writing, with a call that passes the name alone.
-void ouvrir(std::string& sortie, const char* nom);
-void fermer(std::string& sortie, const char* nom);
-void vide(std::string& sortie, const char* nom);
 void texteClasse(std::string& sortie, const char* nom, const char* classe, std::string_view texte);
+void texteClasse(std::string& sortie, const char* nom, const char* classe, const std::string& texte);
+void texteClasse(std::string& sortie, const char* nom, const char* classe, const char* texte);
 void elementClasse(std::string& sortie, const char* nom, const char* classe, std::string_view contenuHtml);
+void elementClasse(std::string& sortie, const char* nom, const char* classe, const std::string& contenuHtml);
+void elementClasse(std::string& sortie, const char* nom, const char* classe, const char* contenuHtml);
 
 // The head of a window: its title (a text, escaped) and its close button
 // <prefixe>CloseX (ui/dom/fenetres_page.h), styled by the page's classes

@@ -29,6 +29,16 @@ TEST(Balisage, TexteEtValeurEchappesCommeLeResteDeLaPage) {
   for (const auto& [texte, attendu] : TEXTES) {
     EXPECT_EQ(echapper(texte), attendu) << texte;
     EXPECT_EQ(balise::texte("span", {{"class", "hint"}}, texte), "<span class=\"hint\">" + attendu + "</span>");
+    // The same text given as a view, and every appending shape.
+    const std::string_view vue(texte);
+    EXPECT_EQ(balise::texte("span", {{"class", "hint"}}, vue), "<span class=\"hint\">" + attendu + "</span>");
+    std::string h;
+    texteClasse(h, "b", "x", texte);
+    texteClasse(h, "b", "x", vue);
+    balise::texte(h, "i", {}, texte);
+    ajouterTexte(h, vue);
+    ajouterTexte(h, texte);
+    EXPECT_EQ(h, "<b class=\"x\">" + attendu + "</b><b class=\"x\">" + attendu + "</b><i>" + attendu + "</i>" + attendu + attendu);
     EXPECT_EQ(vide("input", {{"value", texte}}), "<input value=\"" + attendu + "\">");
   }
 }
@@ -57,11 +67,19 @@ TEST(Balisage, ValeursConstruitesDansLAppel) {
   const std::string longue(300, 'x');
   EXPECT_EQ(vide("td", {{"colspan", 10}, {"data-n", -2147483647L - 1}, {"data-id", "sit:" + id}, {"title", longue + "&"}}),
             "<td colspan=\"10\" data-n=\"-2147483648\" data-id=\"sit:s&lt;1&gt;\" title=\"" + longue + "&amp;\">");
+  // A copied attribute (a list made once, read by several calls) writes
+  // what the original does.
   const Attr nombre("data-n", 42);
   const Attr copie(nombre);
-  EXPECT_EQ(copie.valeur, "42");
-  EXPECT_NE(static_cast<const void*>(copie.valeur.data()), static_cast<const void*>(nombre.valeur.data()));
+  EXPECT_EQ(vide("td", {copie}), "<td data-n=\"42\">");
   EXPECT_EQ(vide("col", {si(true, "span", std::to_string(3))}), "<col span=\"3\">");
+  // Every kind of value an attribute holds (a literal, null being empty; a
+  // view; a std::string; a number), given directly and through si.
+  const char* nul = nullptr;
+  const std::string chaine = "a\"b";
+  EXPECT_EQ(vide("i", {{"a", nul}, {"b", std::string_view("<>")}, {"c", chaine}, si(true, "d", chaine),
+                       si(false, "e", chaine), si(true, "f", 7), si(true, "g", "&"), si(true, "h", std::string_view("'"))}),
+            "<i a=\"\" b=\"&lt;&gt;\" c=\"a&quot;b\" d=\"a&quot;b\" f=\"7\" g=\"&amp;\" h=\"&#39;\">");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..
 
 // Folders whose screens and printed documents are written through the
 // writer, with the model below them (it gives texts, never markup) and the
-// writer's own folder.
+// writer's own folder (the writer itself, which writes the tags, aside).
 const DOSSIERS = [
   'src/model',
   'src/ui',
@@ -31,6 +31,8 @@ const DOSSIERS = [
   'src/saving',
   'src/editor',
 ];
+
+const REDACTEUR = 'src/ui/balisage.cpp';
 
 function sources(dossier) {
   const liste = [];
@@ -65,7 +67,9 @@ test('les écrans et les documents imprimés écrivent leurs balises par le réd
   const trouvees = [];
   for (const dossier of DOSSIERS) {
     for (const f of sources(path.join(racine, dossier))) {
-      trouvees.push(...balisesALaMain(path.relative(racine, f), fs.readFileSync(f, 'utf8')));
+      const relatif = path.relative(racine, f);
+      if (relatif === REDACTEUR) continue;
+      trouvees.push(...balisesALaMain(relatif, fs.readFileSync(f, 'utf8')));
     }
   }
   assert.deepEqual(trouvees, []);
