@@ -23,6 +23,7 @@
 //   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
 //   (default: /work/plancher/dist and dist/)
 import { execFileSync } from 'node:child_process';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ouvrirEditeur } from '../support/editeur.mjs';
@@ -152,8 +153,12 @@ if (process.argv[2] === '--mesurer') {
   const dists = (args.length ? args : ['/work/plancher/dist', path.join(racine, 'dist')]).map((d) => path.resolve(d));
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
   const ms = (x) => x.toFixed(1).padStart(6) + ' ms';
+  // The machine's load average (1 minute) at the start of each round and at
+  // the end: figures taken under different loads are not comparable.
+  const charge = () => os.loadavg()[0].toFixed(1);
   for (const moteur of moteurs) {
     const mesures = dists.map(() => ({}));
+    const charges = [charge()];
     for (let t = 0; t < tours; t++) {
       const ordre = dists.map((d, k) => k);
       if (t % 2) ordre.reverse();
@@ -163,9 +168,10 @@ if (process.argv[2] === '--mesurer') {
         const m = JSON.parse(String(brut).trim().split('\n').at(-1));
         for (const [n, r] of Object.entries(m)) (mesures[k][n] ??= []).push(...r);
       }
+      charges.push(charge());
     }
     console.log(`frappe réelle dans une quantité, ${moteur === 'webkit' ? 'WebKitGTK' : 'Chromium'}, ${tours} tours alternés, ` +
-      `${frappes * 2} frappes par devis et par tour`);
+      `${frappes * 2} frappes par devis et par tour (charge moyenne sur 1 min au début puis après chaque tour : ${charges.join(', ')})`);
     dists.forEach((d, k) => {
       console.log(d);
       for (const [n, r] of Object.entries(mesures[k])) {
