@@ -1,7 +1,7 @@
 // The page's windows and commands: ONE row each (see ui/dom/fenetres_page.h for
 // the contract). The name is what menus and buttons open it by; the host is
-// the element of index.html its markup is drawn into; events inside the host
-// go to its handler only.
+// the element, made at start-up from this table, its markup is drawn into;
+// events inside the host go to its handler only.
 #include "page/fenetres.h"
 
 #include "page/module_complet.h"
@@ -42,25 +42,29 @@ void siComplet() {
 
 const ui::Fenetre FENETRES[] = {
     // nom             hôte                      ouvrir                      événements     fermer
-    {"societe",        "societeContainer",       &quandComplet<&ouvrirSociete>,             &evenementSociete, &siComplet<&fermerSociete>},
-    {"orientation",    "orientationContainer",   &quandComplet<&ouvrirOrientation>,         &evenementMiseEnPage, &siComplet<&fermerOrientation>},
-    {"miseEnPage",     "miseEnPageContainer",    &quandComplet<&ouvrirMiseEnPage>,          &evenementMiseEnPage, &siComplet<&fermerMiseEnPage>},
-    {"situations",     "situationsContainer",    &quandComplet<&ouvrirSituations>,          &evenementSituations, &siComplet<&fermerSituations>},
-    {"planning",       "planningContainer",      &quandComplet<&planning::ouvrirPlanning>,  &planning::evenementPlanning, &siComplet<&planning::fermerPlanning>},
+    // Windows: each row's host is made at start-up, in this order, so that
+    // a window of a later row stacks above one of an earlier row and closes
+    // before it when the quote changes.
     // The line's breakdown window opens on the line named by the state's
     // sousDetailOpenFor.
     {"sousDetail",     "modalContainer",         &quandComplet<&openSousDetail>,            &evenementSousDetail, &siComplet<&closeModal>},
-    {"basePrix",       "basePrixManagerContainer", &quandComplet<&ouvrirBasePrix>,          &evenementBasePrix, &siComplet<&fermerBasePrix>},
     {"catalogue",      "catalogManagerContainer", &quandComplet<&openCatalogManager>,       &evenementCatalogue, &siComplet<&closeCatalogManager>},
+    // Opened over the breakdown window and the catalogue manager.
+    {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix, &siComplet<&fermerSelecteurPrix>},
+    {"basePrix",       "basePrixManagerContainer", &quandComplet<&ouvrirBasePrix>,          &evenementBasePrix, &siComplet<&fermerBasePrix>},
+    {"metre",          "metreContainer",         &quandComplet<&ouvrirMetre>,               &evenementMetre, &siComplet<&fermerMetre>},
+    {"planning",       "planningContainer",      &quandComplet<&planning::ouvrirPlanning>,  &planning::evenementPlanning, &siComplet<&planning::fermerPlanning>},
+    {"situations",     "situationsContainer",    &quandComplet<&ouvrirSituations>,          &evenementSituations, &siComplet<&fermerSituations>},
     {"commandes",      "commandesContainer",     &quandComplet<&ouvrirCommandes>,           &evenementCommandes, &siComplet<&fermerCommandes>},
     {"fournisseurs",   "fournisseursManagerContainer", &quandComplet<&ouvrirFournisseurs>, &evenementFournisseurs, &siComplet<&fermerFournisseursManager>},
-    {"metre",          "metreContainer",         &quandComplet<&ouvrirMetre>,               &evenementMetre, &siComplet<&fermerMetre>},
-    {"rapportDCE",     "produitContainer",       &quandComplet<&ouvrirRapportDCE>,          &evenementRapportDCE, &siComplet<&fermerRapportDCE>},
-    // Opened over the breakdown window and the catalogue manager: listed
-    // after them, it closes first when the quote changes.
-    {"selecteurPrix",  "prixPickerContainer",    nullptr,                    &evenementSelecteurPrix, &siComplet<&fermerSelecteurPrix>},
+    // Opened over the window that prints when the company is not filled in.
+    {"societe",        "societeContainer",       &quandComplet<&ouvrirSociete>,             &evenementSociete, &siComplet<&fermerSociete>},
+    {"orientation",    "orientationContainer",   &quandComplet<&ouvrirOrientation>,         &evenementMiseEnPage, &siComplet<&fermerOrientation>},
+    {"miseEnPage",     "miseEnPageContainer",    &quandComplet<&ouvrirMiseEnPage>,          &evenementMiseEnPage, &siComplet<&fermerMiseEnPage>},
     // The chooser of internal documents, opened from the Sorties menu.
     {"documentsInternes", "docInterneChoixContainer", nullptr,              &editeur::evenementChoixInterne, &editeur::fermerChoixInterne},
+    // The tender report, a panel above every window.
+    {"rapportDCE",     "produitContainer",       &quandComplet<&ouvrirRapportDCE>,          &evenementRapportDCE, &siComplet<&fermerRapportDCE>},
     // Commands: no host.
     {"importConfig",   nullptr,                  &quandComplet<&demanderImportConfig>,      nullptr},
     {"choisirDCE",     nullptr,                  &quandComplet<&choisirFichierDCE>,         nullptr},

@@ -16,6 +16,12 @@ unsigned g_generation = 1;
 
 // The attribute of a host that names the quote generation it was opened in.
 constexpr const char* MARQUE = "data-devis";
+// The attribute that marks a window's host, with its row's name: the print
+// style hides every element that carries it (index.html).
+constexpr const char* kHoteFenetre = "data-fenetre";
+// The printed document's element: the hosts go before it, in the table's
+// order, so that a later row's window stacks above an earlier row's.
+constexpr const char* kVueImpression = "printView";
 
 bool ouverte(const val& hote) { return d::existe(hote) && hote["firstElementChild"].isNull() == false; }
 
@@ -24,6 +30,26 @@ void fermerLigne(const Fenetre& f, const val& hote) {
   // A close that left something behind (or a row without close) is emptied.
   if (ouverte(hote)) d::html(hote, "");
   d::retirerAttribut(hote, MARQUE);
+}
+
+// Each row's empty host, made once; one already in the page is kept.
+void creerHotes() {
+  val corps = d::document()["body"];
+  val avant = d::el(kVueImpression);
+  for (const Fenetre& f : g_table) {
+    if (!f.hote) continue;
+    val hote = d::el(f.hote);
+    if (!d::existe(hote)) {
+      hote = d::document().call<val>("createElement", std::string("div"));
+      hote.set("id", std::string(f.hote));
+      if (d::existe(avant)) {
+        avant["parentNode"].call<void>("insertBefore", hote, avant);
+      } else {
+        corps.call<void>("appendChild", hote);
+      }
+    }
+    d::attribut(hote, kHoteFenetre, f.nom);
+  }
 }
 
 val hotesJs() {
@@ -36,7 +62,10 @@ val hotesJs() {
 
 }  // namespace
 
-void definirFenetres(std::span<const Fenetre> table) { g_table = table; }
+void definirFenetres(std::span<const Fenetre> table) {
+  g_table = table;
+  creerHotes();
+}
 
 bool ouvrir(std::string_view nom) {
   for (const Fenetre& f : g_table) {

@@ -1,12 +1,20 @@
 // The page's windows and commands, and the one route of the page's events.
 //
-// HOW A WINDOW PLUGS IN: one row in src/page/fenetres.cpp, plus its handler.
+// HOW A WINDOW PLUGS IN. A new window is one folder (src/xyz/, step 9), one
+// row in the table FENETRES of src/page/fenetres.cpp (step 2, beside the
+// include of its dom/ header) and one line in its folder's CMakeLists.txt;
+// its host, its print hiding, its events, its closing and its keyboard
+// follow from the row, and nothing else names it.
 //
-// 1. Host. The window's markup is drawn into an empty host element of
-//    src/page/index.html: <div id="xyzContainer"></div>. Its builder is pure
-//    (no emscripten::val, natively tested, written with ui/balisage.h) and
-//    returns the markup; its dom/ code writes it with dom::html("xyzContainer",
-//    ...) to open or redraw, and dom::html("xyzContainer", "") to close.
+// 1. Host. The window's markup is drawn into its host, an empty element that
+//    definirFenetres() makes at start-up for each row that names one (id
+//    "xyzContainer"), before any window can open, in the table's order
+//    (a later row's window stacks above an earlier row's); each host
+//    carries data-fenetre="xyz", which the print style hides. Its builder
+//    is pure (no emscripten::val, natively tested, written with
+//    ui/balisage.h) and returns the markup; its dom/ code writes it with
+//    dom::html("xyzContainer", ...) to open or redraw, and
+//    dom::html("xyzContainer", "") to close.
 // 2. Row. {"xyz", "xyzContainer", &ouvrirXyz, &evenementXyz, &fermerXyz} in the table
 //    FENETRES of src/page/fenetres.cpp. The name is what every menu entry,
 //    button or other screen opens it by: ui::ouvrir("xyz"). No screen includes another screen's dom/ header.
@@ -43,7 +51,7 @@
 //    own dom/ file; every library is linked whole into the page's module
 //    (src/page/CMakeLists.txt), so the block needs nothing else to be kept.
 //    Names must be unique across the module.
-// 7. Build. A window of its own area is a folder src/xyz/ whose
+// 9. Build. A window of its own area is a folder src/xyz/ whose
 //    CMakeLists.txt is one call (cmake/QuilvorFlags.cmake):
 //        qv_app_folder(qv_xyz DEPS qv_model qv_ui A_LA_DEMANDE TAILLE)
 //    The top-level CMakeLists.txt finds the folder by itself. DEPS names the
@@ -78,7 +86,9 @@ struct Fenetre {
 };
 
 // The page's table (src/page/fenetres.cpp), given once at start-up before
-// any event can arrive. The table must outlive the page.
+// any event can arrive: makes each row's host (an element of the page with
+// that id is kept) and marks it data-fenetre="<nom>". The table must
+// outlive the page.
 void definirFenetres(std::span<const Fenetre> table);
 
 // Opens the window (or runs the command) of that name; false when no row
