@@ -1,9 +1,10 @@
 // QUILVOR — loader: the page's start-up sequence.
 //
 // Runs after the configuration script and before the application script,
-// which it loads itself once the user is signed in, the company is known and
-// the company settings are in memory; the script and the module it starts
-// are fetched, and the module compiled, while those are asked for. It creates the sign-in object, the
+// which it adds itself once the user is signed in: the script runs and its
+// module is fetched, compiled and instantiated while the session and the
+// company settings are read, and the module starts once the company is
+// known and its settings are in memory. It creates the sign-in object, the
 // screens layer and the storage adapter, publishes the global QUILVOR, and
 // drives the open quote (lock, read-only state, list, team) through the
 // editor's bridge QUILVOR_APP.
@@ -259,20 +260,33 @@ function suivreReglages() {
 }
 
 // The application script and its module asked for as soon as the user is
-// signed in, while the session and the settings are read: the script
-// preloaded (it runs only once added), the module fetched and compiled,
-// handed to the script's glue through QUILVOR_MODULE_COMPILE (which fetches
-// the module itself when this failed). Both are files of this origin, as
-// the policy asks; compiling runs no code of the module.
+// signed in, while the session and the settings are read: the module
+// fetched and compiled here, handed to the script's glue through
+// QUILVOR_MODULE_COMPILE (which fetches the module itself when this
+// failed), and the script added at once: it instantiates the module, then
+// waits for QUILVOR_DEMARRAGE, settled once the settings are in
+// (autoriserDemarrage), before the module's start, which reads them. Both
+// are files of this origin, as the policy asks. A failure of the script
+// or of the module is reported where it was before, once the settings are
+// in (chargerApplication).
 let prechargement = false;
+let feuVert = null;
 function prechargerApplication() {
-  if (prechargement || appChargee) return;
-  prechargement = true;
-  const lien = document.createElement('link');
-  lien.rel = 'preload';
-  lien.as = 'script';
-  lien.href = './' + SCRIPT_APPLICATION;
-  document.head.appendChild(lien);
+  if (appChargee) return;
+  if (!prechargement) {
+    prechargement = true;
+    window.QUILVOR_DEMARRAGE = new Promise((resolve) => { feuVert = resolve; });
+    compilerModule();
+  }
+  lancerScript();
+}
+
+// The module's start may run: the session and the settings are in.
+function autoriserDemarrage() {
+  if (feuVert) feuVert();
+}
+
+function compilerModule() {
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function' || typeof fetch !== 'function') return;
   const adresse = new URL('./' + MODULE_APPLICATION, import.meta.url).href;
   const compile = fetch(adresse, { credentials: 'same-origin' }).then((r) => {
@@ -288,7 +302,21 @@ function prechargerApplication() {
   window.QUILVOR_MODULE_COMPILE = { adresse, module: compile };
 }
 
-// Adds the application script once and waits until its module is ready.
+// The application script added once (again after a failure): settled once
+// it has run. Its failure, and its module's, are awaited by
+// chargerApplication, after the settings.
+function lancerScript() {
+  if (!chargementScript) {
+    chargementScript = ajouterScript().then(() => {
+      const pret = window.QUILVOR_APP_PRET;
+      if (pret && typeof pret.catch === 'function') pret.catch(() => { /* awaited by attendreModule */ });
+    });
+    chargementScript.catch(() => { /* awaited by chargerApplication */ });
+  }
+  return chargementScript;
+}
+
+// Adds the application script and waits until it has run.
 function ajouterScript() {
   return new Promise((resolve, reject) => {
     const s = document.createElement('script');
@@ -319,10 +347,13 @@ async function attendreModule() {
 
 async function chargerApplication() {
   if (appChargee) return;
-  if (!chargementScript) {
-    chargementScript = ajouterScript().catch((e) => { chargementScript = null; throw e; });
+  autoriserDemarrage();
+  try {
+    await lancerScript();
+  } catch (e) {
+    chargementScript = null;
+    throw e;
   }
-  await chargementScript;
   await attendreModule();
   appChargee = true;
   document.documentElement.dataset.quilvor = 'pret';

@@ -453,15 +453,32 @@
     };
   }
 
+  // The loader adds this script while the session and the settings are
+  // still being read (src/loader/boot.js): the module is instantiated
+  // meanwhile, and its start, which reads them, waits until the loader
+  // settles QUILVOR_DEMARRAGE. A page without it starts the module at once.
+  function demarrageAutorise() {
+    const feu = window.QUILVOR_DEMARRAGE;
+    return feu && typeof feu.then === 'function' ? feu : Promise.resolve();
+  }
+
   QuilvorModule(reglagesModule).then((M) => {
-    window.QUILVOR_MODULE = M;
     moduleCourant = M;
     M.moduleEnAttente();
     M.lotsDessines = lotsDessines;
-    // The module must handle its own exceptions and reach the DOM before
-    // anything else is published.
+    // The module must handle its own exceptions before anything else is
+    // published.
     const sonde = M.sondeExceptions();
     if (sonde !== 'ok:sonde') throw new Error('module sans exceptions C++ : ' + sonde);
+    return demarrageAutorise().then(() => demarrer(M));
+  }).catch((e) => {
+    console.error('[QUILVOR] module :', e);
+    echec(e);
+  });
+
+  function demarrer(M) {
+    window.QUILVOR_MODULE = M;
+    // The module reaches the DOM before anything else is published.
     M.sondeDom('module prêt');
     // The start-up of the page, which calls back for the listeners once the
     // state exists and before the first drawing.
@@ -501,8 +518,5 @@
     window.QUILVOR_APP = app;
     pret(window.QUILVOR_APP);
     chargerSuite(M).catch((e) => { console.error('[QUILVOR] seconde partie du module :', e); });
-  }).catch((e) => {
-    console.error('[QUILVOR] module :', e);
-    echec(e);
-  });
+  }
 })();

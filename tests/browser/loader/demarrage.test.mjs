@@ -89,3 +89,69 @@ test('le module est demandé et compilé pendant la lecture de la session, une f
   assert.deepEqual(erreurs, []);
   await contexte.close();
 });
+
+test('le module est instancié pendant la lecture des réglages et ne démarre qu\'à leur arrivée', async () => {
+  const chef = await creerCompte(service, { email: 'chef@instance.fr', nom: 'Chef', societe: 'Instance' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+  // The page reports each instantiation of a module.
+  let instancie;
+  const instance = new Promise((r) => { instancie = r; });
+  await contexte.exposeFunction('__instancie', () => instancie(true));
+  await contexte.addInitScript(() => {
+    const instancier = WebAssembly.instantiate;
+    WebAssembly.instantiate = function (...args) {
+      const p = instancier.apply(this, args);
+      p.then(() => window.__instancie(), () => {});
+      return p;
+    };
+  });
+  // The settings' answer held until the module is instantiated (at most
+  // 30 s, after which the test fails below); what the page had published
+  // by then is noted.
+  const ordre = [];
+  let avantReponse = null;
+  await contexte.route('**/api/reglages', async (route) => {
+    let minuterie;
+    const vu = await Promise.race([instance, new Promise((r) => { minuterie = setTimeout(() => r(false), 30000); })]);
+    clearTimeout(minuterie);
+    ordre.push(vu ? 'instancié' : 'pas instancié');
+    avantReponse = await route.request().frame().evaluate(() => ({
+      module: !!window.QUILVOR_MODULE, passerelle: !!window.QUILVOR_APP, pret: document.documentElement.dataset.quilvor || null,
+    }));
+    ordre.push('réglages');
+    await route.continue();
+  });
+  const page = await contexte.newPage();
+  const erreurs = [];
+  page.on('pageerror', (e) => erreurs.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  await page.goto(service.url);
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  assert.deepEqual(ordre, ['instancié', 'réglages']);
+  assert.deepEqual(avantReponse, { module: false, passerelle: false, pret: null }, 'le module démarre sans les réglages');
+  assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), 'pret');
+  assert.deepEqual(erreurs, []);
+  await contexte.close();
+});
+
+test('le script de l\'application refusé : « Application indisponible » après les réglages, puis « Réessayer » démarre le module', async () => {
+  const chef = await creerCompte(service, { email: 'chef@refus.fr', nom: 'Chef', societe: 'Refus' });
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+  const demandes = [];
+  contexte.on('request', (r) => demandes.push(new URL(r.url()).pathname));
+  let refuser = true;
+  await contexte.route(/\/app\.js$/, (route) => (refuser ? route.fulfill({ status: 404, body: '' }) : route.continue()));
+  const page = await contexte.newPage();
+  await page.goto(service.url);
+  await page.waitForSelector('text=Application indisponible', { timeout: 60000 });
+  assert.match(await page.textContent('#quilvor-ecrans'), /Le script de l'application \(app\.js\) n'a pas pu être chargé\./);
+  assert.ok(demandes.includes('/api/reglages'), demandes.join(' '));
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor || null), null);
+  refuser = false;
+  await page.click('button[data-action="reessayer"]');
+  await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
+  assert.equal(await page.locator('script[src="./app.js"]').count(), 1);
+  await contexte.close();
+});
