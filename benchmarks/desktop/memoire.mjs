@@ -46,6 +46,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, optionsAlternance, parCle } from '../support/alternance.mjs';
+import { descendants } from '../../tests/support/processus-fils.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const iLots = process.argv.indexOf('--lots');
@@ -62,21 +63,6 @@ function lireKio(pid, fichier, cle) {
     const m = new RegExp(`^${cle}:\\s+(\\d+)`, 'm').exec(fs.readFileSync(`/proc/${pid}/${fichier}`, 'utf8'));
     return m ? Number(m[1]) : 0;
   } catch { return 0; }
-}
-function descendants(racine) {
-  const tous = [];
-  const file = [racine];
-  while (file.length) {
-    const p = file.pop();
-    let enfants = [];
-    try {
-      for (const t of fs.readdirSync(`/proc/${p}/task`)) {
-        enfants.push(...fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number));
-      }
-    } catch { enfants = []; }
-    for (const e of enfants) { tous.push(e); file.push(e); }
-  }
-  return tous;
 }
 const nom = (p) => { try { return fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim(); } catch { return ''; } };
 // The engine's processes: the measuring process's descendants, without the

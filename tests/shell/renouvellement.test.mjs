@@ -16,6 +16,7 @@ import { lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
 import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, ecrireDevis, documentDevis } from '../browser/loader/outils.mjs';
+import { descendants } from '../support/processus-fils.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');
@@ -26,24 +27,11 @@ const disponible = fs.existsSync(ESSAI) && !!process.env.DISPLAY;
 
 // The engine's page processes of program `pid` (its descendants named so).
 function processusWeb(pid) {
-  const trouves = [];
-  const file = [pid];
-  while (file.length) {
-    const p = file.pop();
-    let enfants = [];
+  return descendants(pid).filter((e) => {
     try {
-      for (const t of fs.readdirSync(`/proc/${p}/task`)) {
-        enfants.push(...fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number));
-      }
-    } catch { enfants = []; }
-    for (const e of enfants) {
-      file.push(e);
-      try {
-        if (fs.readFileSync(`/proc/${e}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess')) trouves.push(e);
-      } catch { /* ended meanwhile */ }
-    }
-  }
-  return trouves.sort();
+      return fs.readFileSync(`/proc/${e}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess');
+    } catch { return false; /* ended meanwhile */ }
+  }).sort();
 }
 
 const titre = (s) => (s.lignes.filter((l) => l.startsWith('TITRE\t')).pop() || '').slice(6);
