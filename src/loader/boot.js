@@ -658,11 +658,11 @@ async function quitterDevisCourant(suite) {
   if (app() && Q.courant) {
     appSur('autosave');
     let modifie = false;
+    let taille = 0;
     try {
       const a = app();
       modifie = !!a.devisHasContent() && a.serializeStateTexte() !== a.snapshot();
-      if (bureau) texteQuitte += String(a.snapshot() || '').length;
-      lourd = bureau && suite !== undefined && !modifie && texteQuitte >= TAILLE_RECOMMENCER;
+      if (bureau) taille = String(a.snapshot() || '').length;
     } catch {
       modifie = false;
     }
@@ -672,6 +672,9 @@ async function quitterDevisCourant(suite) {
       laissesIci.delete(Q.courant.id);
       return false;
     }
+    // Counted once the quote is really left (not when the user keeps it).
+    texteQuitte += taille;
+    lourd = bureau && suite !== undefined && !modifie && texteQuitte >= TAILLE_RECOMMENCER;
   }
   await fermerProjet();
   if (lourd) await recommencerPage(suite);
