@@ -180,7 +180,10 @@ for (const changement of ['un autre devis', '×']) {
       const avant = window.QUILVOR_APP.serializeStateTexte();
       document.getElementById('rdRelancer').click();
       const fin = window.QUILVOR_DCE_GLUE.fin();
-      await essai.etapeSuivante();
+      // The click ran the pass's first step; the rest waits for tasks of
+      // its own. Waiting for the next step here could see the pass's last
+      // one on a fast machine (a new pass reuses the import's index), so
+      // the user acts at once, the pass still running.
       // A choice in a list while the pass runs changes nothing.
       const autre = document.querySelectorAll('#pdOverlay select.rd-choix')[1];
       autre.value = '';
