@@ -86,4 +86,17 @@ export function documentDevis({ numero = '', client = '', objet = '', date = '20
   };
 }
 
+// From the quote list: the list read again from the service, then the quote
+// `id` opened, the editor shown. The row is clicked once the list is drawn
+// again: a quote saved meanwhile moves up the list (newest first), so a row
+// clicked while it is redrawn may be another quote.
+export async function ouvrirDepuisListe(page, id) {
+  await page.evaluate(() => { for (const r of document.querySelectorAll('tr[data-id]')) r.dataset.avantActualiser = ''; });
+  await page.click('text=⟳ Actualiser');
+  await page.waitForFunction(() => !document.querySelector('tr[data-avant-actualiser]'));
+  await page.click(`tr[data-id="${id}"]`);
+  await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x &&
+    !document.getElementById('quilvor-ecrans').offsetParent, id);
+}
+
 export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -11,7 +11,7 @@ import crypto from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import {
-  nouveauContexte, creerCompte, inviterCollegue, accepterInvitation, seConnecter, documentDevis, ecrireDevis, api,
+  nouveauContexte, creerCompte, inviterCollegue, accepterInvitation, seConnecter, documentDevis, ecrireDevis, api, ouvrirDepuisListe,
 } from '../loader/outils.mjs';
 
 let service, navigateur, alice, bruno;
@@ -49,12 +49,7 @@ async function pageDe(utilisateur, contexte = null, { liste = true, reponses = [
   return page;
 }
 
-async function ouvrir(page, id) {
-  await page.click('text=⟳ Actualiser');
-  await page.click(`tr[data-id="${id}"]`);
-  await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x &&
-    !document.getElementById('quilvor-ecrans').offsetParent, id);
-}
+const ouvrir = ouvrirDepuisListe;
 
 async function versListe(page) {
   await page.click('#quilvor-barre >> text=← Mes devis');
