@@ -27,7 +27,8 @@
 //
 // Pages share one ephemeral web context (no data left on disk between runs),
 // with WebKit's default settings, or with --coquille the desktop shell's
-// (desktop/shell/contexte_web.h: the cache model; desktop/shell/
+// (desktop/shell/contexte_web.h: the cache model, no hardware
+// acceleration; desktop/shell/
 // nouveau_processus.h: a reload runs the page in a new web process).
 // With a folder as first argument, the custom scheme quilvor:// serves its
 // files the way the desktop shell does (registered secure and CORS-enabled,
@@ -108,8 +109,11 @@ void ouvrir(long id, long n, const std::string& arg) {
   std::sscanf(arg.c_str(), "%d %d", &largeur, &hauteur);
   Page& p = pages[n];
   p.contenu = webkit_user_content_manager_new();
+  WebKitSettings* reglages = webkit_settings_new();
+  if (coquille) qv::coquille::reglerMoteur(reglages);
   p.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
-                                       "user-content-manager", p.contenu, nullptr));
+                                       "user-content-manager", p.contenu, "settings", reglages, nullptr));
+  g_object_unref(reglages);
   if (coquille) qv::coquille::renouvelerAuRechargement(p.vue, nullptr, nullptr);
   g_signal_connect(p.vue, "load-changed", G_CALLBACK(surChargement), GINT_TO_POINTER(n));
   g_signal_connect(p.vue, "load-failed", G_CALLBACK(surEchec), GINT_TO_POINTER(n));

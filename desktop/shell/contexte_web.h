@@ -5,6 +5,12 @@
 // benchmark's WebKitGTK program (benchmarks/desktop/memoire.mjs), so that
 // both run the same settings.
 //
+// The page is drawn without hardware acceleration: it is a document of
+// text, inputs and tables, with no 3D transform, video or canvas, and
+// composited it cost the web process 150 to 180 MiB more, with the editor
+// ready as with a 20,000-line quote (the layers' buffers and the GL
+// driver's own, which without a GPU draws in software inside the process).
+//
 // The web process's memory pressure settings stay WebKit's own (released
 // from a third and from half of 3 GB, checked every 30 s, never killed):
 // released earlier and checked every 5 s, they did not change the growth
@@ -23,6 +29,11 @@ inline WebKitWebContext* nouveauContexteWeb(WebKitWebsiteDataManager* donnees) {
   WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
   if (contexte) webkit_web_context_set_cache_model(contexte, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return contexte;
+}
+
+// The settings of the page's view that bound its memory (above).
+inline void reglerMoteur(WebKitSettings* reglages) {
+  webkit_settings_set_hardware_acceleration_policy(reglages, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 }  // namespace qv::coquille

@@ -695,6 +695,7 @@ void construireApplication(Coquille& c) {
   WebKitSettings* reglages = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(reglages, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(reglages, FALSE);
+  reglerMoteur(reglages);  // drawn without hardware acceleration (contexte_web.h)
   impression::preparerContenu(contenu, reglages);
   crochets::reglerVue(reglages, contenu);
 
