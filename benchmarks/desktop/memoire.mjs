@@ -10,26 +10,36 @@
 // (its backup written, its windows closed), the new one read from its text,
 // its saved state taken, then waited for until every lot is in the page and
 // five frames have gone by. Prints, for the engine's processes together:
-//   - resident memory (RSS, and PSS: pages shared between the processes
-//     counted once) with the editor ready, after the first quote, after the
-//     tenth reopening, the growth over the ten, as a share of the first
-//     quote's resident and of the first quote's own cost (after − ready);
+//   - resident memory with the editor ready, after the first quote, after
+//     the tenth reopening, the growth over the ten, as a share of the first
+//     quote's resident and of the first quote's own cost (after − ready):
+//     RSS (a page shared by several processes counted in each), PSS (a
+//     page shared by n processes counted 1/n in each: the engine's share
+//     depends on what else runs on the machine, a library mapped by other
+//     programs counting less), and the distinct pages (every physical page
+//     the engine's processes map counted once, wherever else it is mapped:
+//     the measure that compares two engines alike, whatever runs beside
+//     them; read as root), with its private anonymous part;
 //   - the peak of the same (RSS sampled every 100 ms from the start to the
-//     end; PSS, slow to read, only at the points above);
+//     end; PSS and distinct pages, slow to read, only at the points above);
+//   - what the memory is made of, by kind (files mapped, anonymous, shared
+//     buffers...: repartition.mjs), first quote and last opening;
 //   - the DOM's nodes (all kinds) and elements once a quote is drawn;
 //   - the load average at the start and the end of the run.
 // Engines: chromium (every process of the browser: its main process,
 // renderer, GPU/utility processes), webkit (webkit-page's own process, its
 // web process and network process, as WebKit's defaults set them),
 // coquille (the same program with the desktop shell's engine settings,
-// desktop/shell/contexte_web.h: the cache model, and its way of leaving a
+// desktop/shell/contexte_web.h: the cache model, the page drawn without
+// hardware acceleration, and its way of leaving a
 // large quote: where the desktop loader starts the page again, once the
 // saved texts of the quotes left since the page started reach
 // TAILLE_RECOMMENCER of src/loader/boot.js, the page is reloaded before the
 // next opening, which the shell runs in a new
 // web process, desktop/shell/nouveau_processus.h; the time of that reload
 // to the editor ready is printed apart).
-// Left out: the display server (Xvfb) that WebKitGTK draws to; the local
+// Left out: the display server (Xvfb) that WebKitGTK draws to (headless
+// Chromium shows no window: its drawing stays in its own processes); the local
 // service and the loader (the page is the editor's test page served from
 // node, the quote's text made in the page: two 2.3 MB strings are in every
 // figure); the offline cache and local storage of the desktop program;
@@ -47,6 +57,7 @@ import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, optionsAlternance, parCle } from '../support/alternance.mjs';
 import { descendants } from '../../tests/support/processus-fils.mjs';
+import { pagesDistinctes, repartitionDe } from './repartition.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const iLots = process.argv.indexOf('--lots');
@@ -83,18 +94,25 @@ function memoire({ avecPss = true } = {}) {
     if (avecPss) pss += lireKio(p, 'smaps_rollup', 'Pss');
     parNom[nom(p)] = (parNom[nom(p)] || 0) + r * 1024;
   }
-  return { rss: rss * 1024, pss: pss * 1024, processus: ps.length, parNom };
+  // At the measuring points, the pages of the processes each counted once,
+  // and what the memory is made of (repartition.mjs).
+  const uniques = avecPss ? pagesDistinctes(ps) : null;
+  return { rss: rss * 1024, pss: pss * 1024, uniques: uniques ? uniques.total : 0, uniquesAnonymes: uniques ? uniques.anonymes : 0,
+    processus: ps.length, parNom, genres: avecPss ? repartitionDe(ps) : null };
 }
 
 async function mesurer(moteur) {
   const { ouvrirEditeur } = await import('../support/editeur.mjs');
   const ouvertures = Number(process.env.QV_OUVERTURES || 10);
   const charge = [os.loadavg()[0]];
-  const pics = { rss: 0, pss: 0 };
+  const pics = { rss: 0, pss: 0, uniques: 0 };
   const echantillonner = (avecPss = true) => {
     const m = memoire({ avecPss });
     pics.rss = Math.max(pics.rss, m.rss);
-    if (avecPss) pics.pss = Math.max(pics.pss, m.pss);
+    if (avecPss) {
+      pics.pss = Math.max(pics.pss, m.pss);
+      pics.uniques = Math.max(pics.uniques, m.uniques);
+    }
     return m;
   };
   const minuterie = setInterval(() => echantillonner(false), 100);
@@ -194,23 +212,27 @@ async function mesurer(moteur) {
     const mio = (x) => (x / 1048576).toFixed(0);
     const premier = await ouvrir(0);
     const apresPremier = echantillonner();
-    console.error(`${moteur} : premier devis en ${premier.duree.toFixed(0)} ms, RSS ${mio(apresPremier.rss)} Mio, PSS ${mio(apresPremier.pss)} Mio`);
+    console.error(`${moteur} : premier devis en ${premier.duree.toFixed(0)} ms, RSS ${mio(apresPremier.rss)} Mio, PSS ${mio(apresPremier.pss)} Mio, pages distinctes ${mio(apresPremier.uniques)} Mio`);
     const suite = [];
     for (let i = 1; i <= ouvertures; i++) {
       if (!plancher) await relancerSiLourd();
       const o = plancher ? await poser() : await ouvrir(i % 2);
       suite.push({ ...o, ...echantillonner() });
-      console.error(`${moteur} : réouverture ${i} en ${o.duree.toFixed(0)} ms, RSS ${mio(suite.at(-1).rss)} Mio, PSS ${mio(suite.at(-1).pss)} Mio`);
+      console.error(`${moteur} : réouverture ${i} en ${o.duree.toFixed(0)} ms, RSS ${mio(suite.at(-1).rss)} Mio, PSS ${mio(suite.at(-1).pss)} Mio, pages distinctes ${mio(suite.at(-1).uniques)} Mio`);
     }
     const dernier = suite.at(-1);
     charge.push(os.loadavg()[0]);
     const r = {
       octetsTexte: taille,
-      pretRss: pret.rss, pretPss: pret.pss,
-      premierRss: apresPremier.rss, premierPss: apresPremier.pss,
-      dernierRss: dernier.rss, dernierPss: dernier.pss,
+      pretRss: pret.rss, pretPss: pret.pss, pretUniques: pret.uniques,
+      premierRss: apresPremier.rss, premierPss: apresPremier.pss, premierUniques: apresPremier.uniques,
+      dernierRss: dernier.rss, dernierPss: dernier.pss, dernierUniques: dernier.uniques,
       croissanceRss: dernier.rss - apresPremier.rss, croissancePss: dernier.pss - apresPremier.pss,
-      picRss: pics.rss, picPss: pics.pss,
+      croissanceUniques: dernier.uniques - apresPremier.uniques,
+      picRss: pics.rss, picPss: pics.pss, picUniques: pics.uniques,
+      // Private anonymous memory (the engine's heaps, the page's objects)
+      // among the distinct pages, first quote and last opening.
+      premierAnonymes: apresPremier.uniquesAnonymes, dernierAnonymes: dernier.uniquesAnonymes,
       noeuds: premier.noeuds, elements: premier.elements, noeudsDernier: dernier.noeuds,
       ouverturePremiere: premier.duree, ouvertureMediane: mediane(suite.map((o) => o.duree)),
       processus: apresPremier.processus,
@@ -220,6 +242,8 @@ async function mesurer(moteur) {
       suiteRss: suite.map((o) => o.rss),
       // Resident by process name, first quote and tenth reopening.
       parNomPremier: apresPremier.parNom, parNomDernier: dernier.parNom,
+      // By kind of memory (KiB), first quote and last opening.
+      genresPremier: apresPremier.genres, genresDernier: dernier.genres,
     };
     console.log(JSON.stringify(r));
   } finally {
@@ -251,23 +275,30 @@ if (process.argv[2] === '--mesurer') {
     dists.forEach((d, k) => {
       const v = parCle(mesures[e][k]);
       const m = (cle) => mediane(v[cle]);
-      if (moteur === 'chromium') picsChromium[d] = { rss: m('picRss'), pss: m('picPss') };
+      if (moteur === 'chromium') picsChromium[d] = { rss: m('picRss'), pss: m('picPss'), uniques: m('picUniques') };
       console.log(`${noms[moteur] ?? moteur} — ${d} (${m('processus')} processus ; charge ${m('chargeDebut').toFixed(1)} → ${m('chargeFin').toFixed(1)})`);
-      const ligne = (libelle, rss, pss, suite = '') => console.log(`  ${libelle.padEnd(52)} RSS ${mio(rss).padStart(6)} Mio   PSS ${mio(pss).padStart(6)} Mio${suite}`);
-      ligne('éditeur prêt, sans devis', m('pretRss'), m('pretPss'));
-      ligne('après le premier devis', m('premierRss'), m('premierPss'));
-      ligne(`après la ${ouvertures}e réouverture`, m('dernierRss'), m('dernierPss'));
+      const ligne = (libelle, rss, pss, uniques, suite = '') => console.log(`  ${libelle.padEnd(44)} RSS ${mio(rss).padStart(6)} Mio   PSS ${mio(pss).padStart(6)} Mio   pages distinctes ${mio(uniques).padStart(6)} Mio${suite}`);
+      ligne('éditeur prêt, sans devis', m('pretRss'), m('pretPss'), m('pretUniques'));
+      ligne('après le premier devis', m('premierRss'), m('premierPss'), m('premierUniques'));
+      ligne(`après la ${ouvertures}e réouverture`, m('dernierRss'), m('dernierPss'), m('dernierUniques'));
       const pc = (x, y) => `${((100 * x) / y).toFixed(0)} %`;
-      ligne(`croissance sur ${ouvertures} réouvertures`, m('croissanceRss'), m('croissancePss'),
+      ligne(`croissance sur ${ouvertures} réouvertures`, m('croissanceRss'), m('croissancePss'), m('croissanceUniques'),
         `   (RSS : ${pc(m('croissanceRss'), m('premierRss'))} du premier devis résident, ` +
-        `${pc(m('croissanceRss'), m('premierRss') - m('pretRss'))} de son coût propre)`);
-      ligne('pic', m('picRss'), m('picPss'));
+        `${pc(m('croissanceRss'), m('premierRss') - m('pretRss'))} de son coût propre ; ` +
+        `pages distinctes : ${pc(m('croissanceUniques'), m('premierUniques'))})`);
+      ligne('pic (PSS, pages distinctes : aux points)', m('picRss'), m('picPss'), m('picUniques'));
+      console.log(`  dont anonymes privées (tas du moteur, objets de la page) : premier devis ${mio(m('premierAnonymes'))} Mio, ` +
+        `dernière réouverture ${mio(m('dernierAnonymes'))} Mio`);
       console.log(`  nœuds du DOM, devis dessiné : ${m('noeuds')} (dont ${m('elements')} éléments) ; après la dernière ouverture ${m('noeudsDernier')}`);
       console.log(`  ouverture jusqu'au dernier lot : première ${m('ouverturePremiere').toFixed(0)} ms, médiane des suivantes ${m('ouvertureMediane').toFixed(0)} ms`);
       if (m('relances')) console.log(`  page relancée dans un nouveau processus avant ${m('relances')} ouvertures : jusqu'à l'éditeur prêt, médiane ${m('relanceMediane').toFixed(0)} ms`);
       console.log(`  RSS après chaque réouverture (Mio) : ${mesures[e][k].map((r) => r.suiteRss.map(mio).join(' ')).join(' | ')}`);
       const parNom = (cle) => Object.entries(mesures[e][k].at(-1)[cle]).map(([n, o]) => `${n} ${mio(o)}`).join(', ');
       console.log(`  RSS par processus (Mio, dernier tour) : premier devis ${parNom('parNomPremier')} ; dernière réouverture ${parNom('parNomDernier')}`);
+      const genres = (cle) => Object.entries(mesures[e][k].at(-1)[cle] || {}).filter(([, v]) => v.rss >= 1024)
+        .map(([g, v]) => `${g} ${mio(v.rss * 1024)}/${mio(v.pss * 1024)}/${mio(v.prive * 1024)}`).join(', ');
+      console.log(`  par genre, RSS/PSS/privé (Mio, dernier tour ; repartition.mjs) : premier devis ${genres('genresPremier')} ; ` +
+        `dernière réouverture ${genres('genresDernier')}`);
     });
   });
   // The peak beside Chromium's, build by build.
@@ -277,7 +308,8 @@ if (process.argv[2] === '--mesurer') {
       const c = picsChromium[d];
       if (!c) return;
       const v = parCle(mesures[e][k]);
-      console.log(`pic ${noms[moteur] ?? moteur} / pic Chromium — ${d} : RSS ${(mediane(v.picRss) / c.rss).toFixed(2)} ×, PSS ${(mediane(v.picPss) / c.pss).toFixed(2)} ×`);
+      console.log(`pic ${noms[moteur] ?? moteur} / pic Chromium — ${d} : RSS ${(mediane(v.picRss) / c.rss).toFixed(2)} ×, ` +
+        `PSS ${(mediane(v.picPss) / c.pss).toFixed(2)} ×, pages distinctes ${(mediane(v.picUniques) / c.uniques).toFixed(2)} ×`);
     });
   });
 }
