@@ -1,19 +1,36 @@
 // Matching a 2,000-line tender (or the count given as argument) against the
 // default catalogue (with its scripted additions): the import's matching
-// pass and one drawing of the report, which scores every listed line again
-// (the work the page does, the floor of its figures); then the same pass in
-// steps of about 40 ms as the page runs it (the number of steps, the
-// longest, the end that writes the results) and the end of an import of
-// that quote (placeholder number, the check that it could be saved). Prints
-// the time of each. Built natively and for WebAssembly (run under node) by
-// the build; run.sh runs both.
+// pass and one drawing of the whole report, which scores every listed line
+// again; then the same pass in steps of about 40 ms as the page runs it (the
+// number of steps, the longest, the end that writes the results) and the
+// end of an import of that quote (placeholder number, the check that it
+// could be saved). Prints the time of each.
+//
+// Then the import of the page's own benchmark tender (benchmarks/tender/
+// page.mjs builds the same document) as the page does it up to its report,
+// each part in one go: the file's text read, the checks and the new quote's
+// head, its lines taken from the tender, the matching and its results
+// written, the placeholder number and the length of its saved text, the
+// report as the page first draws it (head, counters, its first rows). What
+// it leaves out: the page's drawing (the window, the editor, layout and
+// paint) and its steps' tasks. `--page` prints these parts alone, as one
+// JSON line, for a first import in the process (the engine's first run of
+// the code included, as in the page) and a second: page.mjs's peer in
+// WebAssembly under node.
+// Built natively and for WebAssembly (run under node) by the build; run.sh
+// runs both.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "model/document.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "prices/defauts.h"
@@ -40,9 +57,146 @@ double ms(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The rows the page draws with its report (twice the margin of the rows
+// drawn near the view, ui/dom/lignes_visibles_page.h).
+constexpr std::size_t kLignesPremierDessin = 120;
+
+// The tender of benchmarks/tender/page.mjs, member for member.
+Value documentDePage(const Value& catalogue, int total) {
+  const auto& cat = catalogue.items();
+  const char* ajouts[] = {"", " y compris sujétions", " selon plans", " en façade nord", " (variante)"};
+  const char* unites[] = {"m²", "ml", "U", "m3", "forfait", ""};
+  Value lots = Value::array();
+  for (int n = 0, i = 0; n < total; ++i) {
+    Value articles = Value::array();
+    for (int j = 0; j < kLignesParLot && n < total; ++j, ++n) {
+      const Value& a = cat[(n * 7) % cat.size()];
+      Value art = Value::object();
+      art.set("ref", std::to_string(i + 1) + "." + std::to_string(j + 1));
+      art.set("designation", champTexte(a["titre"]) + ajouts[n % 5]);
+      art.set("unite", n % 3 ? champTexte(a["unite"]) : std::string(unites[n % 6]));
+      art.set("quantite", 1 + n % 40);
+      articles.push(std::move(art));
+    }
+    Value lot = Value::object();
+    lot.set("numero", std::to_string(i + 1));
+    lot.set("titre", champTexte(cat[(i * 29) % cat.size()]["lot"]));
+    lot.set("articles", std::move(articles));
+    lots.push(std::move(lot));
+  }
+  Value doc = Value::object();
+  doc.set("format", std::string(FORMAT_DCE));
+  doc.set("pays", "FR");
+  Value op = Value::object();
+  op.set("intitule", "Banc d'essai");
+  doc.set("operation", std::move(op));
+  Value concepteur = Value::object();
+  concepteur.set("nom", "Atelier");
+  doc.set("concepteur", std::move(concepteur));
+  doc.set("lots", std::move(lots));
+  return doc;
+}
+
+struct PartiesImport {
+  double lecture = 0, debut = 0, reprise = 0, association = 0, fin = 0, rapport = 0;
+  std::size_t octetsTexte = 0, octetsDevis = 0, octetsRapport = 0;
+  int articles = 0;
+  double total() const { return lecture + debut + reprise + association + fin + rapport; }
+};
+
+// The page's import of `texte` into `ouvert`, each part in one go.
+PartiesImport importCommeLaPage(State& ouvert, const std::string& texte, Dialogues& dialogues) {
+  PartiesImport r;
+  r.octetsTexte = texte.size();
+  auto t = std::chrono::steady_clock::now();
+  std::uint64_t identifiants = 0;
+  std::optional<Value> lu = json::parse(texte, json::kMaxDepth, nullptr, &identifiants);
+  if (!lu) throw std::runtime_error("texte illisible");
+  json::sansSurrogatIsole(*lu);
+  r.lecture = ms(t);
+
+  t = std::chrono::steady_clock::now();
+  ContexteImportDCE ctx;
+  ctx.dialogues = &dialogues;
+  ctx.aujourdhui = "2026-12-14";
+  Value doc = documentDCEDeFichier(ouvert, std::move(*lu), ctx.actif, "2026-12-14T10:00:00.000Z");
+  ImportDCEPrepare import = questionnerImportDCE(std::move(doc), ctx);
+  sauvegarderAvantImportDCE(ctx);
+  entamerImportDCE(import, ouvert, ctx);
+  r.debut = ms(t);
+
+  t = std::chrono::steady_clock::now();
+  construireImportDCE(import, SIZE_MAX);
+  r.reprise = ms(t);
+
+  t = std::chrono::steady_clock::now();
+  PasseAssociation passe = commencerAssociationSurPlace(*import.devis);
+  avancerAssociation(passe, *import.devis, SIZE_MAX);
+  ComptesAssociation comptes;
+  terminerAssociation(*import.devis, std::move(passe), comptes);
+  r.association = ms(t);
+
+  t = std::chrono::steady_clock::now();
+  numeroterImportDCE(import);
+  MesureTexteDevis mesure;
+  mesurerTexteDevis(mesure, *import.devis, ctx.actif, SIZE_MAX);
+  const ResultatImportDCE fait = remplacerParImportDCE(ouvert, std::move(import), comptes, mesure.octets);
+  r.fin = ms(t);
+  r.octetsDevis = mesure.octets;
+  r.articles = fait.articles;
+
+  t = std::chrono::steady_clock::now();
+  // What the page computes for its report (the listed lines; the pass's
+  // index of the catalogue kept; no article numbers, every line having its
+  // tender reference), then its markup.
+  const std::vector<PositionLigne> pos = lignesRapportDCE(ouvert);
+  IndexCatalogue index = std::move(passe.index);
+  if (index.entrees.empty() || index.entrees.front() != &ouvert.catalog.items().front()) {
+    index = indexerCatalogue(ouvert.catalog);
+  }
+  const std::string h = remarquesImportDCEHTML(fait.remarques) +
+                        rapportDCEHTML(ouvert, index, pos, {}, kLignesPremierDessin);
+  r.rapport = ms(t);
+  r.octetsRapport = h.size();
+  return r;
+}
+
+void imprimer(const char* nom, const PartiesImport& r) {
+  std::printf("\"%s\":{\"lecture\":%.1f,\"debut\":%.1f,\"reprise\":%.1f,\"association\":%.1f,\"fin\":%.1f,"
+              "\"rapport\":%.1f,\"total\":%.1f}",
+              nom, r.lecture, r.debut, r.reprise, r.association, r.fin, r.rapport, r.total());
+}
+
+// The peer of page.mjs: the parts of the page's import, in a process where
+// the tender code never ran ("froid", as in the page, the engine's first
+// run of that code included), then again ("chaud").
+int commeLaPage(int total) {
+  Oui oui;
+  const State depart = [] {
+    State s = etatInitial(PaysDevis{});
+    Value base = basePrixLivree();
+    s.catalog = catalogueLivre();
+    appliquerAjoutsDefauts(base, s.catalog);
+    return s;
+  }();
+  const std::string texte = json::stringify(documentDePage(depart.catalog, total));
+  State ouvert = depart;
+  const PartiesImport froid = importCommeLaPage(ouvert, texte, oui);
+  ouvert = depart;
+  const PartiesImport chaud = importCommeLaPage(ouvert, texte, oui);
+  std::printf("{\"articles\":%d,\"catalogue\":%zu,\"octetsTexte\":%zu,\"octetsDevis\":%zu,\"octetsRapport\":%zu,",
+              froid.articles, depart.catalog.size(), froid.octetsTexte, froid.octetsDevis, froid.octetsRapport);
+  imprimer("froid", froid);
+  std::printf(",");
+  imprimer("chaud", chaud);
+  std::printf("}\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[2], "--page") == 0) return commeLaPage(std::max(1, std::atoi(argv[1])));
   const int total = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   State s = etatInitial(PaysDevis{});
   Value base = basePrixLivree();

@@ -2,8 +2,10 @@
 // Tender import in headless Chromium (or WebKitGTK), several builds alternating in one run
 // (each round opens every build in a fresh page, the order reversed every
 // other round). A tender of 2,000 lines (--lignes N: any other count, lots
-// of 100 lines) built from the page's own catalogue titles is opened through
-// QUILVOR_APP.loadFromData (the loader's path); measured from the call:
+// of 100 lines) built from the page's own catalogue titles is opened as
+// text through QUILVOR_APP.loadFromText (the loader's path for a file or a
+// stored document; the text is made before the clock starts); measured
+// from the call:
 //   - until the matching report is on screen (the frame after its first
 //     rows are drawn with its head and counters),
 //   - until the editor shows every line (the frame after they are drawn),
@@ -18,10 +20,23 @@
 // is on screen with the editor's lots; × until the report is gone from the
 // screen; and the longest task of these four. Prints min and median of the
 // rounds.
+//
+// Beside it, in each round, its peer: the same import of the same tender
+// in WebAssembly under node (benchmarks/tender/correspondance_bench.cpp
+// --page, this tree's build): the text read, the new quote, the matching,
+// its end and the report's first markup, one go each, in a process where
+// that code never ran ("froid", as in the page) and once more ("chaud").
+// What the peer leaves out: every drawing (the progress window, the
+// editor's first screen, the report put on the page, layout and paint) and
+// the steps' tasks; what the page's figure holds beside the same work is
+// that. The ratios page / peer are printed with the medians.
 //   node benchmarks/tender/page.mjs [--tours N] [--lignes N] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
+// (the peer is built in the build folder, QV_BUILD, default build/)
 // (default: Chromium, dist; WebKitGTK through benchmarks/support/webkit.mjs)
+import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
+import { programmeBanc } from '../support/programme.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LIGNES_PAR_LOT = 100;
@@ -58,6 +73,7 @@ async function mesurer(moteur) {
         lots.push({ numero: String(i + 1), titre: catalogue[(i * 29) % catalogue.length].lot, articles });
       }
       const doc = { format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Banc d\'essai' }, concepteur: { nom: 'Atelier' }, lots };
+      const texte = JSON.stringify(doc);
       // The questions are answered at once (a round trip to the driver
       // would count in the figures).
       window.confirm = () => true;
@@ -103,6 +119,8 @@ async function mesurer(moteur) {
               r.rapport = performance.now() - t0;
               r.rapportVu = performance.now();
               r.tacheMaxImport = tacheMaxEntre(t0, r.rapportVu);
+              r.tachesPlus100Import = avecTaches
+                ? longues.filter((e) => e.duration > 100 && e.startTime + e.duration > t0 && e.startTime < r.rapportVu).length : undefined;
               terminer();
             });
           }
@@ -165,7 +183,7 @@ async function mesurer(moteur) {
           // A tender whose matching runs in steps: the call gives the
           // promise of its outcome (the import's marker, thrown).
           let issue;
-          try { issue = app.loadFromData(doc); } catch (e) { if (!e.dceImporte) throw e; }
+          try { issue = app.loadFromText(texte); } catch (e) { if (!e.dceImporte) throw e; }
           r.appel = performance.now() - t0;
           if (issue && issue.then) issue.catch((e) => { if (!e.dceImporte) fin({ erreur: String(e) }); });
         }, 0);
@@ -174,12 +192,20 @@ async function mesurer(moteur) {
     const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
     if (m.erreur) throw new Error(m.erreur);
-    const { appel, rapport, tacheMaxImport, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite } = m;
-    console.log(JSON.stringify({ appel, rapport, tacheMaxImport, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite }));
+    const { appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite } = m;
+    console.log(JSON.stringify({ appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite }));
   } finally {
     await navigateur.close();
     await serveur.fermer();
   }
+}
+
+// The peer under node: its figures of one run (see above).
+function pair(lignes) {
+  const cjs = programmeBanc('correspondance_bench', 'wasm');
+  const sortie = execFileSync(process.execPath, ['--no-experimental-fetch', cjs, String(lignes), '--page'],
+    { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+  return JSON.parse(String(sortie).trim().split('\n').at(-1));
 }
 
 if (process.argv[2] === '--mesurer') {
@@ -189,11 +215,21 @@ if (process.argv[2] === '--mesurer') {
   const i = args.indexOf('--lignes');
   const lignes = i >= 0 ? Number(args.splice(i, 2)[1]) : 2000;
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
-  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_DCE_LIGNES: String(lignes) } });
+  // Each round: the builds in the page (their order reversed every other
+  // round), then the peer.
+  const mesures = moteurs.map(() => dists.map(() => []));
+  const pairs = [];
+  for (let t = 0; t < tours; t++) {
+    const ordre = t % 2 ? [...dists].reverse() : dists;
+    const tour = alterner(ici, { tours: 1, moteurs, dists: ordre, env: { QV_DCE_LIGNES: String(lignes) } });
+    moteurs.forEach((m, e) => ordre.forEach((d, k) => mesures[e][dists.indexOf(d)].push(...tour[e][k])));
+    pairs.push(pair(lignes));
+  }
   const libelles = {
     appel: 'loadFromData (appel synchrone)',
     rapport: 'import → rapport affiché',
     tacheMaxImport: 'tâche la plus longue, import → rapport',
+    tachesPlus100Import: 'tâches de plus de 100 ms, import → rapport',
     editeur: `import → éditeur dessiné (${lignes} lignes)`,
     tacheMax: 'tâche la plus longue, rapport affiché',
     fin: 'rapport défilé jusqu\'à sa dernière ligne',
@@ -204,13 +240,28 @@ if (process.argv[2] === '--mesurer') {
     tacheMaxSuite: 'tâche la plus longue, défilement à ×',
   };
   const charge = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ');
+  const ligne = (libelle, v, unite = ' ms') => console.log(
+    `  ${libelle.padEnd(46)} min ${Math.min(...v).toFixed(0).padStart(5)}${unite}  médiane ${mediane(v).toFixed(0).padStart(5)}${unite}`);
+  const froid = pairs.map((p) => p.froid.total);
+  const chaud = pairs.map((p) => p.chaud.total);
   moteurs.forEach((moteur, e) => {
     console.log(`DCE de ${lignes} lignes (lots de ${LIGNES_PAR_LOT}) dans ${nomMoteur(moteur)}, ${tours} tours alternés ; charge ${charge}`);
     dists.forEach((d, k) => {
       console.log(d);
-      for (const [cle, v] of Object.entries(parCle(mesures[e][k]))) {
-        console.log(`  ${libelles[cle].padEnd(46)} min ${Math.min(...v).toFixed(0).padStart(5)} ms  médiane ${mediane(v).toFixed(0).padStart(5)} ms`);
+      const figures = parCle(mesures[e][k]);
+      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, cle === 'tachesPlus100Import' ? '   ' : ' ms');
+      if (figures.rapport) {
+        console.log(`  import → rapport / pair sous node : ${(mediane(figures.rapport) / mediane(froid)).toFixed(2)} × le pair froid, `
+          + `${(mediane(figures.rapport) / mediane(chaud)).toFixed(2)} × le pair chaud (médianes)`);
       }
     });
   });
+  const p0 = pairs[0];
+  console.log(`pair : le même import en WebAssembly sous node (${p0.articles} articles, catalogue de ${p0.catalogue}, `
+    + `texte de ${(p0.octetsTexte / 1024).toFixed(0)} Kio, devis de ${(p0.octetsDevis / 1024).toFixed(0)} Kio, premier balisage du rapport ${(p0.octetsRapport / 1024).toFixed(0)} Kio)`);
+  for (const cle of ['froid', 'chaud']) {
+    for (const partie of ['lecture', 'debut', 'reprise', 'association', 'fin', 'rapport', 'total']) {
+      ligne(`${cle} : ${partie}`, pairs.map((p) => p[cle][partie]));
+    }
+  }
 }

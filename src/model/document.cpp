@@ -321,7 +321,7 @@ ResultatChargement charger(State& s, Value data, const ContexteChargement& ctx,
     if (!ctx.importerDCE) return refus("Import du DCE impossible dans cette version.");
     try {
       ResultatChargement r;
-      const ImportDce import = ctx.importerDCE(data);
+      const ImportDce import = ctx.importerDCE(std::move(data));
       if (import == ImportDce::Attente) {
         r.issue = IssueChargement::DceAttente;
         r.message = kMessageDceAttente;

@@ -44,8 +44,9 @@ struct ContexteChargement {
   PaysDevis pays;                   // the active pack
   std::vector<PaysDevis> packs;     // every pack, for the country question
   Dialogues* dialogues = nullptr;   // none: the country question is declined
-  // The tender import (tender documents and saved architect's estimates).
-  std::function<ImportDce(const json::Value&)> importerDCE;
+  // The tender import (tender documents and saved architect's estimates),
+  // handed the document read, which it may keep.
+  std::function<ImportDce(json::Value&&)> importerDCE;
   // Called once the document is accepted, just before it replaces the open
   // quote (the page closes the old quote's windows there).
   std::function<void()> avantRemplacement;

@@ -131,10 +131,10 @@ void relierEcrans() {
   // The tender import lies in the module's second part, called through a
   // function held by its address. Before the part is in, the load is
   // refused as one to ask again once it is (the bridge's glue waits).
-  editeur.importerDCE = [importer = std::function<ImportDce(const json::Value&)>(&importerDCEPage)](
-                            const json::Value& doc) {
+  editeur.importerDCE = [importer = std::function<ImportDce(json::Value&&)>(&importerDCEPage)](
+                            json::Value&& doc) {
     if (!moduleEstComplet()) return ImportDce::Attente;
-    return importer(doc);
+    return importer(std::move(doc));
   };
   editeur::definirCrochets(std::move(editeur));
 

@@ -394,11 +394,10 @@ ComptesAssociation associerSousDetailsDCE(State& s) {
   return c;
 }
 
-PasseAssociation commencerAssociation(const State& s) {
-  PasseAssociation p;
-  p.catalogue = std::make_unique<json::Value>(s.catalog);
-  p.index = indexerCatalogue(*p.catalogue);
-  if (!s.sections.isArray()) return p;
+namespace {
+
+void listerLignesAEstimer(PasseAssociation& p, const State& s) {
+  if (!s.sections.isArray()) return;
   const auto& lots = s.sections.items();
   for (std::size_t i = 0; i < lots.size(); ++i) {
     const json::Value& lot = lots[i];
@@ -415,6 +414,22 @@ PasseAssociation commencerAssociation(const State& s) {
     }
   }
   p.resultats.reserve(p.lignes.size());
+}
+
+}  // namespace
+
+PasseAssociation commencerAssociation(const State& s) {
+  PasseAssociation p;
+  p.catalogue = std::make_unique<json::Value>(s.catalog);
+  p.index = indexerCatalogue(*p.catalogue);
+  listerLignesAEstimer(p, s);
+  return p;
+}
+
+PasseAssociation commencerAssociationSurPlace(const State& s) {
+  PasseAssociation p;
+  p.index = indexerCatalogue(s.catalog);
+  listerLignesAEstimer(p, s);
   return p;
 }
 

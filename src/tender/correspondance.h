@@ -130,7 +130,8 @@ struct PositionLigne {
 // same quote, to the byte.
 struct PasseAssociation {
   // The pass's own copy of the catalogue (the index and the results point
-  // into it, wherever the record is moved).
+  // into it, wherever the record is moved); none when the pass reads the
+  // quote's own (commencerAssociationSurPlace).
   std::unique_ptr<json::Value> catalogue;
   IndexCatalogue index;
   std::vector<PositionLigne> lignes;  // the lines to price, in lot and line order
@@ -140,6 +141,10 @@ struct PasseAssociation {
   ComptesAssociation comptes;
 };
 PasseAssociation commencerAssociation(const State& s);
+// The same reading the catalogue of `s` where it is, without a copy: for a
+// quote that nothing but the pass touches until its end (the import's new
+// quote), whose catalogue the index and the results then point into.
+PasseAssociation commencerAssociationSurPlace(const State& s);
 bool associationFinie(const PasseAssociation& p);
 // Prices up to `n` more lines (at least one) of `s`, the quote the pass
 // began on, unchanged since; true once every line is priced.

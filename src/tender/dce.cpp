@@ -233,7 +233,7 @@ bool estFormatDCE(const json::Value& doc) {
   return f.isString() && f.str().rfind(PREFIXE_FORMAT_DCE, 0) == 0;
 }
 
-json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, const PaysDevis& pays,
+json::Value documentDCEDeFichier(const State& s, json::Value fichier, const PaysDevis& pays,
                                  const std::string& genereLe) {
   if (estDocumentDCE(fichier)) return fichier;
   // Another version of the tender format, even from the designer's edition:
@@ -264,6 +264,22 @@ ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const
 }
 
 ImportDCEPrepare commencerImportDCE(const State& s, json::Value document, const ContexteImportDCE& ctx) {
+  ImportDCEPrepare prepare = questionnerImportDCE(std::move(document), ctx);
+  if (!prepare.accepte) return prepare;
+  sauvegarderAvantImportDCE(ctx);
+  entamerImportDCE(prepare, s, ctx);
+  return prepare;
+}
+
+void sauvegarderAvantImportDCE(const ContexteImportDCE& ctx) {
+  if (!ctx.sauvegarder) return;
+  try {
+    ctx.sauvegarder();
+  } catch (...) {
+  }
+}
+
+ImportDCEPrepare questionnerImportDCE(json::Value document, const ContexteImportDCE& ctx) {
   ImportDCEPrepare prepare;
   prepare.document = std::move(document);
   const json::Value& doc = prepare.document;
@@ -318,26 +334,35 @@ ImportDCEPrepare commencerImportDCE(const State& s, json::Value document, const 
                         std::to_string(lotsDoc.size()) + " lot(s), " + std::to_string(articles) +
                         " article(s).\n\nLe devis affiché sera remplacé : enregistrez-le d'abord si nécessaire.";
   if (!d.confirmer(q)) return prepare;
-  if (ctx.sauvegarder) {
-    try {
-      ctx.sauvegarder();
-    } catch (...) {
-    }
-  }
+  json::Value source = json::Value::object();
+  source.set("concepteur", architecte);
+  source.set("operation", intitule);
+  source.set("numero", texteOuVide(op["numero"]));
+  source.set("phase", texteOuVide(op["phase"]));
+  source.set("importeLe", ctx.aujourdhui);
+  source.set("articles", static_cast<double>(articles));
+  prepare.source = std::move(source);
+  prepare.accepte = true;
+  return prepare;
+}
 
+void entamerImportDCE(ImportDCEPrepare& prepare, const State& s, const ContexteImportDCE& ctx) {
+  if (!prepare.accepte || prepare.devis) return;
+  const json::Value& doc = prepare.document;
   // The tender's take-off keeps its identifiers: the counter goes above
   // them before any new identifier is drawn.
   const json::Value& metreDoc = doc["metre"];
   const bool avecMetre = metreDoc.isObject() && metreDoc["postes"].isArray();
   if (avecMetre) recalerCompteurIds(metreDoc);
 
+  const json::Value& op = doc["operation"];
   State c = s;
   c.devisNumero = "";
   c.statut = "brouillon";
   c.dateDevis = ctx.aujourdhui;
   c.clientNom = texteOuVide(doc["maitreOuvrage"]["nom"]);
   c.clientAdresse = texteOuVide(doc["maitreOuvrage"]["adresse"]);
-  c.objet = intitule;
+  c.objet = texteOuVide(op["intitule"]);
   c.adresseChantier = texteOuVide(op["adresse"]);
   c.multiBlocs = false;
   c.blocs = json::Value::array();
@@ -355,19 +380,10 @@ ImportDCEPrepare commencerImportDCE(const State& s, json::Value document, const 
   if (!generalites.empty()) c.cctp.set("generalites", generalites);
 
   c.sections = json::Value::array();
-  json::Value source = json::Value::object();
-  source.set("concepteur", architecte);
-  source.set("operation", intitule);
-  source.set("numero", texteOuVide(op["numero"]));
-  source.set("phase", texteOuVide(op["phase"]));
-  source.set("importeLe", ctx.aujourdhui);
-  source.set("articles", static_cast<double>(articles));
   // Already there for what is shown while the lots are taken.
-  c.dceSource = source;
-  prepare.source = std::move(source);
+  c.dceSource = prepare.source;
   prepare.lots = json::Value::array();
   prepare.devis = std::move(c);
-  return prepare;
 }
 
 bool construireImportDCE(ImportDCEPrepare& import, std::size_t n) {

@@ -89,6 +89,8 @@ ResultatImportDCE importerDCEDepuisDonnees(State& s, const json::Value& doc, con
 // otherwise), which replaces the open quote.
 struct ImportDCEPrepare {
   ResultatImportDCE resultat;
+  // The questions answered yes; the new quote, once its head is made.
+  bool accepte = false;
   std::optional<State> devis;
   // The new quote's lots taken from the tender a few articles at a time
   // (construireImportDCE): the tender, where the taking is, what is taken.
@@ -97,7 +99,9 @@ struct ImportDCEPrepare {
   std::size_t article = 0;
   json::Value lotEnCours;
   json::Value lots;
-  json::Value source;  // its dceSource, set once every lot is taken
+  // Its dceSource: the tender's head once the questions are answered, the
+  // new quote's record once every lot is taken.
+  json::Value source;
   std::size_t articlesPris = 0;
   bool construit = false;
 };
@@ -106,6 +110,12 @@ ImportDCEPrepare preparerImportDCE(const State& s, const json::Value& doc, const
 // then its lines taken from the tender up to `articles` at a time (at least
 // one), true once the new quote is whole.
 ImportDCEPrepare commencerImportDCE(const State& s, json::Value doc, const ContexteImportDCE& ctx);
+// The same in three: the checks and the questions (`accepte` false when the
+// user declined), the open quote's backup, then the new quote's head from
+// the open quote `s` (nothing when not accepted or already made).
+ImportDCEPrepare questionnerImportDCE(json::Value doc, const ContexteImportDCE& ctx);
+void sauvegarderAvantImportDCE(const ContexteImportDCE& ctx);
+void entamerImportDCE(ImportDCEPrepare& import, const State& s, const ContexteImportDCE& ctx);
 bool construireImportDCE(ImportDCEPrepare& import, std::size_t articles);
 ResultatImportDCE terminerImportDCE(State& s, ImportDCEPrepare&& import, const ComptesAssociation& comptes,
                                     const PaysDevis& actif);
@@ -143,10 +153,11 @@ LectureDCE lireFichierDCE(std::string_view texte, bool lu, double taille);
 // The status line after an import.
 std::string messageDCEImporte(int articles);
 
-// A parsed file, converted when it is a designer's quote; ErreurDCE when
-// it is a tender or a designer's quote of a version this program does not
-// read. Anything else is left to the import's refusal.
-json::Value documentDCEDeFichier(const State& s, const json::Value& fichier, const PaysDevis& pays,
+// A parsed file (taken, not copied, when it is a tender), converted when
+// it is a designer's quote; ErreurDCE when it is a tender or a designer's
+// quote of a version this program does not read. Anything else is left to
+// the import's refusal.
+json::Value documentDCEDeFichier(const State& s, json::Value fichier, const PaysDevis& pays,
                                  const std::string& genereLe);
 
 }  // namespace qv

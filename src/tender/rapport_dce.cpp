@@ -198,8 +198,7 @@ namespace {
 
 // The tender's operation, designer and phase, its own texts isolated: none
 // can reorder the sentence. Left open for what follows.
-void teteRapport(std::string& h, const State& s) {
-  const json::Value& src = s.dceSource;
+void teteRapport(std::string& h, const json::Value& src) {
   const std::string operation = src.isObject() ? champTexte(src["operation"]) : std::string();
   const std::string architecte = src.isObject() ? champTexte(src["concepteur"]) : std::string();
   const std::string phase = src.isObject() ? champTexte(src["phase"]) : std::string();
@@ -219,8 +218,15 @@ void teteRapport(std::string& h, const State& s) {
 
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax) {
   const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  return rapportDCEHTML(s, index, pos, lignesMax > 0 && !pos.empty() ? numerosLignesDevis(s)
+                                                                    : std::unordered_map<std::string, std::string>(),
+                        lignesMax);
+}
+
+std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                           const std::unordered_map<std::string, std::string>& numeros, std::size_t lignesMax) {
   std::string h;
-  teteRapport(h, s);
+  teteRapport(h, s.dceSource);
   b::ajouterTexte(h, ". Numérotation, désignations, unités et quantités de l'architecte conservées.");
   b::fermer(h, "p");
 
@@ -246,7 +252,7 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
   colonnes(h);
   b::ouvrir(h, "tbody");
   h += espaceLignesHTML(COLONNES_RAPPORT_DCE);
-  if (lignesMax > 0 && !pos.empty()) h += lignesRapportDCEHTML(s, index, pos, numerosLignesDevis(s), 0, lignesMax);
+  if (lignesMax > 0 && !pos.empty()) h += lignesRapportDCEHTML(s, index, pos, numeros, 0, lignesMax);
   h += espaceLignesHTML(COLONNES_RAPPORT_DCE);
   b::fermer(h, "tbody");
   b::fermer(h, "table");
@@ -268,9 +274,9 @@ std::string piedRapportDCEHTML() {
   return h;
 }
 
-std::string progressionImportDCEHTML(const State& devis) {
+std::string progressionImportDCEHTML(const json::Value& source) {
   std::string h;
-  teteRapport(h, devis);
+  teteRapport(h, source);
   b::ajouterTexte(h, ".");
   b::fermer(h, "p");
   b::texte(h, "p", {}, "Les lignes du DCE sont associées aux articles de votre catalogue ; le rapport s'affiche ici "

@@ -38,6 +38,11 @@ std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std
 // between its two spacer rows, the rows of the first `lignesMax` listed lines
 // (all by default).
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::size_t lignesMax = SIZE_MAX);
+// The same with the listed lines (lignesRapportDCE) and the quote's article
+// numbers (numerosLignesDevis; only lines without a tender reference read
+// them) already computed.
+std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
+                           const std::unordered_map<std::string, std::string>& numeros, std::size_t lignesMax);
 // The rows of the listed lines [debut, fin) of `pos` (lignesRapportDCE), one
 // <tr> each, with the quote's article numbers already computed
 // (numerosLignesDevis): rows drawn piece by piece read as drawn whole.
@@ -51,9 +56,10 @@ inline constexpr int COLONNES_RAPPORT_DCE = 7;
 std::string piedRapportDCEHTML();
 
 // While the import's matching runs: the window's content (the tender's
-// head, what is being done, what closing does) and the progress text of
-// a pass after `faites` of its `total` lines.
-std::string progressionImportDCEHTML(const State& devis);
+// head as the new quote's dceSource gives it, what is being done, what
+// closing does) and the progress text of a pass after `faites` of its
+// `total` lines.
+std::string progressionImportDCEHTML(const json::Value& source);
 std::string progressionAssociationTexte(std::size_t faites, std::size_t total);
 // Before it, while the tender's articles are taken into the new quote.
 std::string progressionRepriseTexte(std::size_t faits, std::size_t total);

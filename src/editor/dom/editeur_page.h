@@ -33,8 +33,9 @@ struct CrochetsEditeur {
   // A quote document loaded into the state (before the editor redraws).
   std::function<void()> devisCharge;
   // The tender import of a tender or designer document handed to
-  // loadFromData (it throws when the document cannot be imported).
-  std::function<ImportDce(const json::Value&)> importerDCE;
+  // loadFromData (it throws when the document cannot be imported), handed
+  // the document read, which it may keep.
+  std::function<ImportDce(json::Value&&)> importerDCE;
 };
 void definirCrochets(CrochetsEditeur c);
 

@@ -72,9 +72,9 @@ ContexteChargement contexteChargement() {
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
   ctx.dialogues = &dialogues;
   // Tender documents open through the tender import.
-  ctx.importerDCE = [](const json::Value& doc) {
+  ctx.importerDCE = [](json::Value&& doc) {
     if (!crochets.importerDCE) return ImportDce::Decline;
-    return crochets.importerDCE(doc);
+    return crochets.importerDCE(std::move(doc));
   };
   ctx.avantRemplacement = &quitterDevisOuvert;
   return ctx;

@@ -72,12 +72,27 @@ dom::LignesVisibles lignesVisibles;
 // catalogue or the lines changed.
 long redessinPrevu = 0;
 
-void preparerRapport(const State& s) {
+// `index`: one already made of this very catalogue (the import's pass),
+// taken when it still points into it.
+void preparerRapport(const State& s, IndexCatalogue* index = nullptr) {
   enCours.pos = lignesRapportDCE(s);
-  enCours.index = indexerCatalogue(s.catalog);
-  enCours.numeros = numerosLignesDevis(s);
   enCours.catalogue = s.catalog.isArray() && s.catalog.size() ? &s.catalog.items().front() : nullptr;
   enCours.articles = s.catalog.isArray() ? s.catalog.size() : 0;
+  if (index && index->entrees.size() == enCours.articles &&
+      (enCours.articles == 0 || index->entrees.front() == enCours.catalogue)) {
+    enCours.index = std::move(*index);
+  } else {
+    enCours.index = indexerCatalogue(s.catalog);
+  }
+  // The quote's article numbers stand for a line's number only where it
+  // has no tender reference: a tender's lines never need them.
+  enCours.numeros.clear();
+  for (const PositionLigne& p : enCours.pos) {
+    if (champTexte(s.sections[p.lot]["lignes"][p.ligne]["refDCE"]).empty()) {
+      enCours.numeros = numerosLignesDevis(s);
+      break;
+    }
+  }
 }
 
 // Whether what was computed still holds: the same catalogue, the same
@@ -105,13 +120,21 @@ constexpr std::size_t LIGNES_ENTRE_MESURES = 4;
 constexpr std::size_t LIGNES_MESUREES_ENTRE_MESURES = 64;
 // Articles of the tender taken into the new quote between two looks.
 constexpr std::size_t ARTICLES_ENTRE_MESURES = 64;
+// A tender of at most this many articles is imported in the call that
+// reads it, when a step is enough: its text is read in a few
+// milliseconds. A larger one begins in the next task.
+constexpr std::size_t ARTICLES_DANS_L_APPEL = 1000;
 
 struct PasseEnCours {
   long numero = 0;
   unsigned generation = 0;
   // The import's new quote, which its pass reads; none for "↻ Relancer",
-  // whose pass reads the open quote.
+  // whose pass reads the open quote. Its questions are answered and the
+  // open quote backed up in the import's call; its head, its lines and
+  // the catalogue's index come in the steps.
   std::optional<ImportDCEPrepare> import;
+  ContexteImportDCE contexte;
+  bool passeCommencee = false;
   PasseAssociation passe;
   std::size_t lignes = 0;  // to price
   // The import's end before the replacement, in steps too: its lines
@@ -132,13 +155,21 @@ const State& quoteDeLaPasse(const PasseEnCours& p) { return p.import ? *p.import
 // import's, or the writing of "↻ Relancer"'s results).
 bool avancerPasse(PasseEnCours& p, double debut) {
   const auto resteDuTemps = [debut] { return emscripten_get_now() - debut < DUREE_ETAPE_MS; };
-  if (p.import && !p.import->construit) {
-    // The import's new quote, its lines taken from the tender first.
+  if (p.import && !p.passeCommencee) {
+    // The import's new quote: its head from the open quote, then its
+    // lines taken from the tender, then the pass over them, which indexes
+    // the new quote's own catalogue.
+    if (!p.import->devis) {
+      entamerImportDCE(*p.import, etat(), p.contexte);
+      if (!resteDuTemps()) return false;
+    }
     while (!construireImportDCE(*p.import, ARTICLES_ENTRE_MESURES)) {
       if (!resteDuTemps()) return false;
     }
-    p.passe = commencerAssociation(*p.import->devis);
+    if (!resteDuTemps()) return false;
+    p.passe = commencerAssociationSurPlace(*p.import->devis);
     p.lignes = p.passe.lignes.size();
+    p.passeCommencee = true;
     if (!resteDuTemps()) return false;
   }
   while (!associationFinie(p.passe)) {
@@ -163,7 +194,7 @@ bool avancerPasse(PasseEnCours& p, double debut) {
 // has used less than half its time.
 bool terminerDansLaTache(double debut) { return emscripten_get_now() - debut < DUREE_ETAPE_MS / 2; }
 
-void dessinerRapport();
+void dessinerRapport(IndexCatalogue* index = nullptr);
 
 void annulerRedessin() {
   if (!redessinPrevu) return;
@@ -200,7 +231,7 @@ void montrerProgression() {
   if (!passe || !d::existe(h)) return;
   val texte = d::premier(h, ".rd-progression");
   if (d::absent(texte)) return;
-  if (passe->import && !passe->import->construit) {
+  if (passe->import && !passe->passeCommencee) {
     d::texte(texte, progressionRepriseTexte(passe->import->articlesPris,
                                             static_cast<std::size_t>(passe->import->resultat.articles)));
     return;
@@ -237,12 +268,12 @@ void dessinerProgressionImport(const PasseEnCours& p) {
   annulerRedessin();
   lignesVisibles.arreter();
   enCours = RapportEnCours();
-  d::html(hote(), fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, progressionImportDCEHTML(*p.import->devis),
+  d::html(hote(), fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, progressionImportDCEHTML(p.import->source),
                                     piedRapportDCEHTML()));
   marquerPasse(true);
 }
 
-void dessinerRapport() {
+void dessinerRapport(IndexCatalogue* indexPret) {
   if (passe && passe->import) {
     dessinerProgressionImport(*passe);
     return;
@@ -250,7 +281,7 @@ void dessinerRapport() {
   annulerRedessin();
   lignesVisibles.arreter();
   const State& s = etat();
-  preparerRapport(s);
+  preparerRapport(s, indexPret);
   const IndexCatalogue& index = enCours.index;
   val h = hote();
   // A redraw replaces the content alone: the window's box keeps its scroll,
@@ -258,7 +289,8 @@ void dessinerRapport() {
   // would lay out the whole page twice): the rows near the view are
   // measured and drawn in a task after this one.
   val corps = d::premier(h, "#pdCorps");
-  const std::string contenu = remarquesImportDCEHTML(remarquesImport) + rapportDCEHTML(s, index, LIGNES_PREMIER_DESSIN);
+  const std::string contenu = remarquesImportDCEHTML(remarquesImport) +
+                              rapportDCEHTML(s, index, enCours.pos, enCours.numeros, LIGNES_PREMIER_DESSIN);
   if (!d::absent(corps)) {
     d::html(corps, contenu);
   } else {
@@ -306,7 +338,7 @@ void dceFichierLu(const std::string& texte, bool lu, double taille) {
     doc = std::move(l.doc);
   }
   try {
-    importerDCEPage(*doc);
+    importerDCEPage(std::move(*doc));
   } catch (const std::bad_alloc&) {
     doc.reset();
     d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + std::string(MSG_DCE_MEMOIRE));
@@ -332,6 +364,8 @@ namespace {
 // when that quote could not be saved.
 void terminerImport(std::unique_ptr<PasseEnCours> p) {
   ResultatImportDCE r = remplacerParImportDCE(etat(), std::move(*p->import), p->comptes, p->mesure.octets);
+  // The pass's index of the new quote's catalogue, now the open quote's.
+  IndexCatalogue index = std::move(p->passe.index);
   p.reset();
   remarquesImport = std::move(r.remarques);
   try {
@@ -341,7 +375,8 @@ void terminerImport(std::unique_ptr<PasseEnCours> p) {
   appeler(crochets.renderAll);
   appeler(crochets.fenetresSuivent);
   setSaveMsg(messageDCEImporte(r.articles));
-  ouvrirRapportDCE();
+  rapportOuvert = true;
+  dessinerRapport(&index);
 }
 
 // The end of "↻ Relancer": its results written on the open quote at once,
@@ -358,16 +393,16 @@ void terminerRelance(std::unique_ptr<PasseEnCours> p) {
   dessinerRapport();
 }
 
-// Begins a pass with its first step, now: true when that step finished it
-// (the caller ends it); otherwise its progress is shown and the glue calls
-// the next steps.
-bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut) {
+// Begins a pass, with its first step now unless `etapeMaintenant` is false:
+// true when that step finished it (the caller ends it); otherwise its
+// progress is shown and the glue calls the next steps.
+bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut, bool etapeMaintenant = true) {
   p->numero = ++numeroPasse;
   p->generation = ui::generationDevis();
-  p->lignes = p->import && !p->import->construit ? static_cast<std::size_t>(p->import->resultat.articles)
-                                                 : p->passe.lignes.size();
+  p->lignes = p->import && !p->passeCommencee ? static_cast<std::size_t>(p->import->resultat.articles)
+                                              : p->passe.lignes.size();
   passe = std::move(p);
-  if (avancerPasse(*passe, debut) && terminerDansLaTache(debut)) return true;
+  if (etapeMaintenant && avancerPasse(*passe, debut) && terminerDansLaTache(debut)) return true;
   if (passe->import) {
     dessinerProgressionImport(*passe);
   } else {
@@ -424,24 +459,29 @@ std::string dcePasseSuite(double numero, bool attendu) {
 
 }  // namespace
 
-ImportDce importerDCEPage(const json::Value& donnees) {
-  json::Value doc = documentDCEDeFichier(etat(), donnees, paysActif(), maintenantIso());
+ImportDce importerDCEPage(json::Value&& donnees) {
+  json::Value doc = documentDCEDeFichier(etat(), std::move(donnees), paysActif(), maintenantIso());
   ContexteImportDCE ctx;
   ctx.actif = paysActif();
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
   ctx.dialogues = &d::dialoguesPage();
   ctx.sauvegarder = crochets.autosave;
   ctx.aujourdhui = aujourdhuiIso();
-  // The questions and the backup (which closes the quote's windows), then
-  // the new quote: its matching runs in steps, the open quote replaced at
-  // its end.
-  ImportDCEPrepare import = commencerImportDCE(etat(), std::move(doc), ctx);
-  if (!import.devis) return ImportDce::Decline;
+  // The checks, the questions and the backup (which closes the quote's
+  // windows) now; then the new quote and its matching in steps, the open
+  // quote replaced at their end. A small tender is done in this call; a
+  // larger one, whose reading already took this task's time, begins in
+  // the next task.
+  ImportDCEPrepare import = questionnerImportDCE(std::move(doc), ctx);
+  if (!import.accepte) return ImportDce::Decline;
+  sauvegarderAvantImportDCE(ctx);
   const double debut = emscripten_get_now();
+  const bool petit = static_cast<std::size_t>(import.resultat.articles) <= ARTICLES_DANS_L_APPEL;
   passe.reset();
   auto p = std::make_unique<PasseEnCours>();
   p->import = std::move(import);
-  if (lancerPasse(std::move(p), debut)) {
+  p->contexte = std::move(ctx);
+  if (lancerPasse(std::move(p), debut, petit)) {
     std::unique_ptr<PasseEnCours> fini = std::move(passe);
     terminerImport(std::move(fini));
   }
@@ -494,6 +534,7 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
       const double debut = emscripten_get_now();
       auto p = std::make_unique<PasseEnCours>();
       p->passe = commencerAssociation(etat());
+      p->passeCommencee = true;
       if (lancerPasse(std::move(p), debut)) {
         std::unique_ptr<PasseEnCours> fini = std::move(passe);
         terminerRelance(std::move(fini));

@@ -28,10 +28,10 @@ void definirCrochetsDCE(CrochetsDCE c);
 // "Ouvrir un DCE": the file chooser; the chosen file is imported.
 void choisirFichierDCE();
 
-// The import of a parsed tender document into the open quote, with every
-// step after it (status line, report). Throws ErreurDCE when it is not a
-// tender document.
-ImportDce importerDCEPage(const json::Value& doc);
+// The import of a parsed tender document (taken) into the open quote, with
+// every step after it (status line, report). Throws ErreurDCE when it is
+// not a tender document.
+ImportDce importerDCEPage(json::Value&& doc);
 
 void ouvrirRapportDCE();
 void fermerRapportDCE();

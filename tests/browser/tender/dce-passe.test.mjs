@@ -81,7 +81,8 @@ for (const changement of ['un autre devis', 'un nouveau devis', '×', 'Fermer'])
     const r = await page.evaluate(async (changement) => {
       const essai = window.__essai;
       const issue = essai.importer();
-      // The import's first step ran in its own call: the window tells the
+      // The call has read the tender and asked its question; a tender of
+      // this size is taken in the following tasks: the window tells the
       // progress, the open quote is still the one before.
       const debut = essai.enCours();
       const etatPendant = window.QUILVOR_APP.serializeStateTexte();
@@ -98,7 +99,7 @@ for (const changement of ['un autre devis', 'un nouveau devis', '×', 'Fermer'])
       };
     }, changement);
     assert.equal(r.debut.occupe, true);
-    assert.match(r.debut.progression, /^(Reprise des articles du DCE… \d[\d\u202f]* \/ 3\u202f000 article|Association au catalogue… \d[\d\u202f]* \/ 3\u202f000 ligne)\(s\)$/);
+    assert.equal(r.debut.progression, 'Reprise des articles du DCE… 0 / 3\u202f000 article(s)');
     // Only × and "Fermer" act while the pass runs.
     assert.deepEqual(r.debut.boutons, [true, true, false, false]);
     assert.equal(r.etatPendant, avant);

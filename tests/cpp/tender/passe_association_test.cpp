@@ -230,12 +230,18 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
   doc.set("operation", std::move(op));
   doc.set("lots", std::move(lots));
 
-  auto importer = [&](bool enEtapes, std::size_t taille) {
+  // In steps as the page runs it (`commeLaPage`): the questions alone, the
+  // backup, the head, and a pass that reads the new quote's own catalogue;
+  // otherwise the head with the questions and a pass with a copy of the
+  // catalogue.
+  auto importer = [&](bool enEtapes, std::size_t taille, bool commeLaPage = false) {
     reinitialiserCompteurIds();
     qvtest::FauxDialogues d;
     ContexteImportDCE ctx;
     ctx.dialogues = &d;
     ctx.aujourdhui = "2026-03-04";
+    int sauvegardes = 0;
+    ctx.sauvegarder = [&sauvegardes] { ++sauvegardes; };
     State s = etatInitial(PaysDevis{});
     s.catalog = modele.catalog;
     ResultatImportDCE r;
@@ -243,12 +249,35 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
       r = importerDCEDepuisDonnees(s, doc, ctx);
     } else {
       const std::string avant = texte(s);
-      // The new quote's lines taken a few articles at a time too.
-      ImportDCEPrepare import = commencerImportDCE(s, doc, ctx);
+      ImportDCEPrepare import;
+      if (commeLaPage) {
+        import = questionnerImportDCE(doc, ctx);
+        // Asked, answered, nothing else done yet; the head of the window
+        // already known.
+        EXPECT_TRUE(import.accepte);
+        EXPECT_FALSE(import.devis.has_value());
+        EXPECT_EQ(sauvegardes, 0);
+        EXPECT_EQ(d.questions.size(), 1u);
+        EXPECT_EQ(champTexte(import.source["operation"]), "Groupe scolaire");
+        sauvegarderAvantImportDCE(ctx);
+        // The head made once, without a backup of its own.
+        entamerImportDCE(import, s, ctx);
+        entamerImportDCE(import, s, ctx);
+      } else {
+        import = commencerImportDCE(s, doc, ctx);
+      }
+      // One backup, before any line is taken.
+      EXPECT_EQ(sauvegardes, 1);
       EXPECT_TRUE(import.devis.has_value());
+      // The new quote's lines taken a few articles at a time too.
       while (!construireImportDCE(import, taille)) {
       }
-      PasseAssociation p = commencerAssociation(*import.devis);
+      PasseAssociation p = commeLaPage ? commencerAssociationSurPlace(*import.devis) : commencerAssociation(*import.devis);
+      if (commeLaPage) {
+        // No copy: the index points into the new quote's catalogue.
+        EXPECT_TRUE(p.catalogue == nullptr);
+        EXPECT_EQ(p.index.entrees.front(), &import.devis->catalog.items().front());
+      }
       while (!avancerAssociation(p, *import.devis, taille)) {
       }
       // The open quote is still the one before the import.
@@ -266,11 +295,27 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
     return std::make_pair(texte(s) + rapport(s), r.comptes.autoAssocies * 10000 + r.comptes.analogie * 100 + r.comptes.aucun);
   };
   const auto attendu = importer(false, 0);
-  for (const std::size_t taille : {std::size_t{1}, std::size_t{33}, std::size_t{1000}}) {
-    const auto obtenu = importer(true, taille);
-    EXPECT_TRUE(memes(obtenu.first, attendu.first)) << "étapes de " << taille;
-    EXPECT_EQ(obtenu.second, attendu.second) << "étapes de " << taille;
+  for (const bool commeLaPage : {false, true}) {
+    for (const std::size_t taille : {std::size_t{1}, std::size_t{33}, std::size_t{1000}}) {
+      const auto obtenu = importer(true, taille, commeLaPage);
+      EXPECT_TRUE(memes(obtenu.first, attendu.first)) << "étapes de " << taille << (commeLaPage ? ", comme la page" : "");
+      EXPECT_EQ(obtenu.second, attendu.second) << "étapes de " << taille;
+    }
   }
+
+  // Declined: nothing made, nothing backed up.
+  qvtest::FauxDialogues non;
+  non.parDefaut = false;
+  ContexteImportDCE ctx;
+  ctx.dialogues = &non;
+  int sauvegardes = 0;
+  ctx.sauvegarder = [&sauvegardes] { ++sauvegardes; };
+  State s = etatInitial(PaysDevis{});
+  ImportDCEPrepare refuse = questionnerImportDCE(doc, ctx);
+  EXPECT_FALSE(refuse.accepte);
+  entamerImportDCE(refuse, s, ctx);
+  EXPECT_FALSE(refuse.devis.has_value());
+  EXPECT_EQ(sauvegardes, 0);
 }
 
 // The length of a quote's saved text measured a few lines at a time is
