@@ -17,6 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { programmeBanc } from '../support/programme.mjs';
+import { descendants } from '../../tests/support/processus-fils.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const racine = path.resolve(path.dirname(ici), '../..');
@@ -60,8 +61,13 @@ async function mesurer(binaire, args, env, signal) {
   }
   await attendre(3000);
   const rss = rssArbre(p.pid);
+  // The web and network processes outlive the program a little, and may
+  // still write to its cache folder (the GL driver's shader cache): the
+  // folder goes once they have all ended.
+  const arbre = [p.pid, ...descendants(p.pid)];
   p.kill(signal);
-  await new Promise((r) => { p.on('exit', r); setTimeout(r, 8000); });
+  const limite = Date.now() + 10000;
+  while (arbre.some((q) => fs.existsSync(`/proc/${q}`)) && Date.now() < limite) await attendre(50);
   fs.rmSync(maison, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   if (fcp === null) throw new Error(`pas de première peinture pour ${path.basename(binaire)}`);
   return { fcp, rss };

@@ -309,7 +309,8 @@ if (process.argv[2] === '--mesurer') {
       if (!c) return;
       const v = parCle(mesures[e][k]);
       console.log(`pic ${noms[moteur] ?? moteur} / pic Chromium — ${d} : RSS ${(mediane(v.picRss) / c.rss).toFixed(2)} ×, ` +
-        `PSS ${(mediane(v.picPss) / c.pss).toFixed(2)} ×, pages distinctes ${(mediane(v.picUniques) / c.uniques).toFixed(2)} ×`);
+        `PSS ${(mediane(v.picPss) / c.pss).toFixed(2)} ×, pages distinctes ` +
+        (c.uniques ? `${(mediane(v.picUniques) / c.uniques).toFixed(2)} ×` : 'non lues (cadres de pages réservés à root)'));
     });
   });
 }

@@ -7,7 +7,7 @@
 //
 // The page is drawn without hardware acceleration: it is a document of
 // text, inputs and tables, with no 3D transform, video or canvas, and
-// composited it cost the web process 150 to 180 MiB more, with the editor
+// composited it cost the web process 130 to 185 MiB more, with the editor
 // ready as with a 20,000-line quote (the layers' buffers and the GL
 // driver's own, which without a GPU draws in software inside the process).
 //
