@@ -20,7 +20,9 @@
 // the input event), the page's handler, and the layout after it.
 // A keystroke after which the displayed total did not change is counted as a
 // fault. Prints min and median over all keystrokes of all rounds.
-//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
+// With --trace (Chromium), the work of each keystroke from a trace instead
+// (see travailDeLaTrace).
+//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] [--trace] DIST_A [DIST_B ...]
 //   (default: /work/plancher/dist and dist/)
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
@@ -31,10 +33,70 @@ import { ouvrirEditeur } from '../support/editeur.mjs';
 const ici = fileURLToPath(import.meta.url);
 const TAILLES = [[100, 20], [1000, 20]];
 
+// With --trace, each keystroke's work on the page's main thread from a
+// Chromium trace (the trace slows the keystroke: its times are read beside
+// each other, not beside the untraced figures): style recalculation and the
+// elements it restyled, layout and the objects it laid out, pre-paint and
+// paint, and what invalidated style or layout (node and reason), from the
+// keydown to the mark set once the keystroke's figures are in.
+const CATEGORIES_TRACE = ['toplevel', 'blink.user_timing', 'devtools.timeline', 'disabled-by-default-devtools.timeline',
+  'disabled-by-default-devtools.timeline.invalidationTracking'];
+const PARTIES_TRACE = { UpdateLayoutTree: 'style', Layout: 'miseEnPage', PrePaint: 'prePeinture', Paint: 'peinture',
+  Layerize: 'calques', EventDispatch: 'evenements', HitTest: 'cible' };
+
+function travailDeLaTrace(evenements) {
+  const debuts = evenements.filter((e) => e.name === 'qv-frappe' && String(e.cat).includes('blink.user_timing'));
+  const fins = evenements.filter((e) => e.name === 'qv-frappe-fin' && String(e.cat).includes('blink.user_timing'));
+  if (!debuts.length) return [];
+  const { pid, tid } = debuts[0];
+  // The main thread's slices, begin and end pairs joined (their arguments
+  // together), nested slices of the same name left to their outer one.
+  const tranches = [];
+  const ouvertes = [];
+  for (const e of evenements) {
+    if (e.pid !== pid || e.tid !== tid) continue;
+    if (e.ph === 'X') tranches.push({ nom: e.name, ts: e.ts, dur: e.dur || 0, args: e.args || {} });
+    else if (e.ph === 'B') ouvertes.push(e);
+    else if (e.ph === 'E') {
+      const b = ouvertes.pop();
+      if (b) tranches.push({ nom: b.name, ts: b.ts, dur: e.ts - b.ts, args: { ...b.args, ...e.args } });
+    }
+  }
+  const invalidations = evenements.filter((e) => e.pid === pid && /InvalidationTracking$/.test(e.name));
+  return debuts.map((d, i) => {
+    const fin = fins.find((f) => f.ts > d.ts)?.ts ?? Infinity;
+    const dans = (e) => e.ts >= d.ts && e.ts < fin;
+    const r = {};
+    const externes = [];
+    for (const t of tranches.filter(dans).sort((a, b) => a.ts - b.ts)) {
+      const cle = PARTIES_TRACE[t.nom];
+      if (!cle) continue;
+      if (externes.some((x) => x.nom === t.nom && t.ts < x.ts + x.dur)) continue;
+      externes.push(t);
+      r['t_' + cle] = (r['t_' + cle] || 0) + t.dur / 1000;
+      if (t.nom === 'UpdateLayoutTree') r.elementsRestyles = (r.elementsRestyles || 0) + (t.args.elementCount || 0);
+      if (t.nom === 'Layout') {
+        const bd = t.args.beginData || {};
+        r.objetsSales = (r.objetsSales || 0) + (bd.dirtyObjects || 0);
+        r.objetsTotal = Math.max(r.objetsTotal || 0, bd.totalObjects || 0);
+      }
+    }
+    const raisons = {};
+    for (const e of invalidations.filter(dans)) {
+      const data = e.args?.data || {};
+      const cle = `${e.name.replace('InvalidationTracking', '')}: ${data.reason || data.changedAttribute || data.changedClass || data.changedPseudo || data.changedId || '?'} <${String(data.nodeName || '?').split(' ')[0]}>`;
+      raisons[cle] = (raisons[cle] || 0) + 1;
+    }
+    r.invalidations = raisons;
+    return r;
+  });
+}
+
 if (process.argv[2] === '--mesurer') {
   const moteur = process.argv[3];
   const champsTapes = Number(process.argv[4] || 20);
-  const { page, fermer } = await ouvrirEditeur(moteur);
+  const tracer = process.argv[5] === 'trace';
+  const { page, navigateur, fermer } = await ouvrirEditeur(moteur);
   try {
     await page.evaluate(() => {
       const m = { t0: 0, avant: '', resultats: [], peintures: new Map() };
@@ -51,6 +113,7 @@ if (process.argv[2] === '--mesurer') {
       }
       // Capture on the window: the first listener of the keystroke.
       window.addEventListener('keydown', (e) => {
+        performance.mark('qv-frappe');
         m.avant = total();
         m.t0 = performance.now();
         m.horodatage = e.timeStamp;
@@ -94,6 +157,7 @@ if (process.argv[2] === '--mesurer') {
         const k = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]').length;
         return k === total && k;
       }, lots * lignes, { timeout: 120000 });
+      if (tracer) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
       for (let k = 0; k < champsTapes; k++) {
         // A field somewhere in the quote brought on screen, as a user
         // scrolls to it: its lot first (a lot far from the screen holds its
@@ -129,9 +193,14 @@ if (process.argv[2] === '--mesurer') {
             }
             r.peinture = m.peintures.get(r.horodatage) ?? 0;
           });
+          if (tracer) await page.evaluate(() => performance.mark('qv-frappe-fin'));
         }
       }
       sortie[n] = await page.evaluate(() => window.__frappes.resultats);
+      if (tracer) {
+        const parFrappe = travailDeLaTrace(JSON.parse(await navigateur.stopTracing()).traceEvents);
+        sortie[n].forEach((r, i) => Object.assign(r, parFrappe[i] || {}));
+      }
     }
     const erreurs = typeof page.erreurs === 'function' ? await page.erreurs() : [];
     if (erreurs.length) console.error(erreurs.join('\n'));
@@ -149,6 +218,8 @@ if (process.argv[2] === '--mesurer') {
   const frappes = option('--frappes', 20);
   const i = args.indexOf('--moteurs');
   const moteurs = (i >= 0 ? args.splice(i, 2)[1] : 'chromium,webkit').split(',');
+  const j = args.indexOf('--trace');
+  const tracer = j >= 0 && args.splice(j, 1).length > 0;
   const racine = path.resolve(path.dirname(ici), '../..');
   const dists = (args.length ? args : ['/work/plancher/dist', path.join(racine, 'dist')]).map((d) => path.resolve(d));
   const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -163,7 +234,7 @@ if (process.argv[2] === '--mesurer') {
       const ordre = dists.map((d, k) => k);
       if (t % 2) ordre.reverse();
       for (const k of ordre) {
-        const brut = execFileSync(process.execPath, [ici, '--mesurer', moteur, String(frappes)],
+        const brut = execFileSync(process.execPath, [ici, '--mesurer', moteur, String(frappes), ...(tracer ? ['trace'] : [])],
           { env: { ...process.env, QV_DIST: dists[k] }, maxBuffer: 1 << 26 });
         const m = JSON.parse(String(brut).trim().split('\n').at(-1));
         for (const [n, r] of Object.entries(m)) (mesures[k][n] ??= []).push(...r);
@@ -195,7 +266,23 @@ if (process.argv[2] === '--mesurer') {
           console.log(`  ${' '.repeat(14)}  médianes : édition du champ par le moteur ${part('edition')}, ` +
             `gestionnaire de la page ${part('page')}, mise en page ${part('miseEnPage')}`);
         }
+        if (tracer) afficherTrace(r);
       }
     });
   }
+}
+
+// The trace's figures of one build and quote size: medians per keystroke,
+// then the invalidations of all its keystrokes, most frequent first.
+function afficherTrace(r) {
+  const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const m = (k) => mediane(r.map((x) => x[k] || 0));
+  const ms = (k) => m(k).toFixed(1) + ' ms';
+  console.log(`  ${' '.repeat(14)}  trace, médianes par frappe : style ${ms('t_style')} (${m('elementsRestyles')} éléments), ` +
+    `mise en page ${ms('t_miseEnPage')} (${m('objetsSales')} objets sur ${m('objetsTotal')}), pré-peinture ${ms('t_prePeinture')}, ` +
+    `peinture ${ms('t_peinture')}, calques ${ms('t_calques')}, événements ${ms('t_evenements')}, hit-test ${ms('t_cible')}`);
+  const somme = {};
+  for (const x of r) for (const [k, n] of Object.entries(x.invalidations || {})) somme[k] = (somme[k] || 0) + n;
+  const tri = Object.entries(somme).sort((a, b) => b[1] - a[1]).slice(0, 12);
+  for (const [k, n] of tri) console.log(`  ${' '.repeat(18)}${String((n / r.length).toFixed(1)).padStart(8)} par frappe  ${k}`);
 }

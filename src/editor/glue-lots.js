@@ -31,9 +31,9 @@
   const MARGE_VEILLE = '3000px 0px';
   // Below this many text fields in the lots, every lot keeps its fields.
   const SEUIL_VEILLE = 4000;
+  const WEBKIT = /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\//.test(navigator.userAgent);
   const forcer = window.__ESSAI && window.__ESSAI.cacherLoin;
-  const CACHER_LOIN = typeof forcer === 'boolean' ? forcer
-    : /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\//.test(navigator.userAgent);
+  const CACHER_LOIN = typeof forcer === 'boolean' ? forcer : WEBKIT;
 
   // A field put to sleep holds the text it shows as its only child (none
   // when empty, so that the placeholder shows), its value attribute as it
@@ -86,7 +86,12 @@
     },
     installer() {
       const conteneur = document.getElementById('sectionsContainer');
-      if (!conteneur || typeof IntersectionObserver !== 'function') return;
+      if (!conteneur) return;
+      // WebKit stacks the lots in a flexbox, Chromium in block flow: each
+      // engine's cheaper layout of a change inside one lot (the page's style
+      // sheet, #sectionsContainer).
+      conteneur.classList.toggle('lots-en-flex', WEBKIT);
+      if (typeof IntersectionObserver !== 'function') return;
       // The module draws far lots light straight away above this many
       // fields, now that they are woken here; it writes there how many
       // fields the quote's lots hold, drawn or not yet.
