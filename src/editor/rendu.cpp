@@ -65,6 +65,20 @@ constexpr const char* kTitreSousDetail = "Prix calculé par le sous-détail — 
 constexpr const char* kIndicationDesignation = "Désignation de la prestation";
 constexpr const char* kIndicationIncomplete = "⚠ Désignation obligatoire — sinon la ligne est exclue du devis";
 
+}  // namespace
+
+// Up to this many characters a line total shows at full size.
+constexpr std::size_t kChiffresPleins = 12;
+
+std::string styleTotalLigne(const std::string& texte) {
+  // Characters, not bytes: the thousands are separated by a three-byte space.
+  const auto n = static_cast<std::size_t>(
+      std::count_if(texte.begin(), texte.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return n > kChiffresPleins ? "--chiffres:" + std::to_string(n) : std::string();
+}
+
+namespace {
+
 // One line of a lot: number, four fields (their widths from their cell's
 // class), total, breakdown and remove buttons. Every field carries its lot
 // and line, which the page's events read.
@@ -125,8 +139,12 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
   }
   b::fermer(h, "td");
 
-  b::texte(h, "td", {{"data-role", "lignetotal"}, {"data-sec", secId}, {"data-line", id}, {"class", "l-total"}},
-           money(totalLigneRetenu(l)));
+  const std::string total = money(totalLigneRetenu(l));
+  const std::string styleTotal = styleTotalLigne(total);
+  b::texte(h, "td",
+           {{"data-role", "lignetotal"}, {"data-sec", secId}, {"data-line", id}, {"class", "l-total"},
+            b::si(!styleTotal.empty(), "style", styleTotal)},
+           total);
   b::ouvrir(h, "td");
   bouton(h, forme,
            {{"type", "button"}, {"class", aSd ? "sd-btn active" : "sd-btn"}, {"data-action", "openSousDetail"},
@@ -253,7 +271,7 @@ void ecrireCorpsLot(std::string& h, const State& s, const json::Value& sec, std:
   b::texte(h, "th", {{"class", "col-unite"}}, "Unité");
   b::texte(h, "th", {{"class", "col-qte"}}, "Quantité");
   b::texte(h, "th", {{"class", "col-montant"}}, "PU HT (" + sym + ")");
-  b::texte(h, "th", {{"class", "col-montant"}}, "Total HT (" + sym + ")");
+  b::texte(h, "th", {{"class", "col-total"}}, "Total HT (" + sym + ")");
   b::texte(h, "th", {{"class", "col-bouton"}}, "");
   b::texte(h, "th", {{"class", "col-bouton"}}, "");
   b::fermer(h, "tr");

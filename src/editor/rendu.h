@@ -26,6 +26,11 @@ using NumerosArticles = std::unordered_map<std::string, std::string>;
 // forms differ in nothing else: either one tells the other.
 enum class FormeChamps { Champs, Legers };
 
+// A line total's own style when its text is long: the count of its
+// characters (--chiffres), from which the page's style sheet fits it to its
+// column; "" for a text the column holds at full size.
+std::string styleTotalLigne(const std::string& texte);
+
 // The whole content of sectionsContainer. Does not change the state: the
 // caller makes the buildings valid first when they are on.
 std::string sectionsHTML(const State& s);

@@ -46,7 +46,14 @@ void majTotauxLigne(const val& champ, const std::string& secId, const std::strin
   const std::string sel = "[data-sec=\"" + esc(secId) + "\"]";
   const std::string selLigne = sel + "[data-line=\"" + esc(lineId) + "\"]";
   const std::string total = money(c.ligne.total);
-  d::pourChaque(zone, "[data-role=\"lignetotal\"]" + selLigne, [&](val cellule) { texteEnPlace(cellule, total); });
+  const std::string styleTotal = styleTotalLigne(total);
+  d::pourChaque(zone, "[data-role=\"lignetotal\"]" + selLigne, [&](val cellule) {
+    texteEnPlace(cellule, total);
+    // Fitted to its column when long (its style changes only then).
+    if (d::attribut(cellule, "style") == styleTotal) return;
+    if (styleTotal.empty()) d::retirerAttribut(cellule, "style");
+    else d::attribut(cellule, "style", styleTotal);
+  });
   // The quantity and price fields are marked while they cannot be read.
   for (const char* nom : {"quantite", "pu"}) {
     const bool quantite = std::string(nom) == "quantite";

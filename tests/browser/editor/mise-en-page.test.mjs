@@ -57,3 +57,76 @@ test('lots empilés en flux de blocs (Chromium) ou en boîte flexible (WebKit) :
   await page.close();
 });
 
+// Every amount of the lots, the recap and the schedule: whole inside its own
+// box, on one line, over no other element of its row (the next cell's 🧮
+// button, the lot's delete button, the schedule's ×). Short line totals keep
+// the page's full size.
+function amountsInBoxes(page) {
+  return page.evaluate(() => {
+    const fautes = [];
+    const texte = (el) => {
+      const r = document.createRange();
+      r.selectNodeContents(el);
+      return { boite: r.getBoundingClientRect(), lignes: new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size };
+    };
+    const dedans = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+    const croise = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    const verifier = (el, voisins, nom) => {
+      if (!el.checkVisibility()) return;  // a row hidden (the total after a discount, without one)
+      const t = texte(el);
+      if (t.lignes !== 1) fautes.push(`${nom} « ${el.textContent} » sur ${t.lignes} lignes`);
+      if (!dedans(t.boite, el.getBoundingClientRect())) fautes.push(`${nom} « ${el.textContent} » hors de sa boîte`);
+      for (const v of voisins) {
+        if (v && croise(t.boite, v.getBoundingClientRect())) fautes.push(`${nom} « ${el.textContent} » sur ${v.outerHTML.slice(0, 40)}`);
+      }
+    };
+    for (const td of document.querySelectorAll('[data-role="lignetotal"]')) {
+      verifier(td, [td.nextElementSibling.firstElementChild, td.previousElementSibling.firstElementChild], 'total de ligne');
+      if (td.textContent.length <= 12 && getComputedStyle(td).fontSize !== getComputedStyle(td.parentElement).fontSize) {
+        fautes.push(`total de ligne « ${td.textContent} » réduit`);
+      }
+    }
+    for (const s of document.querySelectorAll('[data-role="sectiontotal"]')) {
+      verifier(s, [s.previousElementSibling, s.nextElementSibling], 'total de lot');
+    }
+    for (const r of document.querySelectorAll('.recap-row')) verifier(r.lastElementChild, [r.firstElementChild], 'récapitulatif');
+    for (const m of document.querySelectorAll('.ech-montant')) verifier(m, [m.previousElementSibling, m.nextElementSibling], 'échéance');
+    return fautes;
+  });
+}
+
+test('montants d’un milliard et plus : chaque total tient dans sa case, sur une ligne, sans toucher le bouton 🧮 voisin', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.setViewportSize({ width: 1366, height: 800 });
+  // Totals of 10 to 20 characters, one from a quantity by a price; a long lot
+  // title beside the recap's amounts.
+  await page.evaluate(() => {
+    const app = window.QUILVOR_APP;
+    const doc = app.serializeState();
+    const pus = ['999999.99', '9999999.99', '99999999.99', '999999999.99', '9999999999.99', '99999999999.99', '9999999999999.99'];
+    doc.sections = [{ id: 's1', numero: 1, titre: 'Gros œuvre '.repeat(12).trim(), tvaRate: null, tvaMotif: '', blocId: null,
+      lignes: [{ id: 'q', designation: 'Voile béton', unite: 'm³', quantite: '110421,7', pu: '110422,3', sousDetail: null },
+        ...pus.map((pu, i) => ({ id: 'l' + i, designation: 'Ouvrage ' + i, unite: 'u', quantite: '1', pu, sousDetail: null }))] }];
+    app.loadFromData(doc);
+  });
+  assert.equal(await page.textContent('[data-role="lignetotal"][data-line="q"]'), '12\u202f193\u202f018\u202f083,91');
+  assert.deepEqual(await amountsInBoxes(page), []);
+  await page.locator('.section').screenshot({ path: process.env.QV_CAPTURES ? `${process.env.QV_CAPTURES}/totaux-milliard.png` : undefined });
+
+  // Typed: the line's total grows past a billion and back, fitted at each
+  // keystroke.
+  const quantite = '[data-role="ligne"][data-line="l0"][data-field="quantite"]';
+  await page.click(quantite);
+  await page.keyboard.press('End');
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.type('0');
+    assert.deepEqual(await amountsInBoxes(page), [], `après ${i + 1} zéro(s)`);
+  }
+  assert.equal(await page.textContent('[data-role="lignetotal"][data-line="l0"]'), '99\u202f999\u202f999\u202f000,00');
+  for (let i = 0; i < 5; i++) await page.keyboard.press('Backspace');
+  assert.equal(await page.textContent('[data-role="lignetotal"][data-line="l0"]'), '999\u202f999,99');
+  assert.deepEqual(await amountsInBoxes(page), []);
+  assert.equal(await page.getAttribute('[data-role="lignetotal"][data-line="l0"]', 'style'), null);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
