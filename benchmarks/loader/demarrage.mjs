@@ -1,14 +1,18 @@
 // Start-up of the page, in headless Chromium through the real loader signed
 // in: from the navigation's start to the quote list shown (the page's own
-// clock, read when the list enters the document), on a first visit (empty
-// cache) and on a reload. The floor: the same page doing the same round
+// clock, read when the list enters the document: its frame, then its rows),
+// on a first visit (empty cache) and on a reload. The floor: the same page doing the same round
 // trips (session, settings, list) with no module: app.js answered by a
 // script that only says the application is ready, app.wasm and
 // app.deferred.wasm refused. Page and floor alternate in each round, and so
 // do the builds given (service binary and page folder). --latence adds that
 // many milliseconds to every round trip (the protocol's network
-// emulation), as a network farther than the loopback would.
+// emulation), as a network farther than the loopback would. Printed: min
+// and median of each side, the ratio of the medians and the median of each
+// round's own ratio (page and floor measured one after the other, under the
+// same load), and the machine's load average over the run.
 //   node benchmarks/loader/demarrage.mjs [--tours N] [--latence MS] [--binaire A[,B]] [--dist A[,B]]
+import os from 'node:os';
 import path from 'node:path';
 import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
@@ -32,16 +36,30 @@ const sansModule = async (contexte) => {
 async function mesurer(navigateur, service, plancher) {
   const { contexte, page } = await ouvrirConnecte(navigateur, service, { latence, routes: plancher ? sansModule : async () => {} });
   try {
+    // The rows' arrival told through a binding: no script of the driver is
+    // evaluated in the page while it starts (a polling wait would inject
+    // one, hundreds of milliseconds of its main thread under load).
+    let lignes = () => {};
+    await page.exposeBinding('__qvLignes', () => lignes());
     await page.addInitScript(() => {
       new MutationObserver(() => {
         if (window.__pret === undefined && document.documentElement?.dataset.quilvor === 'pret') window.__pret = performance.now();
         if (window.__liste === undefined && document.querySelector('.qe-liste')) window.__liste = performance.now();
+        if (window.__lignes === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
+          window.__lignes = performance.now();
+          window.__qvLignes();
+        }
       }).observe(document, { childList: true, subtree: true, attributes: true });
     });
     const temps = [];
     for (const etape of ['goto', 'reload']) {
-      await (etape === 'goto' ? page.goto(service.url) : page.reload());
-      await page.waitForFunction(() => window.__liste, null, { timeout: 60000 });
+      let minuterie;
+      const arrivee = new Promise((resolve, reject) => {
+        lignes = resolve;
+        minuterie = setTimeout(() => reject(new Error('liste des devis absente après 60 s')), 60000);
+      });
+      await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
+      await arrivee.finally(() => clearTimeout(minuterie));
       // The steps on the way, from the page's resource timings: the
       // settings' answer and the module's last byte (its request's start
       // too), then the module ready.
@@ -50,7 +68,8 @@ async function mesurer(navigateur, service, plancher) {
           const e = performance.getEntriesByType('resource').find((r) => motif.test(r.name));
           return e ? e[champ] : undefined;
         };
-        return { liste: window.__liste, pret: window.__pret, reglages: fin(/\/api\/reglages/), session: fin(/\/api\/session/),
+        return { liste: window.__liste, lignes: window.__lignes, pret: window.__pret, reglages: fin(/\/api\/reglages/),
+          session: fin(/\/api\/session/), projetsDemandes: fin(/\/api\/projets/, 'startTime'), projets: fin(/\/api\/projets/),
           moduleDemande: fin(/\/app\.wasm$/, 'startTime'), moduleRecu: fin(/\/app\.wasm$/) };
       }));
     }
@@ -61,7 +80,9 @@ async function mesurer(navigateur, service, plancher) {
 }
 
 const navigateur = await lancerNavigateur();
-const mesures = dists.map(() => ({ page: [[], []], plancher: [[], []], etapes: [] }));
+// For each build, page and floor: [first visit, reload] × [frame, rows].
+const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: [] }));
+const charges = [os.loadavg()[0]];
 try {
   const services = [];
   for (const [k, d] of dists.entries()) services.push(await servirPage({ binaire: binaires[k], dist: d }));
@@ -73,12 +94,15 @@ try {
       if (t % 2) ordre.reverse();
       for (const k of ordre) {
         for (const sorte of t % 2 ? ['plancher', 'page'] : ['page', 'plancher']) {
-          const [premiere, recharge] = await mesurer(navigateur, services[k], sorte === 'plancher');
-          mesures[k][sorte][0].push(premiere.liste);
-          mesures[k][sorte][1].push(recharge.liste);
-          if (sorte === 'page') [premiere, recharge].forEach((e, i) => (mesures[k].etapes[i] ??= []).push(e));
+          const visites = await mesurer(navigateur, services[k], sorte === 'plancher');
+          visites.forEach((e, i) => {
+            mesures[k][sorte][i][0].push(e.liste);
+            mesures[k][sorte][i][1].push(e.lignes);
+          });
+          if (sorte === 'page') visites.forEach((e, i) => (mesures[k].etapes[i] ??= []).push(e));
         }
       }
+      charges.push(os.loadavg()[0]);
     }
   } finally {
     for (const s of services) await s.arreter();
@@ -88,20 +112,28 @@ try {
 }
 
 const ms = (x) => x.toFixed(0).padStart(6) + ' ms';
+const rapport = (x) => x.toFixed(2);
 console.log(`démarrage : navigation → liste des devis affichée, Chromium sans tête, ${tours} tours alternés, ` +
   `latence ajoutée ${latence} ms par aller-retour`);
+console.log(`charge moyenne (1 min) : début ${charges[0].toFixed(1)}, fin ${charges.at(-1).toFixed(1)}, ` +
+  `de ${Math.min(...charges).toFixed(1)} à ${Math.max(...charges).toFixed(1)} au fil des tours`);
 dists.forEach((d, k) => {
   console.log(`${binaires[k]}\n${d}`);
   ['1re visite (cache vide)', 'rechargement'].forEach((libelle, i) => {
-    const p = mesures[k].page[i], f = mesures[k].plancher[i];
-    console.log(`  ${libelle.padEnd(24)} page min ${ms(min(p))} médiane ${ms(mediane(p))}   ` +
-      `sans module min ${ms(min(f))} médiane ${ms(mediane(f))}   rapport des médianes ${(mediane(p) / mediane(f)).toFixed(2)}`);
+    ['cadre de la liste', 'lignes des devis'].forEach((quoi, j) => {
+      const p = mesures[k].page[i][j], f = mesures[k].plancher[i][j];
+      const parTour = p.map((x, t) => x / f[t]);
+      console.log(`  ${(j ? '' : libelle).padEnd(24)} ${quoi.padEnd(18)} page min ${ms(min(p))} médiane ${ms(mediane(p))}   ` +
+        `sans module min ${ms(min(f))} médiane ${ms(mediane(f))}   rapport des médianes ${rapport(mediane(p) / mediane(f))}, ` +
+        `des minima ${rapport(min(p) / min(f))}, médiane des rapports par tour ${rapport(mediane(parTour))}`);
+    });
     const etapes = mesures[k].etapes[i];
     const med = (cle) => {
       const v = etapes.map((e) => e[cle]).filter((x) => x !== undefined);
       return v.length ? ms(mediane(v)) : '     – ms';
     };
     console.log(`  ${''.padEnd(24)} médianes des étapes de la page : session reçue ${med('session')}, réglages reçus ${med('reglages')}, ` +
-      `module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, module prêt ${med('pret')}`);
+      `liste demandée ${med('projetsDemandes')}, reçue ${med('projets')}, module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, ` +
+      `module prêt ${med('pret')}`);
   });
 });

@@ -3,11 +3,12 @@
 // Runs after the configuration script and before the application script,
 // which it adds itself once the user is signed in: the script runs and its
 // module is fetched, compiled and instantiated while the session and the
-// company settings are read, and the module starts once the company is
-// known and its settings are in memory. It creates the sign-in object, the
-// screens layer and the storage adapter, publishes the global QUILVOR, and
-// drives the open quote (lock, read-only state, list, team) through the
-// editor's bridge QUILVOR_APP.
+// company settings are read (the quote list too), and the module starts
+// once the company is known and its settings are in memory: the list is
+// shown first, the editor under it started and drawn once it is on screen.
+// It creates the sign-in object, the screens layer and the storage
+// adapter, publishes the global QUILVOR, and drives the open quote (lock,
+// read-only state, list, team) through the editor's bridge QUILVOR_APP.
 import { creerAuth } from '../cloud/auth.js';
 import { creerStockage, creerFacadeReglages, erreurs as E } from '../cloud/stockage.js';
 import { creerEcrans, dateHeureFr, messageErreur } from './ecrans.js';
@@ -18,6 +19,7 @@ const Q = window.QUILVOR;
 const SCRIPT_APPLICATION = 'app.js';
 const MODULE_APPLICATION = 'app.wasm';
 const DELAI_MODULE_MS = 30000;
+const DELAI_PREMIER_DESSIN_MS = 1000;
 const RENOUVELLEMENT_MS = 60000;
 const RESUMES_PAR_PASSE = 25;
 const CLE_ROUVRIR = 'quilvor_rouvrir_projet';
@@ -205,9 +207,15 @@ async function apresConnexion() {
     return;
   }
   Q.session = session;
+  // The list is read while the settings are, and while the module starts:
+  // its script runs once both requests are out (its work on the page's
+  // thread would hold back the answers it waits for).
+  lireListeAuDemarrage();
+  const reglages = stockage.reglages.charger();
+  lancerScript();
 
   try {
-    await stockage.reglages.charger();
+    await reglages;
   } catch (e) {
     ecrans.afficherErreur({ titre: 'Réglages indisponibles', message: messageErreur(e), reessayer: apresConnexion });
     return;
@@ -232,9 +240,31 @@ async function apresConnexion() {
     try { window.sessionStorage.removeItem(CLE_ROUVRIR); } catch { /* ignored */ }
     await rouvrirApresRechargement(rouvrir);
     if (Q.courant) return;
-    if (ecrans.visible() && vue) return;
+    if (ecrans.visible() && vue) {
+      demanderPremierDessin();
+      return;
+    }
   }
   await ouvrirProjets();
+  demanderPremierDessin();
+}
+
+// The editor under the quote list is started and drawn once the list is
+// on screen (its first drawing is the blank quote of the start); a quote
+// opened meanwhile has started and drawn it. A hidden page paints no frame:
+// the drawing then comes after a while all the same.
+let premierDessinDemande = false;
+function demanderPremierDessin() {
+  if (premierDessinDemande) return;
+  premierDessinDemande = true;
+  let fait = false;
+  const dessiner = () => {
+    if (fait) return;
+    fait = true;
+    appSur('premierDessin');
+  };
+  requestAnimationFrame(() => setTimeout(dessiner, 0));
+  setTimeout(dessiner, DELAI_PREMIER_DESSIN_MS);
 }
 
 // The status line tells when company settings wait for the service, and
@@ -263,8 +293,9 @@ function suivreReglages() {
 // signed in, while the session and the settings are read: the module
 // fetched and compiled here, handed to the script's glue through
 // QUILVOR_MODULE_COMPILE (which fetches the module itself when this
-// failed), and the script added at once: it instantiates the module, then
-// waits for QUILVOR_DEMARRAGE, settled once the settings are in
+// failed), and the script fetched ahead; it is added once the settings are
+// asked for (lancerScript): it instantiates the module, then waits for
+// QUILVOR_DEMARRAGE, settled once the settings are in
 // (autoriserDemarrage), before the module's start, which reads them. Both
 // are files of this origin, as the policy asks. A failure of the script
 // or of the module is reported where it was before, once the settings are
@@ -272,18 +303,27 @@ function suivreReglages() {
 let prechargement = false;
 let feuVert = null;
 function prechargerApplication() {
-  if (appChargee) return;
-  if (!prechargement) {
-    prechargement = true;
-    window.QUILVOR_DEMARRAGE = new Promise((resolve) => { feuVert = resolve; });
-    compilerModule();
-  }
-  lancerScript();
+  if (appChargee || prechargement) return;
+  prechargement = true;
+  window.QUILVOR_DEMARRAGE = new Promise((resolve) => { feuVert = resolve; });
+  compilerModule();
+  prechargerScript();
 }
 
-// The module's start may run: the session and the settings are in.
+// The application script's bytes asked for at once; the script element
+// added later takes them from the page's cache.
+function prechargerScript() {
+  const l = document.createElement('link');
+  l.rel = 'preload';
+  l.as = 'script';
+  l.href = './' + SCRIPT_APPLICATION;
+  document.head.appendChild(l);
+}
+
+// The module's start may run: the session and the settings are in. The
+// quote list is shown first: the editor's first drawing waits for it.
 function autoriserDemarrage() {
-  if (feuVert) feuVert();
+  if (feuVert) feuVert({ dessinApresListe: true });
 }
 
 function compilerModule() {
@@ -294,9 +334,9 @@ function compilerModule() {
     const enOctets = (reponse) => reponse.arrayBuffer().then((o) => WebAssembly.compile(o));
     if (typeof WebAssembly.compileStreaming !== 'function') return enOctets(r);
     // An engine that refuses to compile the answer as it streams (its type
-    // not application/wasm) compiles it from its bytes.
-    const copie = r.clone();
-    return WebAssembly.compileStreaming(r).catch(() => enOctets(copie));
+    // not application/wasm): the glue fetches the module again and
+    // compiles it from its bytes (no copy of every answer kept for that).
+    return WebAssembly.compileStreaming(r);
   });
   compile.catch(() => { /* the glue fetches the module itself */ });
   window.QUILVOR_MODULE_COMPILE = { adresse, module: compile };
@@ -937,7 +977,22 @@ async function ouvrirProjets() {
   await afficherListe();
 }
 
-async function lireListe() {
+// The list read at start-up, while the settings are read and the module
+// starts: the first reading of the list takes it (a failed one is read
+// again).
+let listeDemarrage = null;
+function lireListeAuDemarrage() {
+  listeDemarrage = lireListeService();
+  listeDemarrage.catch(() => { /* read again by lireListe */ });
+}
+
+function lireListe() {
+  const d = listeDemarrage;
+  listeDemarrage = null;
+  return d ? d.catch(() => lireListeService()) : lireListeService();
+}
+
+async function lireListeService() {
   const r = await stockage.projets.lister();
   const items = r && Array.isArray(r.items) ? r.items : (liste ? liste.map((e) => ({ ...e })) : []);
   return items.map(appliquerResume);

@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include "company/dom/pays_page.h"
+#include "company/pays.h"
 #include "company/dom/societe_page.h"
 #include "editor/dom/editeur_page.h"
 #include "editor/dom/passerelle_page.h"
@@ -17,6 +18,7 @@
 #include "page/fenetres.h"
 #include "page/module_complet.h"
 #include "prices/crochets_prix.h"
+#include "prices/defauts.h"
 #include "prices/dom/prix_page.h"
 #include "prices/magasin.h"
 #include "print/dom/impression_page.h"
@@ -58,6 +60,9 @@ bool sauvegardeAvantChangementPays() {
 
 // True while QUILVOR_APP.loadFromData runs.
 bool chargementParPasserelle = false;
+// The blank quote of the start is not drawn yet (premierDessin), and no
+// quote loaded or begun since has drawn the editor.
+bool dessinAttendu = false;
 // When that load began, and how long it took to have the model ready.
 double debutChargement = 0;
 double dureeModele = -1;
@@ -117,12 +122,14 @@ void relierEcrans() {
   // Before the part is in, a planned drawing joins the one kept for it.
   editeur.planifierBesoins = [] { executerQuandComplet(moduleEstComplet() ? &planifierRenderBesoins : &renderBesoins); };
   editeur.devisReinitialise = [] {
+    dessinAttendu = false;
     g::definirSnapshot(std::nullopt);
     g::oublierNomCopie();
     g::majTitreFichier();
     suivreDevisFenetres(false);
   };
   editeur.devisCharge = [] {
+    dessinAttendu = false;
     if (chargementParPasserelle) dureeModele = emscripten_get_now() - debutChargement;
     // The quote replaced is freed once the new one is on screen.
     minuteur().apresImage(&libererDevisRemplace);
@@ -187,10 +194,26 @@ void relierEcrans() {
 
 }  // namespace
 
-void demarrer(val brancherEvenements) {
+void preparer() {
+  static bool prepare = false;
+  if (prepare) return;
+  prepare = true;
   enregistrerFenetres();
   relierEcrans();
-  // Country, default prices and the blank quote of a new page.
+  // The shipped data that do not depend on the company: the country packs,
+  // the default prices and catalogue before their conversion.
+  QUILVOR_PAYS();
+  preparerDefautsPrix();
+}
+
+void demarrerPays() {
+  preparer();
+  initialiserPays();
+}
+
+void demarrer(val brancherEvenements) {
+  preparer();
+  // Country and the blank quote of a new page.
   editeur::preparerEtat();
   // The page-wide delegated listeners.
   if (brancherEvenements.typeOf().as<std::string>() == "function") brancherEvenements();
@@ -208,8 +231,14 @@ void demarrer(val brancherEvenements) {
   executerQuandComplet(&completerFournisseurs);
   majEnteteSociete();
   editeur::majBadgeCatalogue();
-  editeur::renderAll();
   g::majTitreFichier();
+  dessinAttendu = true;
+}
+
+void premierDessin() {
+  if (!dessinAttendu) return;
+  dessinAttendu = false;
+  editeur::renderAll();
 }
 
 void surEvenement(const std::string& type, val ev) {

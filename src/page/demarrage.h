@@ -11,10 +11,27 @@ class Source;
 
 namespace qv::page {
 
-// Starts the page: the windows table, the screens' callbacks, the state, the
-// delegated listeners (`brancherEvenements`, installed by the glue), then
-// the first drawing.
+// What the start needs that does not depend on the company's settings: the
+// windows table, the screens' callbacks, the shipped data read. Run once,
+// while the settings are on the way (demarrer runs it when it was not).
+void preparer();
+
+// The company's country read from its settings, once they are in: its
+// currency and money writer, all that the quote list needs of the module.
+void demarrerPays();
+
+// Starts the editor: the state (which reads the company's settings), the
+// delegated listeners (`brancherEvenements`, installed by the glue), the
+// static parts of the editor, the company, prices and layout. The blank
+// quote is drawn by premierDessin.
 void demarrer(emscripten::val brancherEvenements);
+
+// The editor's first drawing, of the blank quote of the start: nothing when
+// a quote loaded or begun since has drawn it. The glue calls it right after
+// demarrer, or the loader once the quote list is on screen (the editor lies
+// under it until a quote is opened; the glue starts the editor then, or at
+// the first call that needs it).
+void premierDessin();
 
 // Every delegated event of the document ("click", "input", "change",
 // "keydown"): to the window whose host holds the target, else to the editor.

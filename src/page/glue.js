@@ -320,6 +320,9 @@
       resumeDevis: (doc) => JSON.parse(M.resumeDevisTexte(versTexte(doc))),
       statuts: () => JSON.parse(M.statutsTexte()),
       devise: () => ({ sym: M.deviseSymbole(), dec: M.deviseDecimales() }),
+      // The editor's first drawing, asked by the loader once the quote
+      // list is on screen; nothing once a quote has drawn it.
+      premierDessin: () => { M.premierDessin(); },
       snapshot: () => M.snapshot(),
       snapshotEnregistre: (texte) => { M.snapshotEnregistre(texte === undefined || texte === null ? null : String(texte)); },
     };
@@ -455,8 +458,12 @@
 
   // The loader adds this script while the session and the settings are
   // still being read (src/loader/boot.js): the module is instantiated
-  // meanwhile, and its start, which reads them, waits until the loader
-  // settles QUILVOR_DEMARRAGE. A page without it starts the module at once.
+  // meanwhile, prepares what does not depend on the company, and its start,
+  // which reads the settings, waits until the loader settles
+  // QUILVOR_DEMARRAGE, with its wishes: { dessinApresListe } when the
+  // loader shows the quote list first and asks for the editor's first
+  // drawing once the list is on screen (QUILVOR_APP.premierDessin). A page
+  // without it starts the module at once and draws the editor.
   function demarrageAutorise() {
     const feu = window.QUILVOR_DEMARRAGE;
     return feu && typeof feu.then === 'function' ? feu : Promise.resolve();
@@ -470,31 +477,57 @@
     // published.
     const sonde = M.sondeExceptions();
     if (sonde !== 'ok:sonde') throw new Error('module sans exceptions C++ : ' + sonde);
-    return demarrageAutorise().then(() => demarrer(M));
+    // What does not need the settings is prepared while they are on the
+    // way, in a task of its own: when they are in already, the quote list
+    // is shown first and the editor's start prepares it.
+    const preparation = setTimeout(() => {
+      try { M.preparerDemarrage(); } catch (e) { console.error('[QUILVOR] préparation du module :', e); }
+    }, 0);
+    return demarrageAutorise().then((voeux) => {
+      clearTimeout(preparation);
+      demarrer(M, voeux || {});
+    });
   }).catch((e) => {
     console.error('[QUILVOR] module :', e);
     echec(e);
   });
 
-  function demarrer(M) {
+  function demarrer(M, voeux) {
     window.QUILVOR_MODULE = M;
     // The module reaches the DOM before anything else is published.
     M.sondeDom('module prêt');
-    // The start-up of the page, which calls back for the listeners once the
-    // state exists and before the first drawing.
     let app = null;
     // A document read from the service: from its text when the answer held it.
     const enregistrement = creerEnregistrement(M, (lu) => (lu && typeof lu.texte === 'string'
       ? app.loadFromText(lu.texte) : app.loadFromData(lu ? lu.data : null)));
-    M.demarrerEditeur(() => brancherEvenements(M));
+    // What the quote list needs: the company's country (its currency and
+    // money writer) and the keys of the automatic backups.
+    M.demarrerPays();
     M.installerEnregistrement(enregistrement);
-    // The automatic backup every INTERVALLE_SAUVEGARDE_MS and on loss of
-    // focus, and the warning before leaving unsaved work.
-    setInterval(() => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } }, INTERVALLE_SAUVEGARDE_MS);
-    window.addEventListener('blur', () => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } });
+    // The editor's start (its state, listeners, windows, prices, company),
+    // once: at the first call of the bridge that needs it, or once the
+    // quote list is on screen (premierDessin), or at once for a page that
+    // shows the editor first.
+    let editeurDemarre = false;
+    const demarrerEditeur = () => {
+      if (editeurDemarre) return;
+      editeurDemarre = true;
+      // Calls back for the listeners once the state exists.
+      M.demarrerEditeur(() => brancherEvenements(M));
+      // The automatic backup every INTERVALLE_SAUVEGARDE_MS and on loss of
+      // focus.
+      setInterval(() => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } }, INTERVALLE_SAUVEGARDE_MS);
+      window.addEventListener('blur', () => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } });
+      chargerSuite(M).catch((e) => { console.error('[QUILVOR] seconde partie du module :', e); });
+    };
+    const avecEditeur = (f) => (...args) => {
+      demarrerEditeur();
+      return f(...args);
+    };
+    // The warning before leaving unsaved work (none before the editor).
     window.addEventListener('beforeunload', (e) => {
       let avertir = false;
-      try { avertir = M.avertirDepart(); } catch { avertir = false; }
+      try { avertir = editeurDemarre && M.avertirDepart(); } catch { avertir = false; }
       if (avertir) {
         e.preventDefault();
         e.returnValue = '';
@@ -505,18 +538,23 @@
     // quote for an import, and the editor's money writer.
     window.QUILVOR_APP_LISTE = {
       sauvegardesHorsListe: (ids) => M.sauvegardesHorsListe(Array.isArray(ids) ? ids.map(String) : []),
-      proposerSauvegardeHorsListe: (id) => M.proposerSauvegardeHorsListe(String(id)),
-      restaurerSauvegarde: () => {
+      proposerSauvegardeHorsListe: avecEditeur((id) => M.proposerSauvegardeHorsListe(String(id))),
+      restaurerSauvegarde: avecEditeur(() => {
         const erreur = M.restaurerSauvegarde();
         if (erreur) throw new Error(erreur);
-      },
-      verifierDevis: (doc) => M.verifierDevisTexte(versTexte(doc)),
+      }),
+      verifierDevis: avecEditeur((doc) => M.verifierDevisTexte(versTexte(doc))),
       montant: (x) => M.montantTexte(Number(x)),
     };
-    // The bridge, last, so that its presence means the editor is up.
+    // The bridge, last, so that its presence means the page is up: each of
+    // its members starts the editor first, but the quote list's statuses
+    // and currency.
     app = passerelle(M, enregistrement);
+    for (const nom of Object.keys(app)) {
+      if (nom !== 'statuts' && nom !== 'devise') app[nom] = avecEditeur(app[nom]);
+    }
+    if (!voeux.dessinApresListe) app.premierDessin();
     window.QUILVOR_APP = app;
     pret(window.QUILVOR_APP);
-    chargerSuite(M).catch((e) => { console.error('[QUILVOR] seconde partie du module :', e); });
   }
 })();

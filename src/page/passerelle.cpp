@@ -80,7 +80,10 @@ emscripten::val statistiquesMemoire() {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quilvor_editeur) {
+  emscripten::function("preparerDemarrage", &qv::page::preparer);
+  emscripten::function("demarrerPays", &qv::page::demarrerPays);
   emscripten::function("demarrerEditeur", &qv::page::demarrer);
+  emscripten::function("premierDessin", &qv::page::premierDessin);
   emscripten::function("surEvenement", &qv::page::surEvenement);
   emscripten::function("ouvrirFichierDevis", &e::ouvrirFichierDevis);
   // Files above this size are refused unread (model/limites.h).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -543,11 +544,37 @@ DefautsPrix construireDefautsPrix(const PackPays& pack) {
 }
 
 namespace {
+// The shipped data with their additions, read ahead (preparerDefautsPrix)
+// and handed over whole to the page's defaults, once.
+struct Livres {
+  std::optional<DefautsPrix> donnees;
+  bool remis = false;
+};
+Livres& livres() {
+  static Livres l;
+  return l;
+}
+
 const DefautsPrix& defautsDeLaPage() {
-  static const DefautsPrix d = construireDefautsPrix(PACK());
+  static const DefautsPrix d = [] {
+    preparerDefautsPrix();
+    DefautsPrix r = std::move(*livres().donnees);
+    livres().donnees.reset();
+    livres().remis = true;
+    adapterPrixAuPays(r.basePrix, r.catalog, PACK());
+    return r;
+  }();
   return d;
 }
 }  // namespace
+
+void preparerDefautsPrix() {
+  Livres& l = livres();
+  if (l.donnees || l.remis) return;
+  DefautsPrix d{basePrixLivree(), catalogueLivre()};
+  appliquerAjoutsDefauts(d.basePrix, d.catalog);
+  l.donnees = std::move(d);
+}
 
 const Value& DEFAULT_BASE_PRIX() { return defautsDeLaPage().basePrix; }
 const Value& DEFAULT_SOUS_DETAILS_CATALOG() { return defautsDeLaPage().catalog; }

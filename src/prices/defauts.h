@@ -64,6 +64,10 @@ struct DefautsPrix {
 };
 // Shipped data + additions + conversion for that pack.
 DefautsPrix construireDefautsPrix(const PackPays& pack);
+// The shipped data read and given their additions ahead of the defaults'
+// first use, which then only converts them for the active country: the
+// page does it while the company's settings (its country) are on the way.
+void preparerDefautsPrix();
 // The defaults for the active country (PACK()), built once on first use;
 // consumers take copies and never change them.
 const json::Value& DEFAULT_BASE_PRIX();

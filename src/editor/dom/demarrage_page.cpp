@@ -71,13 +71,10 @@ void preparerEtat() {
   // Country: read once from the company settings, fixed for the page's life.
   initialiserPays();
   remplirPaysDevis();
-  // The default price base and catalogue, with their additions, converted
-  // for the active country.
-  const json::Value& baseDefaut = DEFAULT_BASE_PRIX();
-  const json::Value& catalogueDefaut = DEFAULT_SOUS_DETAILS_CATALOG();
-  // The blank quote of a new page, with copies of the default prices.
+  // The blank quote of a new page; its prices are the company's, set by
+  // demarrerPrix (the defaults converted for the active country, or the
+  // base and catalogue the company stored).
   etat() = etatInitial(paysActif());
-  initialiserPrixEtat(etat(), baseDefaut, catalogueDefaut);
   if (!LOTS_OFFICIELS().empty()) etat().fenetres.articleLot = LOTS_OFFICIELS().front();
 }
 

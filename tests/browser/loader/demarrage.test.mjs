@@ -2,11 +2,14 @@
 // sign-in the loader adds the application script once, the WebAssembly
 // module starts and publishes the editor's bridge; confirm stays
 // synchronous; inline script stays refused; no policy violation otherwise.
+// The order of the start: module asked during the session, list during the
+// settings, the editor drawn under the list once it is on screen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
-import { nouveauContexte, creerCompte } from './outils.mjs';
+import crypto from 'node:crypto';
+import { nouveauContexte, creerCompte, ecrireDevis, documentDevis } from './outils.mjs';
 
 let service, navigateur;
 before(async () => { service = await demarrerService(); navigateur = await lancerNavigateur(); });
@@ -153,5 +156,68 @@ test('le script de l\'application refusé : « Application indisponible » aprè
   await page.waitForSelector('.qe-liste', { timeout: 60000 });
   assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
   assert.equal(await page.locator('script[src="./app.js"]').count(), 1);
+  await contexte.close();
+});
+
+test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur démarre et se dessine une fois la liste affichée, ou au premier appel qui en a besoin', async () => {
+  const chef = await creerCompte(service, { email: 'chef@liste-avant.fr', nom: 'Chef', societe: 'Liste avant' });
+  const id = crypto.randomUUID();
+  await ecrireDevis(service, chef.jetons, id, documentDevis({ numero: 'D-2026-0007', client: 'Martin',
+    lignes: [{ id: 'l1', designation: 'Chape « ciment »', unite: 'm²', quantite: '12', pu: '31.5' }] }));
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+  // The settings' answer held until the list has been asked for (at most
+  // 30 s, after which the test fails below).
+  let listeDemandee;
+  const liste = new Promise((r) => { listeDemandee = r; });
+  contexte.on('request', (r) => { if (new URL(r.url()).pathname.endsWith('/api/projets')) listeDemandee(true); });
+  let listeAvantReglages = null;
+  await contexte.route('**/api/reglages', async (route) => {
+    let minuterie;
+    listeAvantReglages = await Promise.race([liste, new Promise((r) => { minuterie = setTimeout(() => r(false), 30000); })]);
+    clearTimeout(minuterie);
+    await route.continue();
+  });
+  // What the editor held when the list's rows came on screen; then the
+  // bridge's currency (the list's), then a member that needs the editor.
+  await contexte.addInitScript(() => {
+    new MutationObserver(() => {
+      if (window.__sousListe === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
+        const badge = () => document.getElementById('produitBadge').textContent;
+        const vu = { lots: document.getElementById('sectionsContainer').childElementCount, badge: badge() };
+        vu.devise = window.QUILVOR_APP.devise().sym;
+        vu.badgeApresDevise = badge();
+        vu.contenu = window.QUILVOR_APP.devisHasContent();
+        vu.badgeApresPasserelle = badge() !== '';
+        window.__sousListe = vu;
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
+  const page = await contexte.newPage();
+  const erreurs = [];
+  page.on('pageerror', (e) => erreurs.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  await page.goto(service.url);
+  await page.waitForSelector(`.qe-liste tr[data-id="${id}"]`, { timeout: 60000 });
+  assert.equal(listeAvantReglages, true, 'liste demandée pendant la lecture des réglages');
+  // The editor neither started nor drawn under the list's first frame; the
+  // list's currency from the module without it; the bridge's other members
+  // start it at their first call.
+  assert.deepEqual(await page.evaluate(() => window.__sousListe),
+    { lots: 0, badge: '', devise: '€', badgeApresDevise: '', contenu: false, badgeApresPasserelle: true });
+  // The blank quote drawn under the list once it is on screen.
+  await page.waitForFunction(() => document.getElementById('sectionsContainer').childElementCount > 0);
+  assert.equal(await page.locator('#quilvor-ecrans .qe-liste').isVisible(), true);
+  // The quote opened from the list shows its own lines, and a late first
+  // drawing changes nothing.
+  await page.click(`tr[data-id="${id}"]`);
+  await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x &&
+    !document.getElementById('quilvor-ecrans').offsetParent, id);
+  const lignes = () => page.evaluate(() => Array.from(document.querySelectorAll('#sectionsContainer [data-field="designation"]'),
+    (c) => c.value ?? c.textContent));
+  assert.deepEqual(await lignes(), ['Chape « ciment »']);
+  await page.evaluate(() => window.QUILVOR_APP.premierDessin());
+  assert.deepEqual(await lignes(), ['Chape « ciment »']);
+  assert.equal(await page.inputValue('#devisNumero'), 'D-2026-0007');
+  assert.deepEqual(erreurs, []);
   await contexte.close();
 });

@@ -538,4 +538,17 @@ TEST_F(Defauts, AjoutsConvertisHorsFrance) {
   EXPECT_EQ((*pose)["fourniture"][0]["lien"].str(), "");
 }
 
+// The page reads the shipped data before the company's country is known,
+// then converts them for it at their first use: the same defaults as built
+// at once for that country, and a late preparation changes nothing.
+TEST_F(Defauts, PreparesAvantLePaysPuisConvertis) {
+  qv::preparerDefautsPrix();
+  qv::activerPays("TN");
+  const auto attendu = qv::construireDefautsPrix(*qv::packPays("TN"));
+  EXPECT_EQ(qv::DEFAULT_BASE_PRIX(), attendu.basePrix);
+  EXPECT_EQ(qv::DEFAULT_SOUS_DETAILS_CATALOG(), attendu.catalog);
+  qv::preparerDefautsPrix();
+  EXPECT_EQ(qv::DEFAULT_BASE_PRIX(), attendu.basePrix);
+}
+
 }  // namespace
