@@ -225,10 +225,19 @@ constexpr int UNITE_INCONNUE = -2;
 
 IndexCatalogue indexerCatalogue(const json::Value& catalogue) {
   IndexCatalogue index;
-  if (!catalogue.isArray()) return index;
-  for (const json::Value& a : catalogue.items()) {
+  indexerCatalogue(index, catalogue, SIZE_MAX);
+  return index;
+}
+
+bool indexerCatalogue(IndexCatalogue& index, const json::Value& catalogue, std::size_t n) {
+  if (!catalogue.isArray()) return true;
+  const auto& articles = catalogue.items();
+  const std::size_t fin = index.articlesLus + std::min(std::max<std::size_t>(n, 1),
+                                                       articles.size() - std::min(articles.size(), index.articlesLus));
+  for (; index.articlesLus < fin; ++index.articlesLus) {
+    const json::Value& a = articles[index.articlesLus];
     if (!a.isObject()) continue;
-    const int n = static_cast<int>(index.entrees.size());
+    const int k = static_cast<int>(index.entrees.size());
     index.entrees.push_back(&a);
     const std::string u = _uniteNorm(champTexte(a["unite"]));
     index.unites.push_back(u.empty() ? UNITE_ABSENTE : numeroDe(index.dictionnaireUnites, u));
@@ -236,11 +245,11 @@ IndexCatalogue indexerCatalogue(const json::Value& catalogue) {
     const std::vector<std::string> mots = _motsCles(champTexte(a["titre"]));
     index.nbMots.push_back(static_cast<int>(mots.size()));
     for (const std::string& m : mots) {
-      ajouterA(index.articlesDuMot, numeroDe(index.dictionnaire, m), n);
-      if (m.size() >= 5) ajouterA(index.articlesDuPrefixe, numeroDe(index.dictionnairePrefixes, m.substr(0, 5)), n);
+      ajouterA(index.articlesDuMot, numeroDe(index.dictionnaire, m), k);
+      if (m.size() >= 5) ajouterA(index.articlesDuPrefixe, numeroDe(index.dictionnairePrefixes, m.substr(0, 5)), k);
     }
   }
-  return index;
+  return index.articlesLus >= articles.size();
 }
 
 std::vector<CandidatSousDetail> candidatsSousDetail(const IndexCatalogue& index, std::string_view designation,
@@ -394,13 +403,17 @@ ComptesAssociation associerSousDetailsDCE(State& s) {
   return c;
 }
 
-namespace {
-
-void listerLignesAEstimer(PasseAssociation& p, const State& s) {
-  if (!s.sections.isArray()) return;
-  const auto& lots = s.sections.items();
-  for (std::size_t i = 0; i < lots.size(); ++i) {
-    const json::Value& lot = lots[i];
+bool preparerAssociation(PasseAssociation& p, const State& s, std::size_t n) {
+  if (p.listee) return true;
+  if (!p.indexee) {
+    p.indexee = indexerCatalogue(p.index, s.catalog, n);
+    return false;
+  }
+  const std::size_t nLots = s.sections.isArray() ? s.sections.size() : 0;
+  const std::size_t fin = p.lotsListes + std::min(std::max<std::size_t>(n, 1), nLots - std::min(nLots, p.lotsListes));
+  for (; p.lotsListes < fin; ++p.lotsListes) {
+    const std::size_t i = p.lotsListes;
+    const json::Value& lot = s.sections[i];
     if (!lot.isObject()) continue;
     const json::Value* lignes = lot.find("lignes");
     if (!lignes || !lignes->isArray()) continue;
@@ -413,27 +426,31 @@ void listerLignesAEstimer(PasseAssociation& p, const State& s) {
       p.familles.push_back(famille);
     }
   }
+  if (p.lotsListes < nLots) return false;
   p.resultats.reserve(p.lignes.size());
+  p.listee = true;
+  return true;
 }
-
-}  // namespace
 
 PasseAssociation commencerAssociation(const State& s) {
   PasseAssociation p;
   p.catalogue = std::make_unique<json::Value>(s.catalog);
   p.index = indexerCatalogue(*p.catalogue);
-  listerLignesAEstimer(p, s);
+  p.indexee = true;
+  preparerAssociation(p, s, SIZE_MAX);
   return p;
 }
 
-PasseAssociation commencerAssociationSurPlace(const State& s) {
+PasseAssociation commencerAssociationSurPlace(const State& s, bool preparer) {
   PasseAssociation p;
-  p.index = indexerCatalogue(s.catalog);
-  listerLignesAEstimer(p, s);
+  if (preparer) {
+    while (!preparerAssociation(p, s, SIZE_MAX)) {
+    }
+  }
   return p;
 }
 
-bool associationFinie(const PasseAssociation& p) { return p.resultats.size() >= p.lignes.size(); }
+bool associationFinie(const PasseAssociation& p) { return p.listee && p.resultats.size() >= p.lignes.size(); }
 
 namespace {
 
@@ -447,6 +464,7 @@ const json::Value* ligneA(const State& s, const PositionLigne& pos) {
 }  // namespace
 
 bool avancerAssociation(PasseAssociation& p, const State& s, std::size_t n) {
+  if (!p.listee) return false;
   const std::size_t fin = p.resultats.size() + std::min(std::max<std::size_t>(n, 1), p.lignes.size() - p.resultats.size());
   while (p.resultats.size() < fin) {
     const std::size_t k = p.resultats.size();

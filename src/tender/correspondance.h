@@ -61,8 +61,13 @@ struct IndexCatalogue {
   std::unordered_map<std::string, int> dictionnairePrefixes;
   std::vector<std::vector<int>> articlesDuMot;      // by word number
   std::vector<std::vector<int>> articlesDuPrefixe;  // by prefix number, each article once
+  std::size_t articlesLus = 0;  // of the catalogue, indexed a few at a time
 };
 IndexCatalogue indexerCatalogue(const json::Value& catalogue);
+// The same a few articles at a time: indexes up to `n` more articles of
+// `catalogue` (at least one; the same catalogue, unchanged, at each call),
+// true once every one is.
+bool indexerCatalogue(IndexCatalogue& index, const json::Value& catalogue, std::size_t n);
 
 struct CandidatSousDetail {
   const json::Value* entree;
@@ -139,12 +144,22 @@ struct PasseAssociation {
   std::vector<int> familles;          // the family of each one's lot
   std::vector<SousDetailApplique> resultats;  // of lignes[0, resultats.size())
   ComptesAssociation comptes;
+  // The catalogue indexed, then the lines listed lot by lot
+  // (preparerAssociation), before any line is priced.
+  bool indexee = false;
+  std::size_t lotsListes = 0;
+  bool listee = false;
 };
 PasseAssociation commencerAssociation(const State& s);
 // The same reading the catalogue of `s` where it is, without a copy: for a
 // quote that nothing but the pass touches until its end (the import's new
 // quote), whose catalogue the index and the results then point into.
-PasseAssociation commencerAssociationSurPlace(const State& s);
+// Without `preparer`, its catalogue is not indexed nor its lines listed yet:
+// preparerAssociation does it a little at a time (up to `n` articles of the
+// catalogue, or up to `n` lots, at least one), true once all is done; the
+// pass prices nothing before.
+PasseAssociation commencerAssociationSurPlace(const State& s, bool preparer = true);
+bool preparerAssociation(PasseAssociation& p, const State& s, std::size_t n);
 bool associationFinie(const PasseAssociation& p);
 // Prices up to `n` more lines (at least one) of `s`, the quote the pass
 // began on, unchanged since; true once every line is priced.

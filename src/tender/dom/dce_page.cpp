@@ -50,10 +50,11 @@ std::string maintenantIso() {
   return val::global("Date").new_().call<std::string>("toISOString");
 }
 
-// Rows drawn with the report: the first screens. The others are drawn as
+// Rows drawn with the report: the first screen and a margin (a task of
+// tens of milliseconds at most for a tender of any size). The others are drawn as
 // they come near the view (ui/dom/lignes_visibles.h), so that a report of
 // any length is on screen, scrolls and closes at once.
-constexpr std::size_t LIGNES_PREMIER_DESSIN = 2 * dom::LignesVisibles::MARGE;
+constexpr std::size_t LIGNES_PREMIER_DESSIN = dom::LignesVisibles::MARGE;
 
 // What the report's rows are drawn from, computed once per drawing of the
 // report rather than for every piece: the listed lines, the catalogue's
@@ -118,8 +119,10 @@ constexpr double DUREE_ETAPE_MS = 40;
 // looks at the clock.
 constexpr std::size_t LIGNES_ENTRE_MESURES = 4;
 constexpr std::size_t LIGNES_MESUREES_ENTRE_MESURES = 64;
-// Articles of the tender taken into the new quote between two looks.
+// Articles of the tender taken into the new quote between two looks, and
+// catalogue articles indexed or lots listed by the pass.
 constexpr std::size_t ARTICLES_ENTRE_MESURES = 64;
+constexpr std::size_t PREPARES_ENTRE_MESURES = 8;
 // A tender of at most this many articles is imported in the call that
 // reads it, when a step is enough: its text is read in a few
 // milliseconds. A larger one begins in the next task.
@@ -167,9 +170,15 @@ bool avancerPasse(PasseEnCours& p, double debut) {
       if (!resteDuTemps()) return false;
     }
     if (!resteDuTemps()) return false;
-    p.passe = commencerAssociationSurPlace(*p.import->devis);
-    p.lignes = p.passe.lignes.size();
+    p.passe = commencerAssociationSurPlace(*p.import->devis, false);
     p.passeCommencee = true;
+  }
+  if (p.import && !p.passe.listee) {
+    // The catalogue indexed and the lines listed a little at a time.
+    while (!preparerAssociation(p.passe, *p.import->devis, PREPARES_ENTRE_MESURES)) {
+      if (!resteDuTemps()) return false;
+    }
+    p.lignes = p.passe.lignes.size();
     if (!resteDuTemps()) return false;
   }
   while (!associationFinie(p.passe)) {

@@ -272,10 +272,18 @@ TEST(PasseAssociation, ImportEnTroisTempsCommeEnUn) {
       // The new quote's lines taken a few articles at a time too.
       while (!construireImportDCE(import, taille)) {
       }
-      PasseAssociation p = commeLaPage ? commencerAssociationSurPlace(*import.devis) : commencerAssociation(*import.devis);
+      PasseAssociation p =
+          commeLaPage ? commencerAssociationSurPlace(*import.devis, false) : commencerAssociation(*import.devis);
       if (commeLaPage) {
         // No copy: the index points into the new quote's catalogue.
         EXPECT_TRUE(p.catalogue == nullptr);
+        // Nothing priced before its catalogue is indexed and its lines
+        // listed, a few articles and lots at a time.
+        EXPECT_FALSE(avancerAssociation(p, *import.devis, taille));
+        EXPECT_FALSE(associationFinie(p));
+        EXPECT_TRUE(p.resultats.empty());
+        while (!preparerAssociation(p, *import.devis, taille)) {
+        }
         EXPECT_EQ(p.index.entrees.front(), &import.devis->catalog.items().front());
       }
       while (!avancerAssociation(p, *import.devis, taille)) {
