@@ -13,7 +13,11 @@
 //   - floor of the first screen: the same read, JSON.parse of the text, and
 //     the same first-screen markup (the lots' container and the recap as the
 //     product left them at its first screen) set by innerHTML into the same
-//     elements, until the paint; and the ratio of the two;
+//     elements, until the paint; measured in a page of its own opened as the
+//     product's was (the engine's first text decoding, parse, styles and
+//     fonts of the quote's texts paid as the product pays them), and again
+//     in the product's page after it (all of that already warm: a floor
+//     lower than the product's own start); the ratio to each;
 //   - product, whole quote: from the same start until the paint after every
 //     lot is in the page (far lots light, as the product draws them);
 //   - plain input table: a table of the same 20,000 rows (number, four text
@@ -25,7 +29,8 @@
 //     longest task of the page's main thread from a trace of the run (the
 //     engine's own tasks included, which Long Tasks does not report: its
 //     form autofill walking the page's form controls), with how many took
-//     over 50 and 100 ms;
+//     over 50 and 100 ms, by the clock and by the thread's own time (what
+//     is left when a busy machine's other processes hold the processor);
 //   - the fields in the lots, and the page's elements and nodes, once the
 //     whole quote is drawn.
 // Left out: the network and the service (the text is in the page already),
@@ -43,28 +48,19 @@ const LIGNES = 20;
 
 async function mesurer(moteur) {
   const { ouvrirEditeur } = await import('../support/editeur.mjs');
-  const { page, navigateur, fermer } = await ouvrirEditeur(moteur);
+  const ouverte = await ouvrirEditeur(moteur);
+  const { page, navigateur } = ouverte;
+  let { fermer } = ouverte;
   // Chromium: every task of the page's main thread, from a trace (its
   // top-level tasks and the page's marks only, which costs the page little).
   const trace = moteur === 'chromium' && typeof navigateur.startTracing === 'function';
   try {
     if (trace) await navigateur.startTracing(page, { categories: ['toplevel', 'blink.user_timing'] });
-    const m = await page.evaluate(async ({ LOTS, LIGNES }) => {
+    const texteDevis = JSON.stringify(devis(await page.evaluate(() => window.QUILVOR_APP.serializeState())));
+    const m = await page.evaluate(async ({ texte }) => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
-      const doc = structuredClone(base);
-      let id = 1000;
-      doc.sections = [];
-      for (let s = 0; s < LOTS; s++) {
-        const lignes = [];
-        for (let l = 0; l < LIGNES; l++) {
-          lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
-            quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
-        }
-        doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
-          tvaMotif: '', blocId: null, lignes });
-      }
-      const texte = JSON.stringify(doc);
+      const doc = JSON.parse(texte);
       // The answer's body read as text (the page's policy allows no fetch
       // of a blob: address, and the network is left out on both sides).
       const corps = new Blob([texte], { type: 'application/json' });
@@ -150,14 +146,65 @@ async function mesurer(moteur) {
       await peinture();
       r.tableSimple = performance.now() - t0;
       table.remove();
+      r.premierEcranBalisage = premierEcran;
       return r;
-    }, { LOTS, LIGNES });
+    }, { texte: texteDevis });
     if (trace) Object.assign(m, tachesDeLaTrace(JSON.parse(await navigateur.stopTracing()).traceEvents));
+    const balisage = m.premierEcranBalisage;
+    delete m.premierEcranBalisage;
+    await fermer();
+    fermer = null;
+    m.plancherPremierEcranFroid = await plancherFroid(moteur, texteDevis, balisage);
     // The machine's load average (1 minute) once the build's round is done.
     m.chargeMachine = os.loadavg()[0];
-    m.ratioPremierEcran = m.premierEcran / m.plancherPremierEcran;
+    m.ratioPremierEcran = m.premierEcran / m.plancherPremierEcranFroid;
+    m.ratioPremierEcranChaud = m.premierEcran / m.plancherPremierEcran;
     m.ratioToutDessine = m.toutDessine / m.tableSimple;
     console.log(JSON.stringify(m));
+  } finally {
+    if (fermer) await fermer();
+  }
+}
+
+// The quote measured: LOTS lots of LIGNES lines on the page's blank quote
+// `base`.
+function devis(base) {
+  const doc = structuredClone(base);
+  let id = 1000;
+  doc.sections = [];
+  for (let s = 0; s < LOTS; s++) {
+    const lignes = [];
+    for (let l = 0; l < LIGNES; l++) {
+      lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
+        quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
+    }
+    doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
+      tvaMotif: '', blocId: null, lignes });
+  }
+  return doc;
+}
+
+// The floor of the first screen in a page of its own, opened as the
+// product's was and idle the same frames before: the text read, parsed, the
+// product's first-screen markup set, until the paint.
+async function plancherFroid(moteur, texte, balisage) {
+  const { ouvrirEditeur } = await import('../support/editeur.mjs');
+  const { page, fermer } = await ouvrirEditeur(moteur);
+  try {
+    return await page.evaluate(async ({ texte, balisage }) => {
+      const corps = new Blob([texte], { type: 'application/json' });
+      const tache = globalThis.scheduler?.postTask ? (f) => scheduler.postTask(f, { priority: 'user-blocking' }) : (f) => setTimeout(f, 0);
+      const peinture = () => new Promise((ok) => requestAnimationFrame(() => tache(ok)));
+      for (let i = 0; i < 5; i++) await peinture();
+      const t0 = performance.now();
+      const lu = JSON.parse(await new Response(corps).text());
+      document.getElementById('sectionsContainer').innerHTML = balisage.lots;
+      document.getElementById('recapSections').innerHTML = balisage.recap;
+      await peinture();
+      const t = performance.now() - t0;
+      if (!lu.sections) throw new Error('texte illisible');
+      return t;
+    }, { texte, balisage });
   } finally {
     await fermer();
   }
@@ -174,12 +221,17 @@ function tachesDeLaTrace(evenements) {
   const taches = evenements.filter((e) => e.ph === 'X' && e.pid === debut.pid && e.tid === debut.tid
     && e.name === 'ThreadControllerImpl::RunTask' && e.ts >= debut.ts && e.ts <= fin.ts);
   const ms = (e) => e.dur / 1000;
+  // The thread's own time in the task (its wall time when not given).
+  const fil = (e) => (e.tdur ?? e.dur) / 1000;
   const autofill = taches.filter((e) => /autofill/i.test(JSON.stringify(e.args || {})));
   return {
     tacheMaxTrace: Math.max(0, ...taches.map(ms)),
+    tacheMaxFil: Math.max(0, ...taches.map(fil)),
     tacheMaxAutofill: Math.max(0, ...autofill.map(ms)),
     taches50: taches.filter((e) => ms(e) > 50).length,
     taches100: taches.filter((e) => ms(e) > 100).length,
+    taches50Fil: taches.filter((e) => fil(e) > 50).length,
+    taches100Fil: taches.filter((e) => fil(e) > 100).length,
   };
 }
 
@@ -190,8 +242,10 @@ if (process.argv[2] === '--mesurer') {
   const mesures = alterner(ici, { tours, moteurs, dists });
   const libelles = {
     premierEcran: ['lecture + loadFromText → premier écran peint', 'ms'],
-    plancherPremierEcran: ['lecture + JSON.parse + même balisage (innerHTML)', 'ms'],
+    plancherPremierEcranFroid: ['lecture + JSON.parse + même balisage (innerHTML), page neuve', 'ms'],
     ratioPremierEcran: ['  premier écran / plancher', '×'],
+    plancherPremierEcran: ['le même plancher dans la page du produit, après lui', 'ms'],
+    ratioPremierEcranChaud: ['  premier écran / ce plancher (déjà chaud)', '×'],
     toutDessine: ['lecture + loadFromText → tous les lots peints', 'ms'],
     tableSimple: ['table simple de 20 000 lignes de champs, peinte', 'ms'],
     ratioToutDessine: ['  devis entier / table simple', '×'],
@@ -201,6 +255,9 @@ if (process.argv[2] === '--mesurer') {
     tacheMaxAutofill: ['  dont plus longue tâche d’autofill du moteur', 'ms'],
     taches50: ['  tâches de plus de 50 ms (trace)', ''],
     taches100: ['  tâches de plus de 100 ms (trace)', ''],
+    tacheMaxFil: ['  plus longue tâche en temps du fil (trace)', 'ms'],
+    taches50Fil: ['  tâches de plus de 50 ms de temps du fil', ''],
+    taches100Fil: ['  tâches de plus de 100 ms de temps du fil', ''],
     champs: ['champs <input> dans les lots, tout dessiné', ''],
     legers: ['champs légers <qv-champ>, tout dessiné', ''],
     chargeMachine: ['charge moyenne de la machine (1 min)', ''],

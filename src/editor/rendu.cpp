@@ -21,6 +21,9 @@ namespace {
 constexpr std::size_t HAUTEUR_LOT_PLIE = 40;
 constexpr std::size_t HAUTEUR_LOT_VIDE = 110;
 constexpr std::size_t HAUTEUR_LIGNE = 32;
+// A recap's row on one line, a building's head (its top margin included).
+constexpr std::size_t HAUTEUR_RANG_RECAP = 24;
+constexpr std::size_t HAUTEUR_TETE_RECAP = 30;
 
 // The text a field shows, as a view: a string field read in place (most of
 // a quote's fields), any other value written into `tampon`.
@@ -545,9 +548,24 @@ std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviT
   return changes;
 }
 
+std::size_t elementsRecap(std::size_t rangs) {
+  return rangs > kRangsParGroupeRecap ? (rangs + kRangsParGroupeRecap - 1) / kRangsParGroupeRecap : rangs;
+}
+
 std::string recapHTML(const std::vector<RangRecap>& rangs) {
   std::string h;
-  for (const RangRecap& r : rangs) {
+  const bool groupes = elementsRecap(rangs.size()) != rangs.size();
+  for (std::size_t i = 0; i < rangs.size(); ++i) {
+    const RangRecap& r = rangs[i];
+    if (groupes && i % kRangsParGroupeRecap == 0) {
+      if (i > 0) b::fermer(h, "div");
+      // Its height until the page lays it out: a line per row.
+      std::size_t estimee = 0;
+      for (std::size_t k = i; k < rangs.size() && k < i + kRangsParGroupeRecap; ++k)
+        estimee += rangs[k].genre == RangRecap::Genre::TeteBloc ? HAUTEUR_TETE_RECAP : HAUTEUR_RANG_RECAP;
+      b::ouvrir(h, "div", {{"class", "recap-groupe"},
+                           {"style", "contain-intrinsic-height:auto " + std::to_string(estimee) + "px"}});
+    }
     if (r.genre == RangRecap::Genre::TeteBloc) {
       b::element(h, "div", {{"class", "recap-bloc-head"}}, r.libelle);
     } else {
@@ -557,6 +575,7 @@ std::string recapHTML(const std::vector<RangRecap>& rangs) {
       b::fermer(h, "div");
     }
   }
+  if (groupes) b::fermer(h, "div");
   return h;
 }
 

@@ -62,8 +62,15 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux);
 // building's subtotal; the indexes of the rows that changed.
 std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviTotaux& totaux,
                                      std::size_t indexSection);
-// Markup of the rows, and of one row's two parts as placed in it.
+// Markup of the rows, and of one row's two parts as placed in it. A long
+// recap (more than kRangsParGroupeRecap rows) holds its rows in groups of
+// that many, each laid out by the page only near the screen
+// (content-visibility), its height estimated meanwhile.
+constexpr std::size_t kRangsParGroupeRecap = 50;
 std::string recapHTML(const std::vector<RangRecap>& rangs);
+// The elements the recap's markup puts in its box for that many rows: the
+// rows, or their groups.
+std::size_t elementsRecap(std::size_t rangs);
 std::string recapHTML(const State& s);
 // The detail of the tax by rate when the lots have several rates: one line
 // of text per rate (none with a single rate), and their markup under a title.

@@ -138,8 +138,9 @@ constexpr std::size_t LIGNES_TACHE_MIN = 20;
 constexpr std::size_t LIGNES_TACHE_MAX = 2000;
 // And at most this much markup per task, whatever the pace: the page's
 // parsing of it, and the layout that follows, grow with its size and
-// vary with the machine's load more than the module's writing does.
-constexpr std::size_t OCTETS_TACHE_MAX = 192 * 1024;
+// vary with the machine's load more than the module's writing does (about
+// 50 ms of parsing for 192 KB in Chromium on a busy machine).
+constexpr std::size_t OCTETS_TACHE_MAX = 96 * 1024;
 // Lines drawn at once when a quote is loaded: a tall screen's worth, so that
 // what the user sees first costs the page little more than reading the
 // document.

@@ -106,6 +106,18 @@ void afficherTvaParTaux(const Totaux& t) {
 
 void texteSiChange(const char* id, const std::string& t) { texteEnPlace(d::el(id), t); }
 
+// Whether the recap's box holds the elements of `rangs` rows as drawn.
+bool recapDessine(const val& zone, std::size_t rangs) {
+  return zone["childElementCount"].as<std::size_t>() == elementsRecap(rangs);
+}
+
+// The row at position k of a recap of `rangs` rows as drawn (in its group
+// in a long recap).
+val rangDessine(const val& zone, std::size_t k, std::size_t rangs) {
+  if (elementsRecap(rangs) == rangs) return zone["children"][k];
+  return zone["children"][k / kRangsParGroupeRecap]["children"][k % kRangsParGroupeRecap];
+}
+
 }  // namespace
 
 // A figure shown by an element, written into the element's only text node
@@ -155,19 +167,17 @@ void signalerRemise() {
 void afficherRecap(std::vector<RangRecap> rangs) {
   val zone = d::el("recapSections");
   if (!d::existe(zone)) return;
-  bool memeForme = rangs.size() == recapAffiche.size() &&
-                   zone["childElementCount"].as<std::size_t>() == rangs.size();
+  bool memeForme = rangs.size() == recapAffiche.size() && recapDessine(zone, rangs.size());
   for (std::size_t i = 0; memeForme && i < rangs.size(); ++i) {
     memeForme = rangs[i].genre == recapAffiche[i].genre;
   }
   if (!memeForme) {
     d::html(zone, recapHTML(rangs));
   } else {
-    val enfants = zone["children"];
     for (std::size_t i = 0; i < rangs.size(); ++i) {
       const RangRecap& avant = recapAffiche[i];
       if (rangs[i].libelle != avant.libelle || rangs[i].montant != avant.montant)
-        ecrireRangRecap(enfants[i], avant, rangs[i]);
+        ecrireRangRecap(rangDessine(zone, i, rangs.size()), avant, rangs[i]);
     }
   }
   recapAffiche = std::move(rangs);
@@ -189,14 +199,13 @@ void differerRecap() {
 void afficherRecapLot(std::size_t indexSection) {
   if (recapEnAttente) return;
   val zone = d::el("recapSections");
-  if (!d::existe(zone) || zone["childElementCount"].as<std::size_t>() != recapAffiche.size()) {
+  if (!d::existe(zone) || !recapDessine(zone, recapAffiche.size())) {
     afficherRecap(rangsRecap(etat(), suivi));
     return;
   }
   // Only amounts change there.
-  val enfants = zone["children"];
   for (std::size_t k : majRecapLot(recapAffiche, suivi, indexSection))
-    texteEnPlace(enfants[k]["lastElementChild"], recapAffiche[k].montant);
+    texteEnPlace(rangDessine(zone, k, recapAffiche.size())["lastElementChild"], recapAffiche[k].montant);
 }
 
 void oublierMentionsTva() { dernierTvaExtra.clear(); }

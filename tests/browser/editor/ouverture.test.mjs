@@ -43,14 +43,15 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
     champ.focus();
     champ.value = '7';
     champ.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: '7' }));
-    // Every lot and the recap drawn.
-    while (conteneur.childElementCount < LOTS || recap.childElementCount < LOTS) await image();
+    // Every lot and the recap drawn (a long recap's rows in groups).
+    const rangs = () => recap.querySelectorAll('.recap-row');
+    while (conteneur.childElementCount < LOTS || rangs().length < LOTS) await image();
     await image();
     r.champ = [document.activeElement === champ, champ.isConnected, champ.value];
     r.quantite = app.serializeState().sections[0].lignes[0].quantite;
     r.totalLot = conteneur.querySelector('[data-role="sectiontotal"][data-sec="lot0"]').textContent;
-    r.rangLot = recap.firstElementChild.lastElementChild.textContent;
-    r.rangDernier = recap.lastElementChild.textContent;
+    r.rangLot = rangs()[0].lastElementChild.textContent;
+    r.rangDernier = rangs()[LOTS - 1].textContent;
     r.totalFin = document.getElementById('totalHT').textContent;
     // Light lots: their fields and buttons as text of the same boxes.
     const lots = [...conteneur.children];
@@ -89,7 +90,55 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
   await page.waitForFunction(() => !document.querySelector('#sectionsContainer > .section:last-child qv-bouton'));
   await page.click('#sectionsContainer > .section:last-child [data-action="removeLine"][data-line="l299_19"]');
   await page.waitForFunction(() => window.QUILVOR_APP.serializeState().sections[299].lignes.length === 19);
-  assert.match(await page.evaluate(() => document.querySelector('#recapSections').lastElementChild.lastElementChild.textContent), /^380,00\s€$/);
+  assert.match(await page.evaluate(() => [...document.querySelectorAll('#recapSections .recap-row')].at(-1).lastElementChild.textContent), /^380,00\s€$/);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// A long recap holds its rows in groups, each laid out by the page only near
+// the screen and at its estimated height until then: far below the lots, a
+// thousand rows laid out at once took the frame after the first screen, and
+// were moved again at each piece of lots drawn above them.
+test('récapitulatif d’un grand devis : rangs par groupes, dessinés près de l’écran seulement, à leur hauteur estimée, montants à jour', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.evaluate(({ LOTS, LIGNES }) => {
+    const doc = window.QUILVOR_APP.serializeState();
+    doc.sections = Array.from({ length: LOTS }, (_, s) => ({
+      id: 'lot' + s, numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null, tvaMotif: '', blocId: null,
+      lignes: Array.from({ length: LIGNES }, (_, l) => ({
+        id: `l${s}_${l}`, designation: `Ouvrage ${s}.${l}`, unite: 'm²', quantite: '2', pu: '10', sousDetail: null,
+      })),
+    }));
+    window.QUILVOR_APP.loadFromText(JSON.stringify(doc));
+  }, { LOTS, LIGNES });
+  await page.waitForFunction((n) => document.querySelectorAll('#recapSections .recap-row').length === n
+    && document.getElementById('sectionsContainer').childElementCount === n, LOTS);
+  // Each group: whether its rows are laid out, its height, its estimate.
+  const groupes = () => page.$$eval('#recapSections > *', (l) => l.map((g) => ({
+    forme: `${g.className} ${g.childElementCount}`,
+    dessine: g.firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
+    hauteur: g.getBoundingClientRect().height,
+    estimee: Number(/auto (\d+)px/.exec(g.style.containIntrinsicHeight)?.[1]),
+  })));
+  const loin = await groupes();
+  assert.deepEqual(loin.map((g) => g.forme), Array(LOTS / 50).fill('recap-groupe 50'));
+  assert.deepEqual(loin.map((g) => g.dessine), Array(LOTS / 50).fill(false));
+  assert.ok(loin.every((g) => g.hauteur === g.estimee), JSON.stringify(loin));
+  // Scrolled to: the groups on screen are laid out, at the height estimated
+  // (rows of one line), so that nothing moves under the user's eyes.
+  await page.evaluate(() => document.querySelector('#recapSections > :nth-child(3)').scrollIntoView());
+  await page.waitForFunction(() => document.querySelector('#recapSections > :nth-child(3) > .recap-row').checkVisibility({ contentVisibilityAuto: true }));
+  const pres = await groupes();
+  assert.ok(pres[2].dessine && !pres[5].dessine, JSON.stringify(pres));
+  assert.deepEqual(pres.map((g) => g.hauteur), loin.map((g) => g.estimee));
+  // A quantity typed in a lot of the middle: its row, 20th of the third
+  // group, and the total.
+  await page.evaluate(() => document.querySelector('.section[data-sec="lot119"]').scrollIntoView());
+  await page.fill('input[data-field="quantite"][data-line="l119_0"]', '7');
+  await page.waitForFunction(() => /450,00/.test(document.querySelector('#recapSections > :nth-child(3) > :nth-child(20)').textContent));
+  assert.match(await page.textContent('#recapSections > :nth-child(3) > :nth-child(20)'), /^Lot 120 — Lot 120 \(TVA 20\s%\)450,00\s€$/);
+  assert.match(await page.textContent('#recapSections > :nth-child(3) > :nth-child(19)'), /^Lot 119 — Lot 119 \(TVA 10\s%\)400,00\s€$/);
+  assert.match(await page.textContent('#totalHT'), /^120\s050,00\s€$/);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -90,6 +90,43 @@ TEST(RenduLots, PlieRenommageEtTauxPropre) {
   EXPECT_NE(h.find("class=\"sec-tva propre\" data-role=\"sectiontva\" data-sec=\"s2\" list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"5,5\""), std::string::npos);
 }
 
+// A long recap holds its rows in groups of kRangsParGroupeRecap, each with
+// its height estimated from its rows (a building's head taller); a short
+// one holds its rows directly, as before.
+TEST(RenduLots, RecapLongParGroupes) {
+  struct Cas {
+    std::size_t rangs;
+    std::size_t elements;
+    std::vector<std::string> estimees;  // each group's, in order
+  };
+  const std::vector<Cas> cas = {
+      {2, 2, {}},
+      {kRangsParGroupeRecap, kRangsParGroupeRecap, {}},
+      {kRangsParGroupeRecap + 1, 2, {"1206", "24"}},
+      {120, 3, {"1206", "1200", "480"}},
+  };
+  for (const Cas& c : cas) {
+    std::vector<RangRecap> rangs(c.rangs);
+    for (std::size_t i = 0; i < c.rangs; ++i) {
+      rangs[i].libelle = "Lot " + std::to_string(i + 1);
+      rangs[i].montant = std::to_string(i) + ",00 €";
+    }
+    // A building's head first.
+    rangs[0].genre = RangRecap::Genre::TeteBloc;
+    EXPECT_EQ(elementsRecap(c.rangs), c.elements) << c.rangs;
+    const std::string h = recapHTML(rangs);
+    EXPECT_EQ(compte(h, "class=\"recap-groupe\""), c.estimees.size()) << c.rangs;
+    std::vector<std::string> estimees;
+    const std::regex style("contain-intrinsic-height:auto (\\d+)px");
+    for (std::sregex_iterator i(h.begin(), h.end(), style), fin; i != fin; ++i) estimees.push_back((*i)[1]);
+    EXPECT_EQ(estimees, c.estimees) << c.rangs;
+    // Every row once, in order, the last one last.
+    EXPECT_EQ(compte(h, "class=\"recap-row\""), c.rangs - 1) << c.rangs;
+    const std::string dernier = "<span>" + std::to_string(c.rangs - 1) + ",00 €</span></div>";
+    EXPECT_EQ(h.rfind(dernier) + dernier.size() + (c.estimees.empty() ? 0 : 6), h.size()) << c.rangs;
+  }
+}
+
 TEST(RenduLots, BatimentsEtRecap) {
   State s = devisDeuxLots();
   s.multiBlocs = true;
