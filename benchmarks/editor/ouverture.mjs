@@ -57,7 +57,7 @@ async function mesurer(moteur) {
   try {
     if (trace) await navigateur.startTracing(page, { categories: ['toplevel', 'blink.user_timing'] });
     const texteDevis = JSON.stringify(devis(await page.evaluate(() => window.QUILVOR_APP.serializeState())));
-    const m = await page.evaluate(async ({ texte }) => {
+    const m = await page.evaluate(async ({ texte, LOTS }) => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
       const doc = JSON.parse(texte);
@@ -148,7 +148,7 @@ async function mesurer(moteur) {
       table.remove();
       r.premierEcranBalisage = premierEcran;
       return r;
-    }, { texte: texteDevis });
+    }, { texte: texteDevis, LOTS });
     if (trace) Object.assign(m, tachesDeLaTrace(JSON.parse(await navigateur.stopTracing()).traceEvents));
     const balisage = m.premierEcranBalisage;
     delete m.premierEcranBalisage;
