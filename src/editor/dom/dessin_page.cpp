@@ -107,23 +107,31 @@ std::vector<std::string> lignesTexte(const std::string& texte) {
   return lignes;
 }
 
+// A field of the head given its value when it shows another: setting a
+// field's value, even to the same one, moves its caret, and a list's makes
+// Chromium's form handling walk every field of the page.
+void valeurEntete(const char* id, const std::string& v) {
+  val e = d::el(id);
+  if (d::existe(e) && e["value"].as<std::string>() != v) d::valeur(e, v);
+}
+
 // The quote's own fields and options of the editor's head.
 void renderEntete(State& s) {
   // A quote loaded or started anew has closed the situations window.
   if (!s.fenetres.situationsOuvert) d::html("situationsContainer", "");
-  d::valeur("devisNumero", champTexte(s.devisNumero));
-  d::valeur("dateDevis", champTexte(s.dateDevis));
+  valeurEntete("devisNumero", champTexte(s.devisNumero));
+  valeurEntete("dateDevis", champTexte(s.dateDevis));
   majSelecteurStatut();
-  d::valeur("clientNom", champTexte(s.clientNom));
-  d::valeur("clientAdresse", champTexte(s.clientAdresse));
-  d::valeur("objet", champTexte(s.objet));
-  d::valeur("adresseChantier", champTexte(s.adresseChantier));
-  d::valeur("remise", champTexte(s.remise));
-  d::valeur("tvaRate", champTexte(s.tvaRate));
+  valeurEntete("clientNom", champTexte(s.clientNom));
+  valeurEntete("clientAdresse", champTexte(s.clientAdresse));
+  valeurEntete("objet", champTexte(s.objet));
+  valeurEntete("adresseChantier", champTexte(s.adresseChantier));
+  valeurEntete("remise", champTexte(s.remise));
+  valeurEntete("tvaRate", champTexte(s.tvaRate));
   d::coche("multiBlocsCheck", s.multiBlocs);
   d::afficher("nbBlocsZone", s.multiBlocs);
-  d::valeur("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
-  d::valeur("blocNumerotationSelect", s.blocNumerotation == "parBloc" ? "parBloc" : "continue");
+  valeurEntete("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
+  valeurEntete("blocNumerotationSelect", s.blocNumerotation == "parBloc" ? "parBloc" : "continue");
 }
 
 // Lines drawn in the first task when the lots follow a window drawn first;

@@ -147,7 +147,7 @@ void majSelecteurStatut() {
     d::html(sel, h);
   }
   const Statut& st = statutDe(etat().statut);
-  d::valeur(sel, std::string(st.cle));
+  if (sel["value"].as<std::string>() != st.cle) d::valeur(sel, std::string(st.cle));
   d::style(sel, "fontWeight", "bold");
   d::style(sel, "color", std::string(st.couleur));
   d::style(sel, "borderColor", std::string(st.couleur));
