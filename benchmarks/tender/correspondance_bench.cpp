@@ -57,9 +57,9 @@ double ms(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The rows the page draws with its report (the margin of the rows drawn
-// near the view, ui/dom/lignes_visibles_page.h).
-constexpr std::size_t kLignesPremierDessin = 60;
+// The rows the page draws with its report (twice the margin of the rows
+// drawn near the view, ui/dom/lignes_visibles_page.h).
+constexpr std::size_t kLignesPremierDessin = 120;
 
 // The tender of benchmarks/tender/page.mjs, member for member.
 Value documentDePage(const Value& catalogue, int total) {

@@ -50,11 +50,10 @@ std::string maintenantIso() {
   return val::global("Date").new_().call<std::string>("toISOString");
 }
 
-// Rows drawn with the report: the first screen and a margin (a task of
-// tens of milliseconds at most for a tender of any size). The others are drawn as
+// Rows drawn with the report: the first screens. The others are drawn as
 // they come near the view (ui/dom/lignes_visibles.h), so that a report of
 // any length is on screen, scrolls and closes at once.
-constexpr std::size_t LIGNES_PREMIER_DESSIN = dom::LignesVisibles::MARGE;
+constexpr std::size_t LIGNES_PREMIER_DESSIN = 2 * dom::LignesVisibles::MARGE;
 
 // What the report's rows are drawn from, computed once per drawing of the
 // report rather than for every piece: the listed lines, the catalogue's
