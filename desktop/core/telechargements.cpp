@@ -1,5 +1,7 @@
 #include "core/telechargements.h"
 
+#include "model/json.h"
+
 namespace qv::coquille {
 
 std::string nomTelechargement(std::string_view suggere) {
@@ -37,6 +39,22 @@ std::string cheminTelechargement(const std::string& dossier, const std::string& 
   for (int n = 2; existe(chemin) && n < 100000; ++n)
     chemin = dossier + "/" + base + " (" + std::to_string(n) + ")" + ext;
   return chemin;
+}
+
+std::string messageEchecTelechargement(const std::string& nom, const std::string& raison) {
+  return "Téléchargement impossible : « " + nom + " » — " + raison + ".";
+}
+
+std::string scriptAvisTelechargement(const std::string& adresse, EtapeTelechargement etape,
+                                     const std::string& fichier, const std::string& message) {
+  json::ObjectText detail;
+  detail.member("adresse", json::Value(adresse));
+  detail.member("etat", json::Value(etape == EtapeTelechargement::Debut ? "debut"
+                                    : etape == EtapeTelechargement::Fin ? "fin"
+                                                                        : "echec"));
+  detail.member("fichier", json::Value(fichier));
+  detail.member("message", json::Value(message));
+  return "window.dispatchEvent(new CustomEvent('quilvor-telechargement',{detail:" + detail.take() + "}));";
 }
 
 }  // namespace qv::coquille

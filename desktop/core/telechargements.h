@@ -1,5 +1,6 @@
-// Names of downloaded files: the suggested base name, cleaned, never
-// overwriting a file already there ("nom (2).ext").
+// Downloads of the page: the names of downloaded files (the suggested base
+// name, cleaned, never overwriting a file already there: "nom (2).ext"), and
+// what the page is told of each of its downloads.
 #pragma once
 
 #include <functional>
@@ -16,5 +17,18 @@ std::string nomTelechargement(std::string_view suggere);
 // which `existe` is false.
 std::string cheminTelechargement(const std::string& dossier, const std::string& nom,
                                  const std::function<bool(const std::string&)>& existe);
+
+// Where a download of the page stands, as the page is told.
+enum class EtapeTelechargement { Debut, Fin, Echec };
+
+// The text the user reads when a download ends without its file.
+std::string messageEchecTelechargement(const std::string& nom, const std::string& raison);
+
+// The script that tells the page of its download of `adresse`: an event
+// "quilvor-telechargement" on window with detail { adresse, etat, fichier,
+// message } (desktop/BRIDGE.md, "Downloads"); `fichier` is the file's name
+// in the download folder, `message` the failure's text.
+std::string scriptAvisTelechargement(const std::string& adresse, EtapeTelechargement etape,
+                                     const std::string& fichier, const std::string& message);
 
 }  // namespace qv::coquille

@@ -1,10 +1,8 @@
 #include "shell/coquille.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,16 +24,13 @@
 #include "core/fichiers.h"
 #include "core/pont.h"
 #include "core/secret.h"
-#include "core/telechargements.h"
-#include "model/json.h"
 #include "shell/contexte_web.h"
 #include "shell/crochets.h"
 #include "shell/impression.h"
 #include "shell/nouveau_processus.h"
+#include "shell/telechargements.h"
 
 namespace qv::coquille {
-
-namespace json = qv::json;
 
 extern const TableActifs tableActifsPage;
 
@@ -357,7 +351,7 @@ gboolean surBoiteScript(WebKitWebView*, WebKitScriptDialog* dialogue, gpointer) 
   return TRUE;
 }
 
-// ---- Navigation, new windows, downloads -----------------------------------
+// ---- Navigation and new windows -------------------------------------------
 
 // http and https addresses open in the system's browser, "mailto:" ones in
 // its mail program; nothing else leaves the page.
@@ -417,104 +411,6 @@ GtkWidget* surCreation(WebKitWebView*, WebKitNavigationAction* action, gpointer)
   WebKitURIRequest* req = webkit_navigation_action_get_request(action);
   ouvrirDansNavigateur(webkit_uri_request_get_uri(req));
   return nullptr;
-}
-
-// The user's download folder; empty when it cannot be made.
-std::string dossierTelechargements(int& erreur) {
-  const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::string dossier = d ? d : std::string(g_get_home_dir()) + "/Téléchargements";
-  if (g_mkdir_with_parents(dossier.c_str(), 0755) != 0) {
-    erreur = errno;
-    return {};
-  }
-  return dossier;
-}
-
-std::string raisonSysteme(int erreur) {
-  switch (erreur) {
-    case ENOSPC:
-    case EDQUOT: return "le disque est plein";
-    case EACCES:
-    case EPERM:
-    case EROFS: return "le dossier des téléchargements n'accepte pas d'écriture";
-    case ENOTDIR:
-    case ENOENT: return "le dossier des téléchargements n'existe pas et ne peut pas être créé";
-    default: return std::strerror(erreur);
-  }
-}
-
-// A download that did not end in its file: the partial file goes, the
-// page's status line stops claiming a success, and the user is told.
-void signalerEchecTelechargement(const std::string& nom, const std::string& raison) {
-  const std::string message = "Téléchargement impossible : « " + nom + " » — " + raison + ".";
-  if (g->vue) {
-    // The page names the file in its status line when it hands it over.
-    std::string script = "(function(n,m){var e=document.getElementById('saveMsg');"
-                         "if(e&&e.textContent.indexOf(n)>=0)e.textContent=m;})(" +
-                         json::stringify(json::Value(nom)) + "," + json::stringify(json::Value(message)) + ");";
-    webkit_web_view_evaluate_javascript(g->vue, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  boiteMessage(message, "error", false, [](bool) {});
-}
-
-gboolean surDestination(WebKitDownload* telechargement, gchar* suggere, gpointer) {
-  const std::string nom = nomTelechargement(suggere ? suggere : "");
-  g_object_set_data_full(G_OBJECT(telechargement), "quilvor-nom", g_strdup(nom.c_str()), g_free);
-  int erreur = 0;
-  std::string dossier = dossierTelechargements(erreur);
-  // The name is reserved by creating the file, so that two downloads of the
-  // same name never share it and no earlier file is ever replaced.
-  std::string chemin;
-  for (int essai = 0; !dossier.empty() && essai < 50; ++essai) {
-    chemin = cheminTelechargement(dossier, nom, [](const std::string& p) {
-      struct stat st;
-      return ::lstat(p.c_str(), &st) == 0;
-    });
-    int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    erreur = errno;
-    chemin.clear();
-    if (erreur != EEXIST) break;  // another name would fail the same way
-  }
-  if (chemin.empty()) {
-    std::string raison = erreur == EEXIST || erreur == 0 ? "aucun nom libre dans le dossier des téléchargements"
-                                                         : raisonSysteme(erreur);
-    g_object_set_data_full(G_OBJECT(telechargement), "quilvor-raison", g_strdup(raison.c_str()), g_free);
-    webkit_download_cancel(telechargement);
-    return TRUE;
-  }
-  g_object_set_data_full(G_OBJECT(telechargement), "quilvor-chemin", g_strdup(chemin.c_str()), g_free);
-  gchar* uri = g_filename_to_uri(chemin.c_str(), nullptr, nullptr);
-  webkit_download_set_allow_overwrite(telechargement, TRUE);  // only over the reserved, empty file
-  webkit_download_set_destination(telechargement, uri);
-  g_free(uri);
-  return TRUE;
-}
-
-void surEchecTelechargement(WebKitDownload* t, GError* e, gpointer) {
-  // The reserved file is ours: whatever it holds is partial.
-  if (auto* p = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-chemin"))) {
-    ::unlink(p);
-    ::unlink((std::string(p) + ".wkdownload").c_str());
-  }
-  auto* nom = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-nom"));
-  auto* raison = static_cast<const char*>(g_object_get_data(G_OBJECT(t), "quilvor-raison"));
-  std::string pourquoi = raison ? raison : "";
-  if (pourquoi.empty()) {
-    if (e && g_error_matches(e, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
-      pourquoi = "le fichier n'a pas pu être écrit (disque plein ou dossier inaccessible)";
-    else
-      pourquoi = e && e->message ? e->message : "erreur inconnue";
-  }
-  signalerEchecTelechargement(nom ? nom : "", pourquoi);
-}
-
-void surTelechargement(WebKitWebContext*, WebKitDownload* telechargement, gpointer) {
-  g_signal_connect(telechargement, "decide-destination", G_CALLBACK(surDestination), nullptr);
-  g_signal_connect(telechargement, "failed", G_CALLBACK(surEchecTelechargement), nullptr);
 }
 
 // ---- Closing ----------------------------------------------------------------
@@ -677,7 +573,6 @@ void construireApplication(Coquille& c) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, kSchemaPont);
   webkit_web_context_register_uri_scheme(c.contexteWeb, kSchemaLocal, surPageLocale, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(c.contexteWeb, kSchemaPont, surPont, nullptr, nullptr);
-  g_signal_connect(c.contexteWeb, "download-started", G_CALLBACK(surTelechargement), nullptr);
 
   // The bridge initialisation script, then each service's page script, at
   // document start, in the top frame of the local origin only.
@@ -708,6 +603,9 @@ void construireApplication(Coquille& c) {
   // decided before the shell's own rules.
   renouvelerAuRechargement(c.vue, estOrigineLocale, [](WebKitWebView*, unsigned n) { crochets::pageRenouvelee(n); });
   g_signal_connect(c.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
+  telechargements::brancher(c.contexteWeb, c.vue, [](const std::string& message) {
+    boiteMessage(message, "error", false, [](bool) {});
+  });
   g_signal_connect(c.vue, "create", G_CALLBACK(surCreation), nullptr);
   g_signal_connect(c.vue, "script-dialog", G_CALLBACK(surBoiteScript), nullptr);
   g_signal_connect(c.vue, "close", G_CALLBACK(surFermetureVue), nullptr);

@@ -1,8 +1,8 @@
 // Office files saved by the real shell under Xvfb: the real page, signed in
 // against the local service, opens a 120-line quote in 4 lots; Sorties ▸
-// Excel and Sorties ▸ Word, each in a launch of its own, save the quote
-// workbook and the Word client quote into the user's download folder, byte
-// for byte the files that the native writers produce for the same quote.
+// Excel and Sorties ▸ Word save the quote workbook and the Word client
+// quote into the user's download folder, byte for byte the files that the
+// native writers produce for the same quote.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,11 +32,8 @@ before(async () => {
 });
 after(async () => { await service?.arreter(); });
 
-// Once the quote is open: Sorties ▸ `item`, its status line starting with
-// `libelle`. One file per launch: the engine drops a download whose
-// decision is still on its way to the shell when the page asks for the next
-// one, so two files asked for within that moment lose the first.
-function scriptEssai(compte, item, libelle) {
+// Once the quote is open: Sorties ▸ Excel, then Sorties ▸ Word.
+function scriptEssai(compte) {
   return `(() => {
   ${ouvertureSession(compte.jetons, compte.id)}
   const choisir = (item) => {
@@ -60,8 +57,9 @@ function scriptEssai(compte, item, libelle) {
         document.querySelector('[inert]')) return;
     clearInterval(minuterie);
     console.log('ESSAI document\\t' + JSON.stringify(QUILVOR_APP.serializeState()));
-    choisir('${item}');
-    statut('${libelle}');
+    // Word once the workbook is said to be saved, which is once it is written.
+    choisir('excel');
+    statut('Classeur Excel', () => { choisir('word'); statut('Document Word'); });
   }, 200);
 })();`;
 }
@@ -73,44 +71,37 @@ test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans l
   compte.id = crypto.randomUUID();
   await ecrireDevis(service, compte.jetons, compte.id, devis120({ blocId: '' }));
 
-  const sorties = [
-    { item: 'excel', libelle: 'Classeur Excel', fichier: 'QUILVOR_BATI-SUD_03-092026.xlsx', natif: 'devis.xlsx' },
-    { item: 'word', libelle: 'Document Word', fichier: 'DEVIS_BATI-SUD_03-092026.docx', natif: 'devis.docx' },
-  ];
   const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-office-'));
+  fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(compte));
+  const env = environnementEssai(m, path.join(m, 'essai.js'), service);
+  for (const d of ['telechargements', 'natif']) fs.mkdirSync(path.join(m, d));
+  fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
+  const s = lancer(ESSAI, env);
   try {
-    for (const d of ['telechargements', 'natif']) fs.mkdirSync(path.join(m, d));
-    for (const [i, sortie] of sorties.entries()) {
-      const dossier = path.join(m, sortie.item);
-      fs.mkdirSync(dossier);
-      fs.writeFileSync(path.join(dossier, 'essai.js'), scriptEssai(compte, sortie.item, sortie.libelle));
-      const env = environnementEssai(dossier, path.join(dossier, 'essai.js'), service);
-      fs.writeFileSync(path.join(dossier, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
-      const s = lancer(ESSAI, env);
-      try {
-        const doc = await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);
-        const fichier = path.join(m, 'telechargements', sortie.fichier);
-        await attendreQue(() => fs.existsSync(fichier) && ligneEssai(s, 'statut').length === 1, 20000, `${sortie.libelle} enregistré`, s);
-        assert.deepEqual(ligneEssai(s, 'statut'), [`${sortie.libelle} téléchargé : ${sortie.fichier}`]);
-        if (i === 0) {
-          // The same quote through the native writers.
-          fs.writeFileSync(path.join(m, 'natif/doc.json'), doc);
-          fs.writeFileSync(path.join(m, 'natif/societe.json'), SOCIETE);
-          fs.writeFileSync(path.join(m, 'natif/mep.json'), '{}');
-          execFileSync(EXEMPLES, ['doc.json', 'societe.json', 'mep.json', '.'].map((f) => path.join(m, 'natif', f)));
-        }
-        // The shell may still be writing the download: the same bytes as
-        // the native writers' once it has finished.
-        const pareil = () => fs.readFileSync(fichier).equals(fs.readFileSync(path.join(m, 'natif', sortie.natif)));
-        await attendreQue(pareil, 10000, `${sortie.libelle} identique à celui des écrivains natifs`, s);
-        assert.match(execFileSync('unzip', ['-t', fichier], { encoding: 'utf8' }), /No errors detected/);
-      } finally {
-        s.p.kill('SIGUSR1');
-        const fin = await finDans(s, 10000);
-        if (!fin) s.p.kill('SIGKILL');
-      }
-    }
+    const doc = await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);
+    const dl = (n) => path.join(m, 'telechargements', n);
+    const xlsx = dl('QUILVOR_BATI-SUD_03-092026.xlsx');
+    const docx = dl('DEVIS_BATI-SUD_03-092026.docx');
+    await attendreQue(() => fs.existsSync(xlsx) && fs.existsSync(docx) && ligneEssai(s, 'statut').length === 2, 20000, 'fichiers enregistrés', s);
+    assert.deepEqual(ligneEssai(s, 'statut'), [
+      'Classeur Excel téléchargé : QUILVOR_BATI-SUD_03-092026.xlsx',
+      'Document Word téléchargé : DEVIS_BATI-SUD_03-092026.docx',
+    ]);
+    // The same quote through the native writers.
+    fs.writeFileSync(path.join(m, 'natif/doc.json'), doc);
+    fs.writeFileSync(path.join(m, 'natif/societe.json'), SOCIETE);
+    fs.writeFileSync(path.join(m, 'natif/mep.json'), '{}');
+    execFileSync(EXEMPLES, ['doc.json', 'societe.json', 'mep.json', '.'].map((f) => path.join(m, 'natif', f)));
+    // Each status line comes once the shell has written its file: the same
+    // bytes as the native writers'.
+    const pareil = (a, b) => fs.readFileSync(a).equals(fs.readFileSync(path.join(m, 'natif', b)));
+    assert.ok(pareil(xlsx, 'devis.xlsx'), 'classeur identique à celui des écrivains natifs');
+    assert.ok(pareil(docx, 'devis.docx'), 'document Word identique à celui des écrivains natifs');
+    assert.match(execFileSync('unzip', ['-t', docx], { encoding: 'utf8' }), /No errors detected/);
   } finally {
+    s.p.kill('SIGUSR1');
+    const fin = await finDans(s, 10000);
+    if (!fin) s.p.kill('SIGKILL');
     fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -54,8 +54,11 @@ void exporterClasseurXlsx() {
     std::size_t coupees = 0;
     const std::vector<std::uint8_t> octets = construireClasseurXlsx(&coupees);
     const std::string nom = nomFichierClasseurXlsx();
-    enregistrerFichierSortie(nom, octets, std::string(MIME_XLSX), kLibelleClasseur);
-    if (coupees) setSaveMsg(std::string(kLibelleClasseur) + " téléchargé : " + texteIsoleSiBesoin(nom) + messageCellulesCoupees(coupees));
+    if (coupees)
+      downloadBlob(nom, octets, std::string(MIME_XLSX),
+                   std::string(kLibelleClasseur) + " téléchargé : " + texteIsoleSiBesoin(nom) + messageCellulesCoupees(coupees));
+    else
+      enregistrerFichierSortie(nom, octets, std::string(MIME_XLSX), kLibelleClasseur);
   });
 }
 

@@ -539,8 +539,8 @@ void saveAsToComputer() {
       return;
     case FormatCopie::Json: {
       nomDevisFichier = nomFichierDevis();
-      qv::downloadBlob(*nomDevisFichier, texteCopieJson(documentOuvert()), "application/json");
-      qv::setSaveMsg("Copie du devis téléchargée : " + texteIsoleSiBesoin(*nomDevisFichier));
+      qv::downloadBlob(*nomDevisFichier, texteCopieJson(documentOuvert()), "application/json",
+                       "Copie du devis téléchargée : " + texteIsoleSiBesoin(*nomDevisFichier));
       return;
     }
   }

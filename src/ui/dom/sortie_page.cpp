@@ -1,5 +1,6 @@
 #include "ui/dom/sortie_page.h"
 
+#include <emscripten/bind.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/val.h>
 
@@ -29,12 +30,16 @@ void effacerSaveMsg(void* donnees) {
   delete msg;
 }
 
-void telecharger(const std::string& filename, val partie, const std::string& mime) {
+void telecharger(const std::string& filename, val partie, const std::string& mime, const std::string& statut) {
   val options = val::object();
   options.set("type", mime);
   val parties = val::array();
   parties.call<void>("push", partie);
   val blob = val::global("Blob").new_(parties, options);
+  // Inside the desktop shell the files go one at a time, and the status line
+  // waits until the file is written (src/ui/glue-telechargements.js).
+  val glue = val::global("QUILVOR_TELECHARGEMENTS_GLUE");
+  if (!absent(glue) && glue.call<bool>("telecharger", blob, filename, statut)) return;
   val url = val::global("URL");
   val adresse = url.call<val>("createObjectURL", blob);
   val document = val::global("document");
@@ -46,6 +51,7 @@ void telecharger(const std::string& filename, val partie, const std::string& mim
   lien.call<void>("click");
   lien.call<void>("remove");
   url.call<void>("revokeObjectURL", adresse);
+  if (!statut.empty()) setSaveMsg(statut);
 }
 
 }  // namespace
@@ -58,27 +64,27 @@ void setSaveMsg(const std::string& msg) {
   emscripten_set_timeout(&effacerSaveMsg, DUREE_MESSAGE_STATUT_MS, new std::string(msg));
 }
 
-void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime) {
-  telecharger(filename, val(std::string(texte)), mime);
+void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime,
+                  const std::string& statut) {
+  telecharger(filename, val(std::string(texte)), mime, statut);
 }
 
-void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& octets, const std::string& mime) {
+void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& octets, const std::string& mime,
+                  const std::string& statut) {
   // A copy of the bytes: the module's memory may move before the Blob reads it.
   val vue(emscripten::typed_memory_view(octets.size(), octets.data()));
   val copie = val::global("Uint8Array").new_(vue);
-  telecharger(filename, copie, mime);
+  telecharger(filename, copie, mime, statut);
 }
 
 void enregistrerFichierSortie(const std::string& nom, std::string_view contenu, const std::string& mime,
                               const std::string& libelle) {
-  downloadBlob(nom, contenu, mime);
-  setSaveMsg(libelle + " téléchargé : " + texteIsoleSiBesoin(nom));
+  downloadBlob(nom, contenu, mime, libelle + " téléchargé : " + texteIsoleSiBesoin(nom));
 }
 
 void enregistrerFichierSortie(const std::string& nom, const std::vector<std::uint8_t>& contenu,
                               const std::string& mime, const std::string& libelle) {
-  downloadBlob(nom, contenu, mime);
-  setSaveMsg(libelle + " téléchargé : " + texteIsoleSiBesoin(nom));
+  downloadBlob(nom, contenu, mime, libelle + " téléchargé : " + texteIsoleSiBesoin(nom));
 }
 
 void initialiserAdressePage() {
@@ -89,3 +95,7 @@ void initialiserAdressePage() {
 }
 
 }  // namespace qv
+
+// The status line once the desktop shell has written a file, or why it could
+// not (src/ui/glue-telechargements.js).
+EMSCRIPTEN_BINDINGS(qv_sortie) { emscripten::function("statutTelechargement", &qv::setSaveMsg); }

@@ -1,5 +1,5 @@
 // The status line and the delivery of produced files as downloads (the
-// desktop shell saves a download where the user chooses).
+// desktop shell saves a download in the user's download folder).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,14 @@ void setSaveMsg(const std::string& msg);
 
 // Wraps the content into a Blob of that media type and lets the web view
 // download it under `filename` (a hidden link clicked, then removed, and the
-// object address released).
-void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime);
-void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& octets, const std::string& mime);
+// object address released); `statut`, when given, then goes to the status
+// line. Inside the desktop shell the files go one after the other and
+// `statut` is shown only once the file is written; a file that cannot be
+// written is said on the status line instead (src/ui/glue-telechargements.js).
+void downloadBlob(const std::string& filename, std::string_view texte, const std::string& mime,
+                  const std::string& statut = {});
+void downloadBlob(const std::string& filename, const std::vector<std::uint8_t>& octets, const std::string& mime,
+                  const std::string& statut = {});
 
 // Delivers a produced document (PDF aside: office files, exports) and says
 // so in the status line: "<libelle> téléchargé : <nom>".

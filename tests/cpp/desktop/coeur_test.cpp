@@ -14,6 +14,7 @@
 #include "core/secret.h"
 #include "core/telechargements.h"
 #include "core/z85.h"
+#include "model/json.h"
 
 using namespace qv::coquille;
 
@@ -200,4 +201,28 @@ TEST(Telechargements, JamaisDEcrasement) {
   EXPECT_EQ(cheminTelechargement("/d", "autre.pdf", existe), "/d/autre.pdf");
   EXPECT_EQ(cheminTelechargement("/d", ".cache", existe), "/d/.cache (2)");
   EXPECT_EQ(cheminTelechargement("/d", "LISEZMOI", existe), "/d/LISEZMOI (2)");
+}
+
+// The page hears of its download through a script: whatever the name and the
+// reason hold (quotes, a line break, a closing tag), the event's detail reads
+// back as given.
+TEST(Telechargements, AvisALaPageLuTelQuel) {
+  const std::string nom = "l'offre \"<b>\"\n</script>.xlsx";
+  const std::string message = messageEchecTelechargement(nom, "le disque est plein");
+  EXPECT_EQ(message, "Téléchargement impossible : « " + nom + " » — le disque est plein.");
+  const std::string debut = "window.dispatchEvent(new CustomEvent('quilvor-telechargement',{detail:";
+  const std::string fin = "}));";
+  struct Cas { EtapeTelechargement etape; const char* etat; };
+  for (const Cas& c : {Cas{EtapeTelechargement::Debut, "debut"}, Cas{EtapeTelechargement::Fin, "fin"},
+                       Cas{EtapeTelechargement::Echec, "echec"}}) {
+    const std::string script = scriptAvisTelechargement("blob:quilvor://localhost/1'2", c.etape, nom, message);
+    ASSERT_EQ(script.rfind(debut, 0), 0u) << script;
+    ASSERT_EQ(script.substr(script.size() - fin.size()), fin) << script;
+    auto detail = qv::json::parse(script.substr(debut.size(), script.size() - debut.size() - fin.size()));
+    ASSERT_TRUE(detail && detail->isObject()) << script;
+    EXPECT_EQ((*detail)["adresse"].str(), "blob:quilvor://localhost/1'2");
+    EXPECT_EQ((*detail)["etat"].str(), c.etat);
+    EXPECT_EQ((*detail)["fichier"].str(), nom);
+    EXPECT_EQ((*detail)["message"].str(), message);
+  }
 }

@@ -89,15 +89,24 @@
     R.attente = performance.now() - t0;
     R.ordre = ordre.slice();
 
-    // Downloads: base name only, never over an existing file.
+    // Downloads: base name only, never over an existing file. Each waits
+    // for the shell's word that the previous one has ended.
     for (const [nom, texte] of [['devis.txt', 'nouveau devis'], ['../../évasion.txt', 'évasion']]) {
       const a = document.createElement('a');
       a.href = URL.createObjectURL(new Blob([texte], { type: 'application/octet-stream' }));
       a.download = nom;
+      const fini = new Promise((r) => {
+        const ecoute = (e) => {
+          if (e.detail.adresse !== a.href || e.detail.etat === 'debut') return;
+          removeEventListener('quilvor-telechargement', ecoute);
+          r();
+        };
+        addEventListener('quilvor-telechargement', ecoute);
+      });
       document.body.appendChild(a);
       a.click();
       a.remove();
-      await new Promise((r) => setTimeout(r, 500));
+      await fini;
     }
 
     // New windows, opened by the user's clicks (see the test): http/https

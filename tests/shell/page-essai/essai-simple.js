@@ -1,6 +1,7 @@
 // A small page of the shell's test build: the action named in the address
 // runs once the page is loaded, and reports in the document title.
 //   ?action=telecharger  hands a file over as the page does, status line included
+//                        (as the shell tells of the download)
 //   ?action=saisie       two prompts, answered by the test
 //   ?action=maj&n=N      N update checks, each followed by an install of
 //                        what it offers; the outcomes in the title "MAJ […]"
@@ -25,10 +26,15 @@
     const taille = Number(new URLSearchParams(location.search).get('taille') || 0);
     a.href = URL.createObjectURL(new Blob([taille ? ' '.repeat(taille) : '{"devis":42}'], { type: 'application/json' }));
     a.download = nom;
+    // The status line says what the shell says of the download.
+    addEventListener('quilvor-telechargement', (e) => {
+      if (e.detail.adresse !== a.href) return;
+      if (e.detail.etat === 'fin') statut.textContent = 'Copie du devis téléchargée : ' + nom;
+      else if (e.detail.etat === 'echec') statut.textContent = e.detail.message;
+    });
     document.body.appendChild(a);
     a.click();
     a.remove();
-    statut.textContent = 'Copie du devis téléchargée : ' + nom;
     // The status line as it stands, reported while it changes.
     let dernier = null;
     setInterval(() => {
