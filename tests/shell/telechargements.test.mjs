@@ -72,7 +72,11 @@ function scriptEssai(items) {
     if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden) ||
         document.querySelector('[inert]')) return;
     clearInterval(minuterie);
-    console.log('ESSAI document\\t' + JSON.stringify(QUILVOR_APP.serializeState()));
+    // The quote in parts of 1000 characters: a line shorter than the pipe's
+    // atomic write never mixes with another process's output.
+    const texte = JSON.stringify(QUILVOR_APP.serializeState());
+    for (let i = 0; i * 1000 < texte.length; i++) console.log('ESSAI document\\t' + texte.slice(i * 1000, (i + 1) * 1000));
+    console.log('ESSAI document-fin\\t' + texte.length);
     // Once the whole module is there: before, the page keeps one of each
     // command for later.
     QUILVOR_MODULE_COMPLET.then(() => {
@@ -108,7 +112,9 @@ test('trois fichiers demandés d’affilée arrivent tous, entiers, et chaque «
   fs.mkdirSync(dl);
   const s = lancerEssai(m, ['excel', 'word', 'excel'], dl);
   try {
-    const doc = await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);
+    await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
+    const doc = ligneEssai(s, 'document').join('');
+    assert.equal(doc.length, Number(ligneEssai(s, 'document-fin')[0]));
     await attendreQue(() => ligneEssai(s, 'demandes').length === 1, 10000, 'fichiers demandés', s);
     const attendus = [
       { fichier: XLSX, natif: 'devis.xlsx', statut: `Classeur Excel téléchargé : ${XLSX}` },
@@ -149,7 +155,7 @@ test('deux fichiers demandés d’affilée qui ne peuvent pas être écrits : un
   fs.writeFileSync(path.join(m, 'fichier'), 'x');
   const s = lancerEssai(m, ['excel', 'word'], path.join(m, 'fichier/Téléchargements'), 'ok,ok');
   try {
-    await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);
+    await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
     await attendreQue(() => ligneEssai(s, 'demandes').length === 1, 10000, 'fichiers demandés', s);
     await attendreQue(() => boites(s).length >= 2 && ligneEssai(s, 'statut').length >= 2, 20000, 'deux échecs dits', s);
     assert.deepEqual(ligneEssai(s, 'avis'), ['echec', 'echec']);
