@@ -56,7 +56,11 @@ function scriptEssai(compte) {
     if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden) ||
         document.querySelector('[inert]')) return;
     clearInterval(minuterie);
-    console.log('ESSAI document\\t' + JSON.stringify(QUILVOR_APP.serializeState()));
+    // The quote in parts of 1000 characters: a line shorter than the pipe's
+    // atomic write never mixes with another process's output.
+    const texte = JSON.stringify(QUILVOR_APP.serializeState());
+    for (let i = 0; i * 1000 < texte.length; i++) console.log('ESSAI document\\t' + texte.slice(i * 1000, (i + 1) * 1000));
+    console.log('ESSAI document-fin\\t' + texte.length);
     // Word once the workbook is said to be saved, which is once it is written.
     choisir('excel');
     statut('Classeur Excel', () => { choisir('word'); statut('Document Word'); });
@@ -78,7 +82,9 @@ test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans l
   fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
   const s = lancer(ESSAI, env);
   try {
-    const doc = await attendreQue(() => ligneEssai(s, 'document')[0], 60000, 'devis ouvert dans la page', s);
+    await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
+    const doc = ligneEssai(s, 'document').join('');
+    assert.equal(doc.length, Number(ligneEssai(s, 'document-fin')[0]));
     const dl = (n) => path.join(m, 'telechargements', n);
     const xlsx = dl('QUILVOR_BATI-SUD_03-092026.xlsx');
     const docx = dl('DEVIS_BATI-SUD_03-092026.docx');
