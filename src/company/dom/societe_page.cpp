@@ -87,8 +87,7 @@ void enregistrerDialogue() {
 void exporterConfig() {
   lireChamps();
   const std::string nom = champTexte(etat().societe["nom"]);
-  downloadBlob(nomFichierConfig(nom), texteConfig(etat().societe), "application/json");
-  setSaveMsg("Configuration exportée");
+  downloadBlob(nomFichierConfig(nom), texteConfig(etat().societe), "application/json", "Configuration exportée");
 }
 
 void reinitialiser() {

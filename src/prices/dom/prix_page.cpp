@@ -402,8 +402,8 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
     if (reinitialiserBase(s, DEFAULT_BASE_PRIX(), dlg)) renderBasePrixManager();
   } else if (bid == "gbExporter") {
     if (auto f = exporterBase(s, dlg)) {
-      downloadBlob(f->nom, f->texte, "application/json");
-      statut("Base de prix « " + texteIsoleSiBesoin(f->libelle) + " » enregistrée sur votre ordinateur");
+      downloadBlob(f->nom, f->texte, "application/json",
+                   "Base de prix « " + texteIsoleSiBesoin(f->libelle) + " » enregistrée sur votre ordinateur");
     }
   } else if (bid == "gbImporter") {
     choisirFichier("prixBaseFichierLu");
@@ -577,9 +577,9 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
     }
   } else if (bid == "cmExporter") {
     if (auto f = exporterModele(s, dlg)) {
-      downloadBlob(f->nom, f->texte, "application/json");
       updateCatalogBadge();
-      statut("Modèle « " + texteIsoleSiBesoin(f->libelle) + " » enregistré sur votre ordinateur");
+      downloadBlob(f->nom, f->texte, "application/json",
+                   "Modèle « " + texteIsoleSiBesoin(f->libelle) + " » enregistré sur votre ordinateur");
     }
   } else if (bid == "cmImporter") {
     choisirFichier("prixModeleFichierLu");
