@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
-import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai, quandDevisOuvert, devisOuvert } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis } from '../browser/loader/outils.mjs';
 import { SOCIETE, devis120 } from '../support/devis-imprime.mjs';
@@ -36,10 +36,6 @@ after(async () => { await service?.arreter(); });
 function scriptEssai(compte) {
   return `(() => {
   ${ouvertureSession(compte.jetons, compte.id)}
-  const choisir = (item) => {
-    document.getElementById('btnSorties').click();
-    document.querySelector('#menuSorties [data-ms="' + item + '"]').click();
-  };
   // The status line once it says \`debut\`, then \`puis\`.
   const statut = (debut, puis) => {
     const t = setInterval(() => {
@@ -50,21 +46,11 @@ function scriptEssai(compte) {
       if (puis) puis();
     }, 100);
   };
-  const minuterie = setInterval(() => {
-    const ecrans = document.getElementById('quilvor-ecrans');
-    // Ready, and no box or window holds the page (the editor is inert then).
-    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden) ||
-        document.querySelector('[inert]')) return;
-    clearInterval(minuterie);
-    // The quote in parts of 1000 characters: a line shorter than the pipe's
-    // atomic write never mixes with another process's output.
-    const texte = JSON.stringify(QUILVOR_APP.serializeState());
-    for (let i = 0; i * 1000 < texte.length; i++) console.log('ESSAI document\\t' + texte.slice(i * 1000, (i + 1) * 1000));
-    console.log('ESSAI document-fin\\t' + texte.length);
+  ${quandDevisOuvert(`
     // Word once the workbook is said to be saved, which is once it is written.
     choisir('excel');
     statut('Classeur Excel', () => { choisir('word'); statut('Document Word'); });
-  }, 200);
+  `)}
 })();`;
 }
 
@@ -82,9 +68,7 @@ test('Sorties ▸ Excel et Word enregistrent le classeur et le devis Word dans l
   fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${m}/telechargements"\n`);
   const s = lancer(ESSAI, env);
   try {
-    await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
-    const doc = ligneEssai(s, 'document').join('');
-    assert.equal(doc.length, Number(ligneEssai(s, 'document-fin')[0]));
+    const doc = await devisOuvert(s);
     const dl = (n) => path.join(m, 'telechargements', n);
     const xlsx = dl('QUILVOR_BATI-SUD_03-092026.xlsx');
     const docx = dl('DEVIS_BATI-SUD_03-092026.docx');

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
-import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai, quandDevisOuvert, devisOuvert } from './outils/session.mjs';
 import { demarrerService, BINAIRE_SERVICE } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis } from '../browser/loader/outils.mjs';
 import { SOCIETE, devis120 } from '../support/devis-imprime.mjs';
@@ -62,21 +62,7 @@ function scriptEssai(items) {
   addEventListener('quilvor-telechargement', (e) => {
     if (e.detail.etat !== 'debut') console.log('ESSAI avis\\t' + [e.detail.etat, e.detail.fichier].filter(Boolean).join(' '));
   });
-  const choisir = (item) => {
-    document.getElementById('btnSorties').click();
-    document.querySelector('#menuSorties [data-ms="' + item + '"]').click();
-  };
-  const minuterie = setInterval(() => {
-    const ecrans = document.getElementById('quilvor-ecrans');
-    // Ready, and no box or window holds the page (the editor is inert then).
-    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden) ||
-        document.querySelector('[inert]')) return;
-    clearInterval(minuterie);
-    // The quote in parts of 1000 characters: a line shorter than the pipe's
-    // atomic write never mixes with another process's output.
-    const texte = JSON.stringify(QUILVOR_APP.serializeState());
-    for (let i = 0; i * 1000 < texte.length; i++) console.log('ESSAI document\\t' + texte.slice(i * 1000, (i + 1) * 1000));
-    console.log('ESSAI document-fin\\t' + texte.length);
+  ${quandDevisOuvert(`
     // Once the whole module is there: before, the page keeps one of each
     // command for later.
     QUILVOR_MODULE_COMPLET.then(() => {
@@ -84,7 +70,7 @@ function scriptEssai(items) {
       for (const item of ${JSON.stringify(items)}) choisir(item);
       console.log('ESSAI demandes\\t' + ${JSON.stringify(items.join(' '))});
     });
-  }, 200);
+  `)}
 })();`;
 }
 
@@ -112,9 +98,7 @@ test('trois fichiers demandés d’affilée arrivent tous, entiers, et chaque «
   fs.mkdirSync(dl);
   const s = lancerEssai(m, ['excel', 'word', 'excel'], dl);
   try {
-    await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
-    const doc = ligneEssai(s, 'document').join('');
-    assert.equal(doc.length, Number(ligneEssai(s, 'document-fin')[0]));
+    const doc = await devisOuvert(s);
     await attendreQue(() => ligneEssai(s, 'demandes').length === 1, 10000, 'fichiers demandés', s);
     const attendus = [
       { fichier: XLSX, natif: 'devis.xlsx', statut: `Classeur Excel téléchargé : ${XLSX}` },
@@ -155,7 +139,7 @@ test('deux fichiers demandés d’affilée qui ne peuvent pas être écrits : un
   fs.writeFileSync(path.join(m, 'fichier'), 'x');
   const s = lancerEssai(m, ['excel', 'word'], path.join(m, 'fichier/Téléchargements'), 'ok,ok');
   try {
-    await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
+    await devisOuvert(s);
     await attendreQue(() => ligneEssai(s, 'demandes').length === 1, 10000, 'fichiers demandés', s);
     await attendreQue(() => boites(s).length >= 2 && ligneEssai(s, 'statut').length >= 2, 20000, 'deux échecs dits', s);
     assert.deepEqual(ligneEssai(s, 'avis'), ['echec', 'echec']);

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { CLE_JETONS } from '../../browser/loader/outils.mjs';
+import { attendreQue } from './processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 // The service origin the page was built with, which the test build sends
@@ -38,3 +39,34 @@ export function environnementEssai(m, script, service) {
 // in order: the texts.
 export const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')]
   .map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === String(genre)).map((m) => m[2]);
+
+// Script text: once the page is ready with its quote open and no box or
+// window holds it (the editor is inert then), the quote written to the
+// console ("ESSAI document", then "ESSAI document-fin" with its length), then
+// the script text `suite` run. `choisir(item)` picks Sorties ▸ item.
+export function quandDevisOuvert(suite) {
+  return `const choisir = (item) => {
+    document.getElementById('btnSorties').click();
+    document.querySelector('#menuSorties [data-ms="' + item + '"]').click();
+  };
+  const minuterie = setInterval(() => {
+    const ecrans = document.getElementById('quilvor-ecrans');
+    if (document.documentElement.dataset.quilvor !== 'pret' || !window.QUILVOR || !QUILVOR.courant || (ecrans && !ecrans.hidden) ||
+        document.querySelector('[inert]')) return;
+    clearInterval(minuterie);
+    // The quote in parts of 1000 characters: a line shorter than the pipe's
+    // atomic write never mixes with another process's output.
+    const texte = JSON.stringify(QUILVOR_APP.serializeState());
+    for (let i = 0; i * 1000 < texte.length; i++) console.log('ESSAI document\\t' + texte.slice(i * 1000, (i + 1) * 1000));
+    console.log('ESSAI document-fin\\t' + texte.length);
+    ${suite}
+  }, 200);`;
+}
+
+// The quote the script of quandDevisOuvert wrote, once written whole.
+export async function devisOuvert(s) {
+  await attendreQue(() => ligneEssai(s, 'document-fin')[0], 60000, 'devis ouvert dans la page', s);
+  const doc = ligneEssai(s, 'document').join('');
+  if (doc.length !== Number(ligneEssai(s, 'document-fin')[0])) throw new Error('devis incomplet dans la console');
+  return doc;
+}
