@@ -8,12 +8,16 @@
 //   - the tab of the last situation clicked → its figures on screen,
 //   - one progress typed in a line (its change event) → the new net on screen,
 //   - the table scrolled to its end → its last line on screen,
-//   - the longest task of each step (what a click waits for at most).
+//   - the longest task of each step (what a click waits for at most): by
+//     Long Tasks, and in Chromium from a trace of the page's main thread,
+//     by the clock and by the thread's own time (what a loaded machine does
+//     not stretch), with how many tasks took over 100 ms of it.
 // Prints min and median of the rounds with the machine's load average.
 //   node benchmarks/billing/page.mjs [--tours N] [--lignes N] [--situations M] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
+import { CATEGORIES_TRACE, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LIGNES = 25;
@@ -30,6 +34,7 @@ async function mesurer(moteur) {
   const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   try {
     const page = await navigateur.newPage({ viewport: { width: 1440, height: 900 } });
+    const trace = moteur !== 'webkit' && typeof navigateur.startTracing === 'function';
     await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; }, { quilvor_societe_v1: SOCIETE });
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
@@ -38,13 +43,16 @@ async function mesurer(moteur) {
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
       devisSituations({ lots: LOTS, lignesParLot: LIGNES, situations: SITUATIONS }));
     // One step: the action, then the frame after `fait()` holds; the
-    // longest task from the action until the page is idle again.
+    // longest task from the action until the page is idle again (marks
+    // qv-<step>-debut and qv-<step>-fin around it for the trace).
+    if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
     await page.evaluate(() => {
       const longues = [];
       if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
         new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
       }
-      window.__etape = (agir, fait) => new Promise((fin) => {
+      window.__etape = (nom, agir, fait) => new Promise((fin) => {
+        performance.mark(`qv-${nom}-debut`);
         const t0 = performance.now();
         const voir = () => {
           if (!fait()) { setTimeout(voir, 0); return; }
@@ -53,6 +61,7 @@ async function mesurer(moteur) {
             // Tasks queued by the step (chunks drawn later) end before idle.
             setTimeout(() => {
               const taches = longues.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration);
+              performance.mark(`qv-${nom}-fin`);
               fin({ duree, tacheMax: Math.max(0, ...taches) });
             }, 500);
           }, 0));
@@ -61,26 +70,37 @@ async function mesurer(moteur) {
         setTimeout(voir, 0);
       });
     });
-    const ouverture = await page.evaluate(() => window.__etape(() => document.getElementById('btnSituations').click(),
+    const ouverture = await page.evaluate(() => window.__etape('ouverture', () => document.getElementById('btnSituations').click(),
       () => document.getElementById('sitNet')));
-    const onglet = await page.evaluate((n) => window.__etape(() => document.querySelector(`[data-sit-onglet="sit${n}"]`).click(),
+    const onglet = await page.evaluate((n) => window.__etape('onglet', () => document.querySelector(`[data-sit-onglet="sit${n}"]`).click(),
       () => new RegExp(`n°${n}$`).test(document.getElementById('sitEnregistrer')?.textContent ?? '')), SITUATIONS);
     const saisie = await page.evaluate(() => {
       const avant = document.querySelector('#sitNet td:last-child').textContent;
-      return window.__etape(() => {
+      return window.__etape('saisie', () => {
         const champ = document.querySelector('[data-sit-val="l0_0"]');
         champ.value = '99';
         champ.dispatchEvent(new Event('change', { bubbles: true }));
       }, () => document.querySelector('#sitNet td:last-child')?.textContent !== avant);
     });
-    const fin = await page.evaluate((derniere) => window.__etape(() => {
+    const fin = await page.evaluate((derniere) => window.__etape('fin', () => {
       const w = document.getElementById('sitTableWrap');
       w.scrollTop = w.scrollHeight;
     }, () => document.querySelector(`[data-sit-ligne="${derniere}"]`)), `l${LOTS - 1}_${LIGNES - 1}`);
-    console.log(JSON.stringify({
+    const m = {
       ouverture: ouverture.duree, ouvertureTache: ouverture.tacheMax, onglet: onglet.duree, ongletTache: onglet.tacheMax,
       saisie: saisie.duree, saisieTache: saisie.tacheMax, fin: fin.duree, finTache: fin.tacheMax,
-    }));
+    };
+    if (trace) {
+      const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
+      for (const etape of ['ouverture', 'onglet', 'saisie', 'fin']) {
+        const r = resumeTaches(tachesEntreMarques(evenements, `qv-${etape}-debut`, `qv-${etape}-fin`));
+        m[`${etape}TacheTrace`] = r.tacheMaxTrace;
+        m[`${etape}TacheFil`] = r.tacheMaxFil;
+        m[`${etape}Taches100Fil`] = r.taches100Fil;
+      }
+    }
+    m.charge = os.loadavg()[0];
+    console.log(JSON.stringify(m));
   } finally {
     await navigateur.close();
     await serveur.fermer();
@@ -99,23 +119,27 @@ if (process.argv[2] === '--mesurer') {
   const chargeAvant = charge();
   const mesures = alterner(ici, { tours, moteurs, dists,
     env: { QV_SIT_LIGNES: String(lignes), QV_SIT_SITUATIONS: String(situations) } });
-  const libelles = {
-    ouverture: '« Situations » → fenêtre affichée',
-    ouvertureTache: '  tâche la plus longue',
-    onglet: `onglet n°${situations} → ses chiffres affichés`,
-    ongletTache: '  tâche la plus longue',
-    saisie: 'une saisie → nouveau net affiché',
-    saisieTache: '  tâche la plus longue',
-    fin: 'tableau défilé → dernière ligne affichée',
-    finTache: '  tâche la plus longue',
-  };
+  const libelles = {};
+  for (const [etape, libelle] of [['ouverture', '« Situations » → fenêtre affichée'],
+    ['onglet', `onglet n°${situations} → ses chiffres affichés`], ['saisie', 'une saisie → nouveau net affiché'],
+    ['fin', 'tableau défilé → dernière ligne affichée']]) {
+    libelles[etape] = [libelle, 'ms'];
+    libelles[`${etape}Tache`] = ['  tâche la plus longue (Long Tasks)', 'ms'];
+    libelles[`${etape}TacheTrace`] = ['  tâche la plus longue (trace)', 'ms'];
+    libelles[`${etape}TacheFil`] = ['  tâche la plus longue, temps du fil', 'ms'];
+    libelles[`${etape}Taches100Fil`] = ['  tâches de plus de 100 ms du fil', ''];
+  }
+  libelles.charge = ['charge moyenne (1 min) après le tour', ''];
   moteurs.forEach((moteur, e) => {
     console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes, ${situations} situations dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
       `(charge ${chargeAvant} avant, ${charge()} après)`);
     dists.forEach((d, k) => {
       console.log(d);
-      for (const [cle, v] of Object.entries(parCle(mesures[e][k]))) {
-        console.log(`  ${libelles[cle].padEnd(40)} min ${Math.min(...v).toFixed(0).padStart(6)} ms  médiane ${mediane(v).toFixed(0).padStart(6)} ms`);
+      const v = parCle(mesures[e][k]);
+      for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
+        if (!v[cle]) continue;
+        const f = (x) => x.toFixed(cle === 'charge' ? 1 : 0).padStart(6);
+        console.log(`  ${libelle.padEnd(42)} min ${f(Math.min(...v[cle]))} ${unite}  médiane ${f(mediane(v[cle]))} ${unite}`);
       }
     });
   });

@@ -41,6 +41,7 @@
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
+import { CATEGORIES_TRACE, dureeTache, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LOTS = 1000;
@@ -55,7 +56,7 @@ async function mesurer(moteur) {
   // top-level tasks and the page's marks only, which costs the page little).
   const trace = moteur === 'chromium' && typeof navigateur.startTracing === 'function';
   try {
-    if (trace) await navigateur.startTracing(page, { categories: ['toplevel', 'blink.user_timing'] });
+    if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
     const texteDevis = JSON.stringify(devis(await page.evaluate(() => window.QUILVOR_APP.serializeState())));
     const m = await page.evaluate(async ({ texte, LOTS }) => {
       const app = window.QUILVOR_APP;
@@ -214,25 +215,10 @@ async function plancherFroid(moteur, texte, balisage) {
 // qv-tout-dessine: the longest, the longest of the engine's form autofill,
 // and how many took over 50 and 100 ms.
 function tachesDeLaTrace(evenements) {
-  const marque = (nom) => evenements.find((e) => e.name === nom && String(e.cat).includes('blink.user_timing'));
-  const debut = marque('qv-premier-ecran');
-  const fin = marque('qv-tout-dessine');
-  if (!debut || !fin) return {};
-  const taches = evenements.filter((e) => e.ph === 'X' && e.pid === debut.pid && e.tid === debut.tid
-    && e.name === 'ThreadControllerImpl::RunTask' && e.ts >= debut.ts && e.ts <= fin.ts);
-  const ms = (e) => e.dur / 1000;
-  // The thread's own time in the task (its wall time when not given).
-  const fil = (e) => (e.tdur ?? e.dur) / 1000;
+  const taches = tachesEntreMarques(evenements, 'qv-premier-ecran', 'qv-tout-dessine');
+  if (!taches.length) return {};
   const autofill = taches.filter((e) => /autofill/i.test(JSON.stringify(e.args || {})));
-  return {
-    tacheMaxTrace: Math.max(0, ...taches.map(ms)),
-    tacheMaxFil: Math.max(0, ...taches.map(fil)),
-    tacheMaxAutofill: Math.max(0, ...autofill.map(ms)),
-    taches50: taches.filter((e) => ms(e) > 50).length,
-    taches100: taches.filter((e) => ms(e) > 100).length,
-    taches50Fil: taches.filter((e) => fil(e) > 50).length,
-    taches100Fil: taches.filter((e) => fil(e) > 100).length,
-  };
+  return { ...resumeTaches(taches), tacheMaxAutofill: Math.max(0, ...autofill.map(dureeTache)) };
 }
 
 if (process.argv[2] === '--mesurer') {
