@@ -51,9 +51,11 @@ async function mesurer(moteur) {
       if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
         new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
       }
+      // The action runs in a task of its own, as a user's click does, after
+      // the mark (the trace counts the tasks begun after it).
       window.__etape = (nom, agir, fait) => new Promise((fin) => {
         performance.mark(`qv-${nom}-debut`);
-        const t0 = performance.now();
+        let t0;
         const voir = () => {
           if (!fait()) { setTimeout(voir, 0); return; }
           requestAnimationFrame(() => setTimeout(() => {
@@ -66,8 +68,11 @@ async function mesurer(moteur) {
             }, 500);
           }, 0));
         };
-        agir();
-        setTimeout(voir, 0);
+        setTimeout(() => {
+          t0 = performance.now();
+          agir();
+          setTimeout(voir, 0);
+        }, 0);
       });
     });
     const ouverture = await page.evaluate(() => window.__etape('ouverture', () => document.getElementById('btnSituations').click(),

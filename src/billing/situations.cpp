@@ -112,63 +112,171 @@ double qteApresEntree(const LigneFixe& l, const Value* x, double precedente) {
   return qteApres(l.qteDevis, pct, mois, lu, precedente);
 }
 
+
+}  // namespace
+
+// The walk of a chain of situations over the quote's retained lines: each
+// step reads one situation's entries and leaves every line's quantity
+// cumulated at it, every lot's highest cumul so far and, when asked, the
+// situation's whole cumul.
+class ParcoursSituations {
+ public:
+  explicit ParcoursSituations(const ChampsDevis& devis) {
+    // The retained lines of every lot that has one, in order, and the
+    // first line of each id.
+    for (const Value& sec : devis.sections.items()) {
+      if (!sec.isObject()) continue;
+      const auto retenues = lignesRetenues(sec);
+      if (retenues.empty()) continue;
+      LotFixe lot{&sec, lignes_.size(), lignes_.size() + retenues.size()};
+      for (const Value* l : retenues) lignes_.push_back({champTexte((*l)["id"]), num((*l)["quantite"]), num((*l)["pu"])});
+      lots_.push_back(lot);
+    }
+    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+      const auto [it, neuf] = premiere_.emplace(lignes_[i].id, static_cast<int>(i));
+      if (!neuf) {
+        int j = it->second;
+        while (lignes_[j].memeId >= 0) j = lignes_[j].memeId;
+        lignes_[j].memeId = static_cast<int>(i);
+      }
+    }
+    qtes_.assign(lignes_.size(), 0);
+    plusHaut_.assign(lots_.size(), 0);
+    entrees_.resize(lignes_.size());
+  }
+
+  // One more situation of the chain; its whole cumul (the amounts of its
+  // lines, added in order) goes to `cumul` when given.
+  void etape(const Value& situation, double* cumul) {
+    // This situation's entries by line (the first of a repeated key).
+    std::fill(entrees_.begin(), entrees_.end(), nullptr);
+    const Value& av = situation["avancement"];
+    if (isPlainObject(av)) {
+      for (const auto& [cle, v] : av.members()) {
+        const auto it = premiere_.find(std::string_view(cle));
+        if (it == premiere_.end() || entrees_[it->second]) continue;
+        for (int i = it->second; i >= 0; i = lignes_[i].memeId) entrees_[i] = &v;
+      }
+    }
+    for (std::size_t n = 0; n < lots_.size(); ++n) {
+      double cumulLot = 0;
+      for (std::size_t i = lots_[n].debut; i < lots_[n].fin; ++i) {
+        qtes_[i] = qteApresEntree(lignes_[i], entrees_[i], qtes_[i]);
+        const double montant = roundMoney(qtes_[i] * lignes_[i].pu);
+        cumulLot += montant;
+        if (cumul) *cumul += montant;
+      }
+      plusHaut_[n] = std::max(plusHaut_[n], roundMoney(cumulLot));
+    }
+  }
+
+  const std::vector<double>& qtes() const { return qtes_; }
+  const std::vector<double>& plusHaut() const { return plusHaut_; }
+  std::size_t nombreLignes() const { return lignes_.size(); }
+  std::vector<std::string> idsLignes() const {
+    std::vector<std::string> v;
+    for (const LigneFixe& l : lignes_) v.push_back(l.id);
+    return v;
+  }
+  std::vector<std::string> idsLots() const {
+    std::vector<std::string> v;
+    for (const LotFixe& l : lots_) v.push_back(champTexte((*l.sec)["id"]));
+    return v;
+  }
+
+ private:
+  std::vector<LigneFixe> lignes_;
+  std::vector<LotFixe> lots_;
+  std::unordered_map<std::string_view, int> premiere_;
+  std::vector<double> qtes_, plusHaut_;
+  std::vector<const Value*> entrees_;
+};
+
+namespace {
+
+// What a chain walked up to `precedente` leaves to the situation that
+// follows it (the first line or lot of a repeated id counts).
+Anterieur anterieurApres(const Value* precedente, const std::vector<std::string>& idsLignes,
+                         const std::vector<double>& qtes, const std::vector<std::string>& idsLots,
+                         const std::vector<double>& plusHaut, double cumul) {
+  Anterieur a;
+  a.precedente = precedente;
+  if (!precedente) return a;
+  a.cumulPrecedent = cumul;
+  a.qteParLigne.reserve(idsLignes.size());
+  for (std::size_t i = 0; i < idsLignes.size(); ++i) a.qteParLigne.emplace(idsLignes[i], qtes[i]);
+  for (std::size_t n = 0; n < idsLots.size(); ++n) a.plusHautParLot.emplace(idsLots[n], plusHaut[n]);
+  return a;
+}
+
 }  // namespace
 
 Anterieur calculerAnterieur(const ChampsDevis& devis, const Value& situation) {
-  Anterieur a;
-  a.precedente = situationPrecedente(devis, situation);
-  if (!a.precedente) return a;
+  const Value* precedente = situationPrecedente(devis, situation);
+  if (!precedente) return Anterieur{};
   const std::vector<const Value*> chaine = chaineAnterieure(devis, situation);
-  // The retained lines of every lot that has one, in order, and the first
-  // line of each id.
-  std::vector<LigneFixe> lignes;
-  std::vector<LotFixe> lots;
-  std::unordered_map<std::string_view, int> premiere;
-  for (const Value& sec : devis.sections.items()) {
-    if (!sec.isObject()) continue;
-    const auto retenues = lignesRetenues(sec);
-    if (retenues.empty()) continue;
-    LotFixe lot{&sec, lignes.size(), lignes.size() + retenues.size()};
-    for (const Value* l : retenues) lignes.push_back({champTexte((*l)["id"]), num((*l)["quantite"]), num((*l)["pu"])});
-    lots.push_back(lot);
+  ParcoursSituations p(devis);
+  double cumul = 0;
+  for (std::size_t k = 0; k < chaine.size(); ++k) p.etape(*chaine[k], k + 1 == chaine.size() ? &cumul : nullptr);
+  return anterieurApres(precedente, p.idsLignes(), p.qtes(), p.idsLots(), p.plusHaut(), cumul);
+}
+
+// The saved situations as the chains take them: for each number, the first
+// situation of the list that bears it (the one situationPrecedente picks).
+ChaineSituations ChaineSituations::aParcourir(const ChampsDevis& devis) {
+  ChaineSituations c;
+  std::vector<std::pair<double, const Value*>> parNumero;
+  for (const Value& s : devis.situations.items()) {
+    if (!s.isObject()) continue;
+    const double n = numeroSituation(s);
+    if (std::isnan(n)) continue;
+    parNumero.emplace_back(n, &s);
   }
-  for (std::size_t i = 0; i < lignes.size(); ++i) {
-    const auto [it, neuf] = premiere.emplace(lignes[i].id, static_cast<int>(i));
-    if (!neuf) {
-      int j = it->second;
-      while (lignes[j].memeId >= 0) j = lignes[j].memeId;
-      lignes[j].memeId = static_cast<int>(i);
-    }
+  std::stable_sort(parNumero.begin(), parNumero.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t k = 0; k < parNumero.size(); ++k) {
+    if (k > 0 && parNumero[k].first == parNumero[k - 1].first) continue;
+    c.aParcourir_.push_back(parNumero[k]);
   }
-  std::vector<double> qtes(lignes.size(), 0), plusHaut(lots.size(), 0);
-  std::vector<const Value*> entrees(lignes.size());
-  for (std::size_t k = 0; k < chaine.size(); ++k) {
-    // This situation's entries by line (the first of a repeated key).
-    std::fill(entrees.begin(), entrees.end(), nullptr);
-    const Value& av = (*chaine[k])["avancement"];
-    if (isPlainObject(av)) {
-      for (const auto& [cle, v] : av.members()) {
-        const auto it = premiere.find(std::string_view(cle));
-        if (it == premiere.end() || entrees[it->second]) continue;
-        for (int i = it->second; i >= 0; i = lignes[i].memeId) entrees[i] = &v;
-      }
-    }
-    const bool derniereDeLaChaine = k + 1 == chaine.size();
-    for (std::size_t n = 0; n < lots.size(); ++n) {
-      double cumulLot = 0;
-      for (std::size_t i = lots[n].debut; i < lots[n].fin; ++i) {
-        qtes[i] = qteApresEntree(lignes[i], entrees[i], qtes[i]);
-        const double montant = roundMoney(qtes[i] * lignes[i].pu);
-        cumulLot += montant;
-        if (derniereDeLaChaine) a.cumulPrecedent += montant;
-      }
-      plusHaut[n] = std::max(plusHaut[n], roundMoney(cumulLot));
-    }
+  c.parcours_ = std::make_shared<ParcoursSituations>(devis);
+  c.idsLignes_ = c.parcours_->idsLignes();
+  c.idsLots_ = c.parcours_->idsLots();
+  return c;
+}
+
+ChaineSituations::ChaineSituations(const ChampsDevis& devis) : ChaineSituations(aParcourir(devis)) {
+  while (!avancer(static_cast<std::size_t>(-1))) {
   }
-  a.qteParLigne.reserve(lignes.size());
-  for (std::size_t i = 0; i < lignes.size(); ++i) a.qteParLigne.emplace(lignes[i].id, qtes[i]);
-  for (std::size_t n = 0; n < lots.size(); ++n) a.plusHautParLot.emplace(champTexte((*lots[n].sec)["id"]), plusHaut[n]);
-  return a;
+}
+
+bool ChaineSituations::avancer(std::size_t saisies) {
+  std::size_t lues = 0;
+  while (parcours_ && etats_.size() < aParcourir_.size()) {
+    if (lues > 0 && lues >= saisies) return false;
+    const auto [numero, situation] = aParcourir_[etats_.size()];
+    Etat e;
+    e.numero = numero;
+    e.situation = situation;
+    parcours_->etape(*situation, &e.cumul);
+    e.qtes = parcours_->qtes();
+    e.plusHaut = parcours_->plusHaut();
+    etats_.push_back(std::move(e));
+    // Every line is walked at each step, with or without an entry.
+    const Value& av = (*situation)["avancement"];
+    lues += std::max(parcours_->nombreLignes(), isPlainObject(av) ? av.members().size() : std::size_t{0});
+  }
+  parcours_.reset();
+  return true;
+}
+
+Anterieur ChaineSituations::anterieur(const Value& situation) const {
+  const double n = numeroSituation(situation);
+  // The last situation of a lower number.
+  const auto it = std::lower_bound(etats_.begin(), etats_.end(), n,
+                                   [](const Etat& e, double x) { return e.numero < x; });
+  if (it == etats_.begin()) return Anterieur{};
+  const Etat& e = *(it - 1);
+  return anterieurApres(e.situation, idsLignes_, e.qtes, idsLots_, e.plusHaut, e.cumul);
 }
 
 // ---- Reading records ----------------------------------------------------------
@@ -335,14 +443,13 @@ Value normaliserSituation(const Value& situation) {
 
 std::string texteNombre(double x) { return json::numberToText(x); }
 
-Value creerBrouillonSituation(const ChampsDevis& devis) {
-  const Value* base = derniereSituationEnregistree(devis);
-  Anterieur avantBase;
+namespace {
+
+// The draft that follows `base` (the last saved situation, or none), knowing
+// what the earlier situations leave to it.
+Value brouillonApres(const ChampsDevis& devis, const Value* base, const Anterieur& avantBase) {
   std::optional<Entrees> entreesBase;
-  if (base) {
-    avantBase = calculerAnterieur(devis, *base);
-    entreesBase.emplace(*base);
-  }
+  if (base) entreesBase.emplace(*base);
   Value avancement = Value::object();
   for (const Value& sec : devis.sections.items()) {
     if (!sec.isObject()) continue;
@@ -374,6 +481,18 @@ Value creerBrouillonSituation(const ChampsDevis& devis) {
   d.set("solde", false);
   d.set("avancement", std::move(avancement));
   return d;
+}
+
+}  // namespace
+
+Value creerBrouillonSituation(const ChampsDevis& devis) {
+  const Value* base = derniereSituationEnregistree(devis);
+  return brouillonApres(devis, base, base ? calculerAnterieur(devis, *base) : Anterieur{});
+}
+
+Value creerBrouillonSituation(const ChampsDevis& devis, const ChaineSituations& chaine) {
+  const Value* base = derniereSituationEnregistree(devis);
+  return brouillonApres(devis, base, base ? chaine.anterieur(*base) : Anterieur{});
 }
 
 }  // namespace qv

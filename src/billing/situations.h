@@ -26,6 +26,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,6 +128,45 @@ struct Anterieur {
 };
 Anterieur calculerAnterieur(const ChampsDevis& devis, const json::Value& situation);
 
+class ParcoursSituations;
+
+// The whole chain of saved situations walked once and kept: what each
+// leaves to the one that follows it (every retained line's quantity, every
+// lot's highest cumul, its own cumul). A window that shows one situation
+// after another finds what the earlier ones leave to any of them in one
+// pass over the lines, without walking the chain again. Valid while the
+// quote's lines and saved situations stay as they were (it points into
+// them).
+class ChaineSituations {
+ public:
+  ChaineSituations() = default;
+  // Walked at once.
+  explicit ChaineSituations(const ChampsDevis& devis);
+  // Not walked yet: avancer() walks it in steps (a window keeps each step
+  // to a task of its own).
+  static ChaineSituations aParcourir(const ChampsDevis& devis);
+  // Walks the next situations, one at least, until about `saisies` entries
+  // (lines × situations) are read; true once the whole chain is walked.
+  bool avancer(std::size_t saisies);
+  bool complete() const { return !parcours_; }
+  // The same as calculerAnterieur(devis, situation) on the quote it was
+  // built from, for a saved situation or any other (the chain walked whole).
+  Anterieur anterieur(const json::Value& situation) const;
+
+ private:
+  struct Etat {
+    double numero = 0;
+    const json::Value* situation = nullptr;
+    std::vector<double> qtes;      // by retained line, in order
+    std::vector<double> plusHaut;  // by lot with a retained line, in order
+    double cumul = 0;
+  };
+  std::vector<std::pair<double, const json::Value*>> aParcourir_;  // by number, one a number
+  std::vector<Etat> etats_;                                      // those walked, in that order
+  std::vector<std::string> idsLignes_, idsLots_;
+  std::shared_ptr<ParcoursSituations> parcours_;  // the walk under way; null once done
+};
+
 LigneSituation calculerLigneAvancement(const ChampsDevis& devis, const json::Value& ligne,
                                        const json::Value& situation);
 LigneSituation calculerLigneAvancement(const json::Value& ligne, const json::Value& situation,
@@ -153,6 +193,8 @@ bool situationEnregistree(const ChampsDevis& devis, const json::Value& situation
 json::Value normaliserSituation(const json::Value& situation);
 // A new draft following the last saved situation; not put in the list.
 json::Value creerBrouillonSituation(const ChampsDevis& devis);
+// The same with the chain of the quote's saved situations walked before.
+json::Value creerBrouillonSituation(const ChampsDevis& devis, const ChaineSituations& chaine);
 
 // The text a number is written back as: shortest decimal form, a point.
 std::string texteNombre(double x);

@@ -1,6 +1,7 @@
 #include "billing/dom/situations_page.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -37,22 +38,73 @@ json::Value g_courante = json::Value::object();
 ImprimerDocument g_imprimer;
 std::function<void()> g_activerMesure;
 bool g_redessinPrevu = false;
-// What the earlier situations leave to the situation on screen: found once
-// when the window shows a situation, kept while the user edits it (only
-// another situation on screen, a save or a delete changes it; the quote's
-// lines cannot change while the window is open).
+// The chain of the saved situations, walked once when the window first
+// needs it and kept until a save or a delete changes the saved situations
+// (the quote's lines cannot change while the window is open); and what the
+// earlier situations leave to the situation on screen, found from it when
+// the window shows a situation, kept while the user edits it.
+std::optional<ChaineSituations> g_chaine;
 std::optional<Anterieur> g_anterieur;
 
 bool ouvert() { return etat().fenetres.situationsOuvert; }
 
 void redessinerApresEvenement();
+void redessiner();
+// The window drawn in a task of its own (after the one that prepared it).
+void redessinerEnsuite();
 
+// The chain, walked whole now if it is not yet.
+const ChaineSituations& chaine() {
+  if (!g_chaine) g_chaine = ChaineSituations::aParcourir(etat());
+  while (!g_chaine->avancer(static_cast<std::size_t>(-1))) {
+  }
+  return *g_chaine;
+}
 const Anterieur& anterieur() {
-  if (!g_anterieur) g_anterieur = calculerAnterieur(etat(), g_courante);
+  if (!g_anterieur) g_anterieur = chaine().anterieur(g_courante);
   return *g_anterieur;
 }
-// Another situation on screen, or the saved ones changed.
+// Another situation on screen.
 void situationChangee() { g_anterieur.reset(); }
+// The chain walked in steps, each a task of its own of about this many
+// entries (lines × situations), then what waits for it.
+constexpr std::size_t kSaisiesParEtape = 20000;
+long g_etapeChaine = 0;
+std::function<void()> g_apresChaine;
+
+void arreterChaine() {
+  if (g_etapeChaine) minuteur().arreter(g_etapeChaine);
+  g_etapeChaine = 0;
+  g_apresChaine = nullptr;
+}
+
+// The saved situations changed (or the window opens on another quote).
+void situationsEnregistreesChangees() {
+  arreterChaine();
+  g_chaine.reset();
+  g_anterieur.reset();
+}
+
+void etapeChaine() {
+  g_etapeChaine = 0;
+  if (!ouvert() || !g_chaine) return;
+  if (!g_chaine->avancer(kSaisiesParEtape)) {
+    g_etapeChaine = minuteur().demarrer(0, etapeChaine);
+    return;
+  }
+  std::function<void()> suite = std::move(g_apresChaine);
+  g_apresChaine = nullptr;
+  if (suite) suite();
+}
+
+// The saved situations walked anew in steps (a first step now), then
+// `suite` in the task of the last step.
+void parcourirPuis(std::function<void()> suite) {
+  situationsEnregistreesChangees();
+  g_chaine = ChaineSituations::aParcourir(etat());
+  g_apresChaine = std::move(suite);
+  etapeChaine();
+}
 
 // What the window shows, computed when it is drawn and again after each
 // entry: the situation on screen, the rows of its table, and where each
@@ -63,8 +115,9 @@ std::vector<situations::RangSituation> g_rangs;
 std::unordered_map<std::string, std::size_t> g_rangDeLigne;
 std::vector<std::size_t> g_sousTotalDeLot;
 dom::LignesVisibles g_lignes;
-// Rows drawn with the window: the first screens.
-constexpr std::size_t kRangsPremierDessin = 2 * dom::LignesVisibles::MARGE;
+// Rows drawn with the window: its first screen (the rest of the margin
+// around the view follows in tasks of their own).
+constexpr std::size_t kRangsPremierDessin = dom::LignesVisibles::PREMIER_DESSIN;
 
 void calculer() {
   g_calcul = calculerSituation(etat(), paysActif(), g_courante, anterieur());
@@ -202,6 +255,12 @@ void apresDelai() {
 }
 void redessinDiffere(double ms) { minuteur().demarrer(ms, apresDelai); }
 
+void redessinerEnsuite() {
+  if (g_redessinPrevu) return;
+  g_redessinPrevu = true;
+  redessinDiffere(0);
+}
+
 // A field's change is committed at once; its redraw runs after the event
 // that caused it (and after a click that took the focus away from it: the
 // window, centred, may change height and move the button under the
@@ -262,20 +321,18 @@ bool clic(const val& cible) {
   if (d::absent(bouton)) return false;
   const std::string id = d::attribut(bouton, "id");
   if (id == "sitNouvelle") {
-    g_courante = creerBrouillonSituation(etat());
+    g_courante = creerBrouillonSituation(etat(), chaine());
     situationChangee();
     redessiner();
   } else if (id == "sitEnregistrer") {
     if (auto statut = situations::enregistrerSituation(etat(), g_courante, d::dialoguesPage())) {
-      situationChangee();
       setSaveMsg(*statut);
-      redessiner();
+      parcourirPuis(redessinerEnsuite);
     }
   } else if (id == "sitSupprimer") {
     if (situations::supprimerSituation(etat(), g_courante, d::dialoguesPage())) {
-      situationChangee();
       setSaveMsg(situations::kSituationSupprimee);
-      redessiner();
+      parcourirPuis(redessinerEnsuite);
     }
   } else if (id == "sitImprimer") {
     imprimer();
@@ -334,15 +391,20 @@ void ouvrirSituations() {
     if (!d::confirmer(*question)) return;
   }
   etat().fenetres.situationsOuvert = true;
-  g_courante = creerBrouillonSituation(etat());
-  situationChangee();
-  redessiner();
+  g_courante = json::Value::object();
+  // The window shows the draft that follows the last saved situation: the
+  // saved ones walked in steps, the draft made in the last, the window
+  // drawn in a task of its own.
+  parcourirPuis([] {
+    g_courante = creerBrouillonSituation(etat(), chaine());
+    redessinerEnsuite();
+  });
 }
 
 void fermerSituations() {
   etat().fenetres.situationsOuvert = false;
   g_courante = json::Value::object();
-  situationChangee();
+  situationsEnregistreesChangees();
   oublierCalcul();
   d::html(kHote, "");
 }

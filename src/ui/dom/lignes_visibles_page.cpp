@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ui/dom/page.h"
@@ -93,6 +94,8 @@ void LignesVisibles::arreter() {
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   if (attente_) minuteur().arreter(attente_);
   attente_ = 0;
+  if (suite_) minuteur().arreter(suite_);
+  suite_ = 0;
   if (!suivi_) return;
   suivi_ = false;
   boite_.call<void>("removeEventListener", std::string("scroll"), val::module_property("lignesVisiblesDefilement"));
@@ -108,8 +111,8 @@ void LignesVisibles::mesurer() {
   val haut = corps_["firstElementChild"];
   val bas = corps_["lastElementChild"];
   if (absent(haut) || absent(bas)) return;
-  // Some rows to measure: the first screens when none is drawn yet.
-  if (fin_ <= debut_ && total_ > 0) dessiner(0, std::min(total_, 2 * MARGE));
+  // Some rows to measure: the first screen when none is drawn yet.
+  if (fin_ <= debut_ && total_ > 0) dessiner(0, std::min(total_, PREMIER_DESSIN));
   if (fin_ > debut_) {
     const double h = (rectangle(bas, "top") - rectangle(haut, "bottom")) / static_cast<double>(fin_ - debut_);
     if (h > 0) hauteur_ = h;
@@ -119,6 +122,24 @@ void LignesVisibles::mesurer() {
   espaces();
 }
 
+LignesVisibles::Plage LignesVisibles::vue() const {
+  const double haut = std::max(0.0, boite_["scrollTop"].as<double>() - decalage_);
+  const double hauteurVue = boite_["clientHeight"].as<double>();
+  const auto borne = [&](double x) {
+    return std::min(total_, static_cast<std::size_t>(std::max(0.0, std::floor(x / hauteur_))));
+  };
+  return {borne(haut), std::min(total_, borne(haut + hauteurVue) + 1)};
+}
+
+namespace {
+
+// [d, f) widened by n rows at each end, within [0, total).
+std::pair<std::size_t, std::size_t> elargie(std::size_t d, std::size_t f, std::size_t n, std::size_t total) {
+  return {d > n ? d - n : 0, std::min(total, f + n)};
+}
+
+}  // namespace
+
 void LignesVisibles::actualiser(bool remesurer) {
   if (!suivi_) return;
   if (!corps_["isConnected"].as<bool>()) {
@@ -127,20 +148,50 @@ void LignesVisibles::actualiser(bool remesurer) {
   }
   if (remesurer || hauteur_ <= 0) mesurer();
   if (!suivi_ || hauteur_ <= 0) return;
-  const double haut = std::max(0.0, boite_["scrollTop"].as<double>() - decalage_);
-  const double vue = boite_["clientHeight"].as<double>();
-  const auto borne = [&](double x) {
-    return std::min(total_, static_cast<std::size_t>(std::max(0.0, std::floor(x / hauteur_))));
-  };
-  const std::size_t premier = borne(haut);
-  const std::size_t dernier = std::min(total_, borne(haut + vue) + 1);
+  const Plage v = vue();
+  const auto [cibleDebut, cibleFin] = elargie(v.debut, v.fin, MARGE, total_);
   // Drawn again only when the view comes within a third of the margin of
   // an edge of what is drawn (a scroll of a few rows changes nothing).
-  constexpr std::size_t SEUIL = MARGE / 3;
-  const std::size_t besoinDebut = premier > SEUIL ? premier - SEUIL : 0;
-  const std::size_t besoinFin = std::min(total_, dernier + SEUIL);
-  if (debut_ <= besoinDebut && fin_ >= besoinFin && (fin_ > debut_ || total_ == 0)) return;
-  dessiner(premier > MARGE ? premier - MARGE : 0, std::min(total_, dernier + MARGE));
+  const auto [besoinDebut, besoinFin] = elargie(v.debut, v.fin, MARGE / 3, total_);
+  if (!(debut_ <= besoinDebut && fin_ >= besoinFin && (fin_ > debut_ || total_ == 0))) {
+    // The rows near the view now; the drawn rows that reach them and lie
+    // within the margin stay.
+    auto [d, f] = elargie(v.debut, v.fin, PROCHES, total_);
+    if (fin_ > debut_ && debut_ <= f && fin_ >= d) {
+      d = std::max(cibleDebut, std::min(debut_, d));
+      f = std::min(cibleFin, std::max(fin_, f));
+    }
+    if (d != debut_ || f != fin_) dessiner(d, f);
+    if (!suivi_) return;
+  }
+  if (debut_ > cibleDebut || fin_ < cibleFin) prevoirSuite();
+}
+
+void LignesVisibles::prevoirSuite() {
+  if (!suivi_ || suite_) return;
+  suite_ = minuteur().demarrer(0, [this] {
+    suite_ = 0;
+    completer();
+  });
+}
+
+void LignesVisibles::completer() {
+  if (!suivi_ || hauteur_ <= 0) return;
+  if (!corps_["isConnected"].as<bool>()) {
+    arreter();
+    return;
+  }
+  const Plage v = vue();
+  // The view moved away from the rows drawn meanwhile: drawn anew near it.
+  if (fin_ <= debut_ || v.debut < debut_ || v.fin > fin_) {
+    actualiser();
+    return;
+  }
+  const auto [cibleDebut, cibleFin] = elargie(v.debut, v.fin, MARGE, total_);
+  const std::size_t d = debut_ < cibleDebut ? cibleDebut : std::max(cibleDebut, debut_ > PAS ? debut_ - PAS : 0);
+  const std::size_t f = fin_ > cibleFin ? cibleFin : std::min(cibleFin, fin_ + PAS);
+  if (d != debut_ || f != fin_) dessiner(d, f);
+  if (suivi_ && (debut_ > cibleDebut || fin_ < cibleFin)) prevoirSuite();
 }
 
 val LignesVisibles::rangee(std::size_t i) const {

@@ -6,6 +6,11 @@
 // thousands of rows then costs what a few screens of it cost, at opening,
 // while scrolling and at closing.
 //
+// The rows come in steps, each a task of its own: those within the view and
+// a few around it at once, then the rest of the margin a few rows at a time
+// at each end, so that a long jump of the view, or a table just drawn,
+// lays out a screen of rows in one task, not the whole margin.
+//
 // Every row of the table has the same height (its cells on one line, from
 // the style sheet), measured on the rows drawn. The row holding the focus is
 // blurred before it is dropped (a typed value is committed by its change
@@ -56,8 +61,25 @@ class LignesVisibles {
 
   // Rows kept drawn beyond each edge of the view.
   static constexpr std::size_t MARGE = 60;
+  // Rows drawn at once beyond each edge of the view; the rest of the
+  // margin follows, PAS rows at each end a task.
+  static constexpr std::size_t PROCHES = 12;
+  static constexpr std::size_t PAS = 24;
+  // Rows worth drawing with the table itself: its first screen, on a tall
+  // screen, and a few more.
+  static constexpr std::size_t PREMIER_DESSIN = 40;
 
  private:
+  struct Plage {
+    std::size_t debut = 0, fin = 0;
+  };
+  // The rows in view, from the box's scrolling position.
+  Plage vue() const;
+  // The next step towards the whole margin around the view (rows within
+  // the margin kept), in a task of its own.
+  void prevoirSuite();
+  void completer();
+
   void mesurer();
   void dessiner(std::size_t debut, std::size_t fin);
   void retirer(std::size_t debut, std::size_t fin);  // drawn rows [debut, fin), at one end
@@ -70,6 +92,7 @@ class LignesVisibles {
   std::size_t debut_ = 0;
   std::size_t fin_ = 0;
   long attente_ = 0;     // the pending prevoir()
+  long suite_ = 0;       // the pending completer()
   double hauteur_ = 0;  // of one row
   double decalage_ = 0;  // top of the first row in the box's scrolled content
   Lignes lignes_;

@@ -59,13 +59,15 @@ test('2 000 lignes, 60 situations : lignes dessinées près de la vue, atteintes
     ligne: document.querySelector('[data-sit-ligne="l0_0"]').__essai,
     montant: document.querySelector('[data-sit-ligne="l0_0"] td:last-child').textContent,
     avancement: document.querySelector('[data-sit-ligne="l0_0"] td:nth-child(9)').textContent,
-    sousTotal: document.querySelector('#sitTableWrap tr.sit-soustotal td:last-child').textContent,
     focus: document.activeElement?.closest('tr')?.dataset.sitLigne ?? document.activeElement?.tagName,
   }));
-  assert.deepEqual({ ...apres, montant: normer(apres.montant), avancement: normer(apres.avancement), sousTotal: normer(apres.sousTotal) }, {
-    corps: 'corps', voisine: 'voisine', ligne: 'ligne', montant: '990,00 €', avancement: '99,00 %',
-    sousTotal: '99 990,00 €', focus: 'l0_1',
+  assert.deepEqual({ ...apres, montant: normer(apres.montant), avancement: normer(apres.avancement) }, {
+    corps: 'corps', voisine: 'voisine', ligne: 'ligne', montant: '990,00 €', avancement: '99,00 %', focus: 'l0_1',
   });
+  // The lot's subtotal, 100 lines below, once the view comes near it.
+  await page.$eval('#sitTableWrap', (w) => { w.scrollTop = 2000; });
+  await page.waitForSelector('#sitTableWrap tr.sit-soustotal');
+  assert.equal(normer(await page.textContent('#sitTableWrap tr.sit-soustotal td:last-child')), '99 990,00 €');
 
   // Scrolled to its end: the last lines, the last lot's subtotal.
   await page.$eval('#sitTableWrap', (w) => { w.scrollTop = w.scrollHeight; });

@@ -384,4 +384,71 @@ TEST(Situation, ChaineCalculeeUneFoisCommeChaqueSituationSeule) {
   }
 }
 
+// The chain of saved situations walked once and kept gives every situation
+// what a walk of its own earlier situations gives: situations saved out of
+// order, two of one number (the first in the list counts), one without a
+// number, a line id repeated in two lots, entries missing or refused; for
+// each saved situation, a number between two, one below all, and the draft.
+TEST(Situation, ChaineGardeeCommeLaChaineDeChaqueSituation) {
+  std::mt19937 gen(11);
+  auto entier = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
+  qv::State s = fx::devisVide();
+  for (int k = 0; k < 4; ++k) {
+    std::vector<Value> lignes;
+    for (int i = 0; i < 5; ++i) {
+      // Lot 3 repeats the id of lot 0's first line.
+      const std::string id = k == 3 && i == 0 ? "l0_0" : "l" + std::to_string(k) + "_" + std::to_string(i);
+      lignes.push_back(ligne(id, "Ouvrage", qv::texteNombre(entier(1, 900) / 10.0), qv::texteNombre(entier(1, 90000) / 100.0)));
+    }
+    s.sections.push(lot("L" + std::to_string(k), k + 1, "Lot", lignes));
+  }
+  std::vector<Value> liste;
+  for (int n = 1; n <= 30; ++n) {
+    Value sit = qv::creerBrouillonSituation(s);
+    for (auto& [id, e] : sit.find("avancement")->members()) {
+      switch (entier(0, 4)) {
+        case 0: break;
+        case 1: e = entree(qv::texteNombre(entier(0, 100)), "pct"); break;
+        case 2: e = entree(qv::texteNombre(entier(-5, 20) / 10.0), "qte", "mois"); break;
+        case 3: e = Value(); break;
+        default: e = entree(entier(0, 9) == 0 ? "douze" : qv::texteNombre(entier(0, 300) / 10.0), "pct", "mois"); break;
+      }
+    }
+    sit.set("numero", n == 17 ? 12 : n);  // n°12 twice
+    if (n == 23) sit.set("numero", "sans numéro");
+    liste.push_back(std::move(sit));
+  }
+  std::shuffle(liste.begin(), liste.end(), gen);
+  for (Value& v : liste) s.situations.push(std::move(v));
+
+  const qv::ChaineSituations chaine(s);
+  // The same walked in steps of a few entries (a situation at least each).
+  qv::ChaineSituations parEtapes = qv::ChaineSituations::aParcourir(s);
+  int etapes = 1;
+  while (!parEtapes.avancer(45)) ++etapes;
+  EXPECT_EQ(etapes, 10);  // 29 numbers of 20 lines: three situations a step
+  EXPECT_TRUE(parEtapes.complete());
+  std::vector<Value> essais(s.situations.items().begin(), s.situations.items().end());
+  essais.push_back(situation("entre", 12.5, "2026-01-01", {}));
+  essais.push_back(situation("avant", 0, "2026-01-01", {}));
+  essais.push_back(situation("apres", 99, "2026-01-01", {}));
+  for (const Value& x : essais) {
+    const qv::Anterieur seule = qv::calculerAnterieur(s, x);
+    for (const qv::ChaineSituations* c : {&chaine, static_cast<const qv::ChaineSituations*>(&parEtapes)}) {
+      const qv::Anterieur gardee = c->anterieur(x);
+      const std::string quoi = "situation " + x["id"].str() + (c == &chaine ? "" : ", par étapes");
+      EXPECT_EQ(gardee.precedente, seule.precedente) << quoi;
+      EXPECT_EQ(gardee.qteParLigne, seule.qteParLigne) << quoi;
+      EXPECT_EQ(gardee.plusHautParLot, seule.plusHautParLot) << quoi;
+      EXPECT_EQ(gardee.cumulPrecedent, seule.cumulPrecedent) << quoi;
+    }
+  }
+  // The draft drawn with the kept chain is the one drawn on its own.
+  Value avecChaine = qv::creerBrouillonSituation(s, chaine);
+  Value seul = qv::creerBrouillonSituation(s);
+  avecChaine.set("id", "");
+  seul.set("id", "");
+  EXPECT_EQ(qv::json::stringify(avecChaine), qv::json::stringify(seul));
+}
+
 }  // namespace
