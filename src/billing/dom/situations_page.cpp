@@ -72,10 +72,20 @@ constexpr std::size_t kSaisiesParEtape = 20000;
 long g_etapeChaine = 0;
 std::function<void()> g_apresChaine;
 
+// The status line of a save or a delete, said once the window shows it.
+std::optional<std::string> g_statutApresDessin;
+
+void direStatut() {
+  if (!g_statutApresDessin) return;
+  setSaveMsg(*g_statutApresDessin);
+  g_statutApresDessin.reset();
+}
+
 void arreterChaine() {
   if (g_etapeChaine) minuteur().arreter(g_etapeChaine);
   g_etapeChaine = 0;
   g_apresChaine = nullptr;
+  direStatut();
 }
 
 // The saved situations changed (or the window opens on another quote).
@@ -159,6 +169,7 @@ void redessiner() {
   g_lignes.arreter();
   calculer();
   d::html(kHote, situations::situationsHTML(etat(), paysActif(), g_courante, *g_calcul, g_rangs, kRangsPremierDessin));
+  direStatut();
   wrap = d::el("sitTableWrap");
   if (d::absent(wrap)) return;
   g_lignes.suivre(wrap, d::premier(wrap, "tbody"), g_rangs.size(), std::min(g_rangs.size(), kRangsPremierDessin),
@@ -326,13 +337,13 @@ bool clic(const val& cible) {
     redessiner();
   } else if (id == "sitEnregistrer") {
     if (auto statut = situations::enregistrerSituation(etat(), g_courante, d::dialoguesPage())) {
-      setSaveMsg(*statut);
       parcourirPuis(redessinerEnsuite);
+      g_statutApresDessin = *statut;
     }
   } else if (id == "sitSupprimer") {
     if (situations::supprimerSituation(etat(), g_courante, d::dialoguesPage())) {
-      setSaveMsg(situations::kSituationSupprimee);
       parcourirPuis(redessinerEnsuite);
+      g_statutApresDessin = situations::kSituationSupprimee;
     }
   } else if (id == "sitImprimer") {
     imprimer();
