@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Opening a 20,000-line quote (1,000 lots of 20 lines) in headless Chromium
+// Opening a 20,000-line quote (1,000 lots of 20 lines; --lots and --lignes
+// for another shape, as 2,000 lots of 10 lines) in headless Chromium
 // and in WebKitGTK (benchmarks/support/webkit.mjs), several builds
 // alternating in one run (each round opens every build in a fresh page, the
 // order reversed every other round). Prints min and median of the rounds.
@@ -33,19 +34,25 @@
 //     is left when a busy machine's other processes hold the processor);
 //   - the fields in the lots, and the page's elements and nodes, once the
 //     whole quote is drawn.
+//   The tasks counted are those that start between the first screen's mark
+//   and the last paint's; what the benchmark does after that paint (counting
+//   the page's nodes, the blank quote put back: 300-500 ms) waits for a task
+//   of its own, so that it is not counted as the page's.
 // Left out: the network and the service (the text is in the page already),
 // the module's start-up (the editor is ready before), what the loader does
 // around loadFromText (its saved state, its list), the site-needs box
 // (drawn after the lots), and anything after the last paint.
-//   node benchmarks/editor/ouverture.mjs [--tours N] [--moteurs chromium,webkit] DIST_A [DIST_B ...]
+//   node benchmarks/editor/ouverture.mjs [--tours N] [--moteurs chromium,webkit] [--lots 1000] [--lignes 20] DIST_A [DIST_B ...]
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 import { CATEGORIES_TRACE, dureeTache, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
-const LOTS = 1000;
-const LIGNES = 20;
+// The quote's shape: 1,000 lots of 20 lines unless --lots and --lignes say
+// otherwise (the quote's other bound: 2,000 lots of 10 lines).
+const LOTS = Number(process.env.QV_LOTS || 1000);
+const LIGNES = Number(process.env.QV_LIGNES || 20);
 
 async function mesurer(moteur) {
   const { ouvrirEditeur } = await import('../support/editeur.mjs');
@@ -101,6 +108,10 @@ async function mesurer(moteur) {
       });
       r.toutDessine = performance.now() - t0;
       performance.mark('qv-tout-dessine');
+      // What follows (counting the page's nodes, the blank quote put back)
+      // is the benchmark's own work: in a task of its own, after the mark,
+      // out of the tasks counted between the marks.
+      await new Promise((ok) => setTimeout(ok, 0));
       r.ecartImages = ecartMax;
       if (avecTaches) r.tacheMax = Math.max(0, ...longues.filter((e) => e.startTime >= debutSuite).map((e) => e.duration));
       r.champs = conteneur.querySelectorAll('input').length;
@@ -224,8 +235,12 @@ function tachesDeLaTrace(evenements) {
 if (process.argv[2] === '--mesurer') {
   await mesurer(process.argv[3]);
 } else {
-  const { tours, moteurs, dists } = optionsAlternance(process.argv.slice(2), 'chromium,webkit');
-  const mesures = alterner(ici, { tours, moteurs, dists });
+  const args = process.argv.slice(2);
+  const option = (nom) => { const i = args.indexOf(nom); return i >= 0 ? args.splice(i, 2)[1] : undefined; };
+  const forme = { QV_LOTS: option('--lots') ?? String(LOTS), QV_LIGNES: option('--lignes') ?? String(LIGNES) };
+  const { tours, moteurs, dists } = optionsAlternance(args, 'chromium,webkit');
+  const mesures = alterner(ici, { tours, moteurs, dists, env: forme });
+  const lots = Number(forme.QV_LOTS), lignes = lots * Number(forme.QV_LIGNES);
   const libelles = {
     premierEcran: ['lecture + loadFromText → premier écran peint', 'ms'],
     plancherPremierEcranFroid: ['lecture + JSON.parse + même balisage (innerHTML), page neuve', 'ms'],
@@ -233,7 +248,7 @@ if (process.argv[2] === '--mesurer') {
     plancherPremierEcran: ['le même plancher dans la page du produit, après lui', 'ms'],
     ratioPremierEcranChaud: ['  premier écran / ce plancher (déjà chaud)', '×'],
     toutDessine: ['lecture + loadFromText → tous les lots peints', 'ms'],
-    tableSimple: ['table simple de 20 000 lignes de champs, peinte', 'ms'],
+    tableSimple: [`table simple de ${lignes} lignes de champs, peinte`, 'ms'],
     ratioToutDessine: ['  devis entier / table simple', '×'],
     ecartImages: ['plus long écart entre deux images (après le 1er écran)', 'ms'],
     tacheMax: ['plus longue tâche après le premier écran', 'ms'],
@@ -251,7 +266,7 @@ if (process.argv[2] === '--mesurer') {
     noeuds: ['nœuds de la page (textes compris), tout dessiné', ''],
   };
   moteurs.forEach((moteur, e) => {
-    console.log(`ouverture d'un devis de ${LOTS * LIGNES} lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
+    console.log(`ouverture d'un devis de ${lignes} lignes (${lots} lots) dans ${nomMoteur(moteur)}, ${tours} tours alternés`);
     dists.forEach((d, k) => {
       console.log(d);
       const v = parCle(mesures[e][k]);
