@@ -51,10 +51,14 @@
   const BOUTONS_DU_LOT = 'button:not([data-library] button)';
 
   const veilleLots = {
-    // Fields with a list of suggestions keep their own drawing (the engines
-    // draw the list's button inside them) and stay fields.
+    // A field with a list of suggestions (the lot's rate) sleeps too, its
+    // list kept as an attribute: in Chromium, a lot skipped by
+    // content-visibility that holds such a field is laid out again at each
+    // pass of the engine's form handling (about 20 ms each, three times
+    // right after a large quote's first screen). The page's style sheet
+    // keeps its text where the engine's list button leaves it.
     endormir(lot) {
-      for (const c of lot.querySelectorAll('input[type="text"]:not([list])')) {
+      for (const c of lot.querySelectorAll('input[type="text"]')) {
         const v = document.createElement('qv-champ');
         for (const a of c.attributes) v.setAttribute(a.name, a.value);
         v.textContent = c.value;

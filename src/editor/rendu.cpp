@@ -211,10 +211,15 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
   b::texte(h, "span",
            {{"title", "Taux de TVA appliqué à ce lot — par défaut, celui du devis (voir Récapitulatif) ; modifiable ici lot par lot."}},
            "TVA");
-  b::vide(h, "input",
-          {{"type", "text"}, {"class", aSonTaux(sec) ? "sec-tva propre" : "sec-tva herite"}, {"data-role", "sectiontva"},
-           {"data-sec", id}, {"list", "tvaTauxCourants"}, {"inputmode", "decimal"}, {"title", "Taux de TVA de ce lot"},
-           {"value", pctFr(taux)}});
+  // Light too in a far lot, its list of usual rates kept as an attribute:
+  // Chromium's form handling lays out again, on each of its passes, a lot
+  // skipped by content-visibility that holds a field with a list.
+  const std::string tauxAffiche = pctFr(taux);
+  champ(h, forme,
+        {{"type", "text"}, {"class", aSonTaux(sec) ? "sec-tva propre" : "sec-tva herite"}, {"data-role", "sectiontva"},
+         {"data-sec", id}, {"list", "tvaTauxCourants"}, {"inputmode", "decimal"}, {"title", "Taux de TVA de ce lot"},
+         {"value", tauxAffiche}},
+        tauxAffiche);
   b::ajouterTexte(h, " %");
   if (s.multiBlocs) {
     const std::string blocId = champTexte(sec["blocId"]);
@@ -552,13 +557,16 @@ std::size_t elementsRecap(std::size_t rangs) {
   return rangs > kRangsParGroupeRecap ? (rangs + kRangsParGroupeRecap - 1) / kRangsParGroupeRecap : rangs;
 }
 
-std::string recapHTML(const std::vector<RangRecap>& rangs) {
+std::string recapHTML(const std::vector<RangRecap>& rangs) { return recapHTML(rangs, 0, rangs.size()); }
+
+std::string recapHTML(const std::vector<RangRecap>& rangs, std::size_t debut, std::size_t fin) {
   std::string h;
   const bool groupes = elementsRecap(rangs.size()) != rangs.size();
-  for (std::size_t i = 0; i < rangs.size(); ++i) {
+  fin = std::min(fin, rangs.size());
+  for (std::size_t i = debut; i < fin; ++i) {
     const RangRecap& r = rangs[i];
     if (groupes && i % kRangsParGroupeRecap == 0) {
-      if (i > 0) b::fermer(h, "div");
+      if (i > debut) b::fermer(h, "div");
       // Its height until the page lays it out: a line per row.
       std::size_t estimee = 0;
       for (std::size_t k = i; k < rangs.size() && k < i + kRangsParGroupeRecap; ++k)
@@ -575,7 +583,7 @@ std::string recapHTML(const std::vector<RangRecap>& rangs) {
       b::fermer(h, "div");
     }
   }
-  if (groupes) b::fermer(h, "div");
+  if (groupes && fin > debut) b::fermer(h, "div");
   return h;
 }
 

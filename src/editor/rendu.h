@@ -68,6 +68,9 @@ std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviT
 // (content-visibility), its height estimated meanwhile.
 constexpr std::size_t kRangsParGroupeRecap = 50;
 std::string recapHTML(const std::vector<RangRecap>& rangs);
+// The rows [debut, fin) of that markup, `debut` the first row of a group
+// (drawn piece by piece, the pieces put end to end make the whole).
+std::string recapHTML(const std::vector<RangRecap>& rangs, std::size_t debut, std::size_t fin);
 // The elements the recap's markup puts in its box for that many rows: the
 // rows, or their groups.
 std::size_t elementsRecap(std::size_t rangs);

@@ -25,12 +25,20 @@ namespace {
 
 using d::absent;
 
-// The lots that follow the quote's rate show it in their rate field.
+// The lots that follow the quote's rate show it in their rate field (in a
+// far lot, a light field: its text and its value attribute).
 void majTauxHerites() {
   const State& s = etat();
   d::pourChaque(d::el("sectionsContainer"), "[data-role=\"sectiontva\"].herite", [&](val champ) {
     const json::Value* sec = findSection(s, d::attribut(champ, "data-sec"));
-    if (sec) d::valeur(champ, pctFr(tauxTvaEffectif(*sec, s.tvaRate)));
+    if (!sec) return;
+    const std::string taux = pctFr(tauxTvaEffectif(*sec, s.tvaRate));
+    if (champ["tagName"].as<std::string>() == "QV-CHAMP") {
+      d::attribut(champ, "value", taux);
+      d::texte(champ, taux);
+    } else {
+      d::valeur(champ, taux);
+    }
   });
 }
 

@@ -5,6 +5,9 @@
 // focus.
 #include "editor/dom/partage_page.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "company/pays.h"
 #include "editor/rendu.h"
 #include "model/constantes.h"
@@ -31,9 +34,15 @@ using d::absent;
 // rewrites only what changed.
 std::string dernierTvaExtra, dernierTvaDetail;
 std::vector<RangRecap> recapAffiche;
-// The recap is to be drawn by the task planned by differerRecap.
+// The recap is to be drawn by the tasks planned by differerRecap: the rows
+// they draw, and how many are drawn.
 bool recapEnAttente = false;
 long tacheRecap = 0;
+std::vector<RangRecap> recapEnCours;
+std::size_t recapRangsDessines = 0;
+// Rows of a long recap drawn per task (in whole groups): its 2,000 rows at
+// a quote's bound took about 90 ms in one task.
+constexpr std::size_t kRangsRecapParTache = 8 * kRangsParGroupeRecap;
 
 std::string symbole() { return " " + DEV(); }
 
@@ -181,18 +190,55 @@ void afficherRecap(std::vector<RangRecap> rangs) {
     }
   }
   recapAffiche = std::move(rangs);
+  // Drawn whole: a recap being drawn piece by piece stops there.
   recapEnAttente = false;
+  recapEnCours.clear();
+  recapRangsDessines = 0;
+  if (tacheRecap) {
+    minuteur().arreter(tacheRecap);
+    tacheRecap = 0;
+  }
 }
+
+namespace {
+
+// The next piece of a recap being drawn, after a frame; once every row is
+// there, the rows changed meanwhile brought up to date.
+void dessinerRecapSuite() {
+  tacheRecap = minuteur().apresImage([] {
+    tacheRecap = 0;
+    if (!recapEnAttente) return;
+    val zone = d::el("recapSections");
+    if (recapRangsDessines == 0) recapEnCours = rangsRecap(etat(), suivi);
+    const std::size_t n = recapEnCours.size();
+    if (!d::existe(zone) || elementsRecap(n) == n) {
+      afficherRecap(rangsRecap(etat(), suivi));
+      return;
+    }
+    const std::size_t fin = std::min(n, recapRangsDessines + kRangsRecapParTache);
+    zone.call<void>("insertAdjacentHTML", std::string("beforeend"), recapHTML(recapEnCours, recapRangsDessines, fin));
+    recapRangsDessines = fin;
+    if (fin < n) {
+      dessinerRecapSuite();
+      return;
+    }
+    recapAffiche = std::move(recapEnCours);
+    recapEnCours.clear();
+    recapEnAttente = false;
+    afficherRecap(rangsRecap(etat(), suivi));
+  });
+}
+
+}  // namespace
 
 void differerRecap() {
   if (tacheRecap) minuteur().arreter(tacheRecap);
   d::html("recapSections", "");
   recapAffiche.clear();
+  recapEnCours.clear();
+  recapRangsDessines = 0;
   recapEnAttente = true;
-  tacheRecap = minuteur().apresImage([] {
-    tacheRecap = 0;
-    if (recapEnAttente) afficherRecap(rangsRecap(etat(), suivi));
-  });
+  dessinerRecapSuite();
 }
 
 // After a lot's total changed alone: its recap row and its building's.

@@ -1,7 +1,7 @@
 // Opening a large quote: the first screen shows its first lots, its totals
 // and its head at once; the recap's rows and the other lots follow in later
-// tasks, far lots light (no form control but the rate field, which the
-// engine's form handling would walk); a keystroke meanwhile is kept and
+// tasks, far lots light (no form control, which the engine's form handling
+// would walk); a keystroke meanwhile is kept and
 // counted; once drawn, a full drawing keeps every other lot, and a far lot that
 // comes on screen gets buttons that act.
 import { test, before, after } from 'node:test';
@@ -80,8 +80,8 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
   assert.match(r.totalFin, /^120\s050,00\s€$/);
   assert.ok(r.legers > LOTS / 2, String(r.legers));
   // Head (fold, rename, remove), two per line, the lot's two actions: none
-  // a button in a light lot; the rate field alone stays a field.
-  assert.deepEqual(r.boutonsLegers, [`0 ${3 + 2 * LIGNES + 2} 1`]);
+  // a button in a light lot, and no field either, the rate's included.
+  assert.deepEqual(r.boutonsLegers, [`0 ${3 + 2 * LIGNES + 2} 0`]);
   assert.deepEqual(r.boutonsEveilles, [`${3 + 2 * LIGNES + 2} 0`]);
   assert.deepEqual(r.refaits, ['lot0']);
 
@@ -139,6 +139,57 @@ test('récapitulatif d’un grand devis : rangs par groupes, dessinés près de 
   assert.match(await page.textContent('#recapSections > :nth-child(3) > :nth-child(20)'), /^Lot 120 — Lot 120 \(TVA 20\s%\)450,00\s€$/);
   assert.match(await page.textContent('#recapSections > :nth-child(3) > :nth-child(19)'), /^Lot 119 — Lot 119 \(TVA 10\s%\)400,00\s€$/);
   assert.match(await page.textContent('#totalHT'), /^120\s050,00\s€$/);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// At the quote's bound of lots (2,000), the recap's rows are drawn a few
+// groups at a time after the first screen, as the lots are: in one task,
+// their markup took about 90 ms. A keystroke while they are being drawn is
+// shown in its row once they all are.
+test('récapitulatif de 2 000 lots : dessiné quelques groupes à la fois, la saisie faite entre-temps à jour', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  const LOTS_MAX = 2000;
+  const r = await page.evaluate(async (LOTS_MAX) => {
+    const app = window.QUILVOR_APP;
+    const conteneur = document.getElementById('sectionsContainer');
+    const recap = document.getElementById('recapSections');
+    const doc = app.serializeState();
+    doc.sections = Array.from({ length: LOTS_MAX }, (_, s) => ({
+      id: 'lot' + s, numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: null, tvaMotif: '', blocId: null,
+      lignes: [{ id: `l${s}`, designation: `Ouvrage ${s}`, unite: 'u', quantite: '1', pu: '10', sousDetail: null }],
+    }));
+    // Groups added to the recap by each change of its content.
+    const ajouts = [];
+    new MutationObserver((l) => { for (const m of l) if (m.addedNodes.length) ajouts.push(m.addedNodes.length); })
+      .observe(recap, { childList: true });
+    const image = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+    app.loadFromText(JSON.stringify(doc));
+    while (recap.childElementCount === 0) await image();
+    const groupesALaSaisie = recap.childElementCount;
+    const champ = conteneur.querySelector('[data-field="quantite"][data-line="l0"]');
+    champ.focus();
+    champ.value = '3';
+    champ.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: '3' }));
+    const rangs = () => recap.querySelectorAll('.recap-row');
+    while (conteneur.childElementCount < LOTS_MAX || rangs().length < LOTS_MAX) await image();
+    await image();
+    return {
+      ajouts, groupesALaSaisie,
+      groupes: [...new Set([...recap.children].map((g) => `${g.className} ${g.childElementCount}`))],
+      premier: rangs()[0].lastElementChild.textContent,
+      dernier: rangs()[LOTS_MAX - 1].textContent,
+      total: document.getElementById('totalHT').textContent,
+    };
+  }, LOTS_MAX);
+  assert.deepEqual(r.groupes, ['recap-groupe 50']);
+  // 40 groups, at most 8 at a time, and the keystroke came before the last.
+  assert.equal(r.ajouts.reduce((a, b) => a + b, 0), LOTS_MAX / 50);
+  assert.ok(Math.max(...r.ajouts) <= 8, r.ajouts.join());
+  assert.ok(r.groupesALaSaisie < LOTS_MAX / 50, String(r.groupesALaSaisie));
+  assert.match(r.premier, /^30,00\s€$/);
+  assert.match(r.dernier, /^Lot 2000 — Lot 2000 \(TVA 10\s%\)10,00\s€$/);
+  assert.match(r.total, /^20\s020,00\s€$/);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -34,8 +34,8 @@ async function grandDevis(page) {
   await images(page);
 }
 
-// Records every text field (other than those with a list of suggestions)
-// put into a lot far from the top of the page, from now on.
+// Records every text field put into a lot far from the top of the page,
+// from now on.
 const surveillerChampsLoin = (page, premierLoin) => page.evaluate((premierLoin) => {
   const conteneur = document.getElementById('sectionsContainer');
   const loin = (n) => {
@@ -48,7 +48,7 @@ const surveillerChampsLoin = (page, premierLoin) => page.evaluate((premierLoin) 
       for (const n of c.addedNodes) {
         if (n.nodeType !== 1) continue;
         const champs = [...(n.matches('input') ? [n] : []), ...n.querySelectorAll('input')];
-        for (const x of champs) if (x.type === 'text' && !x.hasAttribute('list') && loin(x)) window.__champsLoin.push(x.dataset.line || x.dataset.role);
+        for (const x of champs) if (x.type === 'text' && loin(x)) window.__champsLoin.push(x.dataset.line || x.dataset.role);
       }
     }
   }).observe(conteneur, { childList: true, subtree: true });
@@ -63,12 +63,16 @@ test('un lot loin de l’écran : ses champs en texte, aux mêmes places et tail
   // four per line.
   const champsDuLot = (n) => 3 + (n % 2) + 4 * LIGNES;
   const loin = await page.$$eval('#sectionsContainer .section', (l) => l.map((s, n) => ({
-    n, champs: s.querySelectorAll('input').length, textes: s.querySelectorAll('qv-champ').length, texte: s.textContent,
+    n, controles: s.querySelectorAll('input, button, select, textarea').length, textes: s.querySelectorAll('qv-champ').length,
+    taux: s.querySelector('qv-champ.sec-tva')?.getAttribute('list'), texte: s.textContent,
   })).slice(-3));
   for (const l of loin) {
-    // The rate field, with its list of suggestions, stays a field.
-    assert.equal(l.champs, 1);
-    assert.equal(l.textes, champsDuLot(l.n) - 1);
+    // No form control at all, the rate field with its list of suggestions
+    // included (Chromium's form handling lays such a lot out again at each
+    // of its passes while content-visibility skips it).
+    assert.equal(l.controles, 0);
+    assert.equal(l.textes, champsDuLot(l.n));
+    assert.equal(l.taux, 'tvaTauxCourants');
     // Find in page sees the far lots' texts.
     assert.match(l.texte, /Ouvrage \d+\.19 — un texte/);
   }
@@ -106,7 +110,7 @@ test('lots loin de l’écran dessinés légers d’emblée, au chargement comme
   await surveillerChampsLoin(page, 20);
   await grandDevis(page);
   assert.deepEqual(await page.evaluate(() => window.__champsLoin.slice(0, 5)), []);
-  const loin = await page.$$eval('#sectionsContainer .section', (l) => l.slice(20).map((s) => s.querySelectorAll('input:not([list])').length));
+  const loin = await page.$$eval('#sectionsContainer .section', (l) => l.slice(20).map((s) => s.querySelectorAll('input').length));
   assert.ok(loin.every((n) => n === 0), loin.join());
   // The quote's rate changed, then a full drawing: every lot that inherits
   // the rate is written anew, the far ones light again.
@@ -118,7 +122,9 @@ test('lots loin de l’écran dessinés légers d’emblée, au chargement comme
     taux.dispatchEvent(new Event('change', { bubbles: true }));
     window.QUILVOR_APP.renderAll();
   });
-  assert.equal(await page.$eval('#sectionsContainer .section:nth-child(79) .sec-tva', (c) => c.getAttribute('value')), '5,5');
+  // A far lot's light rate field shows it, as its attribute and its text.
+  assert.deepEqual(await page.$eval('#sectionsContainer .section:nth-child(79) .sec-tva', (c) => [c.tagName, c.getAttribute('value'), c.textContent]),
+    ['QV-CHAMP', '5,5', '5,5']);
   await images(page);
   const rafraichis = await page.$$eval('#sectionsContainer .section', (l) => l.filter((x) => !x.__essai).length);
   assert.ok(rafraichis >= 40, String(rafraichis));

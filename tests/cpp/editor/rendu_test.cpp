@@ -124,6 +124,13 @@ TEST(RenduLots, RecapLongParGroupes) {
     EXPECT_EQ(compte(h, "class=\"recap-row\""), c.rangs - 1) << c.rangs;
     const std::string dernier = "<span>" + std::to_string(c.rangs - 1) + ",00 €</span></div>";
     EXPECT_EQ(h.rfind(dernier) + dernier.size() + (c.estimees.empty() ? 0 : 6), h.size()) << c.rangs;
+    // Drawn a few groups at a time (a recap at the quote's bound of lots),
+    // the pieces put end to end make the same markup.
+    for (std::size_t taille : {kRangsParGroupeRecap, 2 * kRangsParGroupeRecap}) {
+      std::string morceaux;
+      for (std::size_t debut = 0; debut < c.rangs; debut += taille) morceaux += recapHTML(rangs, debut, debut + taille);
+      EXPECT_EQ(morceaux, h) << c.rangs << " / " << taille;
+    }
   }
 }
 
@@ -160,8 +167,8 @@ TEST(RenduLots, BatimentsEtRecap) {
   EXPECT_EQ(sectionsHTML(s, 0, 1, numeros) + sectionsHTML(s, 1, 2, numeros) + sectionsHTML(s, 2, 9, numeros), entier);
 }
 
-// A far lot drawn light: each text field but the rate (which has a list of
-// suggestions) becomes a <qv-champ> with the same attributes, holding the
+// A far lot drawn light: each text field, the rate with its list of
+// suggestions included, becomes a <qv-champ> with the same attributes, holding the
 // text the field shows (no line breaks, nothing when empty), and each button
 // a <qv-bouton> with the same attributes and text (no form control the
 // engine would count); the rest of the lot is the same markup.
@@ -187,7 +194,6 @@ TEST(RenduLots, FormeLegere) {
   std::vector<Champ> attendus, obtenus;
   for (auto it = std::sregex_iterator(champs.begin(), champs.end(), champ); it != std::sregex_iterator(); ++it) {
     const std::string a = (*it)[1];
-    if (a.find(" list=") != std::string::npos) continue;
     // The text shown: the value attribute, line breaks left out.
     std::smatch v;
     ASSERT_TRUE(std::regex_search(a, v, std::regex(" value=\"([^\"]*)\"")));
@@ -198,8 +204,8 @@ TEST(RenduLots, FormeLegere) {
   for (auto it = std::sregex_iterator(legers.begin(), legers.end(), leger); it != std::sregex_iterator(); ++it) {
     obtenus.push_back({(*it)[1], (*it)[2]});
   }
-  // Number, title, motive, four per line.
-  ASSERT_EQ(attendus.size(), 3u + 4 * 2);
+  // Number, title, rate (its list of suggestions kept), motive, four per line.
+  ASSERT_EQ(attendus.size(), 4u + 4 * 2);
   ASSERT_EQ(obtenus.size(), attendus.size());
   for (std::size_t i = 0; i < attendus.size(); ++i) {
     EXPECT_EQ(obtenus[i].attributs, attendus[i].attributs) << i;
@@ -209,16 +215,16 @@ TEST(RenduLots, FormeLegere) {
   EXPECT_NE(legers.find(">motifsur deux lignes</qv-champ>"), std::string::npos);
   // The empty designation: no text, so that its placeholder shows.
   EXPECT_NE(legers.find("placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\"></qv-champ>"), std::string::npos);
-  // The rate keeps its field; apart from the fields, the same markup.
-  EXPECT_EQ(compte(legers, "<input"), 1u);
-  EXPECT_NE(legers.find("data-role=\"sectiontva\""), std::string::npos);
+  // No field left, the rate's included; apart from the fields, the same markup.
+  EXPECT_EQ(compte(legers, "<input"), 0u);
+  EXPECT_NE(legers.find("list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"20\">20</qv-champ>"), std::string::npos);
   // Head (fold, rename, remove), two per line, the lot's two actions.
   EXPECT_EQ(compte(legers, "<button"), 0u);
   EXPECT_EQ(compte(champs, "<button"), 3u + 2 * 2 + 2);
   EXPECT_EQ(compte(legers, "<qv-bouton "), compte(champs, "<button "));
   EXPECT_EQ(compte(legers, "</qv-bouton>"), compte(champs, "</button>"));
   const std::string legersEnBoutons = std::regex_replace(std::regex_replace(legers, leger, "#"), std::regex("(</?)qv-bouton"), "$1button");
-  EXPECT_EQ(legersEnBoutons, std::regex_replace(champs, std::regex("<input(?![^>]* list=)[^>]*>"), "#"));
+  EXPECT_EQ(legersEnBoutons, std::regex_replace(champs, std::regex("<input[^>]*>"), "#"));
   // Drawn piece by piece, the light form follows the same cuts.
   EXPECT_EQ(sectionsHTML(s, 0, 1, numeros, FormeChamps::Legers) + sectionsHTML(s, 1, 2, numeros, FormeChamps::Legers),
             sectionsHTML(s, 0, 2, numeros, FormeChamps::Legers));
