@@ -22,7 +22,7 @@
 // fault. Prints min and median over all keystrokes of all rounds.
 // With --trace (Chromium), the work of each keystroke from a trace instead
 // (see travailDeLaTrace).
-//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] [--trace] DIST_A [DIST_B ...]
+//   node benchmarks/editor/saisie.mjs [--tours N] [--frappes N] [--moteurs chromium,webkit] [--tailles 100x20,1000x20] [--trace] DIST_A [DIST_B ...]
 //   (default: /work/plancher/dist and dist/)
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
@@ -31,7 +31,9 @@ import { fileURLToPath } from 'node:url';
 import { ouvrirEditeur } from '../support/editeur.mjs';
 
 const ici = fileURLToPath(import.meta.url);
-const TAILLES = [[100, 20], [1000, 20]];
+// Lots × lines of each quote typed in; --tailles 2000x10 for the quote's
+// bound of lots (its figures are printed under its count of lines).
+const TAILLES = (process.env.QV_TAILLES || '100x20,1000x20').split(',').map((t) => t.split('x').map(Number));
 
 // With --trace, each keystroke's work on the page's main thread from a
 // Chromium trace (the trace slows the keystroke: its times are read beside
@@ -218,6 +220,8 @@ if (process.argv[2] === '--mesurer') {
   const frappes = option('--frappes', 20);
   const i = args.indexOf('--moteurs');
   const moteurs = (i >= 0 ? args.splice(i, 2)[1] : 'chromium,webkit').split(',');
+  const it = args.indexOf('--tailles');
+  const tailles = it >= 0 ? args.splice(it, 2)[1] : undefined;
   const j = args.indexOf('--trace');
   const tracer = j >= 0 && args.splice(j, 1).length > 0;
   const racine = path.resolve(path.dirname(ici), '../..');
@@ -235,7 +239,7 @@ if (process.argv[2] === '--mesurer') {
       if (t % 2) ordre.reverse();
       for (const k of ordre) {
         const brut = execFileSync(process.execPath, [ici, '--mesurer', moteur, String(frappes), ...(tracer ? ['trace'] : [])],
-          { env: { ...process.env, QV_DIST: dists[k] }, maxBuffer: 1 << 26 });
+          { env: { ...process.env, QV_DIST: dists[k], ...(tailles ? { QV_TAILLES: tailles } : {}) }, maxBuffer: 1 << 26 });
         const m = JSON.parse(String(brut).trim().split('\n').at(-1));
         for (const [n, r] of Object.entries(m)) (mesures[k][n] ??= []).push(...r);
       }
@@ -258,7 +262,7 @@ if (process.argv[2] === '--mesurer') {
           const lu = (x) => (x ? ms(x) : '< 16 ms'.padStart(9));
           const sous = p.filter((x) => !x).length;
           console.log(`  ${' '.repeat(14)}  → peinture suivante (Event Timing) min ${lu(Math.min(...p))}  médiane ${lu(mediane(p))}` +
-            `   ${p.length - sous} frappe(s) sur ${p.length} à 16 ms ou plus`);
+            `  max ${lu(Math.max(...p))}   ${p.length - sous} frappe(s) sur ${p.length} à 16 ms ou plus, ${p.filter((x) => x > 100).length} à plus de 100 ms`);
         }
         // Builds measured before these parts were recorded have none.
         if (r.every((x) => x.edition !== undefined)) {
