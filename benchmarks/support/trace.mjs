@@ -14,7 +14,9 @@ export const CATEGORIES_TRACE = ['toplevel', 'blink.user_timing'];
 const marque = (evenements, nom) => evenements.find((e) => e.name === nom && String(e.cat).includes('blink.user_timing'));
 
 // The main thread's tasks that began between the marks `debut` and `fin`
-// ([] when either is missing).
+// ([] when either is missing). The task in which the page marks `fin` is
+// counted whole: whatever the page does after that mark (counting nodes,
+// putting a blank state back) must wait for a task of its own.
 export function tachesEntreMarques(evenements, debut, fin) {
   const a = marque(evenements, debut);
   const b = marque(evenements, fin);
