@@ -765,114 +765,10 @@ struct Reader {
     return true;
   }
 
-  // Reads the next value into v, which holds none yet (null).
-  bool readValue(Value& v, int depth) {
-    skipWs();
-    if (!reste()) return fail("fin de texte inattendue");
-    char c = s[i];
-    if (c == '{' || c == '[') {
-      if (depth >= maxDepth) return fail("imbrication trop profonde");
-    }
+  // A string, literal or number (starting with `c`, at i) read into v,
+  // which holds none yet (null).
+  bool readScalar(Value& v, char c) {
     switch (c) {
-      case '{': {
-        ++i;
-        // The members are read onto the reader's stack, then moved into an
-        // object of exactly their number: one allocation per object and
-        // no spare room kept.
-        const std::size_t debut = membres.size();
-        // A repeated key keeps its first place and takes the last value;
-        // beyond a few members the keys are found through an index, so
-        // that reading stays linear in the size of the text.
-        // (Taken anew at each use: reading a member may add levels.)
-        bool indexe = false;
-        const auto indexCles = [&]() -> std::unordered_map<std::string_view, std::size_t>& {
-          return index[static_cast<std::size_t>(depth)];
-        };
-        Cle* modele = depth < static_cast<int>(kNiveauxModeles) ? modeles[depth] : nullptr;
-        std::size_t position = 0;
-        skipWs();
-        if (reste() && s[i] == '}') {
-          ++i;
-          poser(v, Value::Object{});
-          return true;
-        }
-        const auto abandon = [&](const char* what) {
-          if (indexe) indexCles().clear();
-          return abandonner(debut, what);
-        };
-        while (true) {
-          skipWs();
-          if (!reste() || s[i] != '"') return abandon("clé attendue");
-          std::string_view vue;
-          if (!chaineDirecte(vue)) {
-            cleLue.clear();
-            if (!readString(cleLue)) return abandon(nullptr);
-            vue = cleLue;
-          }
-          relever(vue);
-          Cle key = modele && position < kPositionsModeles ? Cle(vue, modele[position]) : Cle(vue);
-          if (modele && position < kPositionsModeles && key.partagee()) modele[position] = key;
-          ++position;
-          skipWs();
-          if (!reste() || s[i] != ':') return abandon("« : » attendu");
-          ++i;
-          Value member;
-          if (!readValue(member, depth + 1)) return abandon(nullptr);
-          Value* existing = nullptr;
-          const std::size_t n = membres.size() - debut;
-          if (n <= kMembersWithoutIndex) {
-            for (std::size_t k = debut; k < membres.size(); ++k) {
-              if (membres[k].first == key) existing = &membres[k].second;
-            }
-          } else {
-            if (!indexe) {
-              if (index.size() <= static_cast<std::size_t>(depth)) index.resize(static_cast<std::size_t>(depth) + 1);
-              indexe = true;
-              for (std::size_t k = debut; k < membres.size(); ++k) indexCles().emplace(membres[k].first, k);
-            }
-            if (auto it = indexCles().find(key); it != indexCles().end()) existing = &membres[it->second].second;
-          }
-          if (existing) {
-            *existing = std::move(member);
-          } else {
-            membres.emplace_back(std::move(key), std::move(member));
-            if (indexe) indexCles().emplace(membres.back().first, membres.size() - 1);
-          }
-          skipWs();
-          if (reste() && s[i] == ',') { ++i; continue; }
-          if (reste() && s[i] == '}') {
-            ++i;
-            if (indexe) indexCles().clear();
-            poser(v, prendreDepuis<Value::Object>(membres, debut));
-            return true;
-          }
-          return abandon("« , » ou « } » attendu");
-        }
-      }
-      case '[': {
-        ++i;
-        const std::size_t debut = elements.size();
-        skipWs();
-        if (reste() && s[i] == ']') {
-          ++i;
-          poser(v, Value::Array{});
-          return true;
-        }
-        while (true) {
-          Value item;
-          if (!readValue(item, depth + 1)) return abandonnerElements(debut);
-          elements.push_back(std::move(item));
-          skipWs();
-          if (reste() && s[i] == ',') { ++i; continue; }
-          if (reste() && s[i] == ']') {
-            ++i;
-            poser(v, prendreDepuis<Value::Array>(elements, debut));
-            return true;
-          }
-          fail("« , » ou « ] » attendu");
-          return abandonnerElements(debut);
-        }
-      }
       case '"': {
         std::string_view vue;
         if (chaineDirecte(vue)) {
@@ -897,6 +793,150 @@ struct Reader {
         return true;
       }
     }
+  }
+
+  // The keys met at each place of the last record read at `depth`, or none.
+  Cle* modelesA(int depth) { return depth < static_cast<int>(kNiveauxModeles) ? modeles[depth] : nullptr; }
+
+  // A member's key and its colon, at the next non-blank byte, as the
+  // `position`-th key (counted here) of an object at `depth`.
+  bool readKey(int depth, std::size_t& position, Cle& key) {
+    skipWs();
+    if (!reste() || s[i] != '"') return fail("clé attendue");
+    std::string_view vue;
+    if (!chaineDirecte(vue)) {
+      cleLue.clear();
+      if (!readString(cleLue)) return false;
+      vue = cleLue;
+    }
+    relever(vue);
+    Cle* modele = modelesA(depth);
+    key = modele && position < kPositionsModeles ? Cle(vue, modele[position]) : Cle(vue);
+    if (modele && position < kPositionsModeles && key.partagee()) modele[position] = key;
+    ++position;
+    skipWs();
+    if (!reste() || s[i] != ':') return fail("« : » attendu");
+    ++i;
+    return true;
+  }
+
+  // The index of the keys of the object being read at `depth`.
+  std::unordered_map<std::string_view, std::size_t>& indexCles(int depth) {
+    return index[static_cast<std::size_t>(depth)];
+  }
+
+  // Adds a member read to the object at `depth` whose members are those
+  // from `debut` on the stack: a repeated key keeps its first place and
+  // takes the last value; beyond a few members the keys are found through
+  // an index (`indexe` once it is made), so that reading stays linear in
+  // the size of the text.
+  void addMember(std::size_t debut, int depth, bool& indexe, Cle&& key, Value&& member) {
+    Value* existing = nullptr;
+    const std::size_t n = membres.size() - debut;
+    if (n <= kMembersWithoutIndex) {
+      for (std::size_t k = debut; k < membres.size(); ++k) {
+        if (membres[k].first == key) existing = &membres[k].second;
+      }
+    } else {
+      if (!indexe) {
+        if (index.size() <= static_cast<std::size_t>(depth)) index.resize(static_cast<std::size_t>(depth) + 1);
+        indexe = true;
+        for (std::size_t k = debut; k < membres.size(); ++k) indexCles(depth).emplace(membres[k].first, k);
+      }
+      if (auto it = indexCles(depth).find(key); it != indexCles(depth).end()) existing = &membres[it->second].second;
+    }
+    if (existing) {
+      *existing = std::move(member);
+    } else {
+      membres.emplace_back(std::move(key), std::move(member));
+      if (indexe) indexCles(depth).emplace(membres.back().first, membres.size() - 1);
+    }
+  }
+
+  // After an opening bracket or brace and the blanks after it: whether the
+  // container closes at once (`ferme` consumed).
+  bool videFerme(char ferme) {
+    skipWs();
+    if (reste() && s[i] == ferme) {
+      ++i;
+      return true;
+    }
+    return false;
+  }
+
+  // Reads the next value into v, which holds none yet (null).
+  bool readValue(Value& v, int depth) {
+    skipWs();
+    if (!reste()) return fail("fin de texte inattendue");
+    char c = s[i];
+    if (c == '{' || c == '[') {
+      if (depth >= maxDepth) return fail("imbrication trop profonde");
+    }
+    switch (c) {
+      case '{': {
+        ++i;
+        // The members are read onto the reader's stack, then moved into an
+        // object of exactly their number: one allocation per object and
+        // no spare room kept.
+        const std::size_t debut = membres.size();
+        if (videFerme('}')) {
+          poser(v, Value::Object{});
+          return true;
+        }
+        bool indexe = false;
+        std::size_t position = 0;
+        const auto abandon = [&](const char* what) {
+          if (indexe) indexCles(depth).clear();
+          return abandonner(debut, what);
+        };
+        while (true) {
+          Cle key;
+          if (!readKey(depth, position, key)) return abandon(nullptr);
+          Value member;
+          if (!readValue(member, depth + 1)) return abandon(nullptr);
+          addMember(debut, depth, indexe, std::move(key), std::move(member));
+          skipWs();
+          if (reste() && s[i] == ',') { ++i; continue; }
+          if (reste() && s[i] == '}') {
+            ++i;
+            if (indexe) indexCles(depth).clear();
+            poser(v, prendreDepuis<Value::Object>(membres, debut));
+            return true;
+          }
+          return abandon("« , » ou « } » attendu");
+        }
+      }
+      case '[': {
+        ++i;
+        const std::size_t debut = elements.size();
+        if (videFerme(']')) {
+          poser(v, Value::Array{});
+          return true;
+        }
+        while (true) {
+          Value item;
+          if (!readValue(item, depth + 1)) return abandonnerElements(debut);
+          elements.push_back(std::move(item));
+          skipWs();
+          if (reste() && s[i] == ',') { ++i; continue; }
+          if (reste() && s[i] == ']') {
+            ++i;
+            poser(v, prendreDepuis<Value::Array>(elements, debut));
+            return true;
+          }
+          fail("« , » ou « ] » attendu");
+          return abandonnerElements(debut);
+        }
+      }
+      default:
+        return readScalar(v, c);
+    }
+  }
+
+  // The end of the text after its value: blanks only.
+  bool readEnd() {
+    skipWs();
+    return !reste() || fail("texte en trop après la valeur");
   }
 };
 
@@ -1009,11 +1049,7 @@ namespace {
 
 std::optional<Value> lireTout(Reader& r, std::string* error) {
   Value v;
-  bool ok = r.readValue(v, 0);
-  if (ok) {
-    r.skipWs();
-    if (r.reste()) ok = r.fail("texte en trop après la valeur");
-  }
+  const bool ok = r.readValue(v, 0) && r.readEnd();
   if (!ok) {
     if (error) *error = r.error;
     return std::nullopt;
@@ -1032,6 +1068,161 @@ std::optional<Value> parse(std::string_view text, int maxDepth, std::string* err
 std::optional<Value> parse(Source& source, int maxDepth, std::string* error, std::uint64_t* plusGrandIdentifiant) {
   Reader r({}, maxDepth, &source, plusGrandIdentifiant);
   return lireTout(r, error);
+}
+
+// --- reading in steps ---------------------------------------------------
+
+// The reader's walk of parse, with the nesting kept on a stack of its own
+// instead of the call stack, so that it can stop between two values and go
+// on later: the same tokens read by the same code, in the same order.
+struct LectureParEtapes::Etat {
+  // What comes next: a value, a member's key, or what follows a value just
+  // read (`fait`): its container's comma or end, or the end of the text.
+  enum class Pas { Valeur, Cle, Suite, Finie };
+  // An object or array being read.
+  struct Cadre {
+    bool objet;
+    std::size_t debut;  // its members or elements on the reader's stacks
+    int profondeur;
+    bool indexe = false;     // its keys indexed (Reader::addMember)
+    std::size_t position = 0;  // keys read
+    Cle cle;  // the member whose value is being read
+  };
+
+  std::string texte;
+  std::unique_ptr<Source> source;
+  std::uint64_t identifiants = 0;
+  Reader r;
+  std::vector<Cadre> pile;
+  Value fait;
+  Pas pas = Pas::Valeur;
+  bool refusee = false;
+
+  Etat(std::string t, int maxDepth) : texte(std::move(t)), r(texte, maxDepth, nullptr, &identifiants) {}
+  Etat(std::unique_ptr<Source> depuis, int maxDepth)
+      : source(std::move(depuis)), r({}, maxDepth, source.get(), &identifiants) {}
+
+  // The reading over: the text or its source let go.
+  bool finir() {
+    pas = Pas::Finie;
+    r.s = {};
+    texte = std::string();
+    source.reset();
+    r.source = nullptr;
+    return true;
+  }
+  // The reading refused, with `what` unless the reader already holds its
+  // message: what it had read is freed at once.
+  bool refuser(const char* what = nullptr) {
+    if (what) r.fail(what);
+    refusee = true;
+    pile = {};
+    fait = Value();
+    r.membres = {};
+    r.elements = {};
+    r.index = {};
+    return finir();
+  }
+
+  bool avancer(std::size_t octets) {
+    const std::size_t limite = r.decalage + r.i + std::max<std::size_t>(octets, 1);
+    while (pas != Pas::Finie) {
+      switch (pas) {
+        case Pas::Valeur: {
+          const int depth = static_cast<int>(pile.size());
+          r.skipWs();
+          if (!r.reste()) return refuser("fin de texte inattendue");
+          const char c = r.s[r.i];
+          if (c == '{' || c == '[') {
+            if (depth >= r.maxDepth) return refuser("imbrication trop profonde");
+            ++r.i;
+            const bool objet = c == '{';
+            if (r.videFerme(objet ? '}' : ']')) {
+              fait = objet ? Value(Value::Object{}) : Value(Value::Array{});
+              pas = Pas::Suite;
+            } else {
+              pile.push_back(Cadre{objet, objet ? r.membres.size() : r.elements.size(), depth, false, 0, Cle()});
+              pas = objet ? Pas::Cle : Pas::Valeur;
+            }
+          } else {
+            fait = Value();
+            if (!r.readScalar(fait, c)) return refuser();
+            pas = Pas::Suite;
+          }
+          break;
+        }
+        case Pas::Cle: {
+          Cadre& f = pile.back();
+          if (!r.readKey(f.profondeur, f.position, f.cle)) return refuser();
+          pas = Pas::Valeur;
+          break;
+        }
+        case Pas::Suite: {
+          if (pile.empty()) {
+            if (!r.readEnd()) return refuser();
+            return finir();
+          }
+          Cadre& f = pile.back();
+          if (f.objet) {
+            r.addMember(f.debut, f.profondeur, f.indexe, std::move(f.cle), std::move(fait));
+            r.skipWs();
+            if (r.reste() && r.s[r.i] == ',') {
+              ++r.i;
+              pas = Pas::Cle;
+            } else if (r.reste() && r.s[r.i] == '}') {
+              ++r.i;
+              if (f.indexe) r.indexCles(f.profondeur).clear();
+              fait = Value(prendreDepuis<Value::Object>(r.membres, f.debut));
+              pile.pop_back();
+            } else {
+              return refuser("« , » ou « } » attendu");
+            }
+          } else {
+            r.elements.push_back(std::move(fait));
+            r.skipWs();
+            if (r.reste() && r.s[r.i] == ',') {
+              ++r.i;
+              pas = Pas::Valeur;
+            } else if (r.reste() && r.s[r.i] == ']') {
+              ++r.i;
+              fait = Value(prendreDepuis<Value::Array>(r.elements, f.debut));
+              pile.pop_back();
+            } else {
+              return refuser("« , » ou « ] » attendu");
+            }
+          }
+          break;
+        }
+        case Pas::Finie:
+          break;
+      }
+      if (r.decalage + r.i >= limite) return pas == Pas::Finie;
+    }
+    return true;
+  }
+};
+
+LectureParEtapes::LectureParEtapes(std::string texte, int maxDepth)
+    : etat_(std::make_unique<Etat>(std::move(texte), maxDepth)) {}
+LectureParEtapes::LectureParEtapes(std::unique_ptr<Source> source, int maxDepth)
+    : etat_(std::make_unique<Etat>(std::move(source), maxDepth)) {}
+LectureParEtapes::LectureParEtapes(LectureParEtapes&&) noexcept = default;
+LectureParEtapes& LectureParEtapes::operator=(LectureParEtapes&&) noexcept = default;
+LectureParEtapes::~LectureParEtapes() = default;
+
+bool LectureParEtapes::avancer(std::size_t octets) { return etat_->avancer(octets); }
+bool LectureParEtapes::finie() const { return etat_->pas == Etat::Pas::Finie; }
+std::size_t LectureParEtapes::octetsLus() const { return etat_->r.decalage + etat_->r.i; }
+std::uint64_t LectureParEtapes::plusGrandIdentifiant() const { return etat_->identifiants; }
+
+std::optional<Value> LectureParEtapes::prendre(std::string* error) {
+  Etat& e = *etat_;
+  if (e.pas != Etat::Pas::Finie) return std::nullopt;
+  if (e.refusee) {
+    if (error) *error = e.r.error;
+    return std::nullopt;
+  }
+  return std::move(e.fait);
 }
 
 void ObjectText::member(std::string_view key, const Value& v) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -225,6 +226,40 @@ class Source {
 // the source gives; the reader holds a small buffer of it at a time.
 std::optional<Value> parse(Source& source, int maxDepth = kMaxDepth, std::string* error = nullptr,
                            std::uint64_t* plusGrandIdentifiant = nullptr);
+
+// The same reading in steps, for a long text read between other work: each
+// call to avancer reads on for about the bytes given and stops between two
+// values (a single string or number is read whole), keeping where it is;
+// once it ends, the value, or the refusal with its message and position,
+// and the largest identifier are exactly those of parse on the whole text.
+class LectureParEtapes {
+ public:
+  explicit LectureParEtapes(std::string texte, int maxDepth = kMaxDepth);
+  // The text as the source gives it (the reader holds the source until it
+  // ends).
+  explicit LectureParEtapes(std::unique_ptr<Source> source, int maxDepth = kMaxDepth);
+  LectureParEtapes(LectureParEtapes&&) noexcept;
+  LectureParEtapes& operator=(LectureParEtapes&&) noexcept;
+  ~LectureParEtapes();
+
+  // Reads on until about `octets` more bytes of the text are read (at
+  // least one value, when one is left) or the reading ends: true once it
+  // has ended, read or refused. May throw std::bad_alloc, after which the
+  // reading is to be dropped.
+  bool avancer(std::size_t octets);
+  bool finie() const;
+  // The bytes of the text read so far.
+  std::size_t octetsLus() const;
+  // Once it has ended: the value (taken), or nullopt with the refusal's
+  // description in *error when given; the largest counter value of the
+  // editor's identifiers read (0 when none), as parse gives it.
+  std::optional<Value> prendre(std::string* error = nullptr);
+  std::uint64_t plusGrandIdentifiant() const;
+
+ private:
+  struct Etat;
+  std::unique_ptr<Etat> etat_;
+};
 
 // JSON.stringify(v) and JSON.stringify(v, null, indent) (indent 1 to 10).
 // Numbers that are not finite are written null.
