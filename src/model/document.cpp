@@ -415,6 +415,12 @@ namespace {
 // document afterwards.
 // A reading that exhausts the module's memory is refused with its reason;
 // what it had read is freed as the failure unwinds.
+ResultatChargement chargerLu(State& s, std::optional<Value>&& lu, std::uint64_t identifiants,
+                             const ContexteChargement& ctx) {
+  if (!lu) return refus(kMessageDevisInvalide);
+  return charger(s, std::move(*lu), ctx, &identifiants);
+}
+
 template <class Texte>
 ResultatChargement chargerTexte(State& s, Texte& texte, const ContexteChargement& ctx) {
   libererDevisRemplace();
@@ -425,8 +431,7 @@ ResultatChargement chargerTexte(State& s, Texte& texte, const ContexteChargement
   } catch (const std::bad_alloc&) {
     return refus(kMessageMemoire);
   }
-  if (!data) return refus(kMessageDevisInvalide);
-  return charger(s, std::move(*data), ctx, &identifiants);
+  return chargerLu(s, std::move(data), identifiants, ctx);
 }
 
 }  // namespace
@@ -437,6 +442,12 @@ ResultatChargement loadFromText(State& s, std::string_view texte, const Contexte
 
 ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx) {
   return chargerTexte(s, texte, ctx);
+}
+
+ResultatChargement loadFromText(State& s, std::optional<Value>&& lu, std::uint64_t identifiants,
+                                const ContexteChargement& ctx) {
+  libererDevisRemplace();
+  return chargerLu(s, std::move(lu), identifiants, ctx);
 }
 
 Value resultatVersJson(const ResultatChargement& r) {

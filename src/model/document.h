@@ -4,7 +4,9 @@
 // loaded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,6 +87,11 @@ ResultatChargement loadFromData(State& s, const json::Value& data, const Context
 ResultatChargement loadFromText(State& s, std::string_view texte, const ContexteChargement& ctx);
 // The same from a text read in parts (the whole text never in memory).
 ResultatChargement loadFromText(State& s, json::Source& texte, const ContexteChargement& ctx);
+// The same once the text is read (taken, not copied), from its reading
+// elsewhere (json::LectureParEtapes): what it read, or nullopt when the text
+// did not parse; the largest identifier counter it noted.
+ResultatChargement loadFromText(State& s, std::optional<json::Value>&& lu, std::uint64_t identifiants,
+                                const ContexteChargement& ctx);
 // Frees the quote the last load replaced, if still held.
 void libererDevisRemplace();
 

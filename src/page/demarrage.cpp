@@ -28,10 +28,12 @@
 #include "takeoff/dom/metre_page.h"
 #include "tender/dom/dce_page.h"
 #include "ui/dom/page.h"
+#include "ui/dom/source_js_page.h"
 #include "ui/indicateurs.h"
 #include "ui/minuteur.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -66,6 +68,16 @@ bool dessinAttendu = false;
 // When that load began, and how long it took to have the model ready.
 double debutChargement = 0;
 double dureeModele = -1;
+
+// Held during a load asked through the bridge.
+struct DrapeauPasserelle {
+  DrapeauPasserelle() {
+    chargementParPasserelle = true;
+    debutChargement = emscripten_get_now();
+    dureeModele = -1;
+  }
+  ~DrapeauPasserelle() { chargementParPasserelle = false; }
+};
 
 // The schedule window, which a loaded or new quote leaves open, follows it,
 // and so do the take-off window and the tender report. They lie in the
@@ -182,6 +194,11 @@ void relierEcrans() {
     g::definirSnapshot(std::nullopt);
     g::majTitreFichier();
   };
+  // A text read in steps for the bridge, loaded once read.
+  dce.chargerLu = [](std::optional<json::Value>&& lu, std::uint64_t identifiants) {
+    DrapeauPasserelle drapeau;
+    return editeur::chargerDocumentLu(std::move(lu), identifiants);
+  };
   dce.renderAll = [] { editeur::renderAllDiffere(); };
   dce.renderLotsDiffere = [] { editeur::renderLotsDiffere(); };
   dce.redessinerLot = [](std::size_t lot) { editeur::redessinerLot(lot); };
@@ -250,21 +267,26 @@ namespace {
 
 template <class Texte>
 std::string chargerParPasserelle(Texte& texte) {
-  struct Drapeau {
-    Drapeau() {
-      chargementParPasserelle = true;
-      debutChargement = emscripten_get_now();
-      dureeModele = -1;
-    }
-    ~Drapeau() { chargementParPasserelle = false; }
-  } drapeau;
+  DrapeauPasserelle drapeau;
   return editeur::chargerDocument(texte);
 }
+
+// A long text that may be a tender's, read in steps by the tender import
+// (its reading alone would hold the page); held by its address, as the
+// import is (the module's second part).
+std::function<std::optional<std::string>(val)> lireEnEtapes = &lireDocumentEnEtapesDCE;
 
 }  // namespace
 
 std::string chargerDocumentPasserelle(const std::string& texte) { return chargerParPasserelle(texte); }
 std::string chargerDocumentPasserelle(json::Source& texte) { return chargerParPasserelle(texte); }
+std::string chargerDocumentPasserelle(val texte) {
+  if (moduleEstComplet()) {
+    if (std::optional<std::string> issue = lireEnEtapes(texte)) return std::move(*issue);
+  }
+  d::SourceTexteJs source(std::move(texte));
+  return chargerParPasserelle(source);
+}
 
 double dureeModeleChargement() { return dureeModele; }
 

@@ -45,6 +45,9 @@ void surEvenement(const std::string& type, emscripten::val ev);
 std::string chargerDocumentPasserelle(const std::string& texte);
 // The same from a text read in parts (see json::Source).
 std::string chargerDocumentPasserelle(json::Source& texte);
+// The same from the JavaScript string: a long one that may be a tender's is
+// read in steps (tender/dom/dce_page.h), any other read in parts now.
+std::string chargerDocumentPasserelle(emscripten::val texte);
 // For the benchmarks: the milliseconds from the start of the last such load
 // until its model was ready (text read, checked and in the state), before
 // anything is drawn; -1 when it loaded no quote.

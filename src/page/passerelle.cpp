@@ -22,44 +22,8 @@ namespace {
 void setSaveMsg(const std::string& texte) { qv::setSaveMsg(texte); }
 emscripten::val snapshot() { return g::snapshot(); }
 void snapshotEnregistre(emscripten::val texte) { g::definirSnapshot(std::move(texte)); }
-// A JavaScript string read by the JSON reader a buffer at a time, each part
-// encoded straight into the reader's buffer: the whole UTF-8 text is never
-// in the module's memory (lone surrogates become U+FFFD, as TextEncoder
-// writes them; JSON.stringify never leaves one).
-class TexteJs : public qv::json::Source {
- public:
-  explicit TexteJs(emscripten::val texte)
-      : texte_(std::move(texte)), longueur_(texte_.isString() ? texte_["length"].as<std::size_t>() : 0) {}
-
-  std::size_t lire(char* dest, std::size_t place) override {
-    if (lus_ >= longueur_) return 0;
-    static const emscripten::val encodeur = emscripten::val::global("TextEncoder").new_();
-    // A slice of at most as many units as the room has bytes: slicing off
-    // the whole rest of a long string at every part copies it each time in
-    // some engines. A slice that cuts a pair is never encoded up to the cut:
-    // its other units take at least one byte each, and the lone half would
-    // take three (U+FFFD), more than the room; the pair starts the next part.
-    const std::size_t fin = std::min(longueur_, lus_ + place);
-    const emscripten::val tranche =
-        lus_ == 0 && fin == longueur_ ? texte_ : texte_.call<emscripten::val>("substring", lus_, fin);
-    const emscripten::val vue(emscripten::typed_memory_view(place, reinterpret_cast<unsigned char*>(dest)));
-    // At least four bytes of room: a character, or a pair, always fits.
-    const emscripten::val fait = encodeur.call<emscripten::val>("encodeInto", tranche, vue);
-    lus_ += fait["read"].as<std::size_t>();
-    return fait["written"].as<std::size_t>();
-  }
-
- private:
-  emscripten::val texte_;
-  std::size_t longueur_;
-  std::size_t lus_ = 0;
-};
-
 // Documents cross as JSON text, read by the module as it comes.
-std::string chargerDocument(emscripten::val texte) {
-  TexteJs source(std::move(texte));
-  return qv::page::chargerDocumentPasserelle(source);
-}
+std::string chargerDocument(emscripten::val texte) { return qv::page::chargerDocumentPasserelle(std::move(texte)); }
 // Written to the page in parts: the quote's whole text is never held.
 emscripten::val serializeStateTexte() {
   return qv::dom::texteJs([](qv::json::Flux& flux) { e::serializeStateTexte(flux); });

@@ -428,6 +428,7 @@ bool preparerAssociation(PasseAssociation& p, const State& s, std::size_t n) {
   }
   if (p.lotsListes < nLots) return false;
   p.resultats.reserve(p.lignes.size());
+  p.candidats.reserve(p.lignes.size());
   p.listee = true;
   return true;
 }
@@ -470,11 +471,13 @@ bool avancerAssociation(PasseAssociation& p, const State& s, std::size_t n) {
     const std::size_t k = p.resultats.size();
     const json::Value* l = ligneA(s, p.lignes[k]);
     ChoixAssociation choix;
+    std::vector<CandidatSousDetail> candidats;
     if (l) {
-      choix = choixAssociation(
-          candidatsSousDetail(p.index, champTexte((*l)["designation"]), champTexte((*l)["unite"]), p.familles[k]));
+      candidats = candidatsSousDetail(p.index, champTexte((*l)["designation"]), champTexte((*l)["unite"]), p.familles[k]);
+      choix = choixAssociation(candidats);
     }
     p.resultats.push_back(sousDetailApplique(choix.article, choix.mode, choix.score));
+    p.candidats.push_back(std::move(candidats));
     compter(p.comptes, choix);
   }
   return associationFinie(p);

@@ -143,6 +143,9 @@ struct PasseAssociation {
   std::vector<std::string> ids;       // their identifiers when the pass began
   std::vector<int> familles;          // the family of each one's lot
   std::vector<SousDetailApplique> resultats;  // of lignes[0, resultats.size())
+  // The candidates each line was chosen from (the same range): the
+  // report's lists offer them, without scoring the line again.
+  std::vector<std::vector<CandidatSousDetail>> candidats;
   ComptesAssociation comptes;
   // The catalogue indexed, then the lines listed lot by lot
   // (preparerAssociation), before any line is priced.

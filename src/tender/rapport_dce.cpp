@@ -1,5 +1,6 @@
 #include "tender/rapport_dce.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/bidi.h"
@@ -142,7 +143,7 @@ std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, co
 
 std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                  const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
-                                 std::size_t fin, bool listesInactives) {
+                                 std::size_t fin, bool listesInactives, CandidatsRapport* candidats) {
   fin = std::min(fin, pos.size());
   std::string h;
   if (debut >= fin) return h;
@@ -160,8 +161,16 @@ std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, co
       if (it != numeros.end()) numero = it->second;
     }
     const std::string designation = champTexte(l["designation"]);
-    const std::vector<CandidatSousDetail> cands =
-        candidatsSousDetail(index, designation, champTexte(l["unite"]), famille->second);
+    std::vector<CandidatSousDetail> calcules;
+    const std::vector<CandidatSousDetail>* gardes = nullptr;
+    if (candidats && k < candidats->size()) {
+      std::optional<std::vector<CandidatSousDetail>>& garde = (*candidats)[k];
+      if (!garde) garde = candidatsSousDetail(index, designation, champTexte(l["unite"]), famille->second);
+      gardes = &*garde;
+    } else {
+      calcules = candidatsSousDetail(index, designation, champTexte(l["unite"]), famille->second);
+    }
+    const std::vector<CandidatSousDetail>& cands = gardes ? *gardes : calcules;
     // One line of text a row: a designation longer than its cell is cut,
     // whole in its tooltip.
     b::ouvrir(h, "tr", {{"class", "rd-ligne"}});
@@ -224,7 +233,8 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
 }
 
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
-                           const std::unordered_map<std::string, std::string>& numeros, std::size_t lignesMax) {
+                           const std::unordered_map<std::string, std::string>& numeros, std::size_t lignesMax,
+                           CandidatsRapport* candidats) {
   std::string h;
   teteRapport(h, s.dceSource);
   b::ajouterTexte(h, ". Numérotation, désignations, unités et quantités de l'architecte conservées.");
@@ -252,7 +262,7 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, const st
   colonnes(h);
   b::ouvrir(h, "tbody");
   h += espaceLignesHTML(COLONNES_RAPPORT_DCE);
-  if (lignesMax > 0 && !pos.empty()) h += lignesRapportDCEHTML(s, index, pos, numeros, 0, lignesMax);
+  if (lignesMax > 0 && !pos.empty()) h += lignesRapportDCEHTML(s, index, pos, numeros, 0, lignesMax, false, candidats);
   h += espaceLignesHTML(COLONNES_RAPPORT_DCE);
   b::fermer(h, "tbody");
   b::fermer(h, "table");
@@ -283,6 +293,19 @@ std::string progressionImportDCEHTML(const json::Value& source) {
                        "dès qu'elles le sont toutes.");
   b::texte(h, "p", {{"class", "hint"}}, "Fermer cette fenêtre abandonne l'import : le devis affiché reste inchangé.");
   return h;
+}
+
+std::string progressionLectureDCEHTML() {
+  std::string h;
+  b::texte(h, "p", {}, "Lecture du fichier DCE. Ses lignes seront ensuite associées aux articles de votre catalogue ; "
+                       "le rapport s'affiche ici dès qu'elles le sont toutes.");
+  b::texte(h, "p", {{"class", "hint"}}, "Fermer cette fenêtre abandonne l'import : le devis affiché reste inchangé.");
+  return h;
+}
+
+std::string progressionLectureTexte(std::size_t lus, std::size_t total) {
+  const std::size_t pourcent = total ? std::min<std::size_t>(100, lus * 100 / total) : 100;
+  return "Lecture du fichier DCE… " + std::to_string(pourcent) + " %";
 }
 
 std::string progressionAssociationTexte(std::size_t faites, std::size_t total) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,12 @@ std::vector<PositionLigne> lignesRapportDCE(const State& s);
 std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std::string& contenu,
                               const std::string& piedHTML);
 
+// The candidates of each listed line (by its place in lignesRapportDCE),
+// kept while the report is open on the same catalogue and lines: a row
+// drawn again, or drawn after the matching pass scored its line, offers
+// them without scoring the line again. None yet where empty.
+using CandidatsRapport = std::vector<std::optional<std::vector<CandidatSousDetail>>>;
+
 // The report's content and footer, scored against the index given: the
 // head, the counters of every listed line, and the table of the listed
 // lines in box rd-lignes, drawn near the view only (ui/dom/lignes_visibles_page.h):
@@ -42,7 +49,8 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, std::siz
 // numbers (numerosLignesDevis; only lines without a tender reference read
 // them) already computed.
 std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
-                           const std::unordered_map<std::string, std::string>& numeros, std::size_t lignesMax);
+                           const std::unordered_map<std::string, std::string>& numeros, std::size_t lignesMax,
+                           CandidatsRapport* candidats = nullptr);
 // The rows of the listed lines [debut, fin) of `pos` (lignesRapportDCE), one
 // <tr> each, with the quote's article numbers already computed
 // (numerosLignesDevis): rows drawn piece by piece read as drawn whole.
@@ -63,6 +71,10 @@ std::string progressionImportDCEHTML(const json::Value& source);
 std::string progressionAssociationTexte(std::size_t faites, std::size_t total);
 // Before it, while the tender's articles are taken into the new quote.
 std::string progressionRepriseTexte(std::size_t faits, std::size_t total);
+// Before that, while the tender's text is read: the window's content, and
+// the progress after `lus` of its `total` characters.
+std::string progressionLectureDCEHTML();
+std::string progressionLectureTexte(std::size_t lus, std::size_t total);
 // What the import left out (its remarks, each naming its line), shown above
 // the report; empty when there is none.
 std::string remarquesImportDCEHTML(const std::vector<std::string>& remarques);
@@ -74,10 +86,12 @@ std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLi
 std::string etatLigneRapportHTML(const json::Value& ligne);
 std::string puLigneRapportTexte(const json::Value& ligne);
 
-// The report's rows with their lists disabled (while a new pass runs).
+// The report's rows with their lists disabled (while a new pass runs); the
+// candidates taken from `candidats` (of pos's size) where it holds them,
+// and kept there where it does not.
 std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                  const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
-                                 std::size_t fin, bool listesInactives);
+                                 std::size_t fin, bool listesInactives, CandidatsRapport* candidats = nullptr);
 
 // A choice in the list of a line: `valeur` empty applies nothing, else the
 // first catalogue article of that title in mode "manuel" (false when the

@@ -132,6 +132,10 @@ std::string chargerDocument(json::Source& texte) {
   return issueChargement(loadFromText(etat(), texte, contexteChargement()));
 }
 
+std::string chargerDocumentLu(std::optional<json::Value>&& lu, std::uint64_t identifiants) {
+  return issueChargement(loadFromText(etat(), std::move(lu), identifiants, contexteChargement()));
+}
+
 std::string serializeStateTexte() { return qv::serializeStateTexte(etat(), paysActif()); }
 void serializeStateTexte(json::Flux& flux) { qv::serializeStateTexte(etat(), paysActif(), flux); }
 

@@ -6,18 +6,20 @@
 
 #include <emscripten/val.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-namespace qv::json {
-class Flux;
-class Source;
-}
+#include "model/json.h"
 
 namespace qv::editeur {
 
 std::string etatTexte();                              // a fresh copy of the state
 std::string chargerDocument(const std::string& texte);  // outcome record
 std::string chargerDocument(json::Source& texte);        // the same, text in parts
+// The same once the text is read elsewhere (in steps): what it read, or
+// nullopt when it did not parse, and the largest identifier counter noted.
+std::string chargerDocumentLu(std::optional<json::Value>&& lu, std::uint64_t identifiants);
 std::string serializeStateTexte();
 void serializeStateTexte(json::Flux& flux);  // the same text, in parts
 void reinitialiserDevis();

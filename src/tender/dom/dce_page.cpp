@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "company/pays.h"
+#include "model/document.h"
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "tender/dce.h"
@@ -16,6 +17,7 @@
 #include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
+#include "ui/dom/source_js_page.h"
 #include "ui/minuteur.h"
 
 namespace qv {
@@ -54,6 +56,11 @@ std::string maintenantIso() {
 // they come near the view (ui/dom/lignes_visibles.h), so that a report of
 // any length is on screen, scrolls and closes at once.
 constexpr std::size_t LIGNES_PREMIER_DESSIN = 2 * dom::LignesVisibles::MARGE;
+// Those first rows come in pieces: one with the report's head, counters
+// and buttons, the others each in a task of its own once the one before is
+// on screen, so that no task (nor the frame after it) lays out them all
+// with the editor's first screen.
+constexpr std::size_t LIGNES_PAR_MORCEAU = 24;
 
 // What the report's rows are drawn from, computed once per drawing of the
 // report rather than for every piece: the listed lines, the catalogue's
@@ -65,22 +72,54 @@ struct RapportEnCours {
   // The catalogue indexed (the index points into it).
   const json::Value* catalogue = nullptr;
   std::size_t articles = 0;
+  // Each listed line's candidates, scored once.
+  CandidatsRapport candidats;
+};
+
+// What the import's pass leaves to its report: its index of the new
+// quote's catalogue, and the candidates of the lines it priced.
+struct PrepareParLaPasse {
+  IndexCatalogue index;
+  std::vector<PositionLigne> lignes;
+  std::vector<std::vector<CandidatSousDetail>> candidats;
 };
 RapportEnCours enCours;
 dom::LignesVisibles lignesVisibles;
 // A drawing of the whole report asked for by a piece that found the
 // catalogue or the lines changed.
 long redessinPrevu = 0;
+// The next piece of the first rows.
+long morceauPrevu = 0;
 
-// `index`: one already made of this very catalogue (the import's pass),
-// taken when it still points into it.
-void preparerRapport(const State& s, IndexCatalogue* index = nullptr) {
+void annulerMorceaux() {
+  if (!morceauPrevu) return;
+  minuteur().arreter(morceauPrevu);
+  morceauPrevu = 0;
+}
+
+// `pret`: what the import's pass made of this very catalogue, taken when
+// its index still points into it.
+void preparerRapport(const State& s, PrepareParLaPasse* pret = nullptr) {
   enCours.pos = lignesRapportDCE(s);
   enCours.catalogue = s.catalog.isArray() && s.catalog.size() ? &s.catalog.items().front() : nullptr;
   enCours.articles = s.catalog.isArray() ? s.catalog.size() : 0;
-  if (index && index->entrees.size() == enCours.articles &&
-      (enCours.articles == 0 || index->entrees.front() == enCours.catalogue)) {
-    enCours.index = std::move(*index);
+  enCours.candidats.assign(enCours.pos.size(), std::nullopt);
+  if (pret && pret->index.entrees.size() == enCours.articles &&
+      (enCours.articles == 0 || pret->index.entrees.front() == enCours.catalogue)) {
+    enCours.index = std::move(pret->index);
+    // The lines the pass priced among the listed ones (both in lot and
+    // line order) keep the candidates it chose from.
+    if (pret->candidats.size() == pret->lignes.size()) {
+      std::size_t j = 0;
+      for (std::size_t i = 0; i < enCours.pos.size(); ++i) {
+        const PositionLigne& p = enCours.pos[i];
+        const auto avant = [&p](const PositionLigne& q) { return q.lot < p.lot || (q.lot == p.lot && q.ligne < p.ligne); };
+        while (j < pret->lignes.size() && avant(pret->lignes[j])) ++j;
+        if (j < pret->lignes.size() && pret->lignes[j].lot == p.lot && pret->lignes[j].ligne == p.ligne) {
+          enCours.candidats[i] = std::move(pret->candidats[j]);
+        }
+      }
+    }
   } else {
     enCours.index = indexerCatalogue(s.catalog);
   }
@@ -126,10 +165,22 @@ constexpr std::size_t PREPARES_ENTRE_MESURES = 8;
 // reads it, when a step is enough: its text is read in a few
 // milliseconds. A larger one begins in the next task.
 constexpr std::size_t ARTICLES_DANS_L_APPEL = 1000;
+// A text of at least this many characters is read in the steps too (read
+// in one go, a tender of some thousands of articles holds the page for
+// tens of milliseconds, and a 16 MB one for a second), the bytes read
+// between two looks at the clock.
+constexpr std::size_t CARACTERES_LECTURE_EN_ETAPES = 256 * 1024;
+constexpr std::size_t OCTETS_LUS_ENTRE_MESURES = 64 * 1024;
 
 struct PasseEnCours {
   long numero = 0;
   unsigned generation = 0;
+  // A tender's text read in steps before anything else (its source, for
+  // the progress, and for whom: the loader, or the tender file chooser);
+  // once read, the document goes on to its import under the same number.
+  std::optional<json::LectureParEtapes> lecture;
+  const dom::SourceTexteJs* sourceLecture = nullptr;
+  bool pourChargeur = false;
   // The import's new quote, which its pass reads; none for "↻ Relancer",
   // whose pass reads the open quote. Its questions are answered and the
   // open quote backed up in the import's call; its head, its lines and
@@ -157,6 +208,12 @@ const State& quoteDeLaPasse(const PasseEnCours& p) { return p.import ? *p.import
 // import's, or the writing of "↻ Relancer"'s results).
 bool avancerPasse(PasseEnCours& p, double debut) {
   const auto resteDuTemps = [debut] { return emscripten_get_now() - debut < DUREE_ETAPE_MS; };
+  if (p.lecture) {
+    while (!p.lecture->avancer(OCTETS_LUS_ENTRE_MESURES)) {
+      if (!resteDuTemps()) return false;
+    }
+    return true;
+  }
   if (p.import && !p.passeCommencee) {
     // The import's new quote: its head from the open quote, then its
     // lines taken from the tender, then the pass over them, which indexes
@@ -202,9 +259,12 @@ bool avancerPasse(PasseEnCours& p, double debut) {
 // has used less than half its time.
 bool terminerDansLaTache(double debut) { return emscripten_get_now() - debut < DUREE_ETAPE_MS / 2; }
 
-void dessinerRapport(IndexCatalogue* index = nullptr);
+void dessinerRapport(PrepareParLaPasse* pret = nullptr);
+void suivreLignes(const val& corps, const val& tbody, std::size_t dessinees);
+void dessinerMorceau(std::size_t dessinees);
 
 void annulerRedessin() {
+  annulerMorceaux();
   if (!redessinPrevu) return;
   minuteur().arreter(redessinPrevu);
   redessinPrevu = 0;
@@ -217,7 +277,8 @@ void annulerRedessin() {
 std::string lignesVenues(std::size_t debut, std::size_t fin) {
   const State& s = etat();
   if (rapportEnCoursValide(s)) {
-    return lignesRapportDCEHTML(s, enCours.index, enCours.pos, enCours.numeros, debut, fin, passeEnCours());
+    return lignesRapportDCEHTML(s, enCours.index, enCours.pos, enCours.numeros, debut, fin, passeEnCours(),
+                                &enCours.candidats);
   }
   if (!redessinPrevu) {
     redessinPrevu = minuteur().demarrer(0, [] {
@@ -239,6 +300,11 @@ void montrerProgression() {
   if (!passe || !d::existe(h)) return;
   val texte = d::premier(h, ".rd-progression");
   if (d::absent(texte)) return;
+  if (passe->lecture) {
+    const dom::SourceTexteJs* source = passe->lecture->finie() ? nullptr : passe->sourceLecture;
+    d::texte(texte, progressionLectureTexte(source ? source->lus() : 1, source ? source->longueur() : 1));
+    return;
+  }
   if (passe->import && !passe->passeCommencee) {
     d::texte(texte, progressionRepriseTexte(passe->import->articlesPris,
                                             static_cast<std::size_t>(passe->import->resultat.articles)));
@@ -269,6 +335,17 @@ void marquerPasse(bool active) {
   }
 }
 
+// While a tender's text is read: what is being done, what closing does.
+void dessinerProgressionLecture() {
+  rapportOuvert = true;
+  annulerRedessin();
+  lignesVisibles.arreter();
+  enCours = RapportEnCours();
+  d::html(hote(), fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, progressionLectureDCEHTML(),
+                                    piedRapportDCEHTML()));
+  marquerPasse(true);
+}
+
 // The window while the import's matching runs: the tender's head and what
 // closing it does; the report takes its place at the end.
 void dessinerProgressionImport(const PasseEnCours& p) {
@@ -276,12 +353,23 @@ void dessinerProgressionImport(const PasseEnCours& p) {
   annulerRedessin();
   lignesVisibles.arreter();
   enCours = RapportEnCours();
-  d::html(hote(), fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, progressionImportDCEHTML(p.import->source),
-                                    piedRapportDCEHTML()));
+  // After the reading of its text, the same window goes on (its footer
+  // and the progress text in it stay).
+  const std::string contenu = progressionImportDCEHTML(p.import->source);
+  val corps = d::premier(hote(), "#pdCorps");
+  if (!d::absent(corps)) {
+    d::html(corps, contenu);
+  } else {
+    d::html(hote(), fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, contenu, piedRapportDCEHTML()));
+  }
   marquerPasse(true);
 }
 
-void dessinerRapport(IndexCatalogue* indexPret) {
+void dessinerRapport(PrepareParLaPasse* pret) {
+  if (passe && passe->lecture) {
+    dessinerProgressionLecture();
+    return;
+  }
   if (passe && passe->import) {
     dessinerProgressionImport(*passe);
     return;
@@ -289,7 +377,7 @@ void dessinerRapport(IndexCatalogue* indexPret) {
   annulerRedessin();
   lignesVisibles.arreter();
   const State& s = etat();
-  preparerRapport(s, indexPret);
+  preparerRapport(s, pret);
   const IndexCatalogue& index = enCours.index;
   val h = hote();
   // A redraw replaces the content alone: the window's box keeps its scroll,
@@ -298,16 +386,42 @@ void dessinerRapport(IndexCatalogue* indexPret) {
   // measured and drawn in a task after this one.
   val corps = d::premier(h, "#pdCorps");
   const std::string contenu = remarquesImportDCEHTML(remarquesImport) +
-                              rapportDCEHTML(s, index, enCours.pos, enCours.numeros, LIGNES_PREMIER_DESSIN);
+                              rapportDCEHTML(s, index, enCours.pos, enCours.numeros, LIGNES_PAR_MORCEAU, &enCours.candidats);
   if (!d::absent(corps)) {
     d::html(corps, contenu);
   } else {
     d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, contenu, piedRapportDCEHTML()));
     corps = d::premier(h, "#pdCorps");
   }
-  lignesVisibles.suivre(corps, d::premier(h, ".rd-lignes tbody"), enCours.pos.size(),
-                        std::min(enCours.pos.size(), LIGNES_PREMIER_DESSIN), &lignesVenues);
+  suivreLignes(corps, d::premier(h, ".rd-lignes tbody"), std::min(enCours.pos.size(), LIGNES_PAR_MORCEAU));
   marquerPasse(passeEnCours());
+}
+
+// The report's first `dessinees` rows are on the page: the next piece of
+// the first screens after the frame that shows them, or once all are, the
+// rows followed near the view.
+void suivreLignes(const val& corps, const val& tbody, std::size_t dessinees) {
+  if (dessinees < std::min(enCours.pos.size(), LIGNES_PREMIER_DESSIN)) {
+    morceauPrevu = minuteur().apresImage([dessinees] {
+      morceauPrevu = 0;
+      dessinerMorceau(dessinees);
+    });
+    return;
+  }
+  lignesVisibles.suivre(corps, tbody, enCours.pos.size(), dessinees, &lignesVenues);
+}
+
+void dessinerMorceau(std::size_t dessinees) {
+  val h = d::el(HOTE);
+  if (!rapportOuvert || !d::existe(h)) return;
+  val corps = d::premier(h, "#pdCorps");
+  val tbody = d::premier(h, ".rd-lignes tbody");
+  if (d::absent(corps) || d::absent(tbody)) return;
+  const std::size_t fin = std::min({enCours.pos.size(), LIGNES_PREMIER_DESSIN, dessinees + LIGNES_PAR_MORCEAU});
+  // Before the last spacer row.
+  tbody["lastElementChild"].call<void>("insertAdjacentHTML", std::string("beforebegin"),
+                                       d::texteJs(lignesVenues(dessinees, fin)));
+  suivreLignes(corps, tbody, fin);
 }
 
 // After a choice in a line's list: that line's list, state and price, and
@@ -335,16 +449,9 @@ void majLigneRapport(const val& liste, std::size_t lot, std::size_t ligne) {
   d::html(compteurs, compteursRapportDCEHTML(s, lignesRapportDCE(s)));
 }
 
-void dceFichierLu(const std::string& texte, bool lu, double taille) {
-  std::optional<json::Value> doc;
-  {
-    LectureDCE l = lireFichierDCE(texte, lu, taille);
-    if (!l.doc) {
-      d::alerte(l.message);
-      return;
-    }
-    doc = std::move(l.doc);
-  }
+// The import of a chosen tender file's document, read: what went wrong
+// told to the user.
+void importerFichierLu(std::optional<json::Value> doc) {
   try {
     importerDCEPage(std::move(*doc));
   } catch (const std::bad_alloc&) {
@@ -353,6 +460,26 @@ void dceFichierLu(const std::string& texte, bool lu, double taille) {
   } catch (const std::exception& e) {
     d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + e.what());
   }
+}
+
+void commencerLecture(val texte, bool pourChargeur);
+
+void dceFichierLu(val texte, bool lu, double taille) {
+  if (lu && texte.isString() && taille <= static_cast<double>(TAILLE_MAX_FICHIER_DCE) &&
+      texte["length"].as<double>() >= static_cast<double>(CARACTERES_LECTURE_EN_ETAPES)) {
+    commencerLecture(std::move(texte), false);
+    return;
+  }
+  std::optional<json::Value> doc;
+  {
+    LectureDCE l = lireFichierDCE(lu && texte.isString() ? texte.as<std::string>() : std::string(), lu, taille);
+    if (!l.doc) {
+      d::alerte(l.message);
+      return;
+    }
+    doc = std::move(l.doc);
+  }
+  importerFichierLu(std::move(doc));
 }
 
 }  // namespace
@@ -372,8 +499,9 @@ namespace {
 // when that quote could not be saved.
 void terminerImport(std::unique_ptr<PasseEnCours> p) {
   ResultatImportDCE r = remplacerParImportDCE(etat(), std::move(*p->import), p->comptes, p->mesure.octets);
-  // The pass's index of the new quote's catalogue, now the open quote's.
-  IndexCatalogue index = std::move(p->passe.index);
+  // The pass's index of the new quote's catalogue, now the open quote's,
+  // and the candidates of its lines.
+  PrepareParLaPasse pret{std::move(p->passe.index), std::move(p->passe.lignes), std::move(p->passe.candidats)};
   p.reset();
   remarquesImport = std::move(r.remarques);
   try {
@@ -384,7 +512,7 @@ void terminerImport(std::unique_ptr<PasseEnCours> p) {
   appeler(crochets.fenetresSuivent);
   setSaveMsg(messageDCEImporte(r.articles));
   rapportOuvert = true;
-  dessinerRapport(&index);
+  dessinerRapport(&pret);
 }
 
 // The end of "↻ Relancer": its results written on the open quote at once,
@@ -404,21 +532,40 @@ void terminerRelance(std::unique_ptr<PasseEnCours> p) {
 // Begins a pass, with its first step now unless `etapeMaintenant` is false:
 // true when that step finished it (the caller ends it); otherwise its
 // progress is shown and the glue calls the next steps.
+// The number of the reading whose end goes on to the import (the glue
+// already calls its steps), 0 otherwise.
+long numeroRepris = 0;
+
 bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut, bool etapeMaintenant = true) {
-  p->numero = ++numeroPasse;
+  const bool reprise = numeroRepris != 0;
+  p->numero = reprise ? numeroRepris : ++numeroPasse;
+  numeroRepris = 0;
   p->generation = ui::generationDevis();
   p->lignes = p->import && !p->passeCommencee ? static_cast<std::size_t>(p->import->resultat.articles)
                                               : p->passe.lignes.size();
   passe = std::move(p);
-  if (etapeMaintenant && avancerPasse(*passe, debut) && terminerDansLaTache(debut)) return true;
-  if (passe->import) {
+  if (etapeMaintenant && !reprise && avancerPasse(*passe, debut) && terminerDansLaTache(debut)) return true;
+  if (passe->lecture) {
+    dessinerProgressionLecture();
+  } else if (passe->import) {
     dessinerProgressionImport(*passe);
   } else {
     marquerPasse(true);
   }
+  if (reprise) return false;
   val g = val::global("QUILVOR_DCE_GLUE");
   if (!d::absent(g)) g.call<void>("poursuivre", static_cast<double>(passe->numero));
   return false;
+}
+
+void commencerLecture(val texte, bool pourChargeur) {
+  auto source = std::make_unique<dom::SourceTexteJs>(std::move(texte));
+  auto p = std::make_unique<PasseEnCours>();
+  p->sourceLecture = source.get();
+  p->lecture.emplace(std::move(source));
+  p->pourChargeur = pourChargeur;
+  passe.reset();
+  lancerPasse(std::move(p), emscripten_get_now(), false);
 }
 
 std::string issueJson(const char* cle, const std::string& message) {
@@ -426,6 +573,51 @@ std::string issueJson(const char* cle, const std::string& message) {
   o.set(cle, true);
   o.set("message", message);
   return json::stringify(o);
+}
+
+// A step of a tender's text read in steps, then, once it is read (in the
+// same task when the step has time left), the document loaded: for the
+// loader as its text would be, or imported for the file chooser, under the
+// same number when its import goes on in steps, in the same window. The
+// window closes when nothing goes on (refused, declined, or not a tender).
+std::string suiteLecture(long numero, bool attendu, double debut) {
+  bool lu = false;
+  try {
+    lu = avancerPasse(*passe, debut) && terminerDansLaTache(debut);
+  } catch (const std::bad_alloc&) {
+    const bool pourChargeur = passe->pourChargeur;
+    fermerRapportDCE();
+    if (pourChargeur) return issueJson("erreur", kMessageMemoire);
+    if (!attendu) d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + std::string(MSG_DCE_MEMOIRE));
+    return issueJson("erreur", std::string(MSG_DCE_MEMOIRE));
+  }
+  if (!lu) {
+    montrerProgression();
+    return R"({"enCours":true})";
+  }
+  std::unique_ptr<PasseEnCours> p = std::move(passe);
+  std::optional<json::Value> doc = p->lecture->prendre();
+  const std::uint64_t identifiants = p->lecture->plusGrandIdentifiant();
+  const bool pourChargeur = p->pourChargeur;
+  p.reset();
+  numeroRepris = numero;
+  std::string issue;
+  if (pourChargeur) {
+    issue = crochets.chargerLu ? crochets.chargerLu(std::move(doc), identifiants)
+                               : issueJson("erreur", "Import du DCE impossible dans cette version.");
+  } else if (!doc) {
+    d::alerte(std::string(MSG_DCE_ILLISIBLE));
+    issue = issueJson("erreur", std::string(MSG_DCE_ILLISIBLE));
+  } else {
+    // A lone surrogate would make the quote unsaveable.
+    json::sansSurrogatIsole(*doc);
+    importerFichierLu(std::move(doc));
+    issue = issueJson("dceImporte", kMessageDceImporte);
+  }
+  numeroRepris = 0;
+  if (passe && passe->numero == numero) return R"({"enCours":true})";
+  fermerRapportDCE();
+  return issue;
 }
 
 // The next step of pass `numero`, called by the glue in a task of its own:
@@ -441,6 +633,7 @@ std::string dcePasseSuite(double numero, bool attendu) {
     return issueJson("dceDecline", "Import du DCE abandonné");
   }
   const double debut = emscripten_get_now();
+  if (passe->lecture) return suiteLecture(static_cast<long>(numero), attendu, debut);
   if (!avancerPasse(*passe, debut) || !terminerDansLaTache(debut)) {
     // The text alone changes: nothing else of the page to lay out again.
     montrerProgression();
@@ -496,6 +689,21 @@ ImportDce importerDCEPage(json::Value&& donnees) {
   return ImportDce::Importe;
 }
 
+std::optional<std::string> lireDocumentEnEtapesDCE(val texte) {
+  if (!texte.isString() || texte["length"].as<double>() < static_cast<double>(CARACTERES_LECTURE_EN_ETAPES)) {
+    return std::nullopt;
+  }
+  // Only a text that names the tender format or the designer's edition
+  // (whatever it turns out to be once read, it loads as it would at once).
+  bool dce = false;
+  for (const char* marque : {"quilvor-dce/", "\"CONCEPTEUR\""}) {
+    dce = dce || texte.call<int>("indexOf", std::string(marque)) >= 0;
+  }
+  if (!dce) return std::nullopt;
+  commencerLecture(std::move(texte), true);
+  return issueJson("dceImporte", kMessageDceImporte);
+}
+
 void ouvrirRapportDCE() {
   rapportOuvert = true;
   dessinerRapport();
@@ -525,7 +733,7 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
     // Closed by its buttons only: a click on the backdrop does nothing.
     if (!d::absent(d::plusProche(cible, "#pdCloseX")) || !d::absent(d::plusProche(cible, "#rdFermer"))) {
       if (passe) {
-        setSaveMsg(passe->import ? "Import du DCE abandonné : le devis affiché est inchangé."
+        setSaveMsg(passe->import || passe->lecture ? "Import du DCE abandonné : le devis affiché est inchangé."
                                  : "Association automatique interrompue : le devis est inchangé.");
       }
       fermerRapportDCE();

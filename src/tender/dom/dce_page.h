@@ -3,7 +3,9 @@
 
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "model/document.h"
@@ -22,11 +24,24 @@ struct CrochetsDCE {
   std::function<void(std::size_t)> redessinerLot;  // one lot (by position), then the totals
   // The open schedule and take-off windows follow the new quote.
   std::function<void()> fenetresSuivent;
+  // A document read in steps for the loader (lireDocumentEnEtapesDCE),
+  // once read: loaded as the loader's text is (a tender through
+  // importerDCEPage), with what it read (nullopt when it did not parse)
+  // and the largest identifier counter noted; the outcome record.
+  std::function<std::string(std::optional<json::Value>&&, std::uint64_t)> chargerLu;
 };
 void definirCrochetsDCE(CrochetsDCE c);
 
 // "Ouvrir un DCE": the file chooser; the chosen file is imported.
 void choisirFichierDCE();
+
+// A document text handed to the loader that is long and may be a tender's
+// (it names the tender format or the designer's edition): read in steps of
+// its own, in the import's window with its progress, then loaded through
+// crochets.chargerLu; the call's outcome record ({dceImporte} while it
+// runs; the glue's issue() gives its end). nullopt for any other text,
+// which the loader reads at once.
+std::optional<std::string> lireDocumentEnEtapesDCE(emscripten::val texte);
 
 // The import of a parsed tender document (taken) into the open quote, with
 // every step after it (status line, report). Throws ErreurDCE when it is

@@ -1,6 +1,8 @@
 // A large tender in the editor's page: its matching runs in steps, and the
-// report's first rows are on screen in the task that ends it, with the
-// whole quote in the state and every line counted; the editor's lots follow a few hundred lines per task,
+// report's head, counters, buttons and a first piece of its rows are on
+// screen in the task that ends it, with the whole quote in the state and
+// every line counted, the next pieces of its first screens each in a task
+// of its own; the editor's lots follow a few hundred lines per task,
 // each line once and in order; the report draws the rows near its view only,
 // and scrolled from top to bottom shows every line once and in order; a
 // full redraw of the editor and a re-run of the matching while they are
@@ -40,12 +42,19 @@ async function importer(page, redessiner = false) {
     const lignesAffichees = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
     const conteneur = document.getElementById('sectionsContainer');
     let dansLaTache = null;
-    // The task that ends the matching: the report whole, the state whole,
-    // no lot yet.
+    // The report's rows on the page after each task that changed them.
+    window.__rangees = [];
+    new MutationObserver(() => {
+      const n = document.querySelectorAll('#pdOverlay select.rd-choix').length;
+      if (n && n !== window.__rangees.at(-1)) window.__rangees.push(n);
+    }).observe(document.body, { childList: true, subtree: true });
+    // The task that ends the matching: the report's head, counters and
+    // buttons, the state whole, no lot yet.
     const rapportVu = new MutationObserver(() => {
       if (!document.querySelector('#pdOverlay select.rd-choix')) return;
       rapportVu.disconnect();
       dansLaTache = {
+        boutons: ['pdCloseX', 'rdRelancer', 'rdFermer'].every((id) => document.getElementById(id)),
         rapport: document.querySelectorAll('#pdOverlay select.rd-choix').length,
         compteurs: [...document.querySelectorAll('#pdOverlay [data-rd-compte]')].reduce((n, x) => n + Number(x.textContent.trim().split(' ').pop()), 0),
         etat: app.etat().sections.flatMap((l) => l.lignes).length,
@@ -129,9 +138,16 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const r = await importer(page);
   const { rapport, ...reste } = r.dansLaTache;
-  assert.deepEqual(reste, { compteurs: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
-  // The first tasks draw a part of the report and of the lots only.
-  assert.ok(rapport > 0 && rapport < LOTS * LIGNES, String(rapport));
+  assert.deepEqual(reste, { boutons: true, compteurs: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
+  // The first tasks draw a part of the report and of the lots only: the
+  // task that ends the import a first piece of rows, the next pieces of
+  // the first screens (120 rows) each in a task of its own.
+  assert.ok(rapport > 0 && rapport <= 24, String(rapport));
+  await page.waitForFunction(() => Math.max(...window.__rangees) >= 120);
+  const rangees = await page.evaluate(() => window.__rangees);
+  assert.equal(rangees[0], rapport);
+  const premiers = rangees.slice(0, rangees.indexOf(120) + 1);
+  assert.ok(premiers.length >= 5 && premiers.every((n, i) => i === 0 || n - premiers[i - 1] <= 24), String(rangees));
   assert.ok(r.premiersLots > 0 && r.premiersLots < LOTS * LIGNES, String(r.premiersLots));
   const f = await lignesFinales(page);
   assert.equal(f.lots, LOTS);

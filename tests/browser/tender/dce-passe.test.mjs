@@ -81,8 +81,8 @@ for (const changement of ['un autre devis', 'un nouveau devis', '×', 'Fermer'])
     const r = await page.evaluate(async (changement) => {
       const essai = window.__essai;
       const issue = essai.importer();
-      // The call has read the tender and asked its question; a tender of
-      // this size is taken in the following tasks: the window tells the
+      // A tender's text of this size is read in the following tasks, then
+      // its question asked and its articles taken: the window tells the
       // progress, the open quote is still the one before.
       const debut = essai.enCours();
       const etatPendant = window.QUILVOR_APP.serializeStateTexte();
@@ -99,7 +99,7 @@ for (const changement of ['un autre devis', 'un nouveau devis', '×', 'Fermer'])
       };
     }, changement);
     assert.equal(r.debut.occupe, true);
-    assert.equal(r.debut.progression, 'Reprise des articles du DCE… 0 / 3\u202f000 article(s)');
+    assert.equal(r.debut.progression, 'Lecture du fichier DCE… 0 %');
     // Only × and "Fermer" act while the pass runs.
     assert.deepEqual(r.debut.boutons, [true, true, false, false]);
     assert.equal(r.etatPendant, avant);

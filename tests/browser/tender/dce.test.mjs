@@ -107,7 +107,9 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   // The counters add up to the listed lines.
   const comptes = await page.$$eval('#pdOverlay [data-rd-compte]', (l) => l.map((x) => Number(x.textContent.trim().split(' ').pop())));
   assert.equal(comptes.reduce((a, b) => a + b, 0), 80);
-  assert.equal(await page.locator('#pdOverlay select.rd-choix').count(), 80);
+  // The rows come in pieces after the report's head, counters and buttons,
+  // each in a task of its own: all 80 once the last is drawn.
+  await page.waitForFunction(() => document.querySelectorAll('#pdOverlay select.rd-choix').length === 80);
   for (const l of lignes.filter((x) => x.dce.mode !== 'aucun')) assert.match(l.pu, /^\d+\.\d{2}$/);
   // An m² line is never matched "auto" with an article of another unit.
   const catalogue = new Map(s.catalog.map((a) => [a.titre, a]));

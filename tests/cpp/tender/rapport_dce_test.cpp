@@ -101,6 +101,57 @@ TEST(RapportDCE, DessineParMorceaux) {
   EXPECT_NE(une.find("<td>3.118</td><td class=\"rd-des\" title=\"Xylophone doré\">Xylophone doré</td>"), std::string::npos) << une;
 }
 
+// The candidates of each row are scored once while the report is open: a
+// row drawn again, or after the matching pass scored its line, offers the
+// candidates kept, and a row drawn first keeps the ones scored for it,
+// those candidatsSousDetail gives.
+TEST(RapportDCE, CandidatsCalculesUneFois) {
+  State s = devisDCE();
+  const IndexCatalogue index = indexerCatalogue(s.catalog);
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  const auto numeros = numerosLignesDevis(s);
+  const std::string sans = lignesRapportDCEHTML(s, index, pos, numeros, 0, pos.size());
+  CandidatsRapport candidats(pos.size());
+  EXPECT_EQ(lignesRapportDCEHTML(s, index, pos, numeros, 0, pos.size(), false, &candidats), sans);
+  for (std::size_t k = 0; k < pos.size(); ++k) {
+    ASSERT_TRUE(candidats[k]) << k;
+    const json::Value& lot = s.sections[pos[k].lot];
+    const json::Value& l = lot["lignes"][pos[k].ligne];
+    const auto attendus =
+        candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), champTexte(lot["titre"]));
+    ASSERT_EQ(candidats[k]->size(), attendus.size());
+    for (std::size_t c = 0; c < attendus.size(); ++c) {
+      EXPECT_EQ(candidats[k]->at(c).entree, attendus[c].entree);
+      EXPECT_EQ(candidats[k]->at(c).score, attendus[c].score);
+    }
+  }
+  // Kept candidates are offered as they are, not scored again.
+  candidats[0] = std::vector<CandidatSousDetail>{{&s.catalog[7], 0.42, true}};
+  const std::string garde = lignesRapportDCEHTML(s, index, pos, numeros, 0, 1, false, &candidats);
+  EXPECT_EQ(compter(garde, " %</option>"), 1);
+  EXPECT_NE(garde.find(champTexte(s.catalog[7]["titre"])), std::string::npos);
+  EXPECT_NE(garde.find(" — 42 %</option>"), std::string::npos);
+}
+
+// The matching pass keeps the candidates each line was chosen from, for
+// the report: those candidatsSousDetail gives for the line.
+TEST(RapportDCE, LaPasseGardeSesCandidats) {
+  State s = devisDCE();
+  PasseAssociation p = commencerAssociation(s);
+  while (!avancerAssociation(p, s, 1)) {
+  }
+  ASSERT_EQ(p.candidats.size(), p.lignes.size());
+  ASSERT_FALSE(p.lignes.empty());
+  for (std::size_t k = 0; k < p.lignes.size(); ++k) {
+    const json::Value& lot = s.sections[p.lignes[k].lot];
+    const json::Value& l = lot["lignes"][p.lignes[k].ligne];
+    const auto attendus = candidatsSousDetail(p.index, champTexte(l["designation"]), champTexte(l["unite"]),
+                                              champTexte(lot["titre"]));
+    ASSERT_EQ(p.candidats[k].size(), attendus.size());
+    for (std::size_t c = 0; c < attendus.size(); ++c) EXPECT_EQ(p.candidats[k][c].entree, attendus[c].entree);
+  }
+}
+
 TEST(RapportDCE, ChoixManuelGardeAuRelancement) {
   State s = devisDCE();
   const std::string titre = champTexte(s.catalog[5]["titre"]);

@@ -1,0 +1,139 @@
+// A long text handed to the loader that may be a tender's is read in steps
+// of its own, not in the call: the call only opens the import's window,
+// which tells the reading's progress, and asks nothing yet; once read, the
+// text loads as it would have at once (a tender imported, a quote opened,
+// an unreadable text refused with the same message), and × during the
+// reading drops it, the open quote untouched. Each case waits for the
+// load's own outcome, never for a time.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+// Lines enough for a text of several hundred kilobytes.
+const LIGNES = 4000;
+
+async function preparer(page) {
+  await page.evaluate(() => window.QUILVOR_MODULE_COMPLET.then(() => true));
+  await page.evaluate((LIGNES) => {
+    window.__questions = [];
+    window.confirm = (q) => { window.__questions.push(q); return true; };
+    const catalogue = window.QUILVOR_APP.etat().catalog;
+    const lots = [];
+    for (let n = 0; n < LIGNES; n++) {
+      if (n % 100 === 0) lots.push({ numero: String(lots.length + 1), titre: catalogue[(n * 3) % catalogue.length].lot, articles: [] });
+      const a = catalogue[(n * 7) % catalogue.length];
+      lots.at(-1).articles.push({ ref: `${lots.length}.${(n % 100) + 1}`, designation: a.titre, unite: a.unite, quantite: 1 + (n % 9) });
+    }
+    const tender = { format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'DCE lu en étapes' }, concepteur: { nom: 'Atelier' }, lots };
+    // A quote as long, one of whose designations names the tender format.
+    const devis = {
+      schemaVersion: 5, objet: 'Devis long', devisNumero: 'D-L',
+      sections: lots.map((l, i) => ({ id: `idl${i}`, numero: i + 1, titre: l.titre, lignes: l.articles.map((x, j) => ({
+        id: `idl${i}x${j}`, designation: j === 0 ? 'Voir quilvor-dce/1 et "CONCEPTEUR"' : x.designation, unite: x.unite,
+        quantite: String(x.quantite), pu: '10.00' })) })),
+    };
+    const issue = (e) => {
+      if (e && e.dceImporte) return 'importé';
+      if (e && e.dceDecline) return 'abandonné';
+      return 'erreur : ' + (e && e.message);
+    };
+    window.__essai = {
+      textes: {
+        tender: JSON.stringify(tender),
+        devis: JSON.stringify(devis),
+        // Unreadable: cut short.
+        abime: JSON.stringify(tender).slice(0, -3),
+      },
+      // The call, what it left on the page, then the outcome.
+      charger(nom, avantLaSuite = () => {}) {
+        const avant = window.QUILVOR_APP.serializeStateTexte();
+        let resultat;
+        try {
+          resultat = Promise.resolve(window.QUILVOR_APP.loadFromText(this.textes[nom])).then((a) => `chargé${a ? ' : ' + a : ''}`, issue);
+        } catch (e) {
+          resultat = Promise.resolve(issue(e));
+        }
+        const apresAppel = {
+          inchange: window.QUILVOR_APP.serializeStateTexte() === avant,
+          questions: window.__questions.length,
+          progression: document.querySelector('#pdOverlay .rd-progression')?.textContent ?? null,
+          occupe: document.getElementById('pdCorps')?.getAttribute('aria-busy') === 'true',
+          boutons: ['rdIA', 'rdRelancer', 'rdFermer', 'pdCloseX'].map((id) => document.getElementById(id)?.disabled ?? null),
+        };
+        avantLaSuite();
+        return resultat.then((fin) => ({
+          apresAppel, fin,
+          inchange: window.QUILVOR_APP.serializeStateTexte() === avant,
+          questions: window.__questions.length,
+          fenetre: !!document.getElementById('pdOverlay'),
+          message: document.getElementById('saveMsg').textContent,
+        }));
+      },
+    };
+  }, LIGNES);
+}
+
+test('un long DCE passé au chargeur : l\'appel ouvre la fenêtre de lecture, la suite en étapes jusqu\'au rapport', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await preparer(page);
+  const r = await page.evaluate(() => window.__essai.charger('tender'));
+  // The call read nothing: no question yet, the open quote as it was, the
+  // window telling the reading's progress, only × and "Fermer" acting.
+  assert.deepEqual(r.apresAppel, {
+    inchange: true, questions: 0, progression: 'Lecture du fichier DCE… 0 %', occupe: true, boutons: [true, true, false, false],
+  });
+  // Then as an import read at once: one question, every line, the report.
+  assert.equal(r.fin, 'importé');
+  assert.equal(r.questions, 1);
+  assert.equal(r.fenetre, true);
+  const s = await page.evaluate(() => window.QUILVOR_APP.etat());
+  assert.equal(s.sections.flatMap((l) => l.lignes).length, LIGNES);
+  assert.equal(s.sections[0].lignes[0].refDCE, '1.1');
+  await page.waitForSelector('#pdOverlay .rd-compteurs');
+  const comptes = await page.$$eval('#pdOverlay [data-rd-compte]', (l) => l.map((x) => Number(x.textContent.trim().split(' ').pop())));
+  assert.equal(comptes.reduce((a, b) => a + b, 0), LIGNES);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('lu en étapes, un texte illisible est refusé comme lu d\'un coup, et un long devis s\'ouvre comme devis', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await preparer(page);
+  // The same text cut short, read at once (short) and in steps (long).
+  const court = await page.evaluate(() => Promise.resolve().then(() => window.QUILVOR_APP.loadFromText('{"format":"quilvor-dce/1","lots":[')).then(() => 'chargé', (e) => 'erreur : ' + e.message));
+  const abime = await page.evaluate(() => window.__essai.charger('abime'));
+  assert.equal(abime.apresAppel.progression, 'Lecture du fichier DCE… 0 %');
+  assert.equal(abime.fin, court);
+  assert.equal(abime.fin, 'erreur : Le fichier ne contient pas un devis QUILVOR valide.');
+  assert.deepEqual([abime.inchange, abime.questions, abime.fenetre], [true, 0, false]);
+  // A quote that names the tender format is read in steps too, then opens
+  // as a quote.
+  const devis = await page.evaluate(() => window.__essai.charger('devis'));
+  assert.equal(devis.fin, 'chargé');
+  assert.deepEqual([devis.questions, devis.fenetre], [0, false]);
+  const s = await page.evaluate(() => window.QUILVOR_APP.etat());
+  assert.equal(s.objet, 'Devis long');
+  assert.equal(s.sections.flatMap((l) => l.lignes).length, LIGNES);
+  assert.equal(s.sections[0].lignes[0].designation, 'Voir quilvor-dce/1 et "CONCEPTEUR"');
+  await page.waitForFunction(() => document.querySelector('#sectionsContainer tr[data-line]'));
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('× pendant la lecture : l\'import est abandonné, le devis ouvert reste', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await preparer(page);
+  await page.fill('#objet', 'Devis en cours');
+  const r = await page.evaluate(() => window.__essai.charger('tender', () => document.getElementById('pdCloseX').click()));
+  assert.equal(r.fin, 'abandonné');
+  assert.deepEqual([r.inchange, r.questions, r.fenetre], [true, 0, false]);
+  assert.equal(r.message, 'Import du DCE abandonné : le devis affiché est inchangé.');
+  assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().objet), 'Devis en cours');
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
