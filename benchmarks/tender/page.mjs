@@ -19,7 +19,14 @@
 // glue), with its longest task; one choice by hand in the report until it
 // is on screen with the editor's lots; × until the report is gone from the
 // screen; and the longest task of these four. Prints min and median of the
-// rounds.
+// rounds. In Chromium the page's main-thread tasks are also read from a
+// trace of the run (benchmarks/support/trace.mjs; the call's task too, in
+// the task after the one that marks the start): the longest and how many
+// took over 100 ms, by the clock and by the thread's own time (what is left
+// when a busy machine's other processes hold the processor), from the call
+// to the report on screen, from there until the editor is whole, and from
+// the scroll to ×. QV_DCE_TACHES=FILE writes the tasks from the call to the
+// report there (start from the call, wall and thread time, in ms).
 //
 // Beside it, in each round, its peer: the same import of the same tender
 // in WebAssembly under node (benchmarks/tender/correspondance_bench.cpp
@@ -37,6 +44,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 import { programmeBanc } from '../support/programme.mjs';
+import { CATEGORIES_TRACE, dureeFilTache, dureeTache, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LIGNES_PAR_LOT = 100;
@@ -49,6 +57,7 @@ async function mesurer(moteur) {
   const navigateur = moteur === 'webkit' ? await lancerWebKit() : await lancerNavigateur();
   try {
     const page = await navigateur.newPage({ viewport: { width: 1280, height: 900 } });
+    const trace = moteur !== 'webkit' && typeof navigateur.startTracing === 'function';
     await page.addInitScript(() => { window.__ESSAI = { reglages: {}, recents: [], courant: null }; });
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
@@ -57,6 +66,7 @@ async function mesurer(moteur) {
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     const total = Number(process.env.QV_DCE_LIGNES || 2000);
+    if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
     const m = await page.evaluate(({ total, LIGNES_PAR_LOT }) => {
       const app = window.QUILVOR_APP;
       const catalogue = app.etat().catalog;
@@ -118,6 +128,7 @@ async function mesurer(moteur) {
             apresImage(() => {
               r.rapport = performance.now() - t0;
               r.rapportVu = performance.now();
+              performance.mark('qv-dce-rapport');
               r.tacheMaxImport = tacheMaxEntre(t0, r.rapportVu);
               r.tachesPlus100Import = avecTaches
                 ? longues.filter((e) => e.duration > 100 && e.startTime + e.duration > t0 && e.startTime < r.rapportVu).length : undefined;
@@ -126,7 +137,7 @@ async function mesurer(moteur) {
           }
           if (r.editeurPose === undefined && lignesEditeur() === total) {
             r.editeurPose = performance.now();
-            apresImage(() => { r.editeur = performance.now() - t0; terminer(); });
+            apresImage(() => { r.editeur = performance.now() - t0; performance.mark('qv-dce-editeur'); terminer(); });
           }
         };
         const observateur = new MutationObserver(suivre);
@@ -139,6 +150,7 @@ async function mesurer(moteur) {
           r.tacheMax = tacheMaxDepuis(r.rapportVu);
           await repos(1000);
           const tSuite = performance.now();
+          performance.mark('qv-dce-suite');
           // The report scrolled to its end: until its last row is on screen.
           const corps = document.getElementById('pdCorps');
           let t = performance.now();
@@ -175,9 +187,13 @@ async function mesurer(moteur) {
           document.getElementById('pdCloseX').click();
           r.fermer = await ferme;
           await repos(200);
+          performance.mark('qv-dce-ferme');
           r.tacheMaxSuite = tacheMaxDepuis(tSuite);
           fin(r);
         };
+        // The trace counts the tasks begun after the first mark: the call's
+        // task follows the one that marks it.
+        performance.mark('qv-dce-appel');
         setTimeout(() => {
           t0 = performance.now();
           // A tender whose matching runs in steps: the call gives the
@@ -189,11 +205,30 @@ async function mesurer(moteur) {
         }, 0);
       });
     }, { total, LIGNES_PAR_LOT });
+    if (trace) {
+      const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
+      const parties = { Import: ['qv-dce-appel', 'qv-dce-rapport'], Editeur: ['qv-dce-rapport', 'qv-dce-editeur'],
+        Suite: ['qv-dce-suite', 'qv-dce-ferme'] };
+      for (const [partie, [debut, fin]] of Object.entries(parties)) {
+        const t = resumeTaches(tachesEntreMarques(evenements, debut, fin));
+        m['tacheMaxTrace' + partie] = t.tacheMaxTrace;
+        m['tacheMaxFil' + partie] = t.tacheMaxFil;
+        m['taches100' + partie] = t.taches100;
+        m['taches100Fil' + partie] = t.taches100Fil;
+      }
+      if (process.env.QV_DCE_TACHES) {
+        const taches = tachesEntreMarques(evenements, 'qv-dce-appel', 'qv-dce-rapport');
+        const appel = evenements.find((e) => e.name === 'qv-dce-appel');
+        const lignes = taches.map((e) => `${((e.ts - appel.ts) / 1000).toFixed(1)}\t${dureeTache(e).toFixed(1)}\t${dureeFilTache(e).toFixed(1)}`);
+        (await import('node:fs')).appendFileSync(process.env.QV_DCE_TACHES, `# ${process.argv[3]} début\tdurée\tfil\n${lignes.join('\n')}\n`);
+      }
+    }
     const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
     if (m.erreur) throw new Error(m.erreur);
     const { appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite } = m;
-    console.log(JSON.stringify({ appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite }));
+    const traces = Object.fromEntries(Object.entries(m).filter(([k, v]) => /^(tacheMaxTrace|tacheMaxFil|taches100)/.test(k) && v !== undefined));
+    console.log(JSON.stringify({ appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite, ...traces }));
   } finally {
     await navigateur.close();
     await serveur.fermer();
@@ -238,6 +273,18 @@ if (process.argv[2] === '--mesurer') {
     choix: 'choix à la main → rapport et lots à jour',
     fermer: '× → rapport fermé',
     tacheMaxSuite: 'tâche la plus longue, défilement à ×',
+    tacheMaxTraceImport: 'trace : tâche la plus longue, import → rapport',
+    tacheMaxFilImport: '  en temps du fil',
+    taches100Import: 'trace : tâches > 100 ms, import → rapport',
+    taches100FilImport: '  en temps du fil',
+    tacheMaxTraceEditeur: 'trace : tâche la plus longue, rapport → éditeur',
+    tacheMaxFilEditeur: '  en temps du fil',
+    taches100Editeur: 'trace : tâches > 100 ms, rapport → éditeur',
+    taches100FilEditeur: '  en temps du fil',
+    tacheMaxTraceSuite: 'trace : tâche la plus longue, défilement à ×',
+    tacheMaxFilSuite: '  en temps du fil',
+    taches100Suite: 'trace : tâches > 100 ms, défilement à ×',
+    taches100FilSuite: '  en temps du fil',
   };
   const charge = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ');
   const ligne = (libelle, v, unite = ' ms') => console.log(
@@ -249,7 +296,7 @@ if (process.argv[2] === '--mesurer') {
     dists.forEach((d, k) => {
       console.log(d);
       const figures = parCle(mesures[e][k]);
-      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, cle === 'tachesPlus100Import' ? '   ' : ' ms');
+      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, /^taches/.test(cle) ? '   ' : ' ms');
       if (figures.rapport) {
         console.log(`  import → rapport / pair sous node : ${(mediane(figures.rapport) / mediane(froid)).toFixed(2)} × le pair froid, `
           + `${(mediane(figures.rapport) / mediane(chaud)).toFixed(2)} × le pair chaud (médianes)`);
