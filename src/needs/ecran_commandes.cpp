@@ -1,10 +1,13 @@
 #include "needs/ecran_commandes.h"
 
+#include <algorithm>
+
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "needs/commandes.h"
 #include "needs/fournisseurs.h"
 #include "ui/balisage.h"
+#include "ui/espace_lignes.h"
 
 namespace qv {
 
@@ -24,7 +27,34 @@ void champ(std::string& h, std::string_view libelle, const std::string& controle
 
 }  // namespace
 
-std::string commandesHTML(const State& s, const json::Value& c) {
+std::string lignesCommandeHTML(const json::Value& c, std::size_t debut, std::size_t fin) {
+  std::string h;
+  const auto& lignes = c["lignes"].items();
+  fin = std::min(fin, lignes.size());
+  for (std::size_t i = debut; i < fin; ++i) {
+    const json::Value& l = lignes[i];
+    const std::string pos = std::to_string(i);
+    const std::string designation = texte(l["designation"]);
+    b::ouvrir(h, "tr", {{"data-cmd-ligne", pos}});
+    b::element(h, "td", {{"style", "text-align:center"}},
+               b::vide("input", {{"type", "checkbox"}, {"data-cmd-inclus", pos}, b::drapeau("checked", l["inclus"].truthy())}));
+    // One line of text a row: a longer designation is cut, whole in its tooltip.
+    b::texte(h, "td", {{"title", designation}}, designation);
+    b::texte(h, "td", {{"style", "text-align:center"}}, texte(l["unite"]));
+    b::element(h, "td", {}, b::vide("input", {{"type", "text"}, {"inputmode", "decimal"}, {"data-cmd-qte", pos},
+                                             {"style", "width:90px;text-align:right"}, {"value", texte(l["quantite"])}}));
+    b::fermer(h, "tr");
+  }
+  return h;
+}
+
+std::string compteCommandeHTML(const json::Value& c) {
+  return b::texte("div", {{"id", "cmdCompte"}, {"style", "font-size:12px;margin:6px 0"}},
+                  std::to_string(lignesCocheesCommande(c)) + " matériau(x) sélectionné(s) sur " +
+                      std::to_string(c["lignes"].items().size()) + ".");
+}
+
+std::string commandesHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
   const std::string idCourant = texte(c["id"]);
   const bool enregistree = commandeEnregistree(s, idCourant) != nullptr;
   const std::string numero = texte(c["numero"]);
@@ -101,7 +131,8 @@ std::string commandesHTML(const State& s, const json::Value& c) {
 
   // Materials.
   b::ouvrir(h, "div", {{"id", "cmdTableWrap"}, {"style", "max-height:340px;overflow:auto;border:1px solid #e3e7ef;margin-top:8px"}});
-  b::ouvrir(h, "table", {{"style", "width:100%;border-collapse:collapse;font-size:12px"}});
+  const auto& lignes = c["lignes"].items();
+  b::ouvrir(h, "table", {{"class", "cmd-table"}});
   b::ouvrir(h, "thead", {{"style", "position:sticky;top:0"}});
   b::ouvrir(h, "tr");
   b::texte(h, "th", {{"style", "width:36px"}}, "☑");
@@ -111,30 +142,21 @@ std::string commandesHTML(const State& s, const json::Value& c) {
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   b::ouvrir(h, "tbody");
-  const auto& lignes = c["lignes"].items();
-  for (std::size_t i = 0; i < lignes.size(); ++i) {
-    const json::Value& l = lignes[i];
-    const std::string pos = std::to_string(i);
-    b::ouvrir(h, "tr");
-    b::element(h, "td", {{"style", "text-align:center"}},
-               b::vide("input", {{"type", "checkbox"}, {"data-cmd-inclus", pos}, b::drapeau("checked", l["inclus"].truthy())}));
-    b::texte(h, "td", {}, texte(l["designation"]));
-    b::texte(h, "td", {{"style", "text-align:center"}}, texte(l["unite"]));
-    b::element(h, "td", {}, b::vide("input", {{"type", "text"}, {"inputmode", "decimal"}, {"data-cmd-qte", pos},
-                                             {"style", "width:90px;text-align:right"}, {"value", texte(l["quantite"])}}));
-    b::fermer(h, "tr");
-  }
   if (lignes.empty()) {
     b::ouvrir(h, "tr");
-    b::texte(h, "td", {{"colspan", 4}, {"style", "color:#888;padding:10px;text-align:center"}},
+    b::texte(h, "td", {{"colspan", COLONNES_COMMANDE}, {"style", "color:#888;padding:10px;text-align:center"}},
              "Aucun matériau dans les besoins du chantier — renseignez d'abord les sous-détails de prix des lignes du devis.");
     b::fermer(h, "tr");
+  } else {
+    // The lines near the table's view only, between two spacer rows.
+    h += espaceLignesHTML(COLONNES_COMMANDE);
+    h += lignesCommandeHTML(c, 0, lignesMax);
+    h += espaceLignesHTML(COLONNES_COMMANDE);
   }
   b::fermer(h, "tbody");
   b::fermer(h, "table");
   b::fermer(h, "div");
-  b::texte(h, "div", {{"id", "cmdCompte"}, {"style", "font-size:12px;margin:6px 0"}},
-           std::to_string(lignesCocheesCommande(c)) + " matériau(x) sélectionné(s) sur " + std::to_string(lignes.size()) + ".");
+  h += compteCommandeHTML(c);
 
   // Buttons.
   b::ouvrir(h, "div", {{"style", "display:flex;justify-content:space-between;gap:8px;flex-wrap:wrap"}});

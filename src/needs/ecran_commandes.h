@@ -3,12 +3,22 @@
 // buttons. Every text is escaped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "model/etat.h"
 
 namespace qv {
 
-std::string commandesHTML(const State& s, const json::Value& courante);
+// The whole window, its materials table holding the first `lignesMax` lines
+// between its two spacer rows (ui/dom/lignes_visibles_page.h): the others
+// are drawn near the table's view only.
+std::string commandesHTML(const State& s, const json::Value& courante, std::size_t lignesMax = static_cast<std::size_t>(-1));
+// The rows of lines [debut, fin) of the request's materials table, one <tr>
+// each.
+std::string lignesCommandeHTML(const json::Value& courante, std::size_t debut, std::size_t fin);
+// The count of ticked lines under the table (box cmdCompte, whole).
+std::string compteCommandeHTML(const json::Value& courante);
+inline constexpr int COLONNES_COMMANDE = 4;
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "needs/dom/commandes_page.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "model/etat.h"
 #include "model/nombres.h"
@@ -9,6 +11,7 @@
 #include "needs/ecran_commandes.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/fenetres_page.h"
+#include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
 #include "ui/reglages.h"
@@ -23,6 +26,19 @@ namespace {
 constexpr const char* HOTE = "commandesContainer";
 // The request being edited: a new unsaved one or a copy of a saved one.
 std::optional<json::Value> courante;
+// Its materials table, drawn near its view only.
+dom::LignesVisibles lignesVisibles;
+
+std::string lignesVenues(std::size_t debut, std::size_t fin) {
+  return courante ? lignesCommandeHTML(*courante, debut, fin) : std::string();
+}
+
+// The count under the table, after a tick (the box alone: the rows keep
+// their fields).
+void majCompte() {
+  val compte = d::el("cmdCompte");
+  if (courante && !d::absent(compte)) compte.set("outerHTML", compteCommandeHTML(*courante));
+}
 
 // The line at the position the element carries.
 json::Value* ligne(const val& cible, const char* attribut) {
@@ -76,6 +92,7 @@ void ouvrirCommandes() {
 
 void fermerCommandes() {
   etat().fenetres.commandesOuvert = false;
+  lignesVisibles.arreter();
   courante.reset();
   d::html(HOTE, "");
 }
@@ -89,9 +106,18 @@ void renderCommandes() {
   if (!courante) nouvelle();
   val wrap = d::el("cmdTableWrap");
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
-  d::html(HOTE, commandesHTML(etat(), *courante));
+  lignesVisibles.arreter();
+  constexpr std::size_t premier = dom::LignesVisibles::PREMIER_DESSIN;
+  d::html(HOTE, commandesHTML(etat(), *courante, premier));
   wrap = d::el("cmdTableWrap");
-  if (!d::absent(wrap)) wrap.set("scrollTop", haut);
+  if (d::absent(wrap)) return;
+  const std::size_t n = (*courante)["lignes"].items().size();
+  if (n == 0) return;
+  lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), n, std::min(n, premier), &lignesVenues);
+  if (haut > 0) {
+    wrap.set("scrollTop", haut);
+    lignesVisibles.actualiser();
+  }
 }
 
 bool evenementCommandes(const std::string& type, const val& ev) {
@@ -144,7 +170,7 @@ bool evenementCommandes(const std::string& type, const val& ev) {
   else if (id == "cmdNotes") champ("notes", cible);
   else if (d::aAttribut(cible, "data-cmd-inclus")) {
     if (json::Value* l = ligne(cible, "data-cmd-inclus")) l->set("inclus", cible["checked"].as<bool>());
-    renderCommandes();
+    majCompte();
   } else if (d::aAttribut(cible, "data-cmd-qte")) {
     if (json::Value* l = ligne(cible, "data-cmd-qte")) l->set("quantite", d::valeur(cible));
   } else {

@@ -55,7 +55,7 @@ async function ouvrirDevis(page, id) {
     !document.getElementById('quilvor-ecrans').offsetParent, id);
 }
 
-const ligneCommande = (page, designation) => page.locator('#cmdTableWrap tbody tr', { hasText: designation });
+const ligneCommande = (page, designation) => page.locator('#cmdTableWrap tbody tr[data-cmd-ligne]', { hasText: designation });
 const nombre = (t) => Number(t.replace(/[\s\u202f€]/g, '').replace(',', '.'));
 
 async function directoire(page) {
@@ -108,7 +108,7 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   // The request window: one line per supply of the site.
   await page.click('#btnCommandes');
   await page.waitForSelector('#cmdOverlay');
-  assert.equal(await page.locator('#cmdTableWrap tbody tr').count(), 4);
+  assert.equal(await page.locator('#cmdTableWrap tbody tr[data-cmd-ligne]').count(), 4);
   assert.equal(await ligneCommande(page, 'Mortier bâtard').locator('[data-cmd-qte]').inputValue(), '46');
   await ligneCommande(page, 'Mortier bâtard').locator('[data-cmd-inclus]').check();
   await ligneCommande(page, 'Mortier bâtard').locator('[data-cmd-qte]').fill('15');

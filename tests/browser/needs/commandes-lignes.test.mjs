@@ -1,0 +1,55 @@
+// The price-request window on a site of 105 supplies: its materials table
+// draws the lines near its view only, reaches the last one by scrolling,
+// and a tick says the new count without drawing the table again (the rows
+// keep their fields, what is typed in them and the focus).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
+import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { devis200 } from './devis-besoins.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+// Lines drawn with the window at most (ui/dom/lignes_visibles_page.h).
+const PREMIER_DESSIN = 40;
+
+test('demande de prix de 105 fournitures : lignes près de la vue, coche sans redessin du tableau', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis200());
+  const dessinees = await page.evaluate(() => new Promise((fin) => {
+    const o = new MutationObserver(() => {
+      if (!document.getElementById('cmdTableWrap')) return;
+      o.disconnect();
+      fin(document.querySelectorAll('#cmdTableWrap tr[data-cmd-ligne]').length);
+    });
+    o.observe(document.getElementById('commandesContainer'), { childList: true, subtree: true });
+    document.getElementById('btnCommandes').click();
+  }));
+  assert.ok(dessinees > 0 && dessinees <= PREMIER_DESSIN, `${dessinees} lignes`);
+  assert.equal(await page.textContent('#cmdCompte'), '0 matériau(x) sélectionné(s) sur 105.');
+
+  // A tick and a quantity typed in the next line: the count follows, the
+  // table and its rows stay the same elements, the typed text stays.
+  await page.evaluate(() => { document.querySelector('#cmdTableWrap tbody').__essai = 'corps'; });
+  await page.fill('[data-cmd-qte="1"]', '12,5');
+  await page.check('[data-cmd-inclus="0"]');
+  await page.waitForFunction(() => document.getElementById('cmdCompte').textContent.startsWith('1 '));
+  assert.equal(await page.evaluate(() => document.querySelector('#cmdTableWrap tbody').__essai), 'corps');
+  assert.equal(await page.inputValue('[data-cmd-qte="1"]'), '12,5');
+
+  // Scrolled to its end: the last supply; back to the top, the tick and the
+  // quantity kept.
+  await page.$eval('#cmdTableWrap', (w) => { w.scrollTop = w.scrollHeight; });
+  await page.waitForSelector('[data-cmd-ligne="104"]');
+  assert.ok(await page.locator('[data-cmd-ligne="0"]').count() === 0);
+  await page.$eval('#cmdTableWrap', (w) => { w.scrollTop = 0; });
+  await page.waitForSelector('[data-cmd-ligne="0"]');
+  assert.equal(await page.isChecked('[data-cmd-inclus="0"]'), true);
+  assert.equal(await page.inputValue('[data-cmd-qte="1"]'), '12,5');
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
