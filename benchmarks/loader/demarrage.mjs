@@ -41,6 +41,15 @@ async function mesurer(navigateur, service, plancher) {
     // one, hundreds of milliseconds of its main thread under load).
     let lignes = () => {};
     await page.exposeBinding('__qvLignes', () => lignes());
+    // The module's request, whoever makes it (a worker's requests are not in
+    // the page's resource timings): its start and its last byte, in
+    // milliseconds since the epoch.
+    let module = null;
+    contexte.on('requestfinished', (r) => {
+      if (!r.url().endsWith('/app.wasm')) return;
+      const t = r.timing();
+      module = { debut: t.startTime, fin: t.startTime + t.responseEnd };
+    });
     await page.addInitScript(() => {
       new MutationObserver(() => {
         if (window.__pret === undefined && document.documentElement?.dataset.quilvor === 'pret') window.__pret = performance.now();
@@ -56,22 +65,26 @@ async function mesurer(navigateur, service, plancher) {
       let minuterie;
       const arrivee = new Promise((resolve, reject) => {
         lignes = resolve;
+        module = null;
         minuterie = setTimeout(() => reject(new Error('liste des devis absente après 60 s')), 60000);
       });
       await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
       await arrivee.finally(() => clearTimeout(minuterie));
       // The steps on the way, from the page's resource timings: the
-      // settings' answer and the module's last byte (its request's start
-      // too), then the module ready.
-      temps.push(await page.evaluate(() => {
+      // session's and the settings' answers, the list's request and answer;
+      // the module's request and last byte; then the module ready.
+      const etapes = await page.evaluate(() => {
         const fin = (motif, champ = 'responseEnd') => {
           const e = performance.getEntriesByType('resource').find((r) => motif.test(r.name));
           return e ? e[champ] : undefined;
         };
         return { liste: window.__liste, lignes: window.__lignes, pret: window.__pret, reglages: fin(/\/api\/reglages/),
           session: fin(/\/api\/session/), projetsDemandes: fin(/\/api\/projets/, 'startTime'), projets: fin(/\/api\/projets/),
-          moduleDemande: fin(/\/app\.wasm$/, 'startTime'), moduleRecu: fin(/\/app\.wasm$/) };
-      }));
+          origine: performance.timeOrigin };
+      });
+      // The module's request measured from the navigation's start.
+      if (module) Object.assign(etapes, { moduleDemande: module.debut - etapes.origine, moduleRecu: module.fin - etapes.origine });
+      temps.push(etapes);
     }
     return temps;
   } finally {

@@ -357,9 +357,11 @@ function lancerScript() {
 }
 
 // Adds the application script and waits until it has run.
+let scriptApplication = null;
 function ajouterScript() {
   return new Promise((resolve, reject) => {
     const s = document.createElement('script');
+    scriptApplication = s;
     s.src = './' + SCRIPT_APPLICATION;
     s.async = false;
     s.onload = () => resolve();
@@ -390,11 +392,14 @@ async function chargerApplication() {
   autoriserDemarrage();
   try {
     await lancerScript();
+    await attendreModule();
   } catch (e) {
+    // « Réessayer » adds the script again: its glue fetches and compiles
+    // the module anew when it failed.
     chargementScript = null;
+    if (scriptApplication) scriptApplication.remove();
     throw e;
   }
-  await attendreModule();
   appChargee = true;
   document.documentElement.dataset.quilvor = 'pret';
   if (!window.QUILVOR_APP) {

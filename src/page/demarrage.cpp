@@ -223,8 +223,10 @@ void preparer() {
   preparerDefautsPrix();
 }
 
+void preparerPays() { QUILVOR_PAYS(); }
+
 void demarrerPays() {
-  preparer();
+  preparerPays();
   initialiserPays();
 }
 

@@ -11,13 +11,20 @@ class Source;
 
 namespace qv::page {
 
-// What the start needs that does not depend on the company's settings: the
-// windows table, the screens' callbacks, the shipped data read. Run once,
-// while the settings are on the way (demarrer runs it when it was not).
+// What the editor's start needs that does not depend on the company's
+// settings: the windows table, the screens' callbacks, the shipped data read
+// (the country packs, the default prices and catalogue). Run once, by
+// demarrer.
 void preparer();
+
+// The country packs read: what the quote list needs of the module besides
+// the settings, read while they are on the way.
+void preparerPays();
 
 // The company's country read from its settings, once they are in: its
 // currency and money writer, all that the quote list needs of the module.
+// The rest of the preparation waits for the editor's start (demarrer),
+// after the list is on screen.
 void demarrerPays();
 
 // Starts the editor: the state (which reads the company's settings), the

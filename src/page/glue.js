@@ -477,11 +477,14 @@
     // published.
     const sonde = M.sondeExceptions();
     if (sonde !== 'ok:sonde') throw new Error('module sans exceptions C++ : ' + sonde);
-    // What does not need the settings is prepared while they are on the
-    // way, in a task of its own: when they are in already, the quote list
-    // is shown first and the editor's start prepares it.
+    // What the quote list needs besides the settings (the country packs) is
+    // read while they are on the way, in a task of its own. The rest of the
+    // editor's preparation (the default prices and catalogue among them)
+    // waits for its start, after the list is on screen: run here, it would
+    // hold back the settings' and the list's answers when they come in
+    // meanwhile.
     const preparation = setTimeout(() => {
-      try { M.preparerDemarrage(); } catch (e) { console.error('[QUILVOR] préparation du module :', e); }
+      try { M.preparerPays(); } catch (e) { console.error('[QUILVOR] préparation du module :', e); }
     }, 0);
     return demarrageAutorise().then((voeux) => {
       clearTimeout(preparation);

@@ -44,7 +44,7 @@ emscripten::val statistiquesMemoire() {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quilvor_editeur) {
-  emscripten::function("preparerDemarrage", &qv::page::preparer);
+  emscripten::function("preparerPays", &qv::page::preparerPays);
   emscripten::function("demarrerPays", &qv::page::demarrerPays);
   emscripten::function("demarrerEditeur", &qv::page::demarrer);
   emscripten::function("premierDessin", &qv::page::premierDessin);

@@ -3,7 +3,9 @@
 // module starts and publishes the editor's bridge; confirm stays
 // synchronous; inline script stays refused; no policy violation otherwise.
 // The order of the start: module asked during the session, list during the
-// settings, the editor drawn under the list once it is on screen.
+// settings, the editor prepared and drawn under the list once it is on
+// screen. A module that cannot be had says « Application indisponible »;
+// « Réessayer » asks for it again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
@@ -183,7 +185,10 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur 
     new MutationObserver(() => {
       if (window.__sousListe === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
         const badge = () => document.getElementById('produitBadge').textContent;
-        const vu = { lots: document.getElementById('sectionsContainer').childElementCount, badge: badge() };
+        // The windows' hosts are made by the editor's preparation (with the
+        // default prices and catalogue), which waits for its start.
+        const vu = { lots: document.getElementById('sectionsContainer').childElementCount, badge: badge(),
+          hotes: !!document.getElementById('societeContainer') };
         vu.devise = window.QUILVOR_APP.devise().sym;
         vu.badgeApresDevise = badge();
         vu.contenu = window.QUILVOR_APP.devisHasContent();
@@ -203,9 +208,11 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur 
   // list's currency from the module without it; the bridge's other members
   // start it at their first call.
   assert.deepEqual(await page.evaluate(() => window.__sousListe),
-    { lots: 0, badge: '', devise: '€', badgeApresDevise: '', contenu: false, badgeApresPasserelle: true });
-  // The blank quote drawn under the list once it is on screen.
+    { lots: 0, badge: '', hotes: false, devise: '€', badgeApresDevise: '', contenu: false, badgeApresPasserelle: true });
+  // The blank quote drawn under the list once it is on screen, the windows'
+  // hosts made.
   await page.waitForFunction(() => document.getElementById('sectionsContainer').childElementCount > 0);
+  assert.equal(await page.evaluate(() => !!document.getElementById('societeContainer')), true);
   assert.equal(await page.locator('#quilvor-ecrans .qe-liste').isVisible(), true);
   // The quote opened from the list shows its own lines, and a late first
   // drawing changes nothing.
@@ -219,5 +226,33 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur 
   assert.deepEqual(await lignes(), ['Chape « ciment »']);
   assert.equal(await page.inputValue('#devisNumero'), 'D-2026-0007');
   assert.deepEqual(erreurs, []);
+  await contexte.close();
+});
+
+test('module introuvable : « Application indisponible » après les réglages, puis « Réessayer » le redemande et démarre', async () => {
+  const chef = await creerCompte(service, { email: 'chef@module-absent.fr', nom: 'Chef', societe: 'Module absent' });
+  const id = crypto.randomUUID();
+  await ecrireDevis(service, chef.jetons, id, documentDevis({ numero: 'D-2026-0042', client: 'Bernard',
+    lignes: [{ id: 'l1', designation: 'Enduit', unite: 'm²', quantite: '3', pu: '20' }] }));
+  const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+  const demandes = [];
+  contexte.on('request', (r) => demandes.push(new URL(r.url()).pathname));
+  let refuser = true;
+  await contexte.route(/\/app\.wasm$/, (route) => (refuser ? route.fulfill({ status: 404, body: '' }) : route.continue()));
+  const page = await contexte.newPage();
+  await page.goto(service.url);
+  await page.waitForSelector('text=Application indisponible', { timeout: 60000 });
+  assert.match(await page.textContent('#quilvor-ecrans'), /app\.wasm\) : HTTP 404/);
+  assert.ok(demandes.includes('/api/reglages'), demandes.join(' '));
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor || null), null);
+  refuser = false;
+  await page.click('button[data-action="reessayer"]');
+  await page.waitForSelector(`.qe-liste tr[data-id="${id}"]`, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
+  assert.equal(await page.locator('script[src="./app.js"]').count(), 1);
+  // The module works: the quote opens in the editor.
+  await page.click(`tr[data-id="${id}"]`);
+  await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x, id);
+  assert.equal(await page.inputValue('#devisNumero'), 'D-2026-0042');
   await contexte.close();
 });
