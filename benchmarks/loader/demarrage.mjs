@@ -10,7 +10,9 @@
 // emulation), as a network farther than the loopback would. Printed: min
 // and median of each side, the ratio of the medians and the median of each
 // round's own ratio (page and floor measured one after the other, under the
-// same load), and the machine's load average over the run.
+// same load), and the machine's load average over the run; for the page,
+// the median of each step, and of each visit's time from the settings' and
+// list's answers to the rows (what the module adds once they are in).
 //   node benchmarks/loader/demarrage.mjs [--tours N] [--latence MS] [--binaire A[,B]] [--dist A[,B]]
 import os from 'node:os';
 import path from 'node:path';
@@ -145,8 +147,13 @@ dists.forEach((d, k) => {
       const v = etapes.map((e) => e[cle]).filter((x) => x !== undefined);
       return v.length ? ms(mediane(v)) : '     – ms';
     };
+    // What the module adds once the settings and the list are in (the same
+    // code before them in both sides): from the later of their answers to
+    // the rows, each visit's own.
+    const apresDonnees = etapes.filter((e) => e.reglages !== undefined && e.projets !== undefined && e.lignes !== undefined)
+      .map((e) => e.lignes - Math.max(e.reglages, e.projets));
     console.log(`  ${''.padEnd(24)} médianes des étapes de la page : session reçue ${med('session')}, réglages reçus ${med('reglages')}, ` +
       `liste demandée ${med('projetsDemandes')}, reçue ${med('projets')}, module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, ` +
-      `module prêt ${med('pret')}`);
+      `module prêt ${med('pret')}; des réglages et de la liste reçus aux lignes : médiane ${apresDonnees.length ? ms(mediane(apresDonnees)) : '     – ms'}`);
   });
 });
