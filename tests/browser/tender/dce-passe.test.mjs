@@ -44,11 +44,17 @@ async function preparer(page) {
           return Promise.resolve(issue(e));
         }
       },
-      // Until the glue's next step of the pass has shown its progress.
+      // Until the glue's next step has shown another progress: its text
+      // changed in place, or the window drawn anew with the next phase's
+      // (the reading done, the matching begun), looked up afresh each time.
       etapeSuivante: () => new Promise((fin) => {
-        const texte = document.querySelector('#pdOverlay .rd-progression');
-        const o = new MutationObserver(() => { o.disconnect(); fin(texte.textContent); });
-        o.observe(texte, { childList: true, characterData: true, subtree: true });
+        const lire = () => document.querySelector('#pdOverlay .rd-progression')?.textContent ?? null;
+        const avant = lire();
+        const o = new MutationObserver(() => {
+          const texte = lire();
+          if (texte !== avant) { o.disconnect(); fin(texte); }
+        });
+        o.observe(document.body, { childList: true, characterData: true, subtree: true });
       }),
       enCours: () => ({
         occupe: document.getElementById('pdCorps')?.getAttribute('aria-busy') === 'true',
