@@ -17,6 +17,11 @@ ip link set lo up
 ip route add default dev lo
 mount -t tmpfs tmpfs /tmp/.X11-unix
 chmod 1777 /tmp/.X11-unix
+# Xvfb compiles its keymap into /var/lib/xkb/server-<display>.xkm and removes
+# it once read; every run here is display :1, so side-by-side runs would
+# share that file and one could remove it under another ("Failed to compile
+# keymap"). Each run gets that folder to itself.
+if [ -d /var/lib/xkb ]; then mount -t tmpfs tmpfs /var/lib/xkb; fi
 
 dossier=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dossier"' EXIT
