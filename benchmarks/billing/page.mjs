@@ -16,8 +16,9 @@
 //   node benchmarks/billing/page.mjs [--tours N] [--lignes N] [--situations M] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
-import { CATEGORIES_TRACE, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
+import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre } from '../support/alternance.mjs';
+import { figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
+import { CATEGORIES_TRACE } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LIGNES = 25;
@@ -42,39 +43,8 @@ async function mesurer(moteur) {
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
       devisSituations({ lots: LOTS, lignesParLot: LIGNES, situations: SITUATIONS }));
-    // One step: the action, then the frame after `fait()` holds; the
-    // longest task from the action until the page is idle again (marks
-    // qv-<step>-debut and qv-<step>-fin around it for the trace).
     if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
-    await page.evaluate(() => {
-      const longues = [];
-      if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
-        new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
-      }
-      // The action runs in a task of its own, as a user's click does, after
-      // the mark (the trace counts the tasks begun after it).
-      window.__etape = (nom, agir, fait) => new Promise((fin) => {
-        performance.mark(`qv-${nom}-debut`);
-        let t0;
-        const voir = () => {
-          if (!fait()) { setTimeout(voir, 0); return; }
-          requestAnimationFrame(() => setTimeout(() => {
-            const duree = performance.now() - t0;
-            // Tasks queued by the step (chunks drawn later) end before idle.
-            setTimeout(() => {
-              const taches = longues.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration);
-              performance.mark(`qv-${nom}-fin`);
-              fin({ duree, tacheMax: Math.max(0, ...taches) });
-            }, 500);
-          }, 0));
-        };
-        setTimeout(() => {
-          t0 = performance.now();
-          agir();
-          setTimeout(voir, 0);
-        }, 0);
-      });
-    });
+    await installerEtapes(page);
     const ouverture = await page.evaluate(() => window.__etape('ouverture', () => document.getElementById('btnSituations').click(),
       () => document.getElementById('sitNet')));
     const onglet = await page.evaluate((n) => window.__etape('onglet', () => document.querySelector(`[data-sit-onglet="sit${n}"]`).click(),
@@ -97,12 +67,7 @@ async function mesurer(moteur) {
     };
     if (trace) {
       const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
-      for (const etape of ['ouverture', 'onglet', 'saisie', 'fin']) {
-        const r = resumeTaches(tachesEntreMarques(evenements, `qv-${etape}-debut`, `qv-${etape}-fin`));
-        m[`${etape}TacheTrace`] = r.tacheMaxTrace;
-        m[`${etape}TacheFil`] = r.tacheMaxFil;
-        m[`${etape}Taches100Fil`] = r.taches100Fil;
-      }
+      Object.assign(m, figuresDesEtapes(evenements, ['ouverture', 'onglet', 'saisie', 'fin']));
     }
     m.charge = os.loadavg()[0];
     console.log(JSON.stringify(m));
@@ -116,36 +81,22 @@ if (process.argv[2] === '--mesurer') {
   await mesurer(process.argv[3]);
 } else {
   const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? Number(args.splice(i, 2)[1]) : defaut; };
-  const lignes = option('--lignes', 2000);
-  const situations = option('--situations', 60);
+  const lignes = prendreNombre(args, '--lignes', 2000);
+  const situations = prendreNombre(args, '--situations', 60);
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const charge = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const chargeAvant = charge();
   const mesures = alterner(ici, { tours, moteurs, dists,
     env: { QV_SIT_LIGNES: String(lignes), QV_SIT_SITUATIONS: String(situations) } });
-  const libelles = {};
-  for (const [etape, libelle] of [['ouverture', '« Situations » → fenêtre affichée'],
+  const libelles = libellesEtapes([['ouverture', '« Situations » → fenêtre affichée'],
     ['onglet', `onglet n°${situations} → ses chiffres affichés`], ['saisie', 'une saisie → nouveau net affiché'],
-    ['fin', 'tableau défilé → dernière ligne affichée']]) {
-    libelles[etape] = [libelle, 'ms'];
-    libelles[`${etape}Tache`] = ['  tâche la plus longue (Long Tasks)', 'ms'];
-    libelles[`${etape}TacheTrace`] = ['  tâche la plus longue (trace)', 'ms'];
-    libelles[`${etape}TacheFil`] = ['  tâche la plus longue, temps du fil', 'ms'];
-    libelles[`${etape}Taches100Fil`] = ['  tâches de plus de 100 ms du fil', ''];
-  }
-  libelles.charge = ['charge moyenne (1 min) après le tour', ''];
+    ['fin', 'tableau défilé → dernière ligne affichée']]);
   moteurs.forEach((moteur, e) => {
     console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes, ${situations} situations dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
       `(charge ${chargeAvant} avant, ${charge()} après)`);
     dists.forEach((d, k) => {
       console.log(d);
-      const v = parCle(mesures[e][k]);
-      for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
-        if (!v[cle]) continue;
-        const f = (x) => x.toFixed(cle === 'charge' ? 1 : 0).padStart(6);
-        console.log(`  ${libelle.padEnd(42)} min ${f(Math.min(...v[cle]))} ${unite}  médiane ${f(mediane(v[cle]))} ${unite}`);
-      }
+      imprimerFigures(parCle(mesures[e][k]), libelles);
     });
   });
 }

@@ -17,8 +17,9 @@
 //   node benchmarks/needs/commandes.mjs [--tours N] [--lignes N] [--articles M] [DIST_A DIST_B ...]
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
-import { CATEGORIES_TRACE, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
+import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre } from '../support/alternance.mjs';
+import { figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
+import { CATEGORIES_TRACE } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LIGNES = 25;
@@ -82,28 +83,7 @@ async function mesurer(moteur) {
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots, articles));
     await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
     await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
-    // One step, in a task of its own after the mark: the action, then the
-    // frame after `fait()` holds, then idle; marks qv-<step>-debut/-fin.
-    await page.evaluate(() => {
-      const longues = [];
-      new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
-      window.__etape = (nom, agir, fait) => new Promise((fin) => {
-        performance.mark(`qv-${nom}-debut`);
-        let t0;
-        const voir = () => {
-          if (!fait()) { setTimeout(voir, 0); return; }
-          requestAnimationFrame(() => setTimeout(() => {
-            const duree = performance.now() - t0;
-            setTimeout(() => {
-              const taches = longues.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration);
-              performance.mark(`qv-${nom}-fin`);
-              fin({ duree, tacheMax: Math.max(0, ...taches) });
-            }, 500);
-          }, 0));
-        };
-        setTimeout(() => { t0 = performance.now(); agir(); setTimeout(voir, 0); }, 0);
-      });
-    });
+    await installerEtapes(page);
     const m = {};
     const etape = async (nom, agir, fait, arg) => {
       const r = await page.evaluate(([nom, a, f, arg]) => window.__etape(nom, () => window[a](arg), () => window[f](arg)),
@@ -158,11 +138,7 @@ async function mesurer(moteur) {
     await etape('enregistrer', '__enregistrer', '__enregistree');
     await etape('besoins', '__recalculer', '__recalcule');
     const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
-    for (const nom of ETAPES) {
-      const r = resumeTaches(tachesEntreMarques(evenements, `qv-${nom}-debut`, `qv-${nom}-fin`));
-      m[`${nom}TacheFil`] = r.tacheMaxFil;
-      m[`${nom}Taches100Fil`] = r.taches100Fil;
-    }
+    Object.assign(m, figuresDesEtapes(evenements, ETAPES));
     m.charge = os.loadavg()[0];
     console.log(JSON.stringify(m));
   } finally {
@@ -175,33 +151,20 @@ if (process.argv[2] === '--mesurer') {
   await mesurer(process.argv[3]);
 } else {
   const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? Number(args.splice(i, 2)[1]) : defaut; };
-  const lignes = option('--lignes', 2000);
-  const articles = option('--articles', 100);
+  const lignes = prendreNombre(args, '--lignes', 2000);
+  const articles = prendreNombre(args, '--articles', 100);
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_CMD_LIGNES: String(lignes), QV_CMD_ARTICLES: String(articles) } });
-  const libelles = {};
-  for (const [etape, libelle] of [['ouverture', '« Commandes » → fenêtre affichée'], ['onglet', 'onglet n°1000 → ses lignes affichées'],
+  const libelles = libellesEtapes([['ouverture', '« Commandes » → fenêtre affichée'], ['onglet', 'onglet n°1000 → ses lignes affichées'],
     ['coche', 'une ligne cochée → compte affiché'], ['enregistrer', '« Mettre à jour » → statut affiché'],
-    ['besoins', '« ↻ Recalculer » → besoins affichés']]) {
-    libelles[etape] = [libelle, 'ms'];
-    libelles[`${etape}Tache`] = ['  tâche la plus longue (Long Tasks)', 'ms'];
-    libelles[`${etape}TacheFil`] = ['  tâche la plus longue, temps du fil', 'ms'];
-    libelles[`${etape}Taches100Fil`] = ['  tâches de plus de 100 ms du fil', ''];
-  }
-  libelles.charge = ['charge moyenne (1 min) après le tour', ''];
+    ['besoins', '« ↻ Recalculer » → besoins affichés']]);
   moteurs.forEach((moteur, e) => {
     console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes avec sous-détail, ${COMMANDES} demandes de ${articles} articles ` +
       `dans ${nomMoteur(moteur)}, ${tours} tours alternés (charge ${chargeAvant} avant, ${os.loadavg().map((x) => x.toFixed(1)).join(' ')} après)`);
     dists.forEach((d, k) => {
       console.log(d);
-      const v = parCle(mesures[e][k]);
-      for (const [cle, [libelle, unite]] of Object.entries(libelles)) {
-        if (!v[cle]) continue;
-        const f = (x) => x.toFixed(cle === 'charge' ? 1 : 0).padStart(6);
-        console.log(`  ${libelle.padEnd(42)} min ${f(Math.min(...v[cle]))} ${unite}  médiane ${f(mediane(v[cle]))} ${unite}`);
-      }
+      imprimerFigures(parCle(mesures[e][k]), libelles);
     });
   });
 }

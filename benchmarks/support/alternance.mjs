@@ -8,13 +8,20 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
+// The value after `nom` in args, taken out of them with it; `defaut` when
+// absent.
+export function prendreOption(args, nom, defaut) {
+  const i = args.indexOf(nom);
+  return i >= 0 ? args.splice(i, 2)[1] : defaut;
+}
+export const prendreNombre = (args, nom, defaut) => Number(prendreOption(args, nom, defaut));
+
 // --tours N (default 5), --moteurs a,b and the builds' page folders (dist
 // when none is named).
 export function optionsAlternance(args, moteursParDefaut = 'chromium') {
   const reste = [...args];
-  const option = (nom, defaut) => { const i = reste.indexOf(nom); return i >= 0 ? reste.splice(i, 2)[1] : defaut; };
-  const tours = Number(option('--tours', 5));
-  const moteurs = option('--moteurs', moteursParDefaut).split(',');
+  const tours = prendreNombre(reste, '--tours', 5);
+  const moteurs = prendreOption(reste, '--moteurs', moteursParDefaut).split(',');
   const dists = (reste.length ? reste : ['dist']).map((d) => path.resolve(d));
   return { tours, moteurs, dists };
 }
