@@ -12,7 +12,13 @@ export function client(service) {
     let body;
     if (texte !== undefined) { body = texte; h['Content-Type'] = 'application/json'; }
     else if (corps !== undefined) { body = JSON.stringify(corps); h['Content-Type'] = 'application/json'; }
-    const r = await fetch(service.apiUrl + chemin, { method: methode, headers: h, body });
+    let r;
+    try {
+      r = await fetch(service.apiUrl + chemin, { method: methode, headers: h, body });
+    } catch (e) {
+      // fetch says only "fetch failed": the socket's own error says why.
+      throw new Error(`${methode} ${chemin} : ${e.message} (${e.cause?.code ?? ''} ${e.cause?.message ?? e.cause ?? ''})`, { cause: e });
+    }
     const brut = await r.text();
     let json = null;
     try { json = brut ? JSON.parse(brut) : null; } catch { json = brut; }
