@@ -89,12 +89,28 @@ void suivreDevisFenetres(bool charge) {
 }
 
 // A tender or designer file chosen on the computer before the module's
-// second part was in.
-std::string fichierEnAttente;
+// second part was in: what its text gave.
+std::optional<json::Value> fichierEnAttente;
+std::uint64_t identifiantsEnAttente = 0;
 void chargerFichierEnAttente() {
-  const std::string texte = std::move(fichierEnAttente);
-  fichierEnAttente.clear();
-  g::loadFromComputer(texte);
+  std::optional<json::Value> lu = std::move(fichierEnAttente);
+  fichierEnAttente.reset();
+  g::loadFromComputer(std::move(lu), identifiantsEnAttente);
+}
+
+// A chosen file's long text to be read in steps, chosen before the
+// module's second part was in (where that reading lies): read once it is.
+using SuiteLecture = std::function<void(std::optional<json::Value>&&, std::uint64_t)>;
+// Held by its address, as the import is.
+std::function<void(val, SuiteLecture)> lireFichierEnEtapes = &lireFichierEnEtapesDCE;
+val texteALire = val::undefined();
+SuiteLecture suiteALire;
+void lireFichierEnAttente() {
+  val texte = std::move(texteALire);
+  texteALire = val::undefined();
+  SuiteLecture suite = std::move(suiteALire);
+  suiteALire = nullptr;
+  lireFichierEnEtapes(std::move(texte), std::move(suite));
 }
 
 // What each screen needs from the others, as callbacks.
@@ -107,6 +123,9 @@ void relierEcrans() {
 
   g::CrochetsEnregistrement enregistrement;
   enregistrement.chargerDocument = [](const std::string& texte) { return editeur::chargerDocument(texte); };
+  enregistrement.chargerDocumentLu = [](std::optional<json::Value>&& lu, std::uint64_t identifiants) {
+    return editeur::chargerDocumentLu(std::move(lu), identifiants);
+  };
   enregistrement.renderAll = [] { editeur::renderAll(); };
   g::definirCrochets(std::move(enregistrement));
   // The copy prompt's choice 2 is the Word client quote.
@@ -120,9 +139,22 @@ void relierEcrans() {
   // Only tender and designer documents come this way: their import lies in
   // the module's second part, so a file chosen before it is in opens when
   // it is.
-  editeur.chargerFichier = [](const std::string& texte) {
-    fichierEnAttente = texte;
+  editeur.chargerFichier = [](std::optional<json::Value>&& lu, std::uint64_t identifiants) {
+    fichierEnAttente = std::move(lu);
+    identifiantsEnAttente = identifiants;
     executerQuandComplet(&chargerFichierEnAttente);
+  };
+  // The reading in steps lies there too (held by its address).
+  editeur.lireFichierEnEtapes = [](val texte, SuiteLecture suite) {
+    if (!texteALireEnEtapesDCE(texte)) return false;
+    if (moduleEstComplet()) {
+      lireFichierEnEtapes(std::move(texte), std::move(suite));
+    } else {
+      texteALire = std::move(texte);
+      suiteALire = std::move(suite);
+      executerQuandComplet(&lireFichierEnAttente);
+    }
+    return true;
   };
   // The site-needs box and the supplier consultation lie in the module's
   // second part: the box is drawn once it is in (the quote's figures do not

@@ -6,7 +6,9 @@
 
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "editor/menus.h"
@@ -22,8 +24,16 @@ struct CrochetsEditeur {
   std::function<void()> enregistrer;       // "Enregistrer"
   std::function<void()> enregistrerSous;   // "Enregistrer une copie..."
   std::function<void()> quitter;           // "Enregistrer et quitter"
-  // A tender or designer document read into the open quote (its text).
-  std::function<void(const std::string&)> chargerFichier;
+  // A tender or designer document read into the open quote: what its text
+  // gave, with the largest identifier counter its reading noted.
+  std::function<void(std::optional<json::Value>&&, std::uint64_t)> chargerFichier;
+  // A chosen file's long text that may be a tender's, read in steps of its
+  // own by the tender import, in its window with its progress; `lu` gets
+  // what it gave (nullopt when it did not parse) once it is read. False
+  // when the text is to be read at once (short, or naming neither the
+  // tender format nor the designer's edition).
+  std::function<bool(emscripten::val texte, std::function<void(std::optional<json::Value>&&, std::uint64_t)> lu)>
+      lireFichierEnEtapes;
   // A new blank quote: no saved snapshot, no copy name, header line redrawn.
   std::function<void()> devisReinitialise;
   // The site-needs box: redrawn now (renderAll, "↻ Recalculer"), or after
@@ -54,9 +64,9 @@ bool evenementChoixInterne(const std::string& type, const emscripten::val& ev);
 void fermerMenus();
 bool menuOuvert(const std::string& menu);  // "fichier", "sorties", "reglages"
 
-// A file chosen with "Ouvrir un devis..." (its text already read by the glue;
-// lu false when it could not be read).
-void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, emscripten::val fichier);
+// A file chosen with "Ouvrir un devis..." (its text already read by the glue,
+// a JavaScript string; lu false when it could not be read).
+void ouvrirFichierDevis(const std::string& nom, emscripten::val texte, bool lu, emscripten::val fichier);
 
 EtatMenuFichier etatMenuFichier();
 EtatMenuReglages etatMenuReglages();

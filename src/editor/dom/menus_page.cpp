@@ -281,35 +281,21 @@ void actionFichier(const std::string& action, const val& item) {
   }
 }
 
-void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool lu, val fichier) {
-  const std::string illisible = "« " + texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION) +
-                                " » n'est pas un fichier de devis QUILVOR lisible.";
-  // A quote or a tender that the company service could never store.
-  const val taille = fichier.isUndefined() || fichier.isNull() ? val::undefined() : fichier["size"];
-  if (texte.size() > limites::TAILLE_MAX_FICHIER ||
-      (taille.isNumber() && taille.as<double>() > static_cast<double>(limites::TAILLE_MAX_FICHIER))) {
-    d::alerte("« " + texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION) + " » dépasse " +
-              std::string(limites::TAILLE_MAX_FICHIER_TEXTE) + " : un devis de cette taille ne pourrait pas être enregistré.");
-    return;
-  }
-  std::optional<json::Value> doc;
-  if (lu) {
-    try {
-      doc = json::parse(texte);
-    } catch (const std::bad_alloc&) {
-      d::alerte(kMessageMemoire);
-      return;
-    }
-  }
-  // A file that is not a record (null, a number, a list) is refused like an
-  // unreadable one.
+namespace {
+
+// A chosen file's document once read (nullopt when its text did not
+// parse): a tender or designer document goes to the tender import, a quote
+// to the list's import (stored in the company, then opened); a file that is
+// not a record (null, a number, a list) is refused like an unreadable one.
+void ouvrirDocumentLu(const std::string& illisible, std::optional<json::Value>&& doc, std::uint64_t identifiants,
+                      const val& fichier) {
   if (!doc || !doc->isObject()) {
     d::alerte(illisible);
     return;
   }
   if (estDonneeDce(*doc)) {
     // Tender and designer documents are read into the open quote.
-    if (crochets.chargerFichier) crochets.chargerFichier(texte);
+    if (crochets.chargerFichier) crochets.chargerFichier(std::move(doc), identifiants);
     return;
   }
   val liste = val::array();
@@ -317,5 +303,49 @@ void ouvrirFichierDevis(const std::string& nom, const std::string& texte, bool l
   val options = val::object();
   options.set("ouvrir", true);
   d::appelerUi("importerFichiers", liste, options);
+}
+
+}  // namespace
+
+void ouvrirFichierDevis(const std::string& nom, val texte, bool lu, val fichier) {
+  const std::string nomCourt = texteIsoleCourt(nom, limites::LONGUEUR_TEXTE_QUESTION);
+  const std::string illisible = "« " + nomCourt + " » n'est pas un fichier de devis QUILVOR lisible.";
+  // A quote or a tender that the company service could never store (its
+  // text holds at least as many bytes as UTF-16 units).
+  const auto tropGrand = [&nomCourt] {
+    d::alerte("« " + nomCourt + " » dépasse " + std::string(limites::TAILLE_MAX_FICHIER_TEXTE) +
+              " : un devis de cette taille ne pourrait pas être enregistré.");
+  };
+  constexpr auto max = static_cast<double>(limites::TAILLE_MAX_FICHIER);
+  const val taille = fichier.isUndefined() || fichier.isNull() ? val::undefined() : fichier["size"];
+  lu = lu && texte.isString();
+  if ((lu && texte["length"].as<double>() > max) || (taille.isNumber() && taille.as<double>() > max)) {
+    tropGrand();
+    return;
+  }
+  // A long text that may be a tender's is read in steps (read at once, it
+  // would hold the page), then goes on as it would have.
+  if (lu && crochets.lireFichierEnEtapes &&
+      crochets.lireFichierEnEtapes(texte, [illisible, fichier](std::optional<json::Value>&& doc, std::uint64_t ids) {
+        ouvrirDocumentLu(illisible, std::move(doc), ids, fichier);
+      })) {
+    return;
+  }
+  std::optional<json::Value> doc;
+  std::uint64_t identifiants = 0;
+  if (lu) {
+    const std::string t = texte.as<std::string>();
+    if (t.size() > limites::TAILLE_MAX_FICHIER) {
+      tropGrand();
+      return;
+    }
+    try {
+      doc = json::parse(t, json::kMaxDepth, nullptr, &identifiants);
+    } catch (const std::bad_alloc&) {
+      d::alerte(kMessageMemoire);
+      return;
+    }
+  }
+  ouvrirDocumentLu(illisible, std::move(doc), identifiants, fichier);
 }
 }  // namespace qv::editeur

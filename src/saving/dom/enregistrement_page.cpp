@@ -216,10 +216,11 @@ void marquerAvec(const std::string& texte, const std::string& msg) {
 }
 
 // Outcome of a document loaded into the editor; "" when loaded.
-std::string charger(const std::string& texte, bool& charge, std::string* avis = nullptr) {
+// What a load's outcome record (`issue`) means for the caller: the message of
+// a refusal ("" otherwise), `charge` when a document was loaded.
+std::string lireIssue(const std::string& issue, bool& charge, std::string* avis) {
   charge = false;
-  if (!crochets.chargerDocument) return kFichierIllisible;
-  const std::optional<json::Value> r = json::parse(crochets.chargerDocument(texte));
+  const std::optional<json::Value> r = json::parse(issue);
   if (!r) return "";
   if ((*r)["erreur"].truthy()) return (*r)["message"].stringOr(kFichierIllisible);
   if ((*r)["dceDecline"].truthy()) return "";
@@ -230,6 +231,12 @@ std::string charger(const std::string& texte, bool& charge, std::string* avis = 
   charge = true;
   if (avis) *avis = (*r)["avis"].stringOr("");
   return "";
+}
+
+std::string charger(const std::string& texte, bool& charge, std::string* avis = nullptr) {
+  charge = false;
+  if (!crochets.chargerDocument) return kFichierIllisible;
+  return lireIssue(crochets.chargerDocument(texte), charge, avis);
 }
 
 }  // namespace
@@ -546,19 +553,20 @@ void saveAsToComputer() {
   }
 }
 
-void loadFromComputer(const std::string& texte) {
+void loadFromComputer(std::optional<json::Value>&& lu, std::uint64_t identifiants) {
+  // A tender import reports itself.
+  const bool dce = lu && lu->isObject() && (*lu)["format"].stringOr("") == kFormatDce;
   bool charge = false;
   std::string avis;
-  const std::string erreur = charger(texte, charge, &avis);
+  const std::string erreur = crochets.chargerDocumentLu
+                                 ? lireIssue(crochets.chargerDocumentLu(std::move(lu), identifiants), charge, &avis)
+                                 : std::string(kFichierIllisible);
   if (!erreur.empty()) {
     qv::setSaveMsg(kFichierIllisible);
     return;
   }
   if (!charge) return;
   majTitreFichier();
-  // A tender import reports itself.
-  const std::optional<json::Value> r = json::parse(texte);
-  const bool dce = r && ((*r)["format"].stringOr("") == kFormatDce);
   if (!dce) qv::setSaveMsg(avis.empty() ? std::string(kDevisCharge) : std::string(kDevisCharge) + " — " + avis);
 }
 

@@ -6,6 +6,7 @@
 
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct CrochetsEnregistrement {
   // of the bridge's chargerDocument ({} when loaded, {erreur, message},
   // {dceImporte, message}, {dceDecline, message} or {changementPays}).
   std::function<std::string(const std::string&)> chargerDocument;
+  // The same for a document already read (nullopt when its text did not
+  // parse), with the largest identifier counter its reading noted.
+  std::function<std::string(std::optional<json::Value>&&, std::uint64_t)> chargerDocumentLu;
   // Draws the whole editor again.
   std::function<void()> renderAll;
 };
@@ -104,7 +108,10 @@ void saveAsToComputer();
 // The Word client quote that the copy prompt's choice 2 exports, given at
 // start-up by the editor.
 void definirExportWord(void (*exporter)());
-void loadFromComputer(const std::string& texte);
+// A tender or designer document chosen with "Ouvrir un devis...", read
+// (whether at once or in steps), with the largest identifier counter its
+// reading noted.
+void loadFromComputer(std::optional<json::Value>&& lu, std::uint64_t identifiants);
 
 // ---- Checks of the quote list ------------------------------------------------
 // The checks of opening a quote, for a .json import: "" or the message with

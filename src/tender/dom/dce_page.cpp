@@ -165,22 +165,26 @@ constexpr std::size_t PREPARES_ENTRE_MESURES = 8;
 // reads it, when a step is enough: its text is read in a few
 // milliseconds. A larger one begins in the next task.
 constexpr std::size_t ARTICLES_DANS_L_APPEL = 1000;
-// A text of at least this many characters is read in the steps too (read
-// in one go, a tender of some thousands of articles holds the page for
-// tens of milliseconds, and a 16 MB one for a second), the bytes read
-// between two looks at the clock.
-constexpr std::size_t CARACTERES_LECTURE_EN_ETAPES = 256 * 1024;
+// A long text is read in the steps too (texteALireEnEtapesDCE), the bytes
+// read between two looks at the clock.
 constexpr std::size_t OCTETS_LUS_ENTRE_MESURES = 64 * 1024;
+
+// For whom a text is read in steps: the loader (its outcome awaited), the
+// tender file chooser, or a file chosen with "Ouvrir un devis..." (what it
+// gave handed on).
+enum class LecturePour { Chargeur, ChoixDCE, Fichier };
+using SuiteLecture = std::function<void(std::optional<json::Value>&&, std::uint64_t)>;
 
 struct PasseEnCours {
   long numero = 0;
   unsigned generation = 0;
   // A tender's text read in steps before anything else (its source, for
-  // the progress, and for whom: the loader, or the tender file chooser);
-  // once read, the document goes on to its import under the same number.
+  // the progress, and for whom); once read, the document goes on to its
+  // import under the same number.
   std::optional<json::LectureParEtapes> lecture;
   const dom::SourceTexteJs* sourceLecture = nullptr;
-  bool pourChargeur = false;
+  LecturePour pour = LecturePour::ChoixDCE;
+  SuiteLecture suiteFichier;  // LecturePour::Fichier
   // The import's new quote, which its pass reads; none for "↻ Relancer",
   // whose pass reads the open quote. Its questions are answered and the
   // open quote backed up in the import's call; its head, its lines and
@@ -462,12 +466,12 @@ void importerFichierLu(std::optional<json::Value> doc) {
   }
 }
 
-void commencerLecture(val texte, bool pourChargeur);
+void commencerLecture(val texte, LecturePour pour, SuiteLecture suite = nullptr);
 
 void dceFichierLu(val texte, bool lu, double taille) {
   if (lu && texte.isString() && taille <= static_cast<double>(TAILLE_MAX_FICHIER_DCE) &&
       texte["length"].as<double>() >= static_cast<double>(CARACTERES_LECTURE_EN_ETAPES)) {
-    commencerLecture(std::move(texte), false);
+    commencerLecture(std::move(texte), LecturePour::ChoixDCE);
     return;
   }
   std::optional<json::Value> doc;
@@ -558,12 +562,13 @@ bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut, bool etapeMainte
   return false;
 }
 
-void commencerLecture(val texte, bool pourChargeur) {
+void commencerLecture(val texte, LecturePour pour, SuiteLecture suite) {
   auto source = std::make_unique<dom::SourceTexteJs>(std::move(texte));
   auto p = std::make_unique<PasseEnCours>();
   p->sourceLecture = source.get();
   p->lecture.emplace(std::move(source));
-  p->pourChargeur = pourChargeur;
+  p->pour = pour;
+  p->suiteFichier = std::move(suite);
   passe.reset();
   lancerPasse(std::move(p), emscripten_get_now(), false);
 }
@@ -585,9 +590,14 @@ std::string suiteLecture(long numero, bool attendu, double debut) {
   try {
     lu = avancerPasse(*passe, debut) && terminerDansLaTache(debut);
   } catch (const std::bad_alloc&) {
-    const bool pourChargeur = passe->pourChargeur;
+    const LecturePour pour = passe->pour;
     fermerRapportDCE();
-    if (pourChargeur) return issueJson("erreur", kMessageMemoire);
+    if (pour == LecturePour::Chargeur) return issueJson("erreur", kMessageMemoire);
+    // As when the chosen file is read at once.
+    if (pour == LecturePour::Fichier) {
+      d::alerte(kMessageMemoire);
+      return issueJson("erreur", kMessageMemoire);
+    }
     if (!attendu) d::alerte(std::string(MSG_DCE_IMPOSSIBLE) + std::string(MSG_DCE_MEMOIRE));
     return issueJson("erreur", std::string(MSG_DCE_MEMOIRE));
   }
@@ -598,11 +608,16 @@ std::string suiteLecture(long numero, bool attendu, double debut) {
   std::unique_ptr<PasseEnCours> p = std::move(passe);
   std::optional<json::Value> doc = p->lecture->prendre();
   const std::uint64_t identifiants = p->lecture->plusGrandIdentifiant();
-  const bool pourChargeur = p->pourChargeur;
+  const LecturePour pour = p->pour;
+  SuiteLecture suite = std::move(p->suiteFichier);
   p.reset();
   numeroRepris = numero;
   std::string issue;
-  if (pourChargeur) {
+  if (pour == LecturePour::Fichier) {
+    // Nobody awaits this outcome: the file goes on as it would have.
+    if (suite) suite(std::move(doc), identifiants);
+    issue = R"({"fini":true})";
+  } else if (pour == LecturePour::Chargeur) {
     issue = crochets.chargerLu ? crochets.chargerLu(std::move(doc), identifiants)
                                : issueJson("erreur", "Import du DCE impossible dans cette version.");
   } else if (!doc) {
@@ -690,18 +705,13 @@ ImportDce importerDCEPage(json::Value&& donnees) {
 }
 
 std::optional<std::string> lireDocumentEnEtapesDCE(val texte) {
-  if (!texte.isString() || texte["length"].as<double>() < static_cast<double>(CARACTERES_LECTURE_EN_ETAPES)) {
-    return std::nullopt;
-  }
-  // Only a text that names the tender format or the designer's edition
-  // (whatever it turns out to be once read, it loads as it would at once).
-  bool dce = false;
-  for (const char* marque : {"quilvor-dce/", "\"CONCEPTEUR\""}) {
-    dce = dce || texte.call<int>("indexOf", std::string(marque)) >= 0;
-  }
-  if (!dce) return std::nullopt;
-  commencerLecture(std::move(texte), true);
+  if (!texteALireEnEtapesDCE(texte)) return std::nullopt;
+  commencerLecture(std::move(texte), LecturePour::Chargeur);
   return issueJson("dceImporte", kMessageDceImporte);
+}
+
+void lireFichierEnEtapesDCE(val texte, SuiteLecture lu) {
+  commencerLecture(std::move(texte), LecturePour::Fichier, std::move(lu));
 }
 
 void ouvrirRapportDCE() {

@@ -3,6 +3,7 @@
 
 #include <emscripten/val.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +43,31 @@ void choisirFichierDCE();
 // runs; the glue's issue() gives its end). nullopt for any other text,
 // which the loader reads at once.
 std::optional<std::string> lireDocumentEnEtapesDCE(emscripten::val texte);
+
+// Whether a document text is read in steps: long (read in one go, a
+// tender of some thousands of articles holds the page for tens of
+// milliseconds, and a 16 MB one for a second) and naming the tender format
+// or the designer's edition (whatever it turns out to be once read, it goes
+// on as it would have at once). Inline: the start-up part of the module
+// asks it before its second part is in.
+inline constexpr std::size_t CARACTERES_LECTURE_EN_ETAPES = 256 * 1024;
+inline bool texteALireEnEtapesDCE(const emscripten::val& texte) {
+  if (!texte.isString() || texte["length"].as<double>() < static_cast<double>(CARACTERES_LECTURE_EN_ETAPES)) {
+    return false;
+  }
+  for (const char* marque : {"quilvor-dce/", "\"CONCEPTEUR\""}) {
+    if (texte.call<int>("indexOf", std::string(marque)) >= 0) return true;
+  }
+  return false;
+}
+
+// A text that texteALireEnEtapesDCE accepts, chosen with "Ouvrir un
+// devis...": read in steps of its own, in the import's window with its
+// progress (× drops it, the open quote untouched); once read, `lu` gets
+// what it gave (nullopt when it did not parse) and the largest identifier
+// counter noted, and carries on as the file would have at once.
+void lireFichierEnEtapesDCE(emscripten::val texte,
+                            std::function<void(std::optional<json::Value>&&, std::uint64_t)> lu);
 
 // The import of a parsed tender document (taken) into the open quote, with
 // every step after it (status line, report). Throws ErreurDCE when it is

@@ -1,10 +1,10 @@
-// A long text handed to the loader that may be a tender's is read in steps
-// of its own, not in the call: the call only opens the import's window,
-// which tells the reading's progress, and asks nothing yet; once read, the
-// text loads as it would have at once (a tender imported, a quote opened,
-// an unreadable text refused with the same message), and × during the
-// reading drops it, the open quote untouched. Each case waits for the
-// load's own outcome, never for a time.
+// A long text handed to the loader, or chosen with "Ouvrir un devis...",
+// that may be a tender's is read in steps of its own, not in the call: the
+// call only opens the import's window, which tells the reading's progress,
+// and asks nothing yet; once read, the text loads as it would have at once
+// (a tender imported, a quote opened, an unreadable text refused with the
+// same message), and × during the reading drops it, the open quote
+// untouched. Each case waits for the load's own outcome, never for a time.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -134,6 +134,89 @@ test('× pendant la lecture : l\'import est abandonné, le devis ouvert reste', 
   assert.deepEqual([r.inchange, r.questions, r.fenetre], [true, 0, false]);
   assert.equal(r.message, 'Import du DCE abandonné : le devis affiché est inchangé.');
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().objet), 'Devis en cours');
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// "Ouvrir un devis...": the glue reads the chosen file, then hands its text
+// to the module (ouvrirFichierDevis); what that call left on the page (×
+// clicked right after it when `fermer`), then the outcome, once the steps
+// the glue runs have ended.
+async function ouvrirParLeMenu(page, nom, texte, fermer) {
+  await page.evaluate((fermer) => {
+    window.__alertes = [];
+    window.alert = (m) => { window.__alertes.push(m); };
+    window.__appels.length = 0;
+    window.__questions.length = 0;
+    const M = window.QUILVOR_MODULE;
+    const appel = M.ouvrirFichierDevis;
+    const avant = window.QUILVOR_APP.serializeStateTexte();
+    window.__ouverture = new Promise((fin) => {
+      M.ouvrirFichierDevis = function (...a) {
+        M.ouvrirFichierDevis = appel;
+        appel.apply(this, a);
+        const apresAppel = {
+          inchange: window.QUILVOR_APP.serializeStateTexte() === avant,
+          questions: window.__questions.length,
+          alertes: window.__alertes.length,
+          progression: document.querySelector('#pdOverlay .rd-progression')?.textContent ?? null,
+        };
+        const etapes = window.QUILVOR_DCE_GLUE.fin();
+        if (fermer) document.getElementById('pdCloseX')?.click();
+        fin({ avant, apresAppel, etapes });
+      };
+    });
+  }, fermer);
+  await page.setInputFiles('#fileInput', { name: nom, mimeType: 'application/octet-stream', buffer: Buffer.from(texte) });
+  return page.evaluate(async () => {
+    const { avant, apresAppel, etapes } = await window.__ouverture;
+    await etapes;
+    return {
+      apresAppel,
+      inchange: window.QUILVOR_APP.serializeStateTexte() === avant,
+      questions: window.__questions.length,
+      alertes: window.__alertes,
+      importations: window.__appels.filter((a) => a[0] === 'importerFichiers').map((a) => a.slice(1)),
+      fenetre: !!document.getElementById('pdOverlay'),
+      message: document.getElementById('saveMsg').textContent,
+    };
+  });
+}
+
+test('un long fichier choisi par « Ouvrir un devis… » est lu en étapes : DCE importé, devis ouvert comme devis, texte illisible refusé, × sans effet', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await preparer(page);
+  await page.fill('#objet', 'Devis en cours');
+  const textes = await page.evaluate(() => window.__essai.textes);
+  const lecture = { inchange: true, questions: 0, alertes: 0, progression: 'Lecture du fichier DCE… 0 %' };
+  // Every case: the call read nothing and asked nothing, the window tells
+  // the reading's progress.
+  const cas = [
+    ['×', 'long.quilvor', textes.tender, true,
+      { inchange: true, questions: 0, alertes: [], importations: [], fenetre: false,
+        message: 'Import du DCE abandonné : le devis affiché est inchangé.' }],
+    ['illisible', 'abîmé.quilvor', textes.abime, false,
+      { inchange: true, questions: 0, alertes: ['« \u2068abîmé.quilvor\u2069 » n\'est pas un fichier de devis QUILVOR lisible.'],
+        importations: [], fenetre: false }],
+    // A quote that names the tender format goes to the list's import and
+    // opens from there, as when read at once.
+    ['devis', 'devis.json', textes.devis, false,
+      { inchange: true, questions: 0, alertes: [], importations: [[1, { ouvrir: true }]], fenetre: false }],
+    ['DCE', 'long.quilvor', textes.tender, false, { inchange: false, questions: 1, alertes: [], importations: [], fenetre: true }],
+  ];
+  for (const [nom, fichier, texte, fermer, attendu] of cas) {
+    const r = await ouvrirParLeMenu(page, fichier, texte, fermer);
+    assert.deepEqual(r.apresAppel, lecture, nom);
+    const vu = Object.fromEntries(Object.keys(attendu).map((k) => [k, r[k]]));
+    assert.deepEqual(vu, attendu, nom);
+  }
+  // The tender imported as a whole, its report open with every line.
+  const s = await page.evaluate(() => window.QUILVOR_APP.etat());
+  assert.equal(s.sections.flatMap((l) => l.lignes).length, LIGNES);
+  assert.equal(s.sections[0].lignes[0].refDCE, '1.1');
+  await page.waitForSelector('#pdOverlay .rd-compteurs');
+  const comptes = await page.$$eval('#pdOverlay [data-rd-compte]', (l) => l.map((x) => Number(x.textContent.trim().split(' ').pop())));
+  assert.equal(comptes.reduce((a, b) => a + b, 0), LIGNES);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
