@@ -209,6 +209,43 @@ test('avant la seconde partie : un DCE choisi par « Ouvrir un devis… » s\'im
   await contexte.close();
 });
 
+test('avant la seconde partie : un long DCE choisi par « Ouvrir un devis… » est lu en étapes à son arrivée, puis importé une fois', async () => {
+  const { contexte, page, liberer } = await editeurRetenu();
+  const boites = accepterDialogues(page);
+  const long = tender();
+  long.lots[0].articles = Array.from({ length: 4000 }, (_, i) => ({ ref: `6.${i + 1}`, designation: `Enduit ciment ${i + 1}`, unite: 'm²', quantite: 1 + (i % 9) }));
+  // The file handed to the module, and the progress texts the import's
+  // window showed.
+  await page.evaluate(() => {
+    const M = window.QUILVOR_MODULE;
+    const appel = M.ouvrirFichierDevis;
+    window.__appelFait = new Promise((fin) => {
+      M.ouvrirFichierDevis = function (...a) { M.ouvrirFichierDevis = appel; appel.apply(this, a); fin(); };
+    });
+    window.__progressions = [];
+    new MutationObserver(() => {
+      const t = document.querySelector('#pdOverlay .rd-progression')?.textContent;
+      if (t && window.__progressions.at(-1) !== t) window.__progressions.push(t);
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  await page.setInputFiles('#fileInput', { name: 'durand.quilvor', mimeType: 'application/octet-stream', buffer: Buffer.from(JSON.stringify(long)) });
+  await page.evaluate(() => window.__appelFait);
+  assert.deepEqual(boites, []);
+  assert.deepEqual(await page.evaluate(() => window.__progressions), []);
+  liberer();
+  // Its arrival opens the reading's window; the import goes on in the
+  // same steps.
+  await page.waitForFunction(() => window.__progressions.length > 0, null, { timeout: 30000 });
+  await page.evaluate(() => window.QUILVOR_DCE_GLUE.fin());
+  assert.equal(await page.evaluate(() => window.__progressions[0]), 'Lecture du fichier DCE… 0 %');
+  assert.equal(boites.length, 1);
+  const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
+  assert.equal(etat.dceSource.operation, 'Maison Durand');
+  assert.equal(lignesDe(etat).length, 4001);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
 test('par le chargeur après connexion : un DCE ouvert de la liste avant la seconde partie s\'importe à son arrivée', async () => {
   const service = await demarrerService();
   try {
