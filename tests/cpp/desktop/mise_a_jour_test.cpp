@@ -140,7 +140,14 @@ class Signatures : public ::testing::Test {
 
 TEST_F(Signatures, SignaturesMinisign) {
   const std::string pub = cle("bonne");
-  EXPECT_EQ(pub.size(), 152u);
+  // The whole public key file is what a release names: a comment line whose
+  // key id is written without its leading zeros (so its length varies from
+  // key to key), then the key itself, 42 bytes in 56 base64 characters.
+  const std::string fichier = lire(d + "/bonne.pub");
+  ASSERT_EQ(fichier.rfind("untrusted comment: ", 0), 0u) << fichier;
+  const auto fin = fichier.find('\n');
+  ASSERT_NE(fin, std::string::npos);
+  EXPECT_EQ(fichier.substr(fin + 1).find_first_of("\r\n"), 56u) << fichier;
   const std::string prehachee = signer("bonne");
   // "ED" and "Ed" in base64 begin "RU" and "RW".
   ASSERT_NE(prehachee.find("\nRU"), std::string::npos) << "minisign signe par défaut en « ED » : " << prehachee;
