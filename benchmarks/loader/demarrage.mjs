@@ -2,10 +2,13 @@
 // in: from the navigation's start to the quote list shown (the page's own
 // clock, read when the list enters the document: its frame, then its rows),
 // on a first visit (empty cache) and on a reload. The floor: the same page doing the same round
-// trips (session, settings, list) with no module: app.js answered by a
-// script that only says the application is ready, app.wasm and
-// app.deferred.wasm refused. Page and floor alternate in each round, and so
-// do the builds given (service binary and page folder). --latence adds that
+// trips (session, settings, list) with no module, served the same way by
+// a service of its own: a copy of the build's page folder whose app.js only
+// says the application is ready, without app.wasm and app.deferred.wasm
+// (answered 404). No request of either side goes through the driver (an
+// intercepted request waits for it: a floor answered that way paid it on
+// every request, the page on none). Page and floor alternate in each round,
+// and so do the builds given (service binary and page folder). --latence adds that
 // many milliseconds to every round trip (the protocol's network
 // emulation), as a network farther than the loopback would. Printed: min
 // and median of each side, the ratio of the medians and the median of each
@@ -14,6 +17,7 @@
 // the median of each step, and of each visit's time from the settings' and
 // list's answers to the rows (what the module adds once they are in).
 //   node benchmarks/loader/demarrage.mjs [--tours N] [--latence MS] [--binaire A[,B]] [--dist A[,B]]
+import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
@@ -29,14 +33,18 @@ const dists = arg('--dist', path.join(racine, 'dist')).split(',').map((d) => pat
 if (binaires.length !== dists.length) throw new Error('--binaire et --dist : autant de l\'un que de l\'autre');
 
 const SANS_MODULE = 'window.QUILVOR_APP_PRET = Promise.resolve();\n';
-const sansModule = async (contexte) => {
-  await contexte.route(/\/app\.js$/, (r) => r.fulfill({ contentType: 'text/javascript', body: SANS_MODULE }));
-  await contexte.route(/\/app(\.deferred)?\.wasm$/, (r) => r.abort());
-};
+// The floor's page folder: the build's, its module taken out.
+function dossierSansModule(dist) {
+  const d = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-plancher-'));
+  fs.cpSync(dist, d, { recursive: true });
+  for (const f of fs.readdirSync(d)) if (/^app\.(js|wasm|deferred\.wasm)(\.br|\.gz)?$/.test(f)) fs.rmSync(path.join(d, f));
+  fs.writeFileSync(path.join(d, 'app.js'), SANS_MODULE);
+  return d;
+}
 
 // Navigation start → list shown, on a first visit then on a reload.
-async function mesurer(navigateur, service, plancher) {
-  const { contexte, page } = await ouvrirConnecte(navigateur, service, { latence, routes: plancher ? sansModule : async () => {} });
+async function mesurer(navigateur, service) {
+  const { contexte, page } = await ouvrirConnecte(navigateur, service, { latence });
   try {
     // The rows' arrival told through a binding: no script of the driver is
     // evaluated in the page while it starts (a polling wait would inject
@@ -96,31 +104,37 @@ async function mesurer(navigateur, service, plancher) {
 
 const navigateur = await lancerNavigateur();
 // For each build, page and floor: [first visit, reload] × [frame, rows].
-const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: [] }));
+const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: { page: [], plancher: [] } }));
 const charges = [os.loadavg()[0]];
 try {
   const services = [];
-  for (const [k, d] of dists.entries()) services.push(await servirPage({ binaire: binaires[k], dist: d }));
+  const planchers = [];
+  const dossiers = dists.map(dossierSansModule);
+  for (const [k, d] of dists.entries()) {
+    services.push(await servirPage({ binaire: binaires[k], dist: d }));
+    planchers.push(await servirPage({ binaire: binaires[k], dist: dossiers[k] }));
+  }
   try {
     // A first opening of each, not counted: the service's files read once.
-    for (const s of services) await mesurer(navigateur, s, false);
+    for (const s of [...services, ...planchers]) await mesurer(navigateur, s);
     for (let t = 0; t < tours; t++) {
       const ordre = dists.map((d, k) => k);
       if (t % 2) ordre.reverse();
       for (const k of ordre) {
         for (const sorte of t % 2 ? ['plancher', 'page'] : ['page', 'plancher']) {
-          const visites = await mesurer(navigateur, services[k], sorte === 'plancher');
+          const visites = await mesurer(navigateur, sorte === 'plancher' ? planchers[k] : services[k]);
           visites.forEach((e, i) => {
             mesures[k][sorte][i][0].push(e.liste);
             mesures[k][sorte][i][1].push(e.lignes);
           });
-          if (sorte === 'page') visites.forEach((e, i) => (mesures[k].etapes[i] ??= []).push(e));
+          visites.forEach((e, i) => (mesures[k].etapes[sorte][i] ??= []).push(e));
         }
       }
       charges.push(os.loadavg()[0]);
     }
   } finally {
-    for (const s of services) await s.arreter();
+    for (const s of [...services, ...planchers]) await s.arreter();
+    for (const d of dossiers) fs.rmSync(d, { recursive: true, force: true });
   }
 } finally {
   await navigateur.close();
@@ -142,18 +156,21 @@ dists.forEach((d, k) => {
         `sans module min ${ms(min(f))} médiane ${ms(mediane(f))}   rapport des médianes ${rapport(mediane(p) / mediane(f))}, ` +
         `des minima ${rapport(min(p) / min(f))}, médiane des rapports par tour ${rapport(mediane(parTour))}`);
     });
-    const etapes = mesures[k].etapes[i];
-    const med = (cle) => {
-      const v = etapes.map((e) => e[cle]).filter((x) => x !== undefined);
-      return v.length ? ms(mediane(v)) : '     – ms';
-    };
-    // What the module adds once the settings and the list are in (the same
-    // code before them in both sides): from the later of their answers to
-    // the rows, each visit's own.
-    const apresDonnees = etapes.filter((e) => e.reglages !== undefined && e.projets !== undefined && e.lignes !== undefined)
-      .map((e) => e.lignes - Math.max(e.reglages, e.projets));
-    console.log(`  ${''.padEnd(24)} médianes des étapes de la page : session reçue ${med('session')}, réglages reçus ${med('reglages')}, ` +
-      `liste demandée ${med('projetsDemandes')}, reçue ${med('projets')}, module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, ` +
-      `module prêt ${med('pret')}; des réglages et de la liste reçus aux lignes : médiane ${apresDonnees.length ? ms(mediane(apresDonnees)) : '     – ms'}`);
+    for (const sorte of ['page', 'plancher']) {
+      const etapes = mesures[k].etapes[sorte][i];
+      const med = (cle) => {
+        const v = etapes.map((e) => e[cle]).filter((x) => x !== undefined);
+        return v.length ? ms(mediane(v)) : '     – ms';
+      };
+      // What the module adds once the settings and the list are in (the
+      // same code before them in both sides): from the later of their
+      // answers to the rows, each visit's own.
+      const apresDonnees = etapes.filter((e) => e.reglages !== undefined && e.projets !== undefined && e.lignes !== undefined)
+        .map((e) => e.lignes - Math.max(e.reglages, e.projets));
+      const module = sorte === 'page' ? `module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, module prêt ${med('pret')}; ` : '';
+      console.log(`  ${''.padEnd(24)} médianes des étapes ${sorte === 'page' ? 'de la page' : 'sans module'} : session reçue ${med('session')}, ` +
+        `réglages reçus ${med('reglages')}, liste demandée ${med('projetsDemandes')}, reçue ${med('projets')}, ${module}` +
+        `des réglages et de la liste reçus aux lignes : médiane ${apresDonnees.length ? ms(mediane(apresDonnees)) : '     – ms'}`);
+    }
   });
 });
