@@ -938,7 +938,10 @@ function redessinerListeSiVisible() {
 
 async function afficherListe() {
   vue = 'projets';
-  dessinerListe();
+  // The list read at start-up already in: drawn once, with its rows (a
+  // frame « loading » first would cost the page a drawing and a layout
+  // for nothing).
+  if (!listeDemarrageRecue) dessinerListe();
   const lue = await rafraichirProjets();
   if (lue) await offrirSauvegardesHorsListe();
 }
@@ -986,14 +989,19 @@ async function ouvrirProjets() {
 // starts: the first reading of the list takes it (a failed one is read
 // again).
 let listeDemarrage = null;
+// True while that reading has answered and is not taken yet.
+let listeDemarrageRecue = false;
 function lireListeAuDemarrage() {
-  listeDemarrage = lireListeService();
-  listeDemarrage.catch(() => { /* read again by lireListe */ });
+  const d = lireListeService();
+  listeDemarrage = d;
+  listeDemarrageRecue = false;
+  d.then(() => { if (listeDemarrage === d) listeDemarrageRecue = true; }, () => { /* read again by lireListe */ });
 }
 
 function lireListe() {
   const d = listeDemarrage;
   listeDemarrage = null;
+  listeDemarrageRecue = false;
   return d ? d.catch(() => lireListeService()) : lireListeService();
 }
 

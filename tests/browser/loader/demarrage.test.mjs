@@ -3,9 +3,10 @@
 // module starts and publishes the editor's bridge; confirm stays
 // synchronous; inline script stays refused; no policy violation otherwise.
 // The order of the start: module asked during the session, list during the
-// settings, the editor prepared and drawn under the list once it is on
-// screen. A module that cannot be had says « Application indisponible »;
-// « Réessayer » asks for it again.
+// settings, the list drawn once when it is in before the module, the
+// editor prepared and drawn under it once it is on screen. A module that
+// cannot be had says « Application indisponible »; « Réessayer » asks for
+// it again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
@@ -138,6 +139,46 @@ test('le module est instancié pendant la lecture des réglages et ne démarre q
   assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), 'pret');
   assert.deepEqual(erreurs, []);
   await contexte.close();
+});
+
+// The quote list at start-up: drawn once with its rows when its answer is
+// in before the module is ready (the usual case: it is asked for with the
+// settings), as « loading » first only while its answer is on the way.
+test('au démarrage, la liste arrivée avant le module est dessinée une fois avec ses lignes ; en route, d\'abord « Lecture des devis »', async () => {
+  const chef = await creerCompte(service, { email: 'chef@liste-une-fois.fr', nom: 'Chef', societe: 'Liste une fois' });
+  const id = crypto.randomUUID();
+  await ecrireDevis(service, chef.jetons, id, documentDevis({ numero: 'D-2026-0011', client: 'Petit',
+    lignes: [{ id: 'l1', designation: 'Peinture', unite: 'm²', quantite: '8', pu: '14' }] }));
+  for (const listeEnRoute of [false, true]) {
+    const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+    // What the list screen showed, in order: its « loading » frame, its rows.
+    await contexte.addInitScript(() => {
+      window.__vus = [];
+      new MutationObserver(() => {
+        const vu = document.querySelector('.qe-liste tr.qe-ligne') ? 'lignes'
+          : /Lecture des devis/.test(document.querySelector('.qe-liste')?.textContent || '') ? 'chargement' : null;
+        if (vu && window.__vus.at(-1) !== vu) window.__vus.push(vu);
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const page = await contexte.newPage();
+    if (listeEnRoute) {
+      // The list's answer held until the page has drawn the list without it.
+      await contexte.route('**/api/projets', async (route) => {
+        await page.waitForSelector('text=Lecture des devis', { timeout: 60000 });
+        await route.continue();
+      });
+    } else {
+      // The settings' answer held until the list's has come in whole.
+      let listeRecue;
+      const recue = new Promise((r) => { listeRecue = r; });
+      contexte.on('requestfinished', (r) => { if (new URL(r.url()).pathname.endsWith('/api/projets')) listeRecue(); });
+      await contexte.route('**/api/reglages', async (route) => { await recue; await route.continue(); });
+    }
+    await page.goto(service.url);
+    await page.waitForSelector(`.qe-liste tr[data-id="${id}"]`, { timeout: 60000 });
+    assert.deepEqual(await page.evaluate(() => window.__vus), listeEnRoute ? ['chargement', 'lignes'] : ['lignes']);
+    await contexte.close();
+  }
 });
 
 test('le script de l\'application refusé : « Application indisponible » après les réglages, puis « Réessayer » démarre le module', async () => {
