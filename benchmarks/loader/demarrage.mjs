@@ -1,21 +1,22 @@
 // Start-up of the page, in headless Chromium through the real loader signed
 // in: from the navigation's start to the quote list shown (the page's own
 // clock, read when the list enters the document: its frame, then its rows),
-// on a first visit (empty cache) and on a reload. The floor: the same page doing the same round
-// trips (session, settings, list) with no module, served the same way by
-// a service of its own: a copy of the build's page folder whose app.js only
-// says the application is ready, without app.wasm and app.deferred.wasm
-// (answered 404). No request of either side goes through the driver (an
-// intercepted request waits for it: a floor answered that way paid it on
-// every request, the page on none). Page and floor alternate in each round,
-// and so do the builds given (service binary and page folder). --latence adds that
-// many milliseconds to every round trip (the protocol's network
-// emulation), as a network farther than the loopback would. Printed: min
-// and median of each side, the ratio of the medians and the median of each
-// round's own ratio (page and floor measured one after the other, under the
-// same load), and the machine's load average over the run; for the page,
-// the median of each step, and of each visit's time from the settings' and
-// list's answers to the rows (what the module adds once they are in).
+// on a first visit (empty cache) and on a reload. The floor: the same page
+// doing the same round trips (session, settings, list) with no module,
+// served the same way by a service of its own: a copy of the build's page
+// folder whose app.js only says the application is ready, without app.wasm
+// and app.deferred.wasm (answered 404). No request of either side goes
+// through the driver (an intercepted request waits for it: a floor
+// answered that way paid it on every request, the page on none). Page and
+// floor alternate in each round, and so do the builds given (service
+// binary and page folder). --latence adds that many milliseconds to every
+// round trip (the protocol's network emulation), as a network farther than
+// the loopback would. Printed: min and median of each side, the ratio of
+// the medians and the median of each round's own ratio (page and floor
+// measured one after the other, under the same load), and the machine's
+// load average over the run; for each side, the median of each step, and
+// of each visit's time from the settings' and list's answers to the rows
+// (what the module adds once they are in).
 //   node benchmarks/loader/demarrage.mjs [--tours N] [--latence MS] [--binaire A[,B]] [--dist A[,B]]
 import fs from 'node:fs';
 import os from 'node:os';
