@@ -1,7 +1,7 @@
 // Matching a 2,000-line tender (or the count given as argument) against the
 // default catalogue (with its scripted additions): the import's matching
 // pass and one drawing of the whole report, which scores every listed line
-// again; then the same pass in steps of about 40 ms as the page runs it (the
+// again; then the same pass in steps of about 60 ms as the page runs it (the
 // number of steps, the longest, the end that writes the results) and the
 // end of an import of that quote (placeholder number, the check that it
 // could be saved). Prints the time of each.
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   const std::string h = rapportDCEHTML(s, index);
   std::printf("rapport (dessin)       : %8.1f ms  (%zu Ko de balisage)\n", ms(t0), h.size() / 1024);
 
-  // The pass in steps of about 40 ms, four lines between looks at the
+  // The pass in steps of about 60 ms, four lines between looks at the
   // clock, as the page runs it.
   State e = avant;
   t0 = std::chrono::steady_clock::now();
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
   int etapes = 0;
   for (bool fini = false; !fini; ++etapes) {
     const auto t = std::chrono::steady_clock::now();
-    while (!(fini = avancerAssociation(p, e, 4)) && ms(t) < 40) {
+    while (!(fini = avancerAssociation(p, e, 4)) && ms(t) < 60) {
     }
     plusLongue = std::max(plusLongue, ms(t));
   }

@@ -151,8 +151,15 @@ bool rapportEnCoursValide(const State& s) {
 // calls the next one in a task of its own, until the pass ends. The pass
 // belongs to the quote it began on: closing the report or changing quote
 // drops it, and a step that finds the quote changed drops it too. Until its
-// end it writes nothing on the open quote.
-constexpr double DUREE_ETAPE_MS = 40;
+// end it writes nothing on the open quote. Each step is followed by a
+// frame (the progress told) and by the glue's call of the next: fewer,
+// longer steps spend less beside the work, the last look at the clock
+// still well under 100 ms.
+constexpr double DUREE_ETAPE_MS = 60;
+// The import's end (the editor's first screen, the report: tens of
+// milliseconds) comes in the step that reached it only when that step
+// used no more than this.
+constexpr double FIN_DANS_LA_TACHE_MS = 20;
 // Lines priced, and lines of the new quote's text measured, between two
 // looks at the clock.
 constexpr std::size_t LIGNES_ENTRE_MESURES = 4;
@@ -259,9 +266,8 @@ bool avancerPasse(PasseEnCours& p, double debut) {
   return true;
 }
 
-// Whether the end, once reached, comes in the same task: when the step
-// has used less than half its time.
-bool terminerDansLaTache(double debut) { return emscripten_get_now() - debut < DUREE_ETAPE_MS / 2; }
+// Whether the end, once reached, comes in the same task.
+bool terminerDansLaTache(double debut) { return emscripten_get_now() - debut < FIN_DANS_LA_TACHE_MS; }
 
 void dessinerRapport(PrepareParLaPasse* pret = nullptr);
 void suivreLignes(const val& corps, const val& tbody, std::size_t dessinees);
