@@ -65,6 +65,26 @@ inline constexpr Limite ARTICLES_DCE{20000, "articles",
 inline constexpr Limite CLES_INCONNUES_SOCIETE{50, "réglages inconnus",
                                                "le profil est partagé par tous les membres et lu à chaque démarrage"};
 
+// References of each list of the company's price base (supplies, equipment,
+// labour). The shipped base holds under 200 supplies and a base kept by an
+// office a few hundred; the base is read by every member at each start,
+// and its window searches the whole list at each keystroke.
+inline constexpr Limite REFERENCES_BASE_PRIX{10000, "références",
+                                             "par onglet de la base de prix ; au-delà, la base de prix ne répondrait "
+                                             "plus à chaque frappe"};
+// Articles of the company's catalogue: the shipped catalogue holds a little
+// over 500; each tender article is matched against all of them, and the
+// catalogue's window lists them all.
+inline constexpr Limite ARTICLES_CATALOGUE{5000, "articles",
+                                           "le catalogue livré en compte un peu plus de 500 ; au-delà, sa fenêtre et "
+                                           "l'association des DCE ne répondraient plus"};
+// Entries of the supplier directory: an office works with a few dozen
+// suppliers; the directory is shared by every member and its window shows
+// each entry as a row of fields.
+inline constexpr Limite FOURNISSEURS{1000, "fournisseurs",
+                                     "un bureau travaille avec quelques dizaines de fournisseurs ; au-delà, le "
+                                     "répertoire ne répondrait plus"};
+
 // The part of a refusal that states a bound: "20 000 lignes au plus (au-delà,
 // …)" with the count given, as "ce devis compte 25 000 lignes : 20 000 au
 // plus (…)."

@@ -1,11 +1,15 @@
 #include "needs/ecran_fournisseurs.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "company/pays.h"
 #include "model/bidi.h"
 #include "model/liens.h"
 #include "model/nombres.h"
 #include "needs/fournisseurs.h"
 #include "ui/balisage.h"
+#include "ui/espace_lignes.h"
 
 namespace qv {
 
@@ -17,6 +21,8 @@ struct Colonne {
   const char* placeholder;
   int largeur;
 };
+// The fields' columns and the delete button's.
+constexpr int COLONNES_FOURNISSEURS = 8;
 // The delete button's column, beside the fields' widths.
 constexpr int LARGEUR_SUPPRESSION = 36;
 
@@ -43,7 +49,63 @@ std::string questionSuppressionFournisseur(const json::Value& f) {
          "Les consultations de prix déjà enregistrées qui le désignaient garderont son nom tel quel.";
 }
 
+std::string lignesFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t debut,
+                                  std::size_t fin) {
+  namespace b = balise;
+  std::string h;
+  const auto& entrees = s.fournisseurs.items();
+  fin = std::min(fin, listes.size());
+  for (std::size_t k = debut; k < fin; ++k) {
+    const json::Value& f = entrees[listes[k]];
+    const std::string id = champTexte(f["id"]);
+    b::ouvrir(h, "tr", {{"data-ligne-fid", id}});
+    for (const Colonne& c : kColonnes) {
+      b::ouvrir(h, "td", {{"class", "four-champ"}});
+      b::vide(h, "input", {{"type", "text"}, {"data-fid", id}, {"data-champ", c.champ}, {"placeholder", c.placeholder},
+                           {"value", champTexte(f[c.champ])}});
+      if (std::string_view(c.champ) == "site") {
+        // Only an http or https address becomes a link, opened without
+        // access to the page.
+        const std::string lien = safeHttpUrl(f["site"]);
+        if (!lien.empty()) {
+          h += " ";
+          b::texte(h, "a", {{"href", lien}, {"target", "_blank"}, {"rel", "noopener noreferrer"}, {"title", "Ouvrir le site"}},
+                   "↗");
+        }
+      }
+      b::fermer(h, "td");
+    }
+    b::ouvrir(h, "td");
+    b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn"}, {"data-suppr", id}, {"title", "Supprimer ce fournisseur"}},
+             "🗑");
+    b::fermer(h, "td");
+    b::fermer(h, "tr");
+  }
+  return h;
+}
+
+std::string corpsFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes) {
+  namespace b = balise;
+  std::string h;
+  if (!listes.empty()) {
+    // The rows near the table's view only, between two spacer rows.
+    h += espaceLignesHTML(COLONNES_FOURNISSEURS);
+    h += lignesFournisseursHTML(s, listes, 0, lignes);
+    h += espaceLignesHTML(COLONNES_FOURNISSEURS);
+    return h;
+  }
+  b::ouvrir(h, "tr");
+  b::texte(h, "td", {{"colspan", COLONNES_FOURNISSEURS}, {"style", "color:#888;padding:10px;text-align:center"}},
+           "Aucun fournisseur enregistré.");
+  b::fermer(h, "tr");
+  return h;
+}
+
 std::string fournisseursManagerHTML(const State& s) {
+  return fournisseursManagerHTML(s, fournisseursListes(s, s.fenetres.fournisseursManagerSearch), SIZE_MAX);
+}
+
+std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes) {
   namespace b = balise;
   const PackPays& pack = PACK();
   std::string h;
@@ -72,41 +134,7 @@ std::string fournisseursManagerHTML(const State& s) {
   b::element(h, "th", {}, "");
   b::fermer(h, "tr");
   b::fermer(h, "thead");
-  b::ouvrir(h, "tbody");
-  const std::vector<std::size_t> listes = fournisseursListes(s, s.fenetres.fournisseursManagerSearch);
-  const auto& entrees = s.fournisseurs.items();
-  for (std::size_t i : listes) {
-    const json::Value& f = entrees[i];
-    const std::string id = champTexte(f["id"]);
-    b::ouvrir(h, "tr", {{"data-ligne-fid", id}});
-    for (const Colonne& c : kColonnes) {
-      b::ouvrir(h, "td", {{"class", "four-champ"}});
-      b::vide(h, "input", {{"type", "text"}, {"data-fid", id}, {"data-champ", c.champ}, {"placeholder", c.placeholder},
-                           {"value", champTexte(f[c.champ])}});
-      if (std::string_view(c.champ) == "site") {
-        // Only an http or https address becomes a link, opened without
-        // access to the page.
-        const std::string lien = safeHttpUrl(f["site"]);
-        if (!lien.empty()) {
-          h += " ";
-          b::texte(h, "a", {{"href", lien}, {"target", "_blank"}, {"rel", "noopener noreferrer"}, {"title", "Ouvrir le site"}},
-                   "↗");
-        }
-      }
-      b::fermer(h, "td");
-    }
-    b::ouvrir(h, "td");
-    b::texte(h, "button", {{"type", "button"}, {"class", "icon-btn"}, {"data-suppr", id}, {"title", "Supprimer ce fournisseur"}},
-             "🗑");
-    b::fermer(h, "td");
-    b::fermer(h, "tr");
-  }
-  if (listes.empty()) {
-    b::ouvrir(h, "tr");
-    b::texte(h, "td", {{"colspan", 8}, {"style", "color:#888;padding:10px;text-align:center"}}, "Aucun fournisseur enregistré.");
-    b::fermer(h, "tr");
-  }
-  b::fermer(h, "tbody");
+  b::element(h, "tbody", {}, corpsFournisseursHTML(s, listes, lignes));
   b::fermer(h, "table");
   b::fermer(h, "div");
   const std::vector<std::string> suggestions = fournisseursConnusBasePrix(s);

@@ -5,13 +5,26 @@
 // opens without access to the page.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "model/etat.h"
 
 namespace qv {
 
 std::string fournisseursManagerHTML(const State& s);
+// The window with the first `lignes` rows of `listes` (positions of the
+// listed entries, fournisseursListes); the others come through
+// lignesFournisseursHTML as the table's view comes near them
+// (ui/dom/lignes_visibles_page.h).
+std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes);
+std::string lignesFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t debut,
+                                  std::size_t fin);
+// What a search changes: the table's body, its first `lignes` rows between
+// the two spacer rows of a table drawn near its view only
+// (ui/espace_lignes.h), or "Aucun fournisseur enregistré.".
+std::string corpsFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes);
 
 // The question asked before deleting an entry.
 std::string questionSuppressionFournisseur(const json::Value& entree);

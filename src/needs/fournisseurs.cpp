@@ -4,6 +4,7 @@
 #include <set>
 
 #include "company/pays.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "prices/magasin.h"
@@ -107,17 +108,31 @@ std::string siteFournisseurConnu(std::string_view nom) {
   return "";
 }
 
-int comparerFr(std::string_view a, std::string_view b) {
-  const CleTri ka = cleTri(a), kb = cleTri(b);
+namespace {
+
+int comparerCles(const CleTri& ka, const CleTri& kb) {
   if (int c = ka.base.compare(kb.base)) return c < 0 ? -1 : 1;
   if (int c = ka.accents.compare(kb.accents)) return c < 0 ? -1 : 1;
   if (int c = ka.casse.compare(kb.casse)) return c < 0 ? -1 : 1;
   return 0;
 }
 
+}  // namespace
+
+int comparerFr(std::string_view a, std::string_view b) { return comparerCles(cleTri(a), cleTri(b)); }
+
 void trierFr(std::vector<std::string>& noms) {
-  std::stable_sort(noms.begin(), noms.end(),
-                   [](const std::string& a, const std::string& b) { return comparerFr(a, b) < 0; });
+  // Each name's key made once, not at each comparison: the price base may
+  // name thousands of suppliers.
+  std::vector<std::pair<CleTri, std::size_t>> cles;
+  cles.reserve(noms.size());
+  for (std::size_t i = 0; i < noms.size(); ++i) cles.emplace_back(cleTri(noms[i]), i);
+  std::stable_sort(cles.begin(), cles.end(),
+                   [](const auto& a, const auto& b) { return comparerCles(a.first, b.first) < 0; });
+  std::vector<std::string> tries;
+  tries.reserve(noms.size());
+  for (const auto& [cle, i] : cles) tries.push_back(std::move(noms[i]));
+  noms = std::move(tries);
 }
 
 bool chargerFournisseurs(State& s, Reglages& r) {
@@ -125,9 +140,13 @@ bool chargerFournisseurs(State& s, Reglages& r) {
   if (!texte) return false;
   std::optional<Value> v = json::parse(*texte);
   if (!v || !v->isArray()) return false;
+  // The first entries up to the bound: a store written before it (or by
+  // hand) never brings more into every member's page.
   Value liste = Value::array();
-  for (Value& f : v->items())
+  for (Value& f : v->items()) {
+    if (liste.size() >= limites::FOURNISSEURS.max) break;
     if (f.isObject()) liste.push(std::move(f));
+  }
   s.fournisseurs = std::move(liste);
   recalerCompteurIds(s.fournisseurs);
   return true;
@@ -162,6 +181,12 @@ std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
   return noms;
 }
 
+std::string refusFournisseurEnPlus(const State& s) {
+  if (s.fournisseurs.size() < limites::FOURNISSEURS.max) return "";
+  return "Fournisseur non ajouté : le répertoire compte déjà " +
+         limites::depassement(limites::FOURNISSEURS, s.fournisseurs.size());
+}
+
 json::Value nouvelleFicheFournisseur(std::string_view nom) {
   Value fiche = ficheFournisseurPays(nom, siteFournisseurConnu);
   Value entree = Value::object();
@@ -175,12 +200,14 @@ int amorcerFournisseursDepuisBasePrix(State& s, Reglages& r) {
   int ajoutes = 0;
   if (!enFrance()) {
     for (const FicheFournisseur& f : *PACK().fournisseurs) {
+      if (s.fournisseurs.size() >= limites::FOURNISSEURS.max) break;
       if (nomsDuRepertoire(s).count(minuscules(f.nom))) continue;
       s.fournisseurs.push(nouvelleFicheFournisseur(f.nom));
       ++ajoutes;
     }
   } else {
     for (const std::string& nom : fournisseursConnusBasePrix(s)) {
+      if (s.fournisseurs.size() >= limites::FOURNISSEURS.max) break;
       s.fournisseurs.push(Value(Value::Object{{"id", nextId()},
                                               {"nom", nom},
                                               {"adresse", ""},

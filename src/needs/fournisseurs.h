@@ -31,7 +31,8 @@ std::string siteFournisseurConnu(std::string_view nom);
 const std::vector<std::pair<std::string, std::string>>& SITES_FOURNISSEURS();
 
 // Reads the directory of the active country; an absent or unreadable
-// setting, or one that is not a list, leaves the directory unchanged. After
+// setting, or one that is not a list, leaves the directory unchanged; its
+// first limites::FOURNISSEURS records are kept, the rest left out. After
 // a load the identifier counter is raised above every "idN" of the list.
 // True when a list was loaded.
 bool chargerFournisseurs(State& s, Reglages& r);
@@ -45,11 +46,16 @@ bool enregistrerFournisseurs(const State& s, Reglages& r);
 // gives "X"), each once.
 std::vector<std::string> fournisseursConnusBasePrix(const State& s);
 
-// The one-time seeding (flag CLE_FOURNISSEURS_SEED); the number added.
+// The one-time seeding (flag CLE_FOURNISSEURS_SEED), up to the directory's
+// bound; the number added.
 int amorcerFournisseursDepuisBasePrix(State& s, Reglages& r);
 // The one-time filling of blank sites (flag CLE_FOURNISSEURS_SITES); the
 // number of entries completed. A typed site is never replaced.
 int completerSitesFournisseurs(State& s, Reglages& r);
+
+// Why one more entry cannot be added (the directory holds
+// limites::FOURNISSEURS entries, said with the bound), "" when it can.
+std::string refusFournisseurEnPlus(const State& s);
 
 // A new entry for that name with a fresh id: the pack's card of that name
 // when there is one, else a blank entry with the known site.

@@ -2,6 +2,7 @@
 
 #include "model/bidi.h"
 #include "model/constantes.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
 #include "prices/magasin.h"
@@ -161,6 +162,11 @@ std::optional<std::string> enregistrerSousDetailDansCatalogue(State& s, Reglages
                                                               std::string_view titrePropose,
                                                               std::string_view unitePropose,
                                                               std::string_view lotPropose, Dialogues& d) {
+  if (s.catalog.size() >= limites::ARTICLES_CATALOGUE.max) {
+    d.alerter("Article non enregistré : le catalogue compte déjà " +
+              limites::depassement(limites::ARTICLES_CATALOGUE, s.catalog.size()));
+    return std::nullopt;
+  }
   std::string propose = trimJs(titrePropose);
   if (propose.empty()) propose = "Nouvel article";
   auto reponse = d.demander(

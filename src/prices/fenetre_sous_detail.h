@@ -53,6 +53,8 @@ bool detacherSousDetail(json::Value& ligne, Dialogues& d);
 // Asks for a title, a lot and a unit and appends a catalogue article copied
 // from the breakdown (fresh component identifiers, reliability "estime"),
 // then writes the catalogue. The title, or nullopt when nothing was created.
+// A catalogue that holds limites::ARTICLES_CATALOGUE articles takes no more:
+// the bound is said and nothing asked.
 std::optional<std::string> enregistrerSousDetailDansCatalogue(State& s, Reglages& r, const json::Value& sd,
                                                               std::string_view titrePropose,
                                                               std::string_view unitePropose,

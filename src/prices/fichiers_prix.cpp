@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "model/constantes.h"
 #include "model/liens.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "prices/tableau_sous_detail.h"
 
@@ -86,10 +88,17 @@ LectureBase lireFichierBase(std::string_view texte) {
     return r;
   }
   Value base = Value::object();
-  for (std::string_view cle : {"fournitures", "materiel", "mainOeuvre"}) {
+  for (auto [cle, libelle] : {std::pair<std::string_view, std::string_view>{"fournitures", "Fournitures"},
+                              {"materiel", "Matériel"},
+                              {"mainOeuvre", "Main d'œuvre"}}) {
     const Value& liste = (*source)[cle];
     if (!liste.isArray()) {
       r.message = std::string(MSG_BASE_ILLISIBLE);
+      return r;
+    }
+    if (liste.size() > limites::REFERENCES_BASE_PRIX.max) {
+      r.message = "Base de prix non chargée : l'onglet « " + std::string(libelle) + " » de ce fichier compte " +
+                  limites::depassement(limites::REFERENCES_BASE_PRIX, liste.size());
       return r;
     }
     Value copie = Value::array();
@@ -122,6 +131,10 @@ LectureModele lireFichierModele(std::string_view texte, std::string_view nomFich
   const auto& lots = LOTS_OFFICIELS();
   Value catalog = Value::array();
   const auto& articles = (*v)["catalog"].items();
+  if (articles.size() > limites::ARTICLES_CATALOGUE.max) {
+    r.message = "Modèle non chargé : ce fichier compte " + limites::depassement(limites::ARTICLES_CATALOGUE, articles.size());
+    return r;
+  }
   for (std::size_t i = 0; i < articles.size(); ++i) {
     if (!articles[i].isObject()) {
       r.message = elementRefuse(MSG_MODELE_ILLISIBLE, "catalog", i);

@@ -39,8 +39,10 @@ struct LectureBase {
   std::optional<json::Value> base;  // {fournitures, materiel, mainOeuvre}
   std::string message;
 };
-// The file's {basePrix} or the bare base; three lists of records; units
-// normalised, prices read as numbers, links kept only when http or https.
+// The file's {basePrix} or the bare base; three lists of records, none
+// longer than limites::REFERENCES_BASE_PRIX (refused with the bound said);
+// units normalised, prices read as numbers, links kept only when http or
+// https.
 LectureBase lireFichierBase(std::string_view texte);
 
 struct LectureModele {
@@ -49,7 +51,8 @@ struct LectureModele {
   int corrections = 0;   // lots and units corrected
   std::string message;
 };
-// A `catalog` list of records: lots outside the official list become
+// A `catalog` list of records, limites::ARTICLES_CATALOGUE at most (refused
+// with the bound said): lots outside the official list become
 // "5. SUPERSTRUCTURE", units are normalised, reliabilities other than
 // "etudie" and "estime" become "estime", `source` is dropped, component
 // links are kept only when http or https.

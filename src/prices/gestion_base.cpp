@@ -1,12 +1,14 @@
 #include "prices/gestion_base.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
 
 #include "model/constantes.h"
 #include "model/liens.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "prices/selecteur_prix.h"
@@ -58,56 +60,30 @@ bool commencePar(std::string_view t, std::string_view prefixe) {
 
 std::string_view ongletBase(std::string_view onglet) { return ongletDe(onglet).cle; }
 
-std::string gestionBaseHTML(const State& s) {
+std::vector<std::size_t> referencesListees(const State& s) {
+  return referencesCorrespondantes(s.basePrix[ongletDe(s.fenetres.basePrixManagerOnglet).cle],
+                                   s.fenetres.basePrixManagerSearch);
+}
+
+std::vector<std::size_t> referencesListees(const State& s, const std::vector<std::size_t>& precedents,
+                                           std::string_view avant) {
+  const std::string q = rechercheNormalisee(s.fenetres.basePrixManagerSearch);
+  if (q.find(rechercheNormalisee(avant)) == std::string::npos) return referencesListees(s);
+  const Value& liste = s.basePrix[ongletDe(s.fenetres.basePrixManagerOnglet).cle];
+  std::vector<std::size_t> r;
+  for (std::size_t i : precedents)
+    if (i < liste.size() && liste[i].isObject() && referenceCorrespond(liste[i], q)) r.push_back(i);
+  return r;
+}
+
+std::string lignesBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t debut,
+                           std::size_t fin) {
   const Onglet& actif = ongletDe(s.fenetres.basePrixManagerOnglet);
   const bool fournitures = actif.cle == "fournitures";
   const Value& liste = s.basePrix[actif.cle];
-  const std::vector<std::size_t> trouves = referencesCorrespondantes(liste, s.fenetres.basePrixManagerSearch);
+  fin = std::min({fin, trouves.size(), MAX_LIGNES_BASE});
   std::string h;
-  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "gbOverlay"}});
-  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:" + std::to_string(LARGEUR_GESTION_BASE) + "px"}});
-  h += b::teteFenetre("💶 Base de prix — fournitures, matériel et main d'œuvre", "gb");
-  b::ouvrir(h, "div", {{"class", "box-actions fen-barre"}});
-  b::texte(h, "button", {{"type", "button"}, {"id", "gbNouvelle"}}, "+ Nouvelle référence");
-  b::texte(h, "button", {{"type", "button"}, {"id", "gbReinit"}}, "Réinitialiser aux prix par défaut");
-  b::texte(h, "button", {{"type", "button"}, {"id", "gbExporter"}}, "Enregistrer cette base sous...");
-  b::texte(h, "button", {{"type", "button"}, {"id", "gbImporter"}}, "Charger une base...");
-  b::texte(h, "button", {{"type", "button"}, {"id", "gbReviser"},
-                         {"title", "Ouvrir les fiches fournisseurs une par une pour contrôler et mettre à jour les prix"}},
-           "🔄 Réviser les prix depuis les fiches");
-  b::texte(h, "span", {{"class", "fen-note"}}, "Ces prix alimentent les sous-détails via le bouton 🔍 de chaque ligne.");
-  b::fermer(h, "div");
-  b::ouvrir(h, "div", {{"class", "lib-tabs"}});
-  for (const Onglet& o : ONGLETS) {
-    b::texte(h, "button", {{"type", "button"}, {"data-gb-onglet", o.cle}, b::si(o.cle == actif.cle, "class", "active")},
-             std::string(o.libelle) + " (" + std::to_string(s.basePrix[o.cle].size()) + ")");
-  }
-  b::fermer(h, "div");
-  b::vide(h, "input", {{"type", "text"}, {"id", "gbSearch"}, {"class", "fen-recherche"},
-                       {"placeholder", "Rechercher (désignation, catégorie, fournisseur, code)..."},
-                       {"value", s.fenetres.basePrixManagerSearch}});
-  b::ouvrir(h, "div", {{"class", "gb-liste"}});
-  b::ouvrir(h, "table", {{"class", "gb-table"}});
-  b::ouvrir(h, "thead");
-  b::ouvrir(h, "tr");
-  b::texte(h, "th", {}, "Code");
-  b::texte(h, "th", {}, "Désignation");
-  if (fournitures) {
-    b::texte(h, "th", {}, "Catégorie");
-    b::texte(h, "th", {}, "Fournisseur");
-  }
-  b::texte(h, "th", {}, "U");
-  b::texte(h, "th", {}, "P.U. (" + DEV() + ")");
-  b::texte(h, "th", {}, "Fiche");
-  b::texte(h, "th", {}, "");
-  b::fermer(h, "tr");
-  b::fermer(h, "thead");
-  b::ouvrir(h, "tbody");
-  if (trouves.empty()) {
-    b::element(h, "tr", {}, b::texte("td", {{"colspan", fournitures ? 8 : 6}, {"class", "fen-vide"}}, "Aucune référence."));
-  }
-  const std::size_t n = std::min(trouves.size(), MAX_LIGNES_BASE);
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = debut; k < fin; ++k) {
     const std::size_t i = trouves[k];
     const Value& r = liste[i];
     const std::string pos = std::to_string(i);
@@ -147,14 +123,70 @@ std::string gestionBaseHTML(const State& s) {
                         "×"));
     b::fermer(h, "tr");
   }
-  b::fermer(h, "tbody");
+  return h;
+}
+
+std::string corpsBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes) {
+  if (trouves.empty()) {
+    const bool fournitures = ongletDe(s.fenetres.basePrixManagerOnglet).cle == "fournitures";
+    return b::element("tr", {}, b::texte("td", {{"colspan", fournitures ? 8 : 6}, {"class", "fen-vide"}}, "Aucune référence."));
+  }
+  return lignesBaseHTML(s, trouves, 0, lignes);
+}
+
+std::string piedBase(std::size_t trouves) {
+  return std::to_string(trouves) + " référence(s)" + (trouves > MAX_LIGNES_BASE ? " (400 premières affichées)" : "") +
+         ". Les modifications sont immédiates ; « Enregistrer cette base sous... » pour les conserver durablement.";
+}
+
+std::string gestionBaseHTML(const State& s) { return gestionBaseHTML(s, referencesListees(s), MAX_LIGNES_BASE); }
+
+std::string gestionBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes) {
+  const Onglet& actif = ongletDe(s.fenetres.basePrixManagerOnglet);
+  const bool fournitures = actif.cle == "fournitures";
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "gbOverlay"}});
+  b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:" + std::to_string(LARGEUR_GESTION_BASE) + "px"}});
+  h += b::teteFenetre("💶 Base de prix — fournitures, matériel et main d'œuvre", "gb");
+  b::ouvrir(h, "div", {{"class", "box-actions fen-barre"}});
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbNouvelle"}}, "+ Nouvelle référence");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbReinit"}}, "Réinitialiser aux prix par défaut");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbExporter"}}, "Enregistrer cette base sous...");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbImporter"}}, "Charger une base...");
+  b::texte(h, "button", {{"type", "button"}, {"id", "gbReviser"},
+                         {"title", "Ouvrir les fiches fournisseurs une par une pour contrôler et mettre à jour les prix"}},
+           "🔄 Réviser les prix depuis les fiches");
+  b::texte(h, "span", {{"class", "fen-note"}}, "Ces prix alimentent les sous-détails via le bouton 🔍 de chaque ligne.");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"class", "lib-tabs"}});
+  for (const Onglet& o : ONGLETS) {
+    b::texte(h, "button", {{"type", "button"}, {"data-gb-onglet", o.cle}, b::si(o.cle == actif.cle, "class", "active")},
+             std::string(o.libelle) + " (" + std::to_string(s.basePrix[o.cle].size()) + ")");
+  }
+  b::fermer(h, "div");
+  b::vide(h, "input", {{"type", "text"}, {"id", "gbSearch"}, {"class", "fen-recherche"},
+                       {"placeholder", "Rechercher (désignation, catégorie, fournisseur, code)..."},
+                       {"value", s.fenetres.basePrixManagerSearch}});
+  b::ouvrir(h, "div", {{"class", "gb-liste"}});
+  b::ouvrir(h, "table", {{"class", "gb-table"}});
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {}, "Code");
+  b::texte(h, "th", {}, "Désignation");
+  if (fournitures) {
+    b::texte(h, "th", {}, "Catégorie");
+    b::texte(h, "th", {}, "Fournisseur");
+  }
+  b::texte(h, "th", {}, "U");
+  b::texte(h, "th", {}, "P.U. (" + DEV() + ")");
+  b::texte(h, "th", {}, "Fiche");
+  b::texte(h, "th", {}, "");
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::element(h, "tbody", {}, corpsBaseHTML(s, trouves, lignes));
   b::fermer(h, "table");
   b::fermer(h, "div");
-  b::texte(h, "div", {{"class", "fen-pied"}},
-           std::to_string(trouves.size()) + " référence(s)" +
-               (trouves.size() > MAX_LIGNES_BASE ? " (400 premières affichées)" : "") +
-               ". Les modifications sont immédiates ; « Enregistrer cette base sous... » pour les conserver "
-               "durablement.");
+  b::texte(h, "div", {{"class", "fen-pied"}}, piedBase(trouves.size()));
   b::fermer(h, "div");
   b::fermer(h, "div");
   return h;
@@ -200,6 +232,10 @@ bool supprimerReference(Value& base, std::string_view onglet, std::size_t i, Dia
   return true;
 }
 
+std::string refusReferenceEnPlus(std::size_t compte) {
+  return "Référence non ajoutée : cet onglet compte déjà " + limites::depassement(limites::REFERENCES_BASE_PRIX, compte);
+}
+
 std::string codeLibre(const Value& liste, std::string_view onglet) {
   const char lettre = ongletDe(onglet).lettre;
   std::set<std::string, std::less<>> pris;
@@ -216,6 +252,10 @@ bool nouvelleReference(Value& base, std::string_view onglet, Dialogues& d) {
   const std::string_view cle = ongletBase(onglet);
   Value* liste = base.find(cle);
   if (!liste || !liste->isArray()) return false;
+  if (liste->size() >= limites::REFERENCES_BASE_PRIX.max) {
+    d.alerter(refusReferenceEnPlus(liste->size()));
+    return false;
+  }
   auto designation = d.demander("Désignation de la nouvelle référence :", "");
   if (!designation || trimJs(*designation).empty()) return false;
   const std::string uniteProposee = cle == "mainOeuvre" ? "H" : "U";

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/etat.h"
 #include "model/json.h"
@@ -28,6 +29,28 @@ inline constexpr int LARGEUR_GESTION_BASE = 1100;
 std::string_view ongletBase(std::string_view onglet);
 
 std::string gestionBaseHTML(const State& s);
+// The references of the active tab that the search lists (positions in its
+// list, in order).
+std::vector<std::size_t> referencesListees(const State& s);
+// The same, from `precedents`, the references listed for the search
+// `avant` in the same tab and unchanged list: a search that contains it
+// can only list some of them (typing on narrows the list without reading
+// the whole tab again); any other search reads the whole tab.
+std::vector<std::size_t> referencesListees(const State& s, const std::vector<std::size_t>& precedents,
+                                           std::string_view avant);
+// The window with the first `lignes` rows of `trouves` (the listed
+// references); the others come through lignesBaseHTML, appended at the end
+// of the table's body, so that a long list is drawn in pieces with the same
+// markup as whole.
+std::string gestionBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes);
+// Rows [debut, fin) of the listed references (the first MAX_LIGNES_BASE at
+// most).
+std::string lignesBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t debut,
+                           std::size_t fin);
+// What a search changes: the table's body with its first `lignes` rows (or
+// "Aucune référence."), and the footer's text.
+std::string corpsBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes);
+std::string piedBase(std::size_t trouves);
 
 // Typing in a row: designation and unit store the text, the price the number
 // that `num` reads. False when the row or field does not exist.
@@ -46,8 +69,10 @@ bool supprimerReference(json::Value& base, std::string_view onglet, std::size_t 
 std::string codeLibre(const json::Value& liste, std::string_view onglet);
 
 // "+ Nouvelle référence": the questions, then the reference appended. True
-// when appended.
+// when appended. A tab that holds limites::REFERENCES_BASE_PRIX references
+// takes no more: refusReferenceEnPlus is said, nothing asked.
 bool nouvelleReference(json::Value& base, std::string_view onglet, Dialogues& d);
+std::string refusReferenceEnPlus(std::size_t compte);
 
 // "Réinitialiser aux prix par défaut": asks, then a deep copy of the
 // defaults. True when reset.

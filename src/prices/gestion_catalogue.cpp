@@ -1,6 +1,7 @@
 #include "prices/gestion_catalogue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -40,7 +41,39 @@ std::string optionsSelect(const std::vector<std::string>& valeurs, std::string_v
 
 }  // namespace
 
-ColonneArticles colonneArticles(const State& s) {
+std::string entreesArticlesHTML(const State& s, const std::vector<EntreeArticles>& entrees, std::size_t debut,
+                                std::size_t fin) {
+  const auto& articles = s.catalog.items();
+  const Value& sel = s.fenetres.catalogManagerSelected;
+  const long selection = sel.isNumber() ? static_cast<long>(sel.numberOr(-1)) : -1;
+  fin = std::min(fin, entrees.size());
+  std::string h;
+  for (std::size_t k = debut; k < fin; ++k) {
+    const EntreeArticles& e = entrees[k];
+    if (e.article == EntreeArticles::TETE) {
+      b::texte(h, "div", {{"class", "cm-groupe"}}, e.lot + " (" + std::to_string(e.membres) + ")");
+      continue;
+    }
+    const std::size_t i = e.article;
+    if (i >= articles.size()) continue;
+    const Value& a = articles[i];
+    const bool etudie = a["fiabilite"].stringOr("") == "etudie";
+    b::ouvrir(h, "div", {{"class", static_cast<long>(i) == selection ? "cm-article actif" : "cm-article"},
+                         {"data-cm", std::to_string(i)}, {"tabindex", "0"}, {"role", "button"}});
+    b::texte(h, "span", {{"class", etudie ? "fiab-badge fiab-etudie" : "fiab-badge fiab-estime"}},
+             etudie ? "étudié" : "estimé");
+    h += ' ';
+    b::ajouterTexte(h, champTexte(a["titre"]));
+    h += ' ';
+    b::texte(h, "span", {{"class", "cm-unite"}}, "(" + champTexte(a["unite"]) + ")");
+    b::fermer(h, "div");
+  }
+  return h;
+}
+
+ColonneArticles colonneArticles(const State& s) { return colonneArticles(s, SIZE_MAX); }
+
+ColonneArticles colonneArticles(const State& s, std::size_t lignes) {
   const auto& articles = s.catalog.items();
   const std::string q = rechercheNormalisee(s.fenetres.catalogManagerSearch);
   const std::string& filtre = s.fenetres.catalogManagerLot;
@@ -85,36 +118,25 @@ ColonneArticles colonneArticles(const State& s) {
       if (nouveau) ordre.push_back(lot);
       it->second.push_back(i);
     }
+    // Each lot's first article, in one pass over the catalogue.
+    std::map<std::string, std::size_t, std::less<>> premier;
+    for (std::size_t i = 0; i < articles.size() && premier.size() < groupes.size(); ++i) {
+      if (!articles[i].isObject()) continue;
+      std::string lot = lotDe(articles[i]);
+      if (groupes.count(lot)) premier.try_emplace(std::move(lot), i);
+    }
     std::vector<std::pair<std::size_t, std::string>> premiers;
     for (const std::string& lot : ordre) {
-      std::size_t premier = articles.size();
-      for (std::size_t i = 0; i < articles.size(); ++i)
-        if (articles[i].isObject() && lotDe(articles[i]) == lot) {
-          premier = i;
-          break;
-        }
-      premiers.emplace_back(premier, lot);
+      auto it = premier.find(lot);
+      premiers.emplace_back(it == premier.end() ? articles.size() : it->second, lot);
     }
     std::sort(premiers.begin(), premiers.end());
-    const Value& sel = s.fenetres.catalogManagerSelected;
-    const long selection = sel.isNumber() ? static_cast<long>(sel.numberOr(-1)) : -1;
-    for (const auto& [premier, lot] : premiers) {
+    for (const auto& [p, lot] : premiers) {
       const auto& membres = groupes[lot];
-      b::texte(h, "div", {{"class", "cm-groupe"}}, lot + " (" + std::to_string(membres.size()) + ")");
-      for (std::size_t i : membres) {
-        const Value& a = articles[i];
-        const bool etudie = a["fiabilite"].stringOr("") == "etudie";
-        b::ouvrir(h, "div", {{"class", static_cast<long>(i) == selection ? "cm-article actif" : "cm-article"},
-                             {"data-cm", std::to_string(i)}, {"tabindex", "0"}, {"role", "button"}});
-        b::texte(h, "span", {{"class", etudie ? "fiab-badge fiab-etudie" : "fiab-badge fiab-estime"}},
-                 etudie ? "étudié" : "estimé");
-        h += ' ';
-        b::ajouterTexte(h, champTexte(a["titre"]));
-        h += ' ';
-        b::texte(h, "span", {{"class", "cm-unite"}}, "(" + champTexte(a["unite"]) + ")");
-        b::fermer(h, "div");
-      }
+      c.entrees.push_back({EntreeArticles::TETE, lot, membres.size()});
+      for (std::size_t i : membres) c.entrees.push_back({i, std::string(), 0});
     }
+    h += entreesArticlesHTML(s, c.entrees, 0, lignes);
   }
   b::fermer(h, "div");
   c.liste = std::move(h);
@@ -195,8 +217,14 @@ void ouvrirGestionCatalogue(State& s) {
 }
 
 
-std::string gestionCatalogueHTML(State& s) {
-  const ColonneArticles colonne = colonneArticles(s);
+std::string droiteCatalogueHTML(State& s) {
+  if (Value* a = articleSelectionne(s)) return editeurArticle(*a);
+  return b::texte("div", {{"class", "fen-vide"}}, "Sélectionnez un article à gauche, ou créez-en un nouveau.");
+}
+
+std::string gestionCatalogueHTML(State& s) { return gestionCatalogueHTML(s, colonneArticles(s)); }
+
+std::string gestionCatalogueHTML(State& s, const ColonneArticles& colonne) {
   std::string h;
   b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "cmOverlay"}});
   b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:" + std::to_string(LARGEUR_GESTION_CATALOGUE) + "px"}});
@@ -218,13 +246,7 @@ std::string gestionCatalogueHTML(State& s) {
                        {"placeholder", "🔍 Rechercher un article..."}, {"value", s.fenetres.catalogManagerSearch}});
   b::element(h, "div", {{"id", "cmListeZone"}}, colonne.liste);
   b::fermer(h, "div");
-  b::ouvrir(h, "div", {{"class", "cm-droite"}});
-  if (Value* a = articleSelectionne(s)) {
-    h += editeurArticle(*a);
-  } else {
-    b::texte(h, "div", {{"class", "fen-vide"}}, "Sélectionnez un article à gauche, ou créez-en un nouveau.");
-  }
-  b::fermer(h, "div");
+  b::element(h, "div", {{"class", "cm-droite"}}, droiteCatalogueHTML(s));
   b::fermer(h, "div");
   b::fermer(h, "div");
   b::fermer(h, "div");

@@ -12,9 +12,11 @@
 // inside "cmTableZone".
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/reglages.h"
 #include "model/etat.h"
@@ -38,15 +40,36 @@ void selectionnerArticle(State& s, std::optional<std::size_t> position);
 // catalogue is not empty.
 void ouvrirGestionCatalogue(State& s);
 
-// The whole manager (the edited article's components given identifiers).
-std::string gestionCatalogueHTML(State& s);
+// An entry of the grouped article list: a lot's head (its lot and the
+// number of its listed articles) or an article's row (its position).
+struct EntreeArticles {
+  static constexpr std::size_t TETE = static_cast<std::size_t>(-1);
+  std::size_t article = TETE;
+  std::string lot;
+  std::size_t membres = 0;
+};
 // The parts of the left column that a search changes: the lot filter with
 // its counts (inside "cmLotsZone"), and the count line with the grouped list
-// (inside "cmListeZone").
+// (inside "cmListeZone"), that list holding its first `lignes` entries; the
+// others come through entreesArticlesHTML appended at the end of the list
+// ("cm-liste"), so that a long list is drawn in pieces with the same markup
+// as whole.
 struct ColonneArticles {
   std::string lots, liste;
+  std::vector<EntreeArticles> entrees;
 };
 ColonneArticles colonneArticles(const State& s);
+ColonneArticles colonneArticles(const State& s, std::size_t lignes);
+std::string entreesArticlesHTML(const State& s, const std::vector<EntreeArticles>& entrees, std::size_t debut,
+                                std::size_t fin);
+
+// The whole manager (the edited article's components given identifiers),
+// with that left column.
+std::string gestionCatalogueHTML(State& s);
+std::string gestionCatalogueHTML(State& s, const ColonneArticles& colonne);
+// The right column ("cm-droite"): the selected article's editor, or the
+// invitation to choose one.
+std::string droiteCatalogueHTML(State& s);
 
 // Every run of white space turned into one space, trimmed.
 std::string titreNormalise(std::string_view texte);

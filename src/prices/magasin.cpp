@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "company/pays.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "prices/defauts.h"
 
@@ -56,11 +57,14 @@ std::optional<Value> lireEnregistre(Reglages& r, const std::string& cle) {
   return json::parse(*texte);
 }
 
-// The list's records only.
-Value records(const Value& liste) {
+// The list's records only, the first `max` of them: a store written before
+// the bounds (or by hand) never brings more into every member's page.
+Value records(const Value& liste, std::size_t max) {
   Value r = Value::array();
-  for (const Value& e : liste.items())
+  for (const Value& e : liste.items()) {
+    if (r.size() >= max) break;
     if (e.isObject()) r.push(e);
+  }
   return r;
 }
 
@@ -103,7 +107,7 @@ bool chargerBasePrix(State& s, Reglages& r) {
   Value base = Value::object();
   for (const Value::Member& m : v->members()) {
     if (m.first == "fournitures" || m.first == "materiel" || m.first == "mainOeuvre")
-      base.set(m.first, records(m.second));
+      base.set(m.first, records(m.second, limites::REFERENCES_BASE_PRIX.max));
     else
       base.set(m.first, m.second);
   }
@@ -123,7 +127,7 @@ bool chargerCatalogue(State& s, Reglages& r) {
     derniersEcrits().erase(cle);
     return false;
   }
-  s.catalog = records((*v)["catalog"]);
+  s.catalog = records((*v)["catalog"], limites::ARTICLES_CATALOGUE.max);
   const Value& nom = (*v)["nom"];
   if (nom.isString() && !nom.str().empty()) s.catalogName = nom.str();
   recalerCompteurIds(s.catalog);

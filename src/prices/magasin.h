@@ -33,7 +33,9 @@ bool enregistrerBasePrix(const State& s, Reglages& r);
 bool enregistrerCatalogue(const State& s, Reglages& r);
 // Replace the state's record by the stored one when it parses and has the
 // required shape (three lists for the base, a `catalog` list for the
-// catalogue); elements that are not records are left out. Otherwise the
+// catalogue); elements that are not records are left out, and so are those
+// beyond the bounds of limites.h (REFERENCES_BASE_PRIX a list,
+// ARTICLES_CATALOGUE). Otherwise the
 // state keeps what it has, without a message. True when replaced.
 bool chargerBasePrix(State& s, Reglages& r);
 bool chargerCatalogue(State& s, Reglages& r);

@@ -1,10 +1,14 @@
 #include "needs/dom/fournisseurs_page.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
 #include "ui/dom/fenetres_page.h"
+#include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
 #include "ui/reglages.h"
 
@@ -17,6 +21,20 @@ namespace {
 
 constexpr const char* HOTE = "fournisseursManagerContainer";
 std::function<void()> apresFermeture;
+// The listed entries (positions in the directory), drawn near the table's
+// view only.
+std::vector<std::size_t> listes;
+dom::LignesVisibles lignesVisibles;
+
+std::string lignesVenues(std::size_t debut, std::size_t fin) { return lignesFournisseursHTML(etat(), listes, debut, fin); }
+
+// The listed rows followed by the table's view (the box just drawn).
+void suivreLignes() {
+  val wrap = d::el("fourTableWrap");
+  if (d::absent(wrap) || listes.empty()) return;
+  lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), listes.size(),
+                        std::min(listes.size(), dom::LignesVisibles::PREMIER_DESSIN), &lignesVenues);
+}
 
 // Focus in the row of that entry: its name or its address field.
 void focaliserEntree(const std::string& id, const char* champ) {
@@ -38,6 +56,10 @@ void ajouter() {
   }
   const bool autre = choix == "__custom__";
   State& s = etat();
+  if (const std::string refus = refusFournisseurEnPlus(s); !refus.empty()) {
+    d::alerte(refus);
+    return;
+  }
   json::Value entree = nouvelleFicheFournisseur(autre ? std::string_view() : std::string_view(choix));
   const std::string id = entree["id"].str();
   s.fournisseurs.push(std::move(entree));
@@ -46,6 +68,12 @@ void ajouter() {
   // goes into the new row and never into another supplier's.
   s.fenetres.fournisseursManagerSearch.clear();
   renderFournisseursManager();
+  // The new row is the last: the table scrolled to its end draws it.
+  val wrap = d::el("fourTableWrap");
+  if (!d::absent(wrap)) {
+    wrap.set("scrollTop", wrap["scrollHeight"]);
+    lignesVisibles.actualiser(true);
+  }
   focaliserEntree(id, autre ? "nom" : "adresse");
 }
 
@@ -80,6 +108,8 @@ void ouvrirFournisseurs() {
 
 void fermerFournisseursManager() {
   etat().fenetres.fournisseursManagerOpen = false;
+  lignesVisibles.arreter();
+  listes.clear();
   d::html(HOTE, "");
   if (apresFermeture) apresFermeture();
 }
@@ -89,10 +119,32 @@ void renderFournisseursManager() {
   // Keep the table's scroll across the redraw.
   val wrap = d::el("fourTableWrap");
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
-  d::html(HOTE, fournisseursManagerHTML(etat()));
+  lignesVisibles.arreter();
+  listes = fournisseursListes(etat(), etat().fenetres.fournisseursManagerSearch);
+  d::html(HOTE, fournisseursManagerHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN));
+  suivreLignes();
   wrap = d::el("fourTableWrap");
-  if (!d::absent(wrap)) wrap.set("scrollTop", haut);
+  if (!d::absent(wrap) && haut > 0) {
+    wrap.set("scrollTop", haut);
+    lignesVisibles.actualiser();
+  }
 }
+
+namespace {
+
+// A search draws the table's body again, the search field untouched (it
+// keeps the focus and the caret).
+void dessinerListe() {
+  val wrap = d::el("fourTableWrap");
+  if (d::absent(wrap)) return;
+  lignesVisibles.arreter();
+  listes = fournisseursListes(etat(), etat().fenetres.fournisseursManagerSearch);
+  wrap.set("scrollTop", 0);
+  d::html(d::premier(wrap, "tbody"), corpsFournisseursHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN));
+  suivreLignes();
+}
+
+}  // namespace
 
 bool evenementFournisseurs(const std::string& type, const val& ev) {
   val cible = ev["target"];
@@ -116,13 +168,7 @@ bool evenementFournisseurs(const std::string& type, const val& ev) {
   }
   if (type == "input" && id == "fourSearch") {
     etat().fenetres.fournisseursManagerSearch = d::valeur(cible);
-    renderFournisseursManager();
-    val champ = d::el("fourSearch");
-    if (!d::absent(champ)) {
-      champ.call<void>("focus");
-      const int fin = champ["value"]["length"].as<int>();
-      d::restaurerCaret(champ, fin, fin);
-    }
+    dessinerListe();
     return true;
   }
   if (type == "change" && d::aAttribut(cible, "data-fid") && d::aAttribut(cible, "data-champ")) {

@@ -2,8 +2,10 @@
 
 #include <emscripten/bind.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "model/bidi.h"
 #include "model/etat.h"
@@ -19,6 +21,7 @@
 #include "prices/selecteur_prix.h"
 #include "prices/tableau_sous_detail.h"
 #include "ui/dom/fenetres_page.h"
+#include "ui/dom/morceaux_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
 #include "ui/reglages.h"
@@ -319,9 +322,61 @@ bool evenementSelecteurPrix(const std::string& type, const val& ev) {
 
 // ---- Price-base manager ------------------------------------------------------------------
 
+namespace {
+
+// The listed references, their first rows drawn with the window and the
+// others appended in pieces, each in a task of its own.
+std::vector<std::size_t> g_trouvesBase;
+dom::Morceaux g_morceauxBase;
+constexpr std::size_t LIGNES_BASE_PREMIERES = 40;
+constexpr std::size_t LIGNES_BASE_PAR_TACHE = 60;
+// A row was typed in since the base was last written: typing does not
+// write, the next redraw does.
+bool g_baseSaisie = false;
+// The search for which g_trouvesBase was listed (the tab's list unchanged
+// since), or nullopt.
+std::optional<std::string> g_rechercheBase;
+
+void suivreLignesBase() {
+  val corps = d::premier(d::el("gbOverlay"), "tbody");
+  const std::size_t n = std::min(g_trouvesBase.size(), MAX_LIGNES_BASE);
+  g_morceauxBase.suivre(corps, n, std::min(n, LIGNES_BASE_PREMIERES), LIGNES_BASE_PAR_TACHE,
+                        [](std::size_t debut, std::size_t fin) { return lignesBaseHTML(etat(), g_trouvesBase, debut, fin); });
+}
+
+void dessinerBase() {
+  g_morceauxBase.arreter();
+  g_trouvesBase = referencesListees(etat());
+  g_rechercheBase = etat().fenetres.basePrixManagerSearch;
+  d::html(HOTE_BASE, gestionBaseHTML(etat(), g_trouvesBase, LIGNES_BASE_PREMIERES));
+  suivreLignesBase();
+}
+
+// A search changes the table's body and the footer only: the field keeps
+// its focus and caret. The base is written when a row was typed in.
+void dessinerRechercheBase() {
+  val overlay = d::el("gbOverlay");
+  if (d::absent(overlay)) return;
+  if (g_baseSaisie) {
+    enregistrerBasePrix();
+    g_baseSaisie = false;
+  }
+  g_morceauxBase.arreter();
+  g_trouvesBase = g_rechercheBase ? referencesListees(etat(), g_trouvesBase, *g_rechercheBase) : referencesListees(etat());
+  g_rechercheBase = etat().fenetres.basePrixManagerSearch;
+  val liste = d::premier(overlay, ".gb-liste");
+  if (!d::absent(liste)) liste.set("scrollTop", 0);
+  d::html(d::premier(overlay, "tbody"), corpsBaseHTML(etat(), g_trouvesBase, LIGNES_BASE_PREMIERES));
+  d::texte(d::premier(overlay, ".fen-pied"), piedBase(g_trouvesBase.size()));
+  suivreLignesBase();
+}
+
+}  // namespace
+
 void renderBasePrixManager() {
   enregistrerBasePrix();
-  d::html(HOTE_BASE, gestionBaseHTML(etat()));
+  g_baseSaisie = false;
+  dessinerBase();
 }
 
 void ouvrirBasePrix() {
@@ -332,6 +387,10 @@ void ouvrirBasePrix() {
 
 void fermerBasePrix() {
   enregistrerBasePrix();
+  g_baseSaisie = false;
+  g_morceauxBase.arreter();
+  g_trouvesBase.clear();
+  g_rechercheBase.reset();
   etat().fenetres.basePrixManagerOpen = false;
   d::html(HOTE_BASE, "");
 }
@@ -364,13 +423,15 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
   if (type == "input") {
     if (id == "gbSearch") {
       s.fenetres.basePrixManagerSearch = d::valeur(cible);
-      renderBasePrixManager();
-      focusFin("gbSearch");
+      dessinerRechercheBase();
       return true;
     }
     const auto i = position(d::attribut(cible, "data-i"));
     if (i && d::aAttribut(cible, "data-gb")) {
-      saisirReference(s.basePrix, onglet, *i, d::attribut(cible, "data-gb"), d::valeur(cible));
+      if (saisirReference(s.basePrix, onglet, *i, d::attribut(cible, "data-gb"), d::valeur(cible))) {
+        g_baseSaisie = true;
+        g_rechercheBase.reset();  // the typed text may match another search
+      }
       return true;
     }
     return false;
@@ -422,12 +483,72 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
 
 void updateCatalogBadge() { d::texte("catalogNameBadge", texteBadgeCatalogue(etat())); }
 
-void renderCatalogManager() {
-  enregistrerCatalogue();
+namespace {
+
+// The grouped article list: its first entries drawn with the column, the
+// others appended in pieces, each in a task of its own.
+std::vector<EntreeArticles> g_entreesCatalogue;
+dom::Morceaux g_morceauxCatalogue;
+constexpr std::size_t ENTREES_CATALOGUE_PREMIERES = 60;
+constexpr std::size_t ENTREES_CATALOGUE_PAR_TACHE = 300;
+
+void suivreListeCatalogue(ColonneArticles&& colonne) {
+  g_entreesCatalogue = std::move(colonne.entrees);
+  const std::size_t n = g_entreesCatalogue.size();
+  g_morceauxCatalogue.suivre(d::premier(d::el("cmListeZone"), ".cm-liste"), n, std::min(n, ENTREES_CATALOGUE_PREMIERES),
+                             ENTREES_CATALOGUE_PAR_TACHE, [](std::size_t debut, std::size_t fin) {
+                               return entreesArticlesHTML(etat(), g_entreesCatalogue, debut, fin);
+                             });
+}
+
+void dessinerCatalogue() {
   State& s = etat();
-  d::html(HOTE_CATALOGUE, gestionCatalogueHTML(s));
+  g_morceauxCatalogue.arreter();
+  ColonneArticles colonne = colonneArticles(s, ENTREES_CATALOGUE_PREMIERES);
+  d::html(HOTE_CATALOGUE, gestionCatalogueHTML(s, colonne));
+  suivreListeCatalogue(std::move(colonne));
   ajusterHauteurs(d::el(HOTE_CATALOGUE));
   if (s.fenetres.catalogManagerFocusSearch) focusFin("cmSearch");
+}
+
+// The left column after a search: the lot counts and the list.
+void dessinerColonneCatalogue() {
+  g_morceauxCatalogue.arreter();
+  ColonneArticles colonne = colonneArticles(etat(), ENTREES_CATALOGUE_PREMIERES);
+  d::html("cmLotsZone", colonne.lots);
+  d::html("cmListeZone", colonne.liste);
+  suivreListeCatalogue(std::move(colonne));
+}
+
+// Another article chosen: its row highlighted and the editor drawn, the
+// list left as it is (its scrolling kept).
+void choisirArticle(std::optional<std::size_t> position) {
+  enregistrerCatalogue();
+  State& s = etat();
+  selectionnerArticle(s, position);
+  s.fenetres.catalogManagerFocusSearch = false;
+  val hote = d::el(HOTE_CATALOGUE);
+  d::pourChaque(hote, ".cm-article.actif", [](val e) { e["classList"].call<void>("remove", std::string("actif")); });
+  const Value& sel = s.fenetres.catalogManagerSelected;
+  if (sel.isNumber()) {
+    const std::string cle = std::to_string(static_cast<long>(sel.numberOr(-1)));
+    val rangee = d::premier(hote, ".cm-article[data-cm=\"" + cle + "\"]");
+    if (!d::absent(rangee)) rangee["classList"].call<void>("add", std::string("actif"));
+  }
+  val droite = d::premier(hote, ".cm-droite");
+  if (d::absent(droite)) {
+    dessinerCatalogue();
+    return;
+  }
+  d::html(droite, droiteCatalogueHTML(s));
+  ajusterHauteurs(droite);
+}
+
+}  // namespace
+
+void renderCatalogManager() {
+  enregistrerCatalogue();
+  dessinerCatalogue();
 }
 
 void openCatalogManager() {
@@ -437,6 +558,8 @@ void openCatalogManager() {
 
 void closeCatalogManager() {
   enregistrerCatalogue();
+  g_morceauxCatalogue.arreter();
+  g_entreesCatalogue.clear();
   etat().fenetres.catalogManagerOpen = false;
   d::html(HOTE_CATALOGUE, "");
 }
@@ -488,9 +611,7 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
       s.fenetres.catalogManagerSearch = d::valeur(cible);
       s.fenetres.catalogManagerFocusSearch = true;
       // Only the lot counts and the list change: the field keeps its focus.
-      const ColonneArticles colonne = colonneArticles(s);
-      d::html("cmLotsZone", colonne.lots);
-      d::html("cmListeZone", colonne.liste);
+      dessinerColonneCatalogue();
       return true;
     }
     if (id == "cmTitre") {
@@ -534,9 +655,7 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
   }
   val rangee = plusProche(cible, "[data-cm]");
   if (!d::absent(rangee)) {
-    selectionnerArticle(s, position(d::attribut(rangee, "data-cm")));
-    s.fenetres.catalogManagerFocusSearch = false;
-    renderCatalogManager();
+    choisirArticle(position(d::attribut(rangee, "data-cm")));
     return true;
   }
   val ajout = plusProche(cible, "[data-cm-add]");
@@ -592,10 +711,12 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
 void redessinerFenetresPrix() {
   updateCatalogBadge();
   const State& s = etat();
-  if (s.fenetres.basePrixManagerOpen) d::html(HOTE_BASE, gestionBaseHTML(etat()));
+  if (s.fenetres.basePrixManagerOpen) dessinerBase();
   if (s.fenetres.catalogManagerOpen) {
-    d::html(HOTE_CATALOGUE, gestionCatalogueHTML(etat()));
-    ajusterHauteurs(d::el(HOTE_CATALOGUE));
+    const bool focus = etat().fenetres.catalogManagerFocusSearch;
+    etat().fenetres.catalogManagerFocusSearch = false;
+    dessinerCatalogue();
+    etat().fenetres.catalogManagerFocusSearch = focus;
   }
   if (s.fenetres.basePrixOpen.isObject()) renderSelecteur();
 }

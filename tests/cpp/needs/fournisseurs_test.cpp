@@ -1,10 +1,13 @@
 // Supplier directory: one-time seeding and sites, deletion, search, French
-// order, identifiers after a load, refused writes.
+// order, identifiers after a load, refused writes, its bound, its rows drawn
+// near the view.
 #include <gtest/gtest.h>
 
 #include "company/pays.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
+#include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
 #include "prices/magasin.h"
 #include "support.h"
@@ -158,4 +161,88 @@ TEST(Fournisseurs, OrdreFrancais) {
   trierFr(v);
   EXPECT_EQ(v, (std::vector<std::string>{"abc", "Abc", "Bâti", "cote", "Cote", "COTE", "coté", "còte", "côte", "cöte",
                                          "çote", "Ébène", "eclair", "Eclair", "éclair", "Zinc"}));
+}
+
+namespace {
+
+// A directory of n entries, every field filled.
+Value repertoire(std::size_t n) {
+  Value l = Value::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    l.push(Value(Value::Object{{"id", "id" + std::to_string(1000 + i)},
+                               {"nom", "Négoce " + std::to_string(i)},
+                               {"categorie", i % 2 ? "Bois" : "Béton"},
+                               {"adresse", std::to_string(i) + " rue du Port"},
+                               {"contact", "M. " + std::to_string(i)},
+                               {"email", "n" + std::to_string(i) + "@x.example"},
+                               {"telephone", "01"},
+                               {"site", i % 3 ? "https://n" + std::to_string(i) + ".example" : "ftp://x"}}));
+  }
+  return l;
+}
+
+}  // namespace
+
+TEST(Fournisseurs, BorneDuRepertoire) {
+  const std::size_t max = limites::FOURNISSEURS.max;
+  // A stored directory beyond the bound keeps its first entries.
+  ReglagesMemoire r;
+  r.setItem(CLE_FOURNISSEURS, json::stringify(repertoire(max + 30)));
+  State s = etatFrance();
+  ASSERT_TRUE(chargerFournisseurs(s, r));
+  ASSERT_EQ(s.fournisseurs.size(), max);
+  EXPECT_EQ(s.fournisseurs[max - 1]["nom"].str(), "Négoce " + std::to_string(max - 1));
+  // Full: one more is refused with the bound said; one short of it, not.
+  EXPECT_EQ(refusFournisseurEnPlus(s), "Fournisseur non ajouté : le répertoire compte déjà " +
+                                           limites::depassement(limites::FOURNISSEURS, max));
+  EXPECT_NE(refusFournisseurEnPlus(s).find("1\u202F000 fournisseurs : 1\u202F000 au plus (un bureau"), std::string::npos);
+  s.fournisseurs.items().pop_back();
+  EXPECT_EQ(refusFournisseurEnPlus(s), "");
+
+  // The one-time seeding stops at the bound: a price base naming many
+  // suppliers fills the directory up to it, no further.
+  State t = etatFrance();
+  t.fournisseurs = repertoire(max - 3);
+  Value fournitures = Value::array();
+  for (int i = 0; i < 10; ++i) fournitures.push(Value(Value::Object{{"code", "F" + std::to_string(i)}, {"fournisseur", "Dépôt " + std::to_string(i)}}));
+  t.basePrix.set("fournitures", fournitures);
+  ReglagesMemoire r2;
+  EXPECT_EQ(amorcerFournisseursDepuisBasePrix(t, r2), 3);
+  EXPECT_EQ(t.fournisseurs.size(), max);
+  // Outside France too.
+  {
+    PaysActif be("BE");
+    State u = etatInitial(PaysDevis{});
+    u.fournisseurs = repertoire(max - 1);
+    ReglagesMemoire r3;
+    EXPECT_EQ(amorcerFournisseursDepuisBasePrix(u, r3), 1);
+    EXPECT_EQ(u.fournisseurs.size(), max);
+  }
+}
+
+TEST(Fournisseurs, LignesDessineesParPlagesCommeEntieres) {
+  State s = etatFrance();
+  s.fournisseurs = repertoire(130);
+  for (const char* recherche : {"", "bois", "négoce 1", "introuvable"}) {
+    s.fenetres.fournisseursManagerSearch = recherche;
+    const std::vector<std::size_t> listes = fournisseursListes(s, recherche);
+    const std::string toutes = lignesFournisseursHTML(s, listes, 0, listes.size());
+    EXPECT_EQ(toutes.find("<tr data-ligne-fid") == 0, !listes.empty()) << recherche;
+    // Any cut of the rows joins back to all of them.
+    for (std::size_t pas : {1u, 7u, 40u}) {
+      std::string jointes;
+      for (std::size_t k = 0; k < listes.size(); k += pas) jointes += lignesFournisseursHTML(s, listes, k, k + pas);
+      EXPECT_EQ(jointes, toutes) << recherche << " " << pas;
+    }
+    // The window holds the first rows between the two spacer rows.
+    const std::string fenetre = fournisseursManagerHTML(s, listes, 40);
+    const std::string corps = corpsFournisseursHTML(s, listes, 40);
+    EXPECT_NE(fenetre.find("<tbody>" + corps + "</tbody>"), std::string::npos);
+    if (listes.empty()) {
+      EXPECT_NE(corps.find("Aucun fournisseur enregistré."), std::string::npos);
+    } else {
+      const std::string espace = "<tr class=\"lv-espace\" aria-hidden=\"true\"><td colspan=\"8\"></td></tr>";
+      EXPECT_EQ(corps, espace + lignesFournisseursHTML(s, listes, 0, 40) + espace) << recherche;
+    }
+  }
 }

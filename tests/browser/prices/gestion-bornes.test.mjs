@@ -1,0 +1,232 @@
+// The price-base manager, the catalogue manager and the supplier directory
+// at their bounds (model/limites.h), each collection stored in the company
+// settings as a colleague's would be: files and additions beyond a bound are
+// refused with the bound said; a window's first task draws a screen of its
+// list and the rest follows in later tasks; a search redraws the list under
+// a field that keeps its focus; choosing an article keeps the list's
+// scrolling; the directory draws the rows near its view and still reaches
+// its last entry.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
+
+const REFERENCES = 10000;
+const ARTICLES = 5000;
+const FOURNISSEURS = 1000;
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+// Codes as the shipped base's (F001…): the start-up merge then adds none.
+const references = (n, lettre) => Array.from({ length: n }, (_, i) => ({
+  code: lettre + String(i + 1).padStart(3, '0'), designation: `Référence ${i + 1} ${i % 3 ? 'sac' : 'seau'}`,
+  categorie: 'LIANTS', fournisseur: 'NEGOCE ' + (i % 9), unite: 'U', pu: 1 + (i % 40), lien: '',
+}));
+// Every lot of the shipped catalogue used: the start-up merge adds none.
+const livre = JSON.parse(fs.readFileSync(new URL('../../../data/prix/catalogue.json', import.meta.url), 'utf8'));
+const LOTS = [...new Set((livre.catalog || livre).map((a) => a.lot))];
+const articles = (n) => Array.from({ length: n }, (_, i) => ({
+  titre: `Article ${i} ${i % 5 ? 'beton' : 'bois'}`, unite: 'm²', lot: LOTS[i % LOTS.length],
+  fiabilite: 'estime', fourniture: [{ id: 'id' + (50000 + i), designation: 'Ciment', unite: 'SAC', quantite: '2', pu: '9' }],
+  materiel: [], mainOeuvre: [], perte: 0, rendementMateriel: 1, rendementMo: 1, coef: 1.35,
+}));
+const repertoire = (n) => Array.from({ length: n }, (_, i) => ({
+  id: 'id' + (900000 + i), nom: `Négoce ${i}`, categorie: 'Béton', adresse: `${i} rue du Port`, contact: '', email: '',
+  telephone: '', site: '',
+}));
+const base = (n) => ({ fournitures: references(n, 'F'), materiel: references(30, 'M'), mainOeuvre: references(20, 'P') });
+
+async function pageAuxBornes() {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: {
+    quilvor_baseprix_v1: JSON.stringify(base(REFERENCES)),
+    quilvor_catalogue_v1: JSON.stringify({ nom: 'Grand modèle', catalog: articles(ARTICLES) }),
+    quilvor_fournisseurs_v1: JSON.stringify(repertoire(FOURNISSEURS)),
+    quilvor_fournisseurs_seed_v1: '1', quilvor_fournisseurs_sites_v1: '1',
+  } });
+  await page.setViewportSize({ width: 1500, height: 950 });
+  await page.evaluate(() => (window.QUILVOR_MODULE_COMPLET ? window.QUILVOR_MODULE_COMPLET.then(() => true) : true));
+  page.boites = [];
+  page.reponses = [];
+  page.attentes = [];
+  page.on('dialog', (d) => {
+    page.boites.push(d.message());
+    for (const [n, fin] of page.attentes.splice(0)) {
+      if (page.boites.length >= n) fin(page.boites[n - 1]);
+      else page.attentes.push([n, fin]);
+    }
+    const r = page.reponses.length ? page.reponses.shift() : true;
+    if (r === false) return d.dismiss();
+    return d.type() === 'prompt' ? d.accept(typeof r === 'string' ? r : d.defaultValue()) : d.accept();
+  });
+  return page;
+}
+
+// A count with its digits grouped as the refusals write it.
+const groupe = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F');
+
+// Opens a settings window and counts, in the click's own task, the items
+// that match `selecteur` (a mutation observer runs at the end of that task).
+const ouvrirEtCompter = (page, entree, selecteur) => page.evaluate(([entree, selecteur]) => new Promise((fin) => {
+  const o = new MutationObserver(() => {
+    const n = document.querySelectorAll(selecteur).length;
+    if (!n) return;
+    o.disconnect();
+    fin(n);
+  });
+  o.observe(document.body, { childList: true, subtree: true });
+  document.getElementById('btnReglages').click();
+  document.querySelector(`#menuReglages [data-rg="${entree}"]`).click();
+}), [entree, selecteur]);
+
+// Chooses a file in the chooser that `declencheur` opens.
+async function choisirFichier(page, declencheur, nom, texte) {
+  const [choix] = await Promise.all([page.waitForEvent('filechooser'), page.click(declencheur)]);
+  await choix.setFiles({ name: nom, mimeType: 'application/json', buffer: Buffer.from(texte) });
+}
+
+// The n-th message box of the page, once it has come.
+const attendreBoite = (page, n) => (page.boites.length >= n ? Promise.resolve(page.boites[n - 1])
+  : new Promise((fin) => page.attentes.push([n, fin])));
+
+test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le champ, fichier et ajout refusés', async () => {
+  const page = await pageAuxBornes();
+  const premieres = await ouvrirEtCompter(page, 'base', '#gbOverlay [data-gb="suppr"]');
+  assert.ok(premieres > 0 && premieres <= 40, `lignes du premier dessin : ${premieres}`);
+  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
+  assert.match(await page.textContent('#gbOverlay .fen-pied'), /^10000 référence\(s\) \(400 premières affichées\)\./);
+  assert.match(await page.textContent('[data-gb-onglet="fournitures"]'), /Fournitures \(10000\)/);
+
+  // A price typed in a row, then a search: the field is the same element,
+  // focused, and the base written with the typed price.
+  await page.fill('#gbOverlay tr[data-i="2"] [data-gb="pu"]', '77,5');
+  const champ = await page.$('#gbSearch');
+  await page.focus('#gbSearch');
+  await page.keyboard.type('seau');
+  await page.waitForFunction(() => /^3334 référence\(s\)/.test(document.querySelector('#gbOverlay .fen-pied').textContent));
+  assert.ok(await page.evaluate((c) => c === document.getElementById('gbSearch') && document.activeElement === c, champ));
+  assert.equal(await page.inputValue('#gbSearch'), 'seau');
+  const stockee = await page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_baseprix_v1')).fournitures[2].pu);
+  assert.equal(stockee, 77.5);
+  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
+  const codes = await page.$$eval('#gbOverlay .gb-code', (l) => l.map((e) => e.textContent));
+  assert.deepEqual(codes.slice(0, 3), ['F001', 'F004', 'F007']);
+  assert.equal(codes[399], 'F' + (3 * 399 + 1));
+  // Rows typed in while the pieces come: a search that narrows redraws.
+  await page.fill('#gbSearch', 'référence 9999 ');
+  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 1);
+
+  // A full tab takes no new reference; the bound is said.
+  await page.click('#gbNouvelle');
+  assert.equal(await attendreBoite(page, 1), 'Référence non ajoutée : cet onglet compte déjà 10\u202F000 références : 10\u202F000 au plus '
+    + '(par onglet de la base de prix ; au-delà, la base de prix ne répondrait plus à chaque frappe).');
+  assert.equal(page.boites.length, 1, 'aucune question posée');
+
+  // A base file beyond the bound is refused, the base unchanged.
+  await choisirFichier(page, '#gbImporter', 'BASE_PRIX_grande.json',
+    JSON.stringify({ name: 'Grande', basePrix: { ...base(3), mainOeuvre: references(REFERENCES + 1, 'P') } }));
+  assert.equal(await attendreBoite(page, 2), 'Base de prix non chargée : l\'onglet « Main d\'œuvre » de ce fichier compte 10\u202F001 '
+    + 'références : 10\u202F000 au plus (par onglet de la base de prix ; au-delà, la base de prix ne répondrait plus à chaque frappe).');
+  assert.match(await page.textContent('[data-gb-onglet="fournitures"]'), /Fournitures \(10000\)/);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('catalogue à la borne : liste par morceaux, article choisi sans perdre le défilement, modèle refusé', async () => {
+  const page = await pageAuxBornes();
+  // The stored articles and what the start-up merge adds (a lot new to the
+  // company).
+  const n = await page.evaluate(() => window.QUILVOR_APP.etat().catalog.length);
+  assert.ok(n >= ARTICLES);
+  const premieres = await ouvrirEtCompter(page, 'catalogue', '#cmOverlay [data-cm]');
+  assert.ok(premieres > 0 && premieres <= 60, `articles du premier dessin : ${premieres}`);
+  await page.waitForFunction((n) => document.querySelectorAll('#cmOverlay [data-cm]').length === n, n);
+  // The groups in the order in which their lots first occur.
+  const groupes = await page.$$eval('#cmOverlay .cm-groupe', (l) => l.map((e) => e.textContent.replace(/ \(\d+\)$/, '')));
+  assert.deepEqual(groupes.slice(0, LOTS.length), LOTS);
+
+  // An article far down the list: the list keeps its scrolling, the row is
+  // highlighted alone, the editor shows it.
+  const haut = await page.evaluate(() => {
+    const liste = document.querySelector('#cmOverlay .cm-liste');
+    liste.querySelector('[data-cm="3001"]').scrollIntoView({ block: 'center' });
+    return liste.scrollTop;
+  });
+  assert.ok(haut > 1000);
+  await page.evaluate(() => document.querySelector('#cmOverlay [data-cm="3001"]').click());
+  await page.waitForFunction(() => document.getElementById('cmTitre')?.value === 'Article 3001 beton');
+  assert.equal(await page.evaluate(() => document.querySelector('#cmOverlay .cm-liste').scrollTop), haut);
+  assert.deepEqual(await page.$$eval('#cmOverlay .cm-article.actif', (l) => l.map((e) => e.dataset.cm)), ['3001']);
+
+  // Search: the lot counts and the list follow, the field keeps the focus.
+  await page.focus('#cmSearch');
+  await page.keyboard.type('article 4');
+  // Article 4, 40–49, 400–499, 4000–4999.
+  await page.waitForFunction((n) => document.querySelector('#cmOverlay .cm-compte').textContent.startsWith(`1111 / ${n} article(s)`), n);
+  await page.waitForFunction(() => document.querySelectorAll('#cmOverlay [data-cm]').length === 1111);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cmSearch');
+  assert.match(await page.textContent('#cmLotFiltre option[value="tous"]'), /Tous les lots \(1111\)/);
+  // A row of the list, at every step, under its own lot's head.
+  assert.ok(await page.evaluate(() => [...document.querySelectorAll('#cmOverlay [data-cm]')].every((r) => {
+    let h = r.previousElementSibling;
+    while (h && !h.classList.contains('cm-groupe')) h = h.previousElementSibling;
+    const a = window.__catalogue ??= window.QUILVOR_APP.etat().catalog;
+    return h && h.textContent.startsWith(a[Number(r.dataset.cm)].lot + ' (');
+  })));
+
+  // A full catalogue takes no new article; a model file beyond the bound
+  // is refused, the catalogue unchanged.
+  await page.click('#cmNouveau');
+  assert.equal(await attendreBoite(page, 1), `Article non enregistré : le catalogue compte déjà ${groupe(n)} articles : 5\u202F000 au plus `
+    + '(le catalogue livré en compte un peu plus de 500 ; au-delà, sa fenêtre et l\'association des DCE ne répondraient plus).');
+  await choisirFichier(page, '#cmImporter', 'MODELE_PRIX_grand.json', JSON.stringify({ name: 'Trop', catalog: articles(ARTICLES + 1) }));
+  assert.equal(await attendreBoite(page, 2), 'Modèle non chargé : ce fichier compte 5\u202F001 articles : 5\u202F000 au plus '
+    + '(le catalogue livré en compte un peu plus de 500 ; au-delà, sa fenêtre et l\'association des DCE ne répondraient plus).');
+  assert.ok((await page.textContent('#cmOverlay .cm-compte')).includes(`/ ${n} article(s)`));
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte, ajout refusé puis accepté', async () => {
+  const page = await pageAuxBornes();
+  const premieres = await ouvrirEtCompter(page, 'fournisseurs', '#fourOverlay tr[data-ligne-fid]');
+  assert.ok(premieres > 0 && premieres <= 40, `lignes du premier dessin : ${premieres}`);
+  // Never the whole directory on the page; its end reached by scrolling.
+  await page.evaluate(() => { const w = document.getElementById('fourTableWrap'); w.scrollTop = w.scrollHeight; });
+  await page.waitForSelector('#fourOverlay tr[data-ligne-fid="id900999"]');
+  assert.ok(await page.$$eval('#fourOverlay tr[data-ligne-fid]', (l) => l.length) < 300);
+
+  // A full directory takes no more: the bound is said.
+  await page.selectOption('#fourChoiceSelect', '__custom__');
+  await page.click('#fourAjouter');
+  assert.equal(await attendreBoite(page, 1), 'Fournisseur non ajouté : le répertoire compte déjà 1\u202F000 fournisseurs : 1\u202F000 au plus '
+    + '(un bureau travaille avec quelques dizaines de fournisseurs ; au-delà, le répertoire ne répondrait plus).');
+  assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().fournisseurs.length), FOURNISSEURS);
+
+  // Search under a field that keeps the focus.
+  await page.focus('#fourSearch');
+  await page.keyboard.type('négoce 99');
+  await page.waitForFunction(() => document.querySelectorAll('#fourOverlay tr[data-ligne-fid]').length === 11);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'fourSearch');
+
+  // One deleted, one added: the new row, last of the whole directory, is
+  // drawn and its name field takes the focus.
+  await page.click('#fourOverlay [data-suppr="id900099"]');
+  await page.waitForFunction(() => document.querySelectorAll('#fourOverlay tr[data-ligne-fid]').length === 10);
+  await page.selectOption('#fourChoiceSelect', '__custom__');
+  await page.click('#fourAjouter');
+  await page.waitForFunction(() => document.activeElement?.dataset?.champ === 'nom');
+  const focus = await page.evaluate(() => {
+    const tr = document.activeElement.closest('tr');
+    return { dernier: tr.nextElementSibling.classList.contains('lv-espace'), recherche: document.getElementById('fourSearch').value,
+      id: tr.dataset.ligneFid, ids: window.QUILVOR_APP.etat().fournisseurs.map((f) => f.id) };
+  });
+  assert.equal(focus.recherche, '');
+  assert.equal(focus.id, focus.ids.at(-1));
+  assert.ok(focus.dernier);
+  assert.equal(focus.ids.length, FOURNISSEURS);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
