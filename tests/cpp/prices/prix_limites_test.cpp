@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "company/pays.h"
+#include "model/constantes.h"
 #include "model/limites.h"
 #include "model/nombres.h"
+#include "model/sous_detail.h"
 #include "model/texte.h"
 #include "prices/defauts.h"
 #include "prices/fenetre_sous_detail.h"
