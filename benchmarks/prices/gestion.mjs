@@ -73,8 +73,8 @@ const ETAPES = {
     ['effacement', 'recherche effacée → 400 lignes'],
     ['saisie', 'un prix tapé dans une ligne'],
     ['onglet', 'onglet « Matériel »'],
-    ['nouvelle', '« + Nouvelle référence »'],
     ['suppression', '× sur une référence'],
+    ['nouvelle', '« + Nouvelle référence »'],
     ['fermeture', 'fermeture (la base écrite)'],
   ],
   cm: [
@@ -83,8 +83,8 @@ const ETAPES = {
     ['effacement', 'recherche effacée → liste entière'],
     ['article', 'un article choisi dans la liste'],
     ['saisie', 'une quantité tapée dans son sous-détail'],
-    ['nouvel', '« + Nouvel article »'],
     ['suppression', '« Supprimer » l\'article'],
+    ['nouvel', '« + Nouvel article »'],
     ['fermeture', 'fermeture (le catalogue écrit)'],
   ],
   four: [
@@ -92,8 +92,8 @@ const ETAPES = {
     ['recherche', 'recherche « négoce 12 » frappée lettre à lettre'],
     ['effacement', 'recherche effacée → répertoire entier'],
     ['saisie', 'un champ d\'une fiche modifié'],
-    ['ajout', '« ＋ Ajouter » (nouveau fournisseur)'],
     ['suppression', '🗑 sur une fiche'],
+    ['ajout', '« ＋ Ajouter » (nouveau fournisseur)'],
     ['fermeture', 'fermeture'],
   ],
 };
@@ -258,7 +258,8 @@ if (process.argv[2] === '--mesurer') {
   const args = process.argv.slice(2);
   const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? Number(args.splice(i, 2)[1]) : defaut; };
   const references = option('--references', 10000);
-  const articles = option('--articles', 5000);
+  // With the 34 shipped articles the start-up merge adds: 4,994.
+  const articles = option('--articles', 4960);
   const fournisseurs = option('--fournisseurs', 1000);
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
