@@ -176,7 +176,7 @@ async function mesurer(moteur) {
       app.snapshotEnregistre(app.serializeStateTexte());
       const conteneur = document.getElementById('sectionsContainer');
       await new Promise((ok) => {
-        const image = () => (conteneur.childElementCount >= LOTS ? ok() : requestAnimationFrame(image));
+        const image = () => (conteneur.getElementsByClassName('section').length >= LOTS ? ok() : requestAnimationFrame(image));
         requestAnimationFrame(image);
       });
       const duree = performance.now() - t0;

@@ -157,7 +157,7 @@ if (process.argv[2] === '--mesurer') {
       // Every lot of the quote on the page (a load draws the first screen at
       // once and the other lots in the following tasks).
       const toutDessine = (n) => new Promise((ok) => {
-        const voir = () => (conteneur.childElementCount >= n ? setTimeout(ok, 0) : requestAnimationFrame(voir));
+        const voir = () => (conteneur.getElementsByClassName('section').length >= n ? setTimeout(ok, 0) : requestAnimationFrame(voir));
         voir();
       });
       // A build without loadFromText (before the text crossed as it came):
@@ -250,7 +250,7 @@ if (process.argv[2] === '--mesurer') {
       window.__charger = (texte) => new Promise((ok) => {
         if (typeof app.loadFromText === 'function') app.loadFromText(texte);
         else app.loadFromData(JSON.parse(texte));
-        const voir = () => (conteneur.childElementCount >= 1000 ? setTimeout(ok, 0) : requestAnimationFrame(voir));
+        const voir = () => (conteneur.getElementsByClassName('section').length >= 1000 ? setTimeout(ok, 0) : requestAnimationFrame(voir));
         voir();
       });
       const texte = window.__variantes[0];

@@ -79,6 +79,9 @@ async function mesurer(moteur) {
       const peinture = () => new Promise((ok) => requestAnimationFrame(() => tache(ok)));
       const repos = async () => { for (let i = 0; i < 5; i++) await peinture(); };
       const conteneur = document.getElementById('sectionsContainer');
+      // Every lot drawn (in groups of lots, or the container's children in
+      // an earlier build).
+      const lotsDessines = conteneur.getElementsByClassName('section');
       const recap = document.getElementById('recapSections');
       const r = {};
 
@@ -101,7 +104,7 @@ async function mesurer(moteur) {
           const t = performance.now();
           ecartMax = Math.max(ecartMax, t - avant);
           avant = t;
-          if (conteneur.childElementCount >= LOTS) tache(ok);
+          if (lotsDessines.length >= LOTS) tache(ok);
           else requestAnimationFrame(image);
         };
         requestAnimationFrame(image);

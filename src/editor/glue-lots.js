@@ -1,6 +1,7 @@
 // Glue of the editor's lots: lots far from the screen drawn without text
 // fields. It runs once, after Emscripten's module factory, and needs nothing
-// of the module: it watches the lots' container of the page.
+// of the module: it watches the lots' container of the page, whose children
+// are the groups that hold the lots (src/editor/rendu.h, kLotsParGroupe).
 (function () {
   'use strict';
   // WebKitGTK's own editing of a keystroke takes time that grows with the
@@ -110,6 +111,8 @@
       conteneur.style.setProperty('--qv-indication', indication !== getComputedStyle(essai).color ? indication : 'darkgray');
       essai.remove();
       const champs = conteneur.getElementsByTagName('input');
+      // Every lot of the page, in its group.
+      const lotsDuConteneur = conteneur.getElementsByClassName('section');
       const enVeille = conteneur.getElementsByTagName('qv-champ');
       let etaitGrand = false;
       // The recap holds a row per lot, and a keystroke rewrites one or two
@@ -142,8 +145,7 @@
         if (grand && !etaitGrand) {
           // The quote has just grown past the threshold (its lots drawn a
           // few at a time): every lot is reported again.
-          for (const lot of conteneur.children) {
-            if (!lot.classList.contains('section')) continue;
+          for (const lot of lotsDuConteneur) {
             observateur.unobserve(lot);
             observateur.observe(lot);
           }
@@ -157,19 +159,28 @@
           else if (!lot.contains(document.activeElement)) veilleLots.endormir(lot);
         }
       }, { rootMargin: MARGE_VEILLE });
+      // The lots that come and go: a group with its lots, a lot in its group
+      // (each group's list of children watched, not every change inside
+      // the lots).
+      let arrivees;
       const suivre = (n, oui) => {
-        if (n.nodeType === 1 && n.classList.contains('section')) {
+        if (n.nodeType !== 1) return;
+        if (n.classList.contains('groupe-lots')) {
+          if (oui) arrivees.observe(n, { childList: true });
+          for (const lot of n.children) suivre(lot, oui);
+        } else if (n.classList.contains('section')) {
           if (oui) observateur.observe(n);
           else observateur.unobserve(n);
         }
       };
-      for (const n of conteneur.children) suivre(n, true);
-      new MutationObserver((changements) => {
+      arrivees = new MutationObserver((changements) => {
         for (const c of changements) {
           c.removedNodes.forEach((n) => suivre(n, false));
           c.addedNodes.forEach((n) => suivre(n, true));
         }
-      }).observe(conteneur, { childList: true });
+      });
+      arrivees.observe(conteneur, { childList: true });
+      for (const n of conteneur.children) suivre(n, true);
       // Find in page reveals a hidden lot. WebKitGTK 2.50 neither removes the
       // attribute nor scrolls to the text found there: the lot is shown at
       // once and, unless the engine brought it on screen by the next frame,
@@ -183,12 +194,19 @@
           if (lot.isConnected && (b.bottom <= 0 || b.top >= innerHeight)) lot.scrollIntoView({ block: 'center' });
         });
       });
-      // Focus entering a lot: it and the lots on either side hold fields.
+      // Focus entering a lot: it and the lots on either side hold fields,
+      // the next lot being perhaps the first of the next group.
       conteneur.addEventListener('focusin', (e) => {
         const lot = e.target.closest && e.target.closest('.section');
         if (!lot) return;
         const voisin = (el, sens) => {
           for (let x = el[sens]; x; x = x[sens]) if (x.classList.contains('section')) return x;
+          const bord = sens === 'previousElementSibling' ? 'lastElementChild' : 'firstElementChild';
+          const groupe = el.parentElement;
+          if (!groupe || !groupe.classList.contains('groupe-lots')) return null;
+          for (let g = groupe[sens]; g; g = g[sens]) {
+            for (let x = g[bord]; x; x = x[sens]) if (x.classList.contains('section')) return x;
+          }
           return null;
         };
         for (const l of [lot, voisin(lot, 'previousElementSibling'), voisin(lot, 'nextElementSibling')]) {

@@ -429,16 +429,56 @@ std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticle
   return h;
 }
 
-std::string sectionsHTML(const State& s) {
-  return sectionsHTML(s, 0, s.sections.size(), numerosLignesDevis(s));
+const std::string& ouvertureGroupeLots() {
+  static const std::string h = [] {
+    std::string o;
+    b::ouvrir(o, "div", {{"class", "groupe-lots"}});
+    return o;
+  }();
+  return h;
 }
 
-std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
+const std::string& fermetureGroupeLots() {
+  static const std::string h = [] {
+    std::string f;
+    b::fermer(f, "div");
+    return f;
+  }();
+  return h;
+}
+
+std::string& GroupesDeLots::lotSuivant() {
+  if (rang_++ % kLotsParGroupe == 0) {
+    if (ouvert_) m_.groupes += fermetureGroupeLots();
+    m_.groupes += ouvertureGroupeLots();
+    ouvert_ = true;
+  }
+  return ouvert_ ? m_.groupes : m_.suite;
+}
+
+MorceauLots GroupesDeLots::fin() {
+  if (ouvert_) m_.groupes += fermetureGroupeLots();
+  ouvert_ = false;
+  return std::move(m_);
+}
+
+std::size_t rangLot(const State& s, std::size_t index) {
+  const auto& lots = s.sections.items();
+  std::size_t rang = 0;
+  for (std::size_t i = 0; i < std::min(index, lots.size()); ++i) rang += lots[i].isObject() ? 1 : 0;
+  return rang;
+}
+
+std::string sectionsHTML(const State& s) {
+  return sectionsHTML(s, 0, s.sections.size(), numerosLignesDevis(s)).groupes;
+}
+
+MorceauLots sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
                          FormeChamps forme) {
   const bool groupes = multiBlocsActifs(s);
   const auto& lots = s.sections.items();
   fin = std::min(fin, lots.size());
-  std::string h;
+  GroupesDeLots g(rangLot(s, debut));
   // The building heads go where the building changes, as from the first lot.
   bool premier = true;
   std::string blocPrecedent;
@@ -450,6 +490,7 @@ std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, con
   for (std::size_t i = debut; i < fin; ++i) {
     const json::Value& sec = lots[i];
     if (!sec.isObject()) continue;
+    std::string& h = g.lotSuivant();
     const std::string bloc = champTexte(sec["blocId"]);
     if (groupes && (premier || bloc != blocPrecedent)) {
       if (const json::Value* bl = trouverBloc(s, bloc)) ecrireTeteBloc(h, *bl);
@@ -458,7 +499,7 @@ std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, con
     blocPrecedent = bloc;
     ecrireLot(h, s, sec, numeros, forme);
   }
-  return h;
+  return g.fin();
 }
 
 namespace {

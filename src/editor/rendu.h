@@ -31,12 +31,56 @@ enum class FormeChamps { Champs, Legers };
 // column; "" for a text the column holds at full size.
 std::string styleTotalLigne(const std::string& texte);
 
+// The lots on the page stand in groups of kLotsParGroupe, in the quote's
+// order (the last group holds the rest), each group laid out apart from the
+// others (the page's style sheet, .groupe-lots). A keystroke in a lot then
+// lays out again its own group's lots and the list of groups, where a single
+// list of lots would be walked whole: 2,000 boxes at the bound of lots, tens
+// of milliseconds of every keystroke. 50: at that bound, 40 groups of 50
+// lots, both lists short; much smaller groups lengthen the list of groups
+// again, much larger ones the group's own.
+constexpr std::size_t kLotsParGroupe = 50;
+// The markup that opens a group, and the one that closes it.
+const std::string& ouvertureGroupeLots();
+const std::string& fermetureGroupeLots();
+
+// A piece of the lots' markup as it follows the lots drawn before it.
+struct MorceauLots {
+  // The lots that complete the last group drawn (empty when the piece
+  // starts a group): they go at that group's end.
+  std::string suite;
+  // The groups that follow, whole, the last one perhaps begun only (the next
+  // piece's `suite` completes it): they go after the groups drawn.
+  std::string groupes;
+};
+
+// Each lot's markup put in its group as it comes, from the lot of rank
+// `premier` among the quote's lots on.
+class GroupesDeLots {
+ public:
+  explicit GroupesDeLots(std::size_t premier) : rang_(premier) {}
+  // Where the next lot's markup is written (its building's head before it,
+  // when it has one).
+  std::string& lotSuivant();
+  MorceauLots fin();
+
+ private:
+  std::size_t rang_;
+  bool ouvert_ = false;
+  MorceauLots m_;
+};
+
+// The rank among the quote's lots of the one at this index of the sections
+// (an entry that is not a lot is not drawn).
+std::size_t rangLot(const State& s, std::size_t index);
+
 // The whole content of sectionsContainer. Does not change the state: the
 // caller makes the buildings valid first when they are on.
 std::string sectionsHTML(const State& s);
 // The lots at positions [debut, fin) as they follow those before them in
-// that content (drawn piece by piece, the pieces put end to end make it).
-std::string sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
+// that content (drawn piece by piece, each piece's `suite` put at the end of
+// the last group and its groups after them make it).
+MorceauLots sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
                          FormeChamps forme = FormeChamps::Champs);
 // One lot (head, rename band, body) with the article numbers of the quote.
 std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticles& numeros,

@@ -331,14 +331,17 @@
 
   // A full drawing of the lots keeps each lot whose markup is the one it was
   // drawn from and whose fields nobody has changed since; the module decides,
-  // these walk the lots' elements in one call each.
+  // these walk the lots' elements in one call each. The lots stand in groups,
+  // the container's children (src/editor/rendu.h, kLotsParGroupe); a
+  // position is a lot's among every lot of the container.
+  const lotsDe = (conteneur) => conteneur.querySelectorAll(':scope > .groupe-lots > .section');
   const lotsDessines = {
-    // For each element of the container: the key it was drawn with, or ""
-    // when it was written otherwise; joined by line feeds.
+    // For each lot: the key it was drawn with, or "" when it was written
+    // otherwise; joined by line feeds.
     cles(conteneur) {
-      return Array.from(conteneur.children, (el) => (typeof el.__qvCle === 'string' ? el.__qvCle : '')).join('\n');
+      return Array.from(lotsDe(conteneur), (el) => (typeof el.__qvCle === 'string' ? el.__qvCle : '')).join('\n');
     },
-    // Among the elements at these positions, those with a field that differs
+    // Among the lots at these positions, those with a field that differs
     // from their markup (typed into, or set by a script).
     touches(conteneur, positions) {
       const modifie = (c) => {
@@ -351,34 +354,47 @@
         if (c.tagName === 'QV-CHAMP') return c.textContent !== (c.getAttribute('value') ?? '');
         return c.value !== c.defaultValue;
       };
-      const enfants = conteneur.children;
-      return positions.filter((i) => Array.prototype.some.call(enfants[i].querySelectorAll('input, textarea, select, qv-champ'), modifie));
+      const lots = lotsDe(conteneur);
+      return positions.filter((i) => Array.prototype.some.call(lots[i].querySelectorAll('input, textarea, select, qv-champ'), modifie));
     },
-    // The lot identifier of each element (data-sec), joined by line feeds.
+    // The lot identifier of each lot (data-sec), joined by line feeds.
     ids(conteneur) {
-      return Array.from(conteneur.children, (el) => el.getAttribute('data-sec') || '').join('\n');
+      return Array.from(lotsDe(conteneur), (el) => el.getAttribute('data-sec') || '').join('\n');
     },
-    // For each element of the container: "1" when it holds light fields
-    // (a lot far from the screen), "0" otherwise.
+    // For each lot: "1" when it holds light fields (far from the screen),
+    // "0" otherwise.
     legers(conteneur) {
-      return Array.from(conteneur.children, (el) => (el.querySelector('qv-champ') ? '1' : '0')).join('');
+      return Array.from(lotsDe(conteneur), (el) => (el.querySelector('qv-champ') ? '1' : '0')).join('');
     },
     // Whether positions listed are 0, 1, 2... (every lot, in order).
     enOrdre: (i, k) => i === k,
     // After the container's content was written whole.
     marquer(conteneur, cles) {
-      Array.from(conteneur.children).forEach((el, i) => { el.__qvCle = cles[i]; });
+      lotsDe(conteneur).forEach((el, i) => { el.__qvCle = cles[i]; });
     },
-    // The lots at these positions written anew.
+    // The lots at these positions written anew, each in its place in its
+    // group.
     remplacer(conteneur, positions, morceaux, cles) {
-      const enfants = Array.from(conteneur.children);
+      const lots = lotsDe(conteneur);
       positions.forEach((i, k) => {
         const modele = document.createElement('template');
         modele.innerHTML = morceaux[k];
         const nouveau = modele.content.firstElementChild;
-        enfants[i].replaceWith(modele.content);
+        lots[i].replaceWith(modele.content);
         if (nouveau) nouveau.__qvCle = cles[k];
       });
+    },
+    // Lots drawn after those on the page: `suite` at the end of the last
+    // group, then the next groups; the last lots given these keys (none
+    // when the lots were drawn without keys).
+    ajouter(conteneur, suite, groupes, cles) {
+      if (suite) conteneur.lastElementChild.insertAdjacentHTML('beforeend', suite);
+      if (groupes) conteneur.insertAdjacentHTML('beforeend', groupes);
+      let lot = conteneur.lastElementChild && conteneur.lastElementChild.lastElementChild;
+      for (let k = cles.length - 1; k >= 0 && lot; k--) {
+        lot.__qvCle = cles[k];
+        lot = lot.previousElementSibling || (lot.parentElement.previousElementSibling && lot.parentElement.previousElementSibling.lastElementChild);
+      }
     },
   };
 

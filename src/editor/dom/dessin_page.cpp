@@ -39,10 +39,6 @@ void annulerDessinDiffere() {
   dessinDiffere = 0;
 }
 
-// Lots drawn per piece of a full drawing: small enough that a piece's markup
-// weighs little in the module's memory, large enough that the pieces are few.
-constexpr std::size_t kLotsParMorceau = 32;
-
 // The key of a lot's markup: its length and a 64-bit hash of its bytes,
 // eight at a time. In a large quote (lotsLegers), the key is that of the
 // lot's light markup, the form most of its lots are drawn in, and that of
@@ -80,18 +76,27 @@ bool lotsLegers(const State& s) {
   return champs > seuil;
 }
 
-// Every lot written anew, a few lots at a time into a list joined by the
-// page: the module never holds the markup of a whole large quote. In a
-// large quote, the lots after the first piece are drawn light.
+// Every lot written anew, a group of lots at a time into a list joined by
+// the page: the module never holds the markup of a whole large quote. In a
+// large quote, the lots after the first group are drawn light.
 void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
   const std::size_t n = s.sections.size();
   const bool legers = lotsLegers(s);
   val morceaux = val::array();
-  for (std::size_t i = 0; i < n; i += kLotsParMorceau) {
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    for (std::size_t lots = 0; j < n && lots < kLotsParGroupe; ++j) lots += s.sections[j].isObject() ? 1 : 0;
     const FormeChamps forme = legers && i > 0 ? FormeChamps::Legers : FormeChamps::Champs;
-    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, std::min(n, i + kLotsParMorceau), numeros, forme)));
+    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, j, numeros, forme).groupes));
+    i = j;
   }
   d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+}
+
+// The last lot on the page (in the last group), or null.
+val dernierLotDessine(const val& conteneur) {
+  val groupe = conteneur["lastElementChild"];
+  return absent(groupe) ? groupe : groupe["lastElementChild"];
 }
 
 // Lines of the text given by the page, one per lot element.
@@ -187,7 +192,7 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
   // The lots on the page must be the `debut` first ones; if anything else
   // happened to them meanwhile, the whole is drawn now.
   if (debut > 0) {
-    val dernier = conteneur["lastElementChild"];
+    val dernier = dernierLotDessine(conteneur);
     if (debut > n || absent(dernier) || d::attribut(dernier, "data-sec") != champTexte(s.sections[debut - 1]["id"])) {
       renderSections();
       return;
@@ -203,28 +208,31 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
   const bool grand = lotsLegers(s);
   const FormeChamps forme = debut > 0 && grand ? FormeChamps::Legers : FormeChamps::Champs;
   const FormeChamps formeCle = grand ? FormeChamps::Legers : FormeChamps::Champs;
+  // The lots that complete the last group drawn, then the next groups.
+  val lots = val::module_property("lotsDessines");
   if (multiBlocsActifs(s)) {
-    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), sectionsHTML(s, debut, fin, numeros, forme));
+    const MorceauLots m = sectionsHTML(s, debut, fin, numeros, forme);
+    lots.call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), val::array());
   } else {
     // One element per lot, each given the key of its markup as a full
     // drawing gives it, so that the next full drawing keeps those
     // unchanged; the task ends early past its share of markup.
-    std::string h;
-    std::vector<std::string> cles;
+    GroupesDeLots groupes(rangLot(s, debut));
+    val cles = val::array();
+    std::size_t octets = 0;
     lignes = 0;
     for (std::size_t i = debut; i < fin; ++i) {
       const json::Value& sec = s.sections[i];
       if (!sec.isObject()) continue;
       const std::string m = lotHTML(s, sec, numeros, forme);
-      cles.push_back(cleMarkup(forme == formeCle ? m : lotHTML(s, sec, numeros, formeCle)));
-      h += m;
+      cles.call<void>("push", cleMarkup(forme == formeCle ? m : lotHTML(s, sec, numeros, formeCle)));
+      groupes.lotSuivant() += m;
+      octets += m.size();
       lignes += 1 + (sec["lignes"].isArray() ? sec["lignes"].size() : 0);
-      if (h.size() >= OCTETS_TACHE_MAX) fin = i + 1;
+      if (octets >= OCTETS_TACHE_MAX) fin = i + 1;
     }
-    conteneur.call<void>("insertAdjacentHTML", std::string("beforeend"), h);
-    val enfants = conteneur["children"];
-    const std::size_t total = enfants["length"].as<std::size_t>();
-    for (std::size_t k = 0; k < cles.size() && k < total; ++k) enfants[total - cles.size() + k].set("__qvCle", cles[k]);
+    const MorceauLots m = groupes.fin();
+    lots.call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), cles);
   }
   if (fin < n) {
     const std::size_t suivantes = lignesTacheSuivante(lignes, emscripten_get_now() - debutTache);
@@ -264,11 +272,13 @@ void preparerDessinProgressif(State& s, bool recapEnsuite = false) {
 bool memesLotsAffiches(const State& s) {
   val conteneur = d::el("sectionsContainer");
   if (!d::existe(conteneur) || !s.sections.isArray() || multiBlocsActifs(s)) return false;
-  if (conteneur["childElementCount"].as<std::size_t>() != s.sections.size()) return false;
   std::string ids;
-  for (std::size_t i = 0; i < s.sections.size(); ++i) {
-    if (i) ids += '\n';
-    ids += champTexte(s.sections[i]["id"]);
+  bool premier = true;
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject()) continue;
+    if (!premier) ids += '\n';
+    premier = false;
+    ids += champTexte(sec["id"]);
   }
   return d::texteCpp(val::module_property("lotsDessines").call<val>("ids", conteneur)) == ids;
 }
@@ -352,12 +362,20 @@ void renderSections() {
     }
   }
   if (gardes == 0) {
-    // Nothing to keep: the whole content at once, in the quote's order.
-    if (!positions.call<val>("every", lots["enOrdre"]).as<bool>()) {
-      morceaux = val::array();
-      for (const json::Value* sec : parPlace) morceaux.call<void>("push", d::texteJs(lotHTML(s, *sec, numeros, forme(*sec))));
+    // Nothing to keep: the whole content at once, in the quote's order, the
+    // lots in their groups.
+    const bool enOrdre = positions.call<val>("every", lots["enOrdre"]).as<bool>();
+    val tout = val::array();
+    const val ouverture = d::texteJs(ouvertureGroupeLots()), fermeture = d::texteJs(fermetureGroupeLots());
+    for (std::size_t k = 0; k < parPlace.size(); ++k) {
+      if (k % kLotsParGroupe == 0) {
+        if (k > 0) tout.call<void>("push", fermeture);
+        tout.call<void>("push", ouverture);
+      }
+      tout.call<void>("push", enOrdre ? morceaux[k] : d::texteJs(lotHTML(s, *parPlace[k], numeros, forme(*parPlace[k]))));
     }
-    d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+    if (!parPlace.empty()) tout.call<void>("push", fermeture);
+    d::html("sectionsContainer", tout.call<val>("join", std::string()));
     lots.call<void>("marquer", conteneur, toutes);
   } else if (gardes < nLots) {
     lots.call<void>("remplacer", conteneur, positions, morceaux, cles);

@@ -46,15 +46,15 @@ test('chargement depuis le texte : le même devis que depuis le document, premie
     app.snapshotEnregistre(null);
     app.marquerEnregistre('Devis enregistré');
     r.etatEnregistre = app.snapshot() === depuisDocument;
-    r.lotsTout = conteneur.childElementCount;
+    r.lotsTout = conteneur.getElementsByClassName('section').length;
     r.objet = document.getElementById('objet').value;
     r.adresse = app.serializeState().clientAdresse === doc.clientAdresse;
     r.paires = app.serializeState().adresseChantier === doc.adresseChantier;
     r.totalTTC = document.getElementById('totalTTC').textContent;
     // Every lot after a few frames, then exactly what a full drawing shows.
     const fin = Date.now() + 20000;
-    while (conteneur.childElementCount < 120 && Date.now() < fin) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
-    r.lotsEnsuite = conteneur.childElementCount;
+    while (conteneur.getElementsByClassName('section').length < 120 && Date.now() < fin) await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+    r.lotsEnsuite = conteneur.getElementsByClassName('section').length;
     // Lots far from the screen hold their fields as <qv-champ> text, their
     // buttons as <qv-bouton>, and are hidden until found: each read back as
     // the field or button it stands for, each lot as drawn.

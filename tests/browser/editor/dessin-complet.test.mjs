@@ -67,7 +67,7 @@ test('dessin complet : lots inchangés gardés, les autres refaits, comme un des
     const doc3 = app.serializeState();
     doc3.sections.splice(0, 1);
     app.loadFromData(doc3);
-    r.lotsApresRetrait = Array.from(conteneur.children, (el) => el.dataset.sec);
+    r.lotsApresRetrait = Array.from(conteneur.querySelectorAll('.section'), (el) => el.dataset.sec);
     return r;
   });
   assert.deepEqual(r, {

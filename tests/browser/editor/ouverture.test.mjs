@@ -21,6 +21,8 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
   const r = await page.evaluate(async ({ LOTS, LIGNES }) => {
     const app = window.QUILVOR_APP;
     const conteneur = document.getElementById('sectionsContainer');
+    // Every lot drawn, in its group.
+    const lotsDessines = conteneur.getElementsByClassName('section');
     const recap = document.getElementById('recapSections');
     const doc = app.serializeState();
     doc.sections = Array.from({ length: LOTS }, (_, s) => ({
@@ -33,19 +35,19 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
     const r = {};
     app.loadFromText(JSON.stringify(doc));
     // The first screen, in the same task.
-    r.lotsPremierEcran = conteneur.childElementCount;
+    r.lotsPremierEcran = lotsDessines.length;
     r.rangsPremierEcran = recap.childElementCount;
     r.totalPremierEcran = document.getElementById('totalHT').textContent;
     // A keystroke in the first lot while the others are still to come.
     await image();
-    r.lotsALaSaisie = conteneur.childElementCount;
+    r.lotsALaSaisie = lotsDessines.length;
     const champ = conteneur.querySelector('[data-field="quantite"][data-line="l0_0"]');
     champ.focus();
     champ.value = '7';
     champ.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: '7' }));
     // Every lot and the recap drawn (a long recap's rows in groups).
     const rangs = () => recap.querySelectorAll('.recap-row');
-    while (conteneur.childElementCount < LOTS || rangs().length < LOTS) await image();
+    while (lotsDessines.length < LOTS || rangs().length < LOTS) await image();
     await image();
     r.champ = [document.activeElement === champ, champ.isConnected, champ.value];
     r.quantite = app.serializeState().sections[0].lignes[0].quantite;
@@ -54,7 +56,7 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
     r.rangDernier = rangs()[LOTS - 1].textContent;
     r.totalFin = document.getElementById('totalHT').textContent;
     // Light lots: their fields and buttons as text of the same boxes.
-    const lots = [...conteneur.children];
+    const lots = [...lotsDessines];
     const legers = lots.filter((l) => l.querySelector('qv-champ'));
     r.legers = legers.length;
     r.boutonsLegers = [...new Set(legers.map((l) => `${l.querySelectorAll('button').length} ${l.querySelectorAll('qv-bouton').length} ${l.querySelectorAll('input').length}`))];
@@ -63,7 +65,7 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
     // (its field differs from its markup).
     lots.forEach((l) => { l.__essai = true; });
     app.renderAll();
-    r.refaits = [...conteneur.children].filter((l) => !l.__essai).map((l) => l.dataset.sec);
+    r.refaits = [...lotsDessines].filter((l) => !l.__essai).map((l) => l.dataset.sec);
     return r;
   }, { LOTS, LIGNES });
   assert.ok(r.lotsPremierEcran >= 1 && r.lotsPremierEcran < 10, String(r.lotsPremierEcran));
@@ -86,9 +88,9 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
   assert.deepEqual(r.refaits, ['lot0']);
 
   // The last lot brought on screen: it wakes, and its buttons act.
-  await page.evaluate(() => document.querySelector('#sectionsContainer > .section:last-child').scrollIntoView());
-  await page.waitForFunction(() => !document.querySelector('#sectionsContainer > .section:last-child qv-bouton'));
-  await page.click('#sectionsContainer > .section:last-child [data-action="removeLine"][data-line="l299_19"]');
+  await page.evaluate(() => document.querySelector('#sectionsContainer .section[data-sec="lot299"]').scrollIntoView());
+  await page.waitForFunction(() => !document.querySelector('#sectionsContainer .section[data-sec="lot299"] qv-bouton'));
+  await page.click('#sectionsContainer .section[data-sec="lot299"] [data-action="removeLine"][data-line="l299_19"]');
   await page.waitForFunction(() => window.QUILVOR_APP.serializeState().sections[299].lignes.length === 19);
   assert.match(await page.evaluate(() => [...document.querySelectorAll('#recapSections .recap-row')].at(-1).lastElementChild.textContent), /^380,00\s€$/);
   assert.deepEqual(page.erreurs, []);
@@ -112,7 +114,7 @@ test('récapitulatif d’un grand devis : rangs par groupes, dessinés près de 
     window.QUILVOR_APP.loadFromText(JSON.stringify(doc));
   }, { LOTS, LIGNES });
   await page.waitForFunction((n) => document.querySelectorAll('#recapSections .recap-row').length === n
-    && document.getElementById('sectionsContainer').childElementCount === n, LOTS);
+    && document.querySelectorAll('#sectionsContainer .section').length === n, LOTS);
   // Each group: whether its rows are laid out, its height, its estimate.
   const groupes = () => page.$$eval('#recapSections > *', (l) => l.map((g) => ({
     forme: `${g.className} ${g.childElementCount}`,
@@ -172,7 +174,7 @@ test('récapitulatif de 2 000 lots : dessiné quelques groupes à la fois, la sa
     champ.value = '3';
     champ.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: '3' }));
     const rangs = () => recap.querySelectorAll('.recap-row');
-    while (conteneur.childElementCount < LOTS_MAX || rangs().length < LOTS_MAX) await image();
+    while (conteneur.getElementsByClassName('section').length < LOTS_MAX || rangs().length < LOTS_MAX) await image();
     await image();
     return {
       ajouts, groupesALaSaisie,

@@ -40,7 +40,7 @@ const surveillerChampsLoin = (page, premierLoin) => page.evaluate((premierLoin) 
   const conteneur = document.getElementById('sectionsContainer');
   const loin = (n) => {
     const lot = n.closest && n.closest('.section');
-    return lot && Array.prototype.indexOf.call(conteneur.children, lot) >= premierLoin;
+    return lot && Array.prototype.indexOf.call(conteneur.getElementsByClassName('section'), lot) >= premierLoin;
   };
   window.__champsLoin = [];
   new MutationObserver((changements) => {
@@ -123,7 +123,7 @@ test('lots loin de l’écran dessinés légers d’emblée, au chargement comme
     window.QUILVOR_APP.renderAll();
   });
   // A far lot's light rate field shows it, as its attribute and its text.
-  assert.deepEqual(await page.$eval('#sectionsContainer .section:nth-child(79) .sec-tva', (c) => [c.tagName, c.getAttribute('value'), c.textContent]),
+  assert.deepEqual(await page.$eval('#sectionsContainer .section[data-sec="lot78"] .sec-tva', (c) => [c.tagName, c.getAttribute('value'), c.textContent]),
     ['QV-CHAMP', '5,5', '5,5']);
   await images(page);
   const rafraichis = await page.$$eval('#sectionsContainer .section', (l) => l.filter((x) => !x.__essai).length);

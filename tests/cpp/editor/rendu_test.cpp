@@ -37,6 +37,21 @@ json::Value lot(const char* id, double numero, const char* titre, std::vector<js
 
 using qvtest::compte;
 
+// Pieces of the lots' markup put together as the page puts them: each
+// piece's `suite` at the end of the last group (before its closing tag),
+// its groups after.
+std::string assembler(std::initializer_list<MorceauLots> morceaux) {
+  std::string h;
+  for (const MorceauLots& m : morceaux) {
+    if (!m.suite.empty()) {
+      EXPECT_GE(h.size(), fermetureGroupeLots().size());
+      h.insert(h.size() - fermetureGroupeLots().size(), m.suite);
+    }
+    h += m.groupes;
+  }
+  return h;
+}
+
 State devisDeuxLots() {
   State s;
   s.tvaRate = 10;
@@ -162,9 +177,63 @@ TEST(RenduLots, BatimentsEtRecap) {
   const std::string entier = sectionsHTML(s);
   const NumerosArticles numeros = numerosLignesDevis(s);
   for (std::size_t coupe = 0; coupe <= 3; ++coupe) {
-    EXPECT_EQ(sectionsHTML(s, 0, coupe, numeros) + sectionsHTML(s, coupe, 3, numeros), entier) << coupe;
+    EXPECT_EQ(assembler({sectionsHTML(s, 0, coupe, numeros), sectionsHTML(s, coupe, 3, numeros)}), entier) << coupe;
   }
-  EXPECT_EQ(sectionsHTML(s, 0, 1, numeros) + sectionsHTML(s, 1, 2, numeros) + sectionsHTML(s, 2, 9, numeros), entier);
+  EXPECT_EQ(assembler({sectionsHTML(s, 0, 1, numeros), sectionsHTML(s, 1, 2, numeros), sectionsHTML(s, 2, 9, numeros)}), entier);
+}
+
+// The lots in groups of kLotsParGroupe by their rank among the quote's lots
+// (an entry that is not a lot takes no place), building heads in the group
+// of the lot they head; pieces cut anywhere, the first one past the end of
+// a group, make the same groups.
+TEST(RenduLots, GroupesDeLots) {
+  State s;
+  s.sections = json::Value::array();
+  const std::size_t n = 2 * kLotsParGroupe + 20;
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < n; ++i) {
+    ids.push_back("s" + std::to_string(i));
+    const std::string l = "l" + std::to_string(i);
+    s.sections.push(lot(ids.back().c_str(), static_cast<double>(i + 1), "Lot", {ligne(l.c_str(), "Mur", "1", "1")}));
+    if (i == 3) s.sections.push(json::Value(7.0));
+  }
+  s.multiBlocs = true;
+  nouveauBloc(s);
+  assurerBlocsValides(s);
+  const std::string b2 = nouveauBloc(s);
+  // Building B from the first lot of the second group on.
+  for (std::size_t i = kLotsParGroupe + 1; i < s.sections.size(); ++i) s.sections.items()[i].set("blocId", b2);
+
+  const std::string entier = sectionsHTML(s);
+  // Each group's lots and heads, in order, read back from the markup.
+  std::vector<std::vector<std::string>> groupes;
+  const std::regex element("<div class=\"(groupe-lots|bloc-head|section)\"(?: data-sec=\"([^\"]*)\")?");
+  for (auto it = std::sregex_iterator(entier.begin(), entier.end(), element); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1] == "groupe-lots") groupes.emplace_back();
+    else if (!groupes.empty()) groupes.back().push_back((*it)[1] == "bloc-head" ? "tête" : std::string((*it)[2]));
+  }
+  ASSERT_EQ(groupes.size(), 3u);
+  std::vector<std::string> premier = {"tête"}, deuxieme = {"tête"}, troisieme;
+  premier.insert(premier.end(), ids.begin(), ids.begin() + kLotsParGroupe);
+  deuxieme.insert(deuxieme.end(), ids.begin() + kLotsParGroupe, ids.begin() + 2 * kLotsParGroupe);
+  troisieme.assign(ids.begin() + 2 * kLotsParGroupe, ids.end());
+  EXPECT_EQ(groupes[0], premier);
+  EXPECT_EQ(groupes[1], deuxieme);
+  EXPECT_EQ(groupes[2], troisieme);
+  EXPECT_EQ(compte(entier, "<div class=\"groupe-lots\">"), 3u);
+
+  // Cut at indexes of the sections (the entry that is not a lot at 4).
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  EXPECT_EQ(rangLot(s, 5), 4u);
+  EXPECT_EQ(rangLot(s, kLotsParGroupe + 1), kLotsParGroupe);
+  for (const auto& [a, b] : std::vector<std::pair<std::size_t, std::size_t>>{{37, 90}, {4, 5}, {51, 52}, {50, 51}, {1, 119}}) {
+    EXPECT_EQ(assembler({sectionsHTML(s, 0, a, numeros), sectionsHTML(s, a, b, numeros), sectionsHTML(s, b, n + 1, numeros)}),
+              entier)
+        << a << " " << b;
+  }
+  // A piece that starts a group has nothing to put in the group before.
+  EXPECT_EQ(sectionsHTML(s, kLotsParGroupe + 1, n + 1, numeros).suite, "");
+  EXPECT_NE(sectionsHTML(s, kLotsParGroupe, n + 1, numeros).suite, "");
 }
 
 // A far lot drawn light: each text field, the rate with its list of
@@ -226,8 +295,8 @@ TEST(RenduLots, FormeLegere) {
   const std::string legersEnBoutons = std::regex_replace(std::regex_replace(legers, leger, "#"), std::regex("(</?)qv-bouton"), "$1button");
   EXPECT_EQ(legersEnBoutons, std::regex_replace(champs, std::regex("<input[^>]*>"), "#"));
   // Drawn piece by piece, the light form follows the same cuts.
-  EXPECT_EQ(sectionsHTML(s, 0, 1, numeros, FormeChamps::Legers) + sectionsHTML(s, 1, 2, numeros, FormeChamps::Legers),
-            sectionsHTML(s, 0, 2, numeros, FormeChamps::Legers));
+  EXPECT_EQ(assembler({sectionsHTML(s, 0, 1, numeros, FormeChamps::Legers), sectionsHTML(s, 1, 2, numeros, FormeChamps::Legers)}),
+            sectionsHTML(s, 0, 2, numeros, FormeChamps::Legers).groupes);
 }
 
 TEST(RenduTotaux, DetailParTauxEtEcheancier) {
