@@ -46,21 +46,7 @@ void trierParMontant(std::vector<T>& v, F montant) {
   std::stable_sort(v.begin(), v.end(), [&](const T& a, const T& b) { return montant(a) > montant(b); });
 }
 
-// Articles of one list merged by key, in the order first met.
-class Fusion {
- public:
-  LigneBesoin& article(const std::string& cle, bool& nouveau) {
-    auto [it, ajoute] = index_.emplace(cle, lignes_.size());
-    nouveau = ajoute;
-    if (ajoute) lignes_.emplace_back();
-    return lignes_[it->second];
-  }
-  std::vector<LigneBesoin> liste() && { return std::move(lignes_); }
-
- private:
-  std::unordered_map<std::string, std::size_t> index_;
-  std::vector<LigneBesoin> lignes_;
-};
+using Fusion = FusionArticles;
 
 double ouUn(double v) { return v == 0 ? 1 : v; }
 
@@ -77,6 +63,18 @@ std::optional<std::string> blocIdDe(const Value& sec) {
 }
 
 }  // namespace
+
+LigneBesoin& FusionArticles::article(const std::string& cle, bool& nouveau) {
+  auto [it, ajoute] = index_.emplace(cle, lignes_.size());
+  nouveau = ajoute;
+  if (ajoute) lignes_.emplace_back();
+  return lignes_[it->second];
+}
+
+std::vector<LigneBesoin> FusionArticles::liste() && {
+  index_.clear();
+  return std::move(lignes_);
+}
 
 std::string cleArticle(std::string_view code, std::string_view designation, std::string_view unite) {
   std::string cle;
@@ -103,65 +101,144 @@ double quantiteLigneBesoins(const Value& ligne) {
   return *q;
 }
 
-std::vector<LotBesoins> calculerBesoins(const State& s) {
-  std::vector<LotBesoins> lots;
-  for (const Value& sec : s.sections.items()) {
-    std::vector<const Value*> avecSD;
-    int sansSD = 0;
-    for (const Value* l : lignesRetenues(sec)) {
-      if (aSousDetail(*l)) avecSD.push_back(l);
-      else ++sansSD;
+LectureBesoins::LectureBesoins(bool besoins, bool analyse) : besoins_(besoins), analyse_(analyse) {}
+
+void LectureBesoins::lireLigne(const State& s, const Value& sec, const Value& l) {
+  if (!ligneRetenue(l)) return;
+  if (!aSousDetail(l)) {
+    ++sansSD_;
+    return;
+  }
+  const Value& sd = l["sousDetail"];
+  const double q = quantiteLigneBesoins(l);
+  if (!avecSD_) {
+    avecSD_ = true;
+    if (analyse_) lotAnalyse_ = lotLabelAvecBloc(s, sec);
+  }
+  if (besoins_ && q != 0) {
+    const double perte = num(sd["perte"]);
+    const double rendMat = ouUn(num(sd["rendementMateriel"]));
+    const double rendMo = ouUn(num(sd["rendementMo"]));
+    for (int k = 0; k < 3; ++k) {
+      const Categorie c = kCategories[k];
+      const Value& composants = sd[nomListe(c)];
+      if (!composants.isArray()) continue;
+      for (const Value& comp : composants.items()) {
+        const double qc = num(comp["quantite"]);
+        double contribution = 0;
+        if (c == Categorie::fourniture) contribution = qc * q * (1 + perte);
+        else if (c == Categorie::materiel) contribution = qc * q / rendMat;
+        else contribution = qc * q / rendMo;
+        if (contribution == 0) continue;
+        const std::string code = champTexte(comp["code"]);
+        const std::string designation = champTexte(comp["designation"]);
+        const std::string unite = champTexte(comp["unite"]);
+        const double pu = num(comp["pu"]);
+        bool nouveau = false;
+        LigneBesoin& a = fusions_[k].article(cleArticle(code, designation, unite), nouveau);
+        if (nouveau) {
+          a.code = code;
+          a.lien = champTexte(comp["lien"]);
+          a.designation = designation;
+          a.unite = unite;
+          a.pu = pu;
+        }
+        a.quantite += contribution;
+        a.montant += contribution * pu;
+      }
     }
-    if (avecSD.empty()) continue;
+  }
+  if (analyse_) {
+    const PrixSousDetail p = computeSousDetail(sd);
+    const double facteur = 1 - analyseEnCours_.remisePct / 100;
+    LigneAnalyse x;
+    x.lot = lotAnalyse_;
+    x.designation = champTexte(l["designation"]);
+    x.unite = champTexte(l["unite"]);
+    x.quantite = q;
+    const double puLigne = num(l["pu"]);
+    x.puVenteBrut = puLigne != 0 ? puLigne : p.totalHTBrut;
+    const double puNet = x.puVenteBrut * facteur;
+    x.puVente = roundMoney(puNet);
+    x.venteTotal = roundMoney(q * puNet);
+    x.deboursTotal = roundMoney(q * p.totalGeneralBrut);
+    x.marge = x.venteTotal - x.deboursTotal;
+    x.margePct = x.venteTotal != 0 ? x.marge / x.venteTotal * 100 : 0;
+    x.fournU = p.totFournNet;
+    x.matU = p.totMatNet;
+    x.moU = p.totMoNet;
+    x.deboursU = p.totalGeneral;
+    x.coef = num(sd["coef"]);
+    x.coefTexte = champTexte(sd["coef"]);
+    analyseEnCours_.venteGlobale += x.venteTotal;
+    analyseEnCours_.deboursGlobal += x.deboursTotal;
+    analyseEnCours_.lignes.push_back(std::move(x));
+  }
+}
+
+void LectureBesoins::finirLot(const State& s, const Value& sec) {
+  if (besoins_ && avecSD_) {
     LotBesoins lot;
     lot.titre = lotLabel(s, sec);
     lot.blocId = blocIdDe(sec);
-    lot.lignesSansSD = sansSD;
-    Fusion fusions[3];
-    for (const Value* l : avecSD) {
-      const double q = quantiteLigneBesoins(*l);
-      if (q == 0) continue;
-      const Value& sd = (*l)["sousDetail"];
-      const double perte = num(sd["perte"]);
-      const double rendMat = ouUn(num(sd["rendementMateriel"]));
-      const double rendMo = ouUn(num(sd["rendementMo"]));
-      for (int k = 0; k < 3; ++k) {
-        const Categorie c = kCategories[k];
-        const Value& composants = sd[nomListe(c)];
-        if (!composants.isArray()) continue;
-        for (const Value& comp : composants.items()) {
-          const double qc = num(comp["quantite"]);
-          double contribution = 0;
-          if (c == Categorie::fourniture) contribution = qc * q * (1 + perte);
-          else if (c == Categorie::materiel) contribution = qc * q / rendMat;
-          else contribution = qc * q / rendMo;
-          if (contribution == 0) continue;
-          const std::string code = champTexte(comp["code"]);
-          const std::string designation = champTexte(comp["designation"]);
-          const std::string unite = champTexte(comp["unite"]);
-          const double pu = num(comp["pu"]);
-          bool nouveau = false;
-          LigneBesoin& a = fusions[k].article(cleArticle(code, designation, unite), nouveau);
-          if (nouveau) {
-            a.code = code;
-            a.lien = champTexte(comp["lien"]);
-            a.designation = designation;
-            a.unite = unite;
-            a.pu = pu;
-          }
-          a.quantite += contribution;
-          a.montant += contribution * pu;
-        }
-      }
-    }
+    lot.lignesSansSD = sansSD_;
     for (int k = 0; k < 3; ++k) {
-      std::vector<LigneBesoin> v = std::move(fusions[k]).liste();
+      std::vector<LigneBesoin> v = std::move(fusions_[k]).liste();
       trierParMontant(v, [](const LigneBesoin& a) { return a.montant; });
       listeMod(lot, kCategories[k]) = std::move(v);
     }
-    lots.push_back(std::move(lot));
+    lots_.push_back(std::move(lot));
   }
-  return lots;
+  for (Fusion& f : fusions_) f = Fusion();
+  avecSD_ = false;
+  sansSD_ = 0;
+  lotAnalyse_.clear();
+  ++lot_;
+  ligne_ = 0;
+}
+
+bool LectureBesoins::lire(const State& s, std::size_t lignes) {
+  if (!commencee_) {
+    commencee_ = true;
+    analyseEnCours_.remisePct = num(s.remise);
+  }
+  const auto& sections = s.sections.items();
+  while (lot_ < sections.size()) {
+    if (lignes == 0) return false;
+    const Value& sec = sections[lot_];
+    const Value& ls = sec["lignes"];
+    const std::size_t n = ls.isArray() ? ls.items().size() : 0;
+    while (ligne_ < n && lignes > 0) {
+      lireLigne(s, sec, ls.items()[ligne_]);
+      ++ligne_;
+      --lignes;
+    }
+    if (ligne_ < n) return false;
+    // A lot's end counts as a line, so that a quote of empty lots is read
+    // in steps too.
+    finirLot(s, sec);
+    if (lignes > 0) --lignes;
+  }
+  return true;
+}
+
+bool LectureBesoins::finie(const State& s) const { return lot_ >= s.sections.items().size(); }
+
+std::vector<LotBesoins> LectureBesoins::lots() && { return std::move(lots_); }
+
+AnalysePrix LectureBesoins::analyse() && {
+  AnalysePrix a = std::move(analyseEnCours_);
+  for (LigneAnalyse& x : a.lignes) x.part = a.venteGlobale != 0 ? x.venteTotal / a.venteGlobale * 100 : 0;
+  trierParMontant(a.lignes, [](const LigneAnalyse& x) { return x.venteTotal; });
+  a.margeGlobale = a.venteGlobale - a.deboursGlobal;
+  a.margePctGlobale = a.venteGlobale != 0 ? a.margeGlobale / a.venteGlobale * 100 : 0;
+  return a;
+}
+
+std::vector<LotBesoins> calculerBesoins(const State& s) {
+  LectureBesoins l(true, false);
+  l.lire(s, static_cast<std::size_t>(-1));
+  return std::move(l).lots();
 }
 
 TotauxBesoins totauxBesoins(const std::vector<LotBesoins>& lots) {
@@ -264,50 +341,9 @@ std::string texteRepartitionBloc(const State& s, const RepartitionBlocs& r, std:
 }
 
 AnalysePrix analyseParArticle(const State& s) {
-  AnalysePrix a;
-  a.remisePct = num(s.remise);
-  const double facteur = 1 - a.remisePct / 100;
-  for (const Value& sec : s.sections.items()) {
-    std::string lot;
-    bool lotCalcule = false;
-    for (const Value* l : lignesRetenues(sec)) {
-      if (!aSousDetail(*l)) continue;
-      if (!lotCalcule) {
-        lot = lotLabelAvecBloc(s, sec);
-        lotCalcule = true;
-      }
-      const Value& sd = (*l)["sousDetail"];
-      const PrixSousDetail p = computeSousDetail(sd);
-      const double q = quantiteLigneBesoins(*l);
-      LigneAnalyse x;
-      x.lot = lot;
-      x.designation = champTexte((*l)["designation"]);
-      x.unite = champTexte((*l)["unite"]);
-      x.quantite = q;
-      const double puLigne = num((*l)["pu"]);
-      x.puVenteBrut = puLigne != 0 ? puLigne : p.totalHTBrut;
-      const double puNet = x.puVenteBrut * facteur;
-      x.puVente = roundMoney(puNet);
-      x.venteTotal = roundMoney(q * puNet);
-      x.deboursTotal = roundMoney(q * p.totalGeneralBrut);
-      x.marge = x.venteTotal - x.deboursTotal;
-      x.margePct = x.venteTotal != 0 ? x.marge / x.venteTotal * 100 : 0;
-      x.fournU = p.totFournNet;
-      x.matU = p.totMatNet;
-      x.moU = p.totMoNet;
-      x.deboursU = p.totalGeneral;
-      x.coef = num(sd["coef"]);
-      x.coefTexte = champTexte(sd["coef"]);
-      a.venteGlobale += x.venteTotal;
-      a.deboursGlobal += x.deboursTotal;
-      a.lignes.push_back(std::move(x));
-    }
-  }
-  for (LigneAnalyse& x : a.lignes) x.part = a.venteGlobale != 0 ? x.venteTotal / a.venteGlobale * 100 : 0;
-  trierParMontant(a.lignes, [](const LigneAnalyse& x) { return x.venteTotal; });
-  a.margeGlobale = a.venteGlobale - a.deboursGlobal;
-  a.margePctGlobale = a.venteGlobale != 0 ? a.margeGlobale / a.venteGlobale * 100 : 0;
-  return a;
+  LectureBesoins l(false, true);
+  l.lire(s, static_cast<std::size_t>(-1));
+  return std::move(l).analyse();
 }
 
 }  // namespace qv

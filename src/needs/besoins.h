@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/etat.h"
@@ -98,6 +99,51 @@ double quantiteLigneBesoins(const json::Value& ligne);
 bool aSousDetail(const json::Value& ligne);
 
 std::vector<LotBesoins> calculerBesoins(const State& s);
+
+// Articles of one list merged by key, in the order first met.
+class FusionArticles {
+ public:
+  LigneBesoin& article(const std::string& cle, bool& nouveau);
+  std::vector<LigneBesoin> liste() &&;
+
+ private:
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<LigneBesoin> lignes_;
+};
+
+// The needs (calculerBesoins) and the price analysis (analyseParArticle)
+// read a few lines at a time, so that a long quote is read over several
+// tasks. The reading keeps positions, never references into the quote:
+// each call reads the quote afresh from where the last one stopped (a quote
+// changed in between gives figures mixing the two, never a fault; the
+// caller reads it again). Read in one call, it gives exactly what the two
+// functions give.
+class LectureBesoins {
+ public:
+  LectureBesoins(bool besoins, bool analyse);
+  // Reads up to `lignes` more lines (a lot's end counts as one); true once
+  // the quote is read to its end.
+  bool lire(const State& s, std::size_t lignes);
+  bool finie(const State& s) const;
+  // Once read: the lots' needs, the analysis (sorted, with each line's share).
+  std::vector<LotBesoins> lots() &&;
+  AnalysePrix analyse() &&;
+
+ private:
+  void lireLigne(const State& s, const json::Value& sec, const json::Value& ligne);
+  void finirLot(const State& s, const json::Value& sec);
+
+  bool besoins_, analyse_;
+  bool commencee_ = false;
+  std::size_t lot_ = 0, ligne_ = 0;
+  // The lot being read.
+  bool avecSD_ = false;
+  int sansSD_ = 0;
+  FusionArticles fusions_[3];
+  std::string lotAnalyse_;
+  std::vector<LotBesoins> lots_;
+  AnalysePrix analyseEnCours_;
+};
 TotauxBesoins totauxBesoins(const std::vector<LotBesoins>& lots);
 CroisementBesoins croisementBesoinsParLot(const State& s, const std::vector<LotBesoins>& lots, Categorie c);
 

@@ -1,5 +1,8 @@
 #include "needs/ecran_besoins.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "company/produit.h"
 #include "model/bidi.h"
 #include "model/blocs.h"
@@ -25,20 +28,17 @@ void carte(std::string& h, const char* titre, double valeur, const std::string& 
   b::fermer(h, "div");
 }
 
-void tableCategorie(std::string& h, const char* titre, const std::vector<LigneBesoin>& v, bool heures) {
-  if (v.empty()) return;
-  b::ouvrir(h, "div", {{"class", "bs-colonne"}});
-  b::ouvrir(h, "table", {{"class", "bs-table"}});
-  b::ouvrir(h, "thead");
-  b::ouvrir(h, "tr");
-  b::texte(h, "th", {{"colspan", 3}, {"class", "bs-g"}}, titre);
-  b::fermer(h, "tr");
-  b::fermer(h, "thead");
-  b::ouvrir(h, "tbody");
-  double total = 0, quantites = 0;
-  for (const LigneBesoin& l : v) {
-    total += l.montant;
-    quantites += l.quantite;
+double somme(const std::vector<LigneBesoin>& v, bool quantites = false) {
+  double t = 0;
+  for (const LigneBesoin& b : v) t += quantites ? b.quantite : b.montant;
+  return t;
+}
+
+// Rows [debut, fin) of a category's table.
+void rangsCategorieHTML(std::string& h, const std::vector<LigneBesoin>& v, std::size_t debut, std::size_t fin) {
+  fin = std::min(fin, v.size());
+  for (std::size_t i = debut; i < fin; ++i) {
+    const LigneBesoin& l = v[i];
     b::ouvrir(h, "tr");
     b::ouvrir(h, "td");
     if (!l.code.empty()) {
@@ -56,20 +56,29 @@ void tableCategorie(std::string& h, const char* titre, const std::vector<LigneBe
     b::texte(h, "td", {{"class", "bs-m"}}, montant(l.montant));
     b::fermer(h, "tr");
   }
+}
+
+// A category's table (none without article); its article rows only with
+// `avecRangs` (otherwise they come before its total row later).
+void tableCategorie(std::string& h, const char* titre, const std::vector<LigneBesoin>& v, bool heures, bool avecRangs) {
+  if (v.empty()) return;
+  b::ouvrir(h, "div", {{"class", "bs-colonne"}});
+  b::ouvrir(h, "table", {{"class", "bs-table"}});
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  b::texte(h, "th", {{"colspan", 3}, {"class", "bs-g"}}, titre);
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
+  if (avecRangs) rangsCategorieHTML(h, v, 0, v.size());
   b::ouvrir(h, "tr", {{"class", "bs-tot"}});
-  b::texte(h, "td", {}, heures ? "TOTAL (" + money(quantites) + " h)" : std::string("TOTAL"));
+  b::texte(h, "td", {}, heures ? "TOTAL (" + money(somme(v, true)) + " h)" : std::string("TOTAL"));
   b::element(h, "td", {}, "");
-  b::texte(h, "td", {{"class", "bs-m"}}, montant(total));
+  b::texte(h, "td", {{"class", "bs-m"}}, montant(somme(v)));
   b::fermer(h, "tr");
   b::fermer(h, "tbody");
   b::fermer(h, "table");
   b::fermer(h, "div");
-}
-
-double somme(const std::vector<LigneBesoin>& v, bool quantites = false) {
-  double t = 0;
-  for (const LigneBesoin& b : v) t += quantites ? b.quantite : b.montant;
-  return t;
 }
 
 // A cell of the analysis: a text, with its class when it has one.
@@ -86,12 +95,10 @@ std::string nettoyerNumero(const json::Value& numero) {
   return n;
 }
 
-}  // namespace
-
-std::string renderAnalysePrixHTML(const AnalysePrix& a) {
-  if (a.lignes.empty()) return "";
+// The analysis up to its rows: its band, the table's head and the opening
+// of its body.
+void debutAnalyseHTML(std::string& h, const AnalysePrix& a) {
   const bool remise = a.remisePct > 0;
-  std::string h;
   b::ouvrir(h, "div", {{"class", "bs-analyse"}});
   b::ouvrir(h, "div", {{"class", "bs-analyse-tete"}});
   b::texte(h, "span", {}, "ANALYSE DES PRIX — ARTICLE PAR ARTICLE");
@@ -111,7 +118,13 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   b::ouvrir(h, "tbody");
-  for (const LigneAnalyse& l : a.lignes) {
+}
+
+// Rows [debut, fin) of the analysis, one <tr> each.
+void rangsAnalyseHTML(std::string& h, const AnalysePrix& a, std::size_t debut, std::size_t fin) {
+  fin = std::min(fin, a.lignes.size());
+  for (std::size_t i = debut; i < fin; ++i) {
+    const LigneAnalyse& l = a.lignes[i];
     b::ouvrir(h, "tr");
     b::ouvrir(h, "td", {{"class", "bs-g"}});
     b::texte(h, "b", {}, l.designation);
@@ -132,6 +145,12 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
     cellule(h, money(l.part) + " %", "bs-gris");
     b::fermer(h, "tr");
   }
+}
+
+// The analysis from its total row (the first element after its rows) to
+// its end.
+void finAnalyseHTML(std::string& h, const AnalysePrix& a) {
+  const bool remise = a.remisePct > 0;
   b::ouvrir(h, "tr", {{"class", "bs-tot"}});
   cellule(h, "TOTAL CHANTIER", "bs-g");
   for (int i = 0; i < 5; ++i) cellule(h, "");
@@ -155,19 +174,16 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
   }
   b::texte(h, "div", {{"class", "bs-note"}}, note);
   b::fermer(h, "div");
-  return h;
 }
 
-std::string renderBesoinsHTML(const State& s) {
-  const std::vector<LotBesoins> lots = calculerBesoins(s);
-  if (lots.empty()) {
-    return b::texte("div", {{"class", "bs-vide"}},
-                    "Aucune ligne du devis ne dispose encore d'un sous-détail de prix. Ajoutez des articles depuis la "
-                    "liste (🔍) pour voir apparaître les besoins.");
-  }
-  const TotauxBesoins t = totauxBesoins(lots);
-  const AnalysePrix a = analyseParArticle(s);
-  std::string h;
+std::string videHTML() {
+  return b::texte("div", {{"class", "bs-vide"}},
+                  "Aucune ligne du devis ne dispose encore d'un sous-détail de prix. Ajoutez des articles depuis la "
+                  "liste (🔍) pour voir apparaître les besoins.");
+}
+
+// The summary cards and the margin card.
+void cartesHTML(std::string& h, const TotauxBesoins& t, const AnalysePrix& a) {
   b::ouvrir(h, "div", {{"class", "bs-cartes"}});
   carte(h, "Total fournitures", t.totalFourniture, std::to_string(t.fourniture.size()) + " référence(s)", "fourniture");
   carte(h, "Total matériel", t.totalMateriel, std::to_string(t.materiel.size()) + " poste(s)", "materiel");
@@ -180,37 +196,197 @@ std::string renderBesoinsHTML(const State& s) {
            "taux " + money(a.margePctGlobale) + " % · sur " + money(a.venteGlobale) + " " + DEV() + " vendus");
   b::fermer(h, "div");
   b::fermer(h, "div");
-  const bool blocs = multiBlocsActifs(s);
-  std::optional<std::string> blocPrecedent;
-  bool premier = true;
-  for (const LotBesoins& lot : lots) {
-    if (blocs && (premier || lot.blocId != blocPrecedent)) {
-      const json::Value* bloc = lot.blocId ? trouverBloc(s, *lot.blocId) : nullptr;
-      if (bloc) b::texte(h, "div", {{"class", "bs-bloc"}}, "🏢 " + champTexte((*bloc)["nom"]));
-    }
-    premier = false;
-    blocPrecedent = lot.blocId;
-    // Each lot's block is laid out only when it comes near the screen.
-    b::ouvrir(h, "div", {{"class", "bs-lotbloc"}});
-    b::ouvrir(h, "div", {{"class", "bs-lot"}});
-    b::texte(h, "span", {}, lot.titre);
-    b::texte(h, "span", {},
-             "Fourniture " + montant(somme(lot.fourniture)) + " · Matériel " + montant(somme(lot.materiel)) +
-                 " · Main d'œuvre " + montant(somme(lot.mainOeuvre)) + " (" + money(somme(lot.mainOeuvre, true)) + " h)");
-    b::fermer(h, "div");
-    if (lot.lignesSansSD > 0) {
-      b::texte(h, "div", {{"class", "bs-sans-sd"}},
-               "⚠ " + std::to_string(lot.lignesSansSD) +
-                   " ligne(s) de ce lot sans sous-détail ne sont pas comptées dans ces besoins.");
-    }
-    b::ouvrir(h, "div", {{"class", "bs-tables"}});
-    tableCategorie(h, "FOURNITURES", lot.fourniture, false);
-    tableCategorie(h, "MATÉRIEL", lot.materiel, false);
-    tableCategorie(h, "MAIN D'ŒUVRE", lot.mainOeuvre, true);
-    b::fermer(h, "div");
-    b::fermer(h, "div");
+}
+
+// A lot's block, after its building's band when the lot opens a building
+// (`precedent`: the lot drawn before it, nullptr for the first).
+// Without `avecRangs`, its tables without their article rows.
+void lotHTML(std::string& h, const State& s, bool blocs, const LotBesoins& lot, const LotBesoins* precedent,
+             bool avecRangs = true) {
+  if (blocs && (!precedent || lot.blocId != precedent->blocId)) {
+    const json::Value* bloc = lot.blocId ? trouverBloc(s, *lot.blocId) : nullptr;
+    if (bloc) b::texte(h, "div", {{"class", "bs-bloc"}}, "🏢 " + champTexte((*bloc)["nom"]));
   }
+  // Each lot's block is laid out only when it comes near the screen.
+  b::ouvrir(h, "div", {{"class", "bs-lotbloc"}});
+  b::ouvrir(h, "div", {{"class", "bs-lot"}});
+  b::texte(h, "span", {}, lot.titre);
+  b::texte(h, "span", {},
+           "Fourniture " + montant(somme(lot.fourniture)) + " · Matériel " + montant(somme(lot.materiel)) +
+               " · Main d'œuvre " + montant(somme(lot.mainOeuvre)) + " (" + money(somme(lot.mainOeuvre, true)) + " h)");
+  b::fermer(h, "div");
+  if (lot.lignesSansSD > 0) {
+    b::texte(h, "div", {{"class", "bs-sans-sd"}},
+             "⚠ " + std::to_string(lot.lignesSansSD) +
+                 " ligne(s) de ce lot sans sous-détail ne sont pas comptées dans ces besoins.");
+  }
+  b::ouvrir(h, "div", {{"class", "bs-tables"}});
+  tableCategorie(h, "FOURNITURES", lot.fourniture, false, avecRangs);
+  tableCategorie(h, "MATÉRIEL", lot.materiel, false, avecRangs);
+  tableCategorie(h, "MAIN D'ŒUVRE", lot.mainOeuvre, true, avecRangs);
+  b::fermer(h, "div");
+  b::fermer(h, "div");
+}
+
+}  // namespace
+
+std::string renderAnalysePrixHTML(const AnalysePrix& a) {
+  if (a.lignes.empty()) return "";
+  std::string h;
+  debutAnalyseHTML(h, a);
+  rangsAnalyseHTML(h, a, 0, a.lignes.size());
+  finAnalyseHTML(h, a);
+  return h;
+}
+
+std::string renderBesoinsHTML(const State& s) {
+  const std::vector<LotBesoins> lots = calculerBesoins(s);
+  if (lots.empty()) return videHTML();
+  const TotauxBesoins t = totauxBesoins(lots);
+  const AnalysePrix a = analyseParArticle(s);
+  std::string h;
+  cartesHTML(h, t, a);
+  const bool blocs = multiBlocsActifs(s);
+  for (std::size_t i = 0; i < lots.size(); ++i) lotHTML(h, s, blocs, lots[i], i ? &lots[i - 1] : nullptr);
   return h + renderAnalysePrixHTML(a);
+}
+
+BesoinsParEtapes::BesoinsParEtapes(PasBesoins pas) : pas_(pas), lecture_(true, true) {
+  if (pas_.lignes == 0) pas_.lignes = 1;
+  if (pas_.rangs == 0) pas_.rangs = 1;
+}
+
+namespace {
+
+std::size_t rangsDuLot(const LotBesoins& l) { return l.fourniture.size() + l.materiel.size() + l.mainOeuvre.size(); }
+
+}  // namespace
+
+bool BesoinsParEtapes::avancer(const State& s) {
+  switch (phase_) {
+    case Phase::lecture:
+      if (!lecture_.lire(s, pas_.lignes)) return false;
+      lots_ = std::move(lecture_).lots();
+      analyse_ = std::move(lecture_).analyse();
+      phase_ = Phase::totaux;
+      return false;
+    case Phase::totaux:
+      totaux_ = totauxBesoins(lots_);
+      phase_ = Phase::cartes;
+      return false;
+    case Phase::cartes: {
+      if (lots_.empty()) {
+        ecrire(PlaceMorceau::remplacer, videHTML());
+        phase_ = Phase::finie;
+        return true;
+      }
+      std::string h;
+      cartesHTML(h, totaux_, analyse_);
+      ecrire(PlaceMorceau::remplacer, std::move(h));
+      phase_ = Phase::lots;
+      return false;
+    }
+    case Phase::lots:
+      ecrireLots(s);
+      if (lot_ < lots_.size()) return false;
+      if (analyse_.lignes.empty()) {
+        phase_ = Phase::finie;
+        return true;
+      }
+      phase_ = Phase::analyse;
+      return false;
+    case Phase::analyse: {
+      // The analysis without its rows, then its rows a group at a time.
+      std::string h;
+      debutAnalyseHTML(h, analyse_);
+      finAnalyseHTML(h, analyse_);
+      ecrire(PlaceMorceau::ajouter, std::move(h));
+      rang_ = 0;
+      phase_ = Phase::rangsAnalyse;
+      return false;
+    }
+    case Phase::rangsAnalyse: {
+      std::string h;
+      const std::size_t fin = std::min(analyse_.lignes.size(), rang_ + pas_.rangs);
+      rangsAnalyseHTML(h, analyse_, rang_, fin);
+      rang_ = fin;
+      ecrire(PlaceMorceau::rangs, std::move(h), 0);
+      if (rang_ < analyse_.lignes.size()) return false;
+      phase_ = Phase::finie;
+      return true;
+    }
+    case Phase::finie:
+      return true;
+  }
+  return true;
+}
+
+// Lots written whole up to about `rangs` rows a step; a lot of more rows
+// than that is written without its rows, which follow a group a step,
+// table after table.
+void BesoinsParEtapes::ecrireLots(const State& s) {
+  const bool blocs = multiBlocsActifs(s);
+  const Categorie categories[] = {Categorie::fourniture, Categorie::materiel, Categorie::mainOeuvre};
+  if (categorie_ < 3) {
+    const LotBesoins& lot = lots_[lot_];
+    // Its tables' total rows counted from the block's end: one for each
+    // table that follows.
+    std::size_t apres = 0;
+    for (int k = categorie_ + 1; k < 3; ++k) apres += liste(lot, categories[k]).empty() ? 0 : 1;
+    const std::vector<LigneBesoin>& v = liste(lot, categories[categorie_]);
+    const std::size_t fin = std::min(v.size(), rang_ + pas_.rangs);
+    std::string h;
+    rangsCategorieHTML(h, v, rang_, fin);
+    rang_ = fin;
+    if (!h.empty()) ecrire(PlaceMorceau::rangs, std::move(h), apres);
+    if (rang_ < v.size()) return;
+    rang_ = 0;
+    while (++categorie_ < 3 && liste(lot, categories[categorie_]).empty()) {
+    }
+    if (categorie_ < 3) return;
+    ++lot_;
+    return;
+  }
+  std::string h;
+  std::size_t rangs = 0;
+  while (lot_ < lots_.size()) {
+    const LotBesoins& lot = lots_[lot_];
+    const LotBesoins* precedent = lot_ ? &lots_[lot_ - 1] : nullptr;
+    const std::size_t n = rangsDuLot(lot);
+    if (n > pas_.rangs) {
+      if (rangs > 0) break;
+      lotHTML(h, s, blocs, lot, precedent, false);
+      categorie_ = 0;
+      while (liste(lot, categories[categorie_]).empty()) ++categorie_;
+      rang_ = 0;
+      break;
+    }
+    if (rangs > 0 && rangs + n > pas_.rangs) break;
+    lotHTML(h, s, blocs, lot, precedent);
+    rangs += n + 1;
+    ++lot_;
+  }
+  ecrire(PlaceMorceau::ajouter, std::move(h));
+}
+
+void BesoinsParEtapes::ecrire(PlaceMorceau place, std::string html, std::size_t table) {
+  octets_ += html.size();
+  // A piece joins the previous one when they go to the same place (added
+  // after a replacement, it joins the replacement).
+  if (!morceaux_.empty()) {
+    MorceauBesoins& dernier = morceaux_.back();
+    const bool memePlace = dernier.place == place && (place != PlaceMorceau::rangs || dernier.table == table);
+    if (memePlace || (dernier.place == PlaceMorceau::remplacer && place == PlaceMorceau::ajouter)) {
+      dernier.html += html;
+      return;
+    }
+  }
+  morceaux_.push_back({place, std::move(html), table});
+}
+
+std::vector<MorceauBesoins> BesoinsParEtapes::prendre() {
+  octets_ = 0;
+  return std::exchange(morceaux_, {});
 }
 
 std::string nomFichierBesoins(std::string_view marque, const json::Value& devisNumero) {

@@ -3,8 +3,10 @@
 // The box exposes purchase prices and margins: an internal view.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/etat.h"
 #include "needs/besoins.h"
@@ -13,6 +15,63 @@ namespace qv {
 
 // The box's content (besoinsContainer).
 std::string renderBesoinsHTML(const State& s);
+
+// Where a piece of the box's markup goes.
+enum class PlaceMorceau {
+  remplacer,  // the box's content, replaced
+  ajouter,    // at the box's end
+  // Rows put before the total row of a table of the box's last block (a
+  // lot, or the analysis): `table` counts these total rows from the
+  // block's end, 0 for its last table.
+  rangs,
+};
+struct MorceauBesoins {
+  PlaceMorceau place;
+  std::string html;
+  std::size_t table = 0;
+};
+
+// How much a step of BesoinsParEtapes does at most: lines of the quote
+// read, rows of markup written.
+struct PasBesoins {
+  std::size_t lignes = 200;
+  std::size_t rangs = 200;
+};
+
+// The box drawn in steps, so that a long quote never holds the page: its
+// figures read a few lines at a time (LectureBesoins), then its markup
+// written a few lots, or a group of rows of a long table, at a time. Placed
+// in order, the pieces make exactly renderBesoinsHTML's markup. The steps
+// read the quote afresh each time; a quote changed meanwhile gives a box
+// mixing the two, never a fault, and the box is drawn again.
+class BesoinsParEtapes {
+ public:
+  explicit BesoinsParEtapes(PasBesoins pas = {});
+  // One step; true once the whole box is written.
+  bool avancer(const State& s);
+  // The pieces written since the last call, in order (consecutive ones for
+  // the same place joined), and their size.
+  std::vector<MorceauBesoins> prendre();
+  std::size_t octetsEnAttente() const { return octets_; }
+
+ private:
+  enum class Phase { lecture, totaux, cartes, lots, analyse, rangsAnalyse, finie };
+  void ecrireLots(const State& s);
+  void ecrire(PlaceMorceau place, std::string html, std::size_t table = 0);
+
+  PasBesoins pas_;
+  Phase phase_ = Phase::lecture;
+  LectureBesoins lecture_;
+  std::vector<LotBesoins> lots_;
+  TotauxBesoins totaux_;
+  AnalysePrix analyse_;
+  std::size_t lot_ = 0;
+  int categorie_ = 3;  // of the long lot whose rows are being written; 3: none
+  std::size_t rang_ = 0;
+  std::vector<MorceauBesoins> morceaux_;
+  std::size_t octets_ = 0;
+};
+
 // The price analysis, "" when no line is analysed.
 std::string renderAnalysePrixHTML(const AnalysePrix& a);
 

@@ -67,9 +67,17 @@ std::string commandesHTML(const State& s, const json::Value& c, std::size_t lign
            "modifiable), choisissez un fournisseur, puis générez la consultation : le document liste les matériaux avec une "
            "colonne prix laissée vide, à faire compléter par le fournisseur.");
 
-  // Tabs: the saved requests by number, then a new one.
-  b::ouvrir(h, "div", {{"style", "display:flex;flex-wrap:wrap;gap:6px;margin:8px 0"}});
-  for (const json::Value& saved : s.commandes.items()) {
+  // Tabs: the saved requests by number, in a box of a few rows that scrolls
+  // (a quote may hold a thousand), in groups laid out only when they come
+  // into its view; then a new one.
+  b::ouvrir(h, "div", {{"id", "cmdOnglets"}, {"class", "cmd-onglets"}});
+  const auto& enregistrees = s.commandes.items();
+  for (std::size_t i = 0; i < enregistrees.size(); ++i) {
+    if (i % kOngletsParGroupe == 0) {
+      if (i) b::fermer(h, "div");
+      b::ouvrir(h, "div", {{"class", "cmd-groupe"}});
+    }
+    const json::Value& saved = enregistrees[i];
     const bool actif = texte(saved["id"]) == idCourant;
     b::ouvrir(h, "button", {{"type", "button"}, {"data-cmd-onglet", texte(saved["id"])},
                             {"style", actif ? "background:var(--navy);color:#fff;font-weight:bold" : "background:#f0f0f0;color:#555"}});
@@ -77,6 +85,9 @@ std::string commandesHTML(const State& s, const json::Value& c, std::size_t lign
     b::texte(h, "span", {{"style", actif ? "color:#ddd" : "color:#999"}}, " — " + dateFr(saved["date"]));
     b::fermer(h, "button");
   }
+  if (!enregistrees.empty()) b::fermer(h, "div");
+  b::fermer(h, "div");
+  b::ouvrir(h, "div", {{"style", "margin:0 0 8px"}});
   b::texte(h, "button", {{"type", "button"}, {"id", "cmdNouvelle"}},
            "＋ Nouvelle consultation n°" + std::to_string(prochainNumeroCommande(s)));
   b::fermer(h, "div");

@@ -20,5 +20,8 @@ std::string lignesCommandeHTML(const json::Value& courante, std::size_t debut, s
 // The count of ticked lines under the table (box cmdCompte, whole).
 std::string compteCommandeHTML(const json::Value& courante);
 inline constexpr int COLONNES_COMMANDE = 4;
+// Tabs of saved requests laid out together (a group is laid out only near
+// the view of the tabs' box).
+inline constexpr std::size_t kOngletsParGroupe = 50;
 
 }  // namespace qv

@@ -88,6 +88,9 @@ void ouvrirCommandes() {
     if (etat().fenetres.commandesOuvert) renderCommandes();
   });
   renderCommandes();
+  // The latest requests in the tabs' view, next to « ＋ Nouvelle ».
+  val onglets = d::el("cmdOnglets");
+  if (!d::absent(onglets)) onglets.set("scrollTop", onglets["scrollHeight"]);
 }
 
 void fermerCommandes() {
@@ -106,9 +109,14 @@ void renderCommandes() {
   if (!courante) nouvelle();
   val wrap = d::el("cmdTableWrap");
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
+  val onglets = d::el("cmdOnglets");
+  const double hautOnglets = d::absent(onglets) ? 0 : onglets["scrollTop"].as<double>();
   lignesVisibles.arreter();
   constexpr std::size_t premier = dom::LignesVisibles::PREMIER_DESSIN;
   d::html(HOTE, commandesHTML(etat(), *courante, premier));
+  // The tabs stay where they were scrolled to.
+  onglets = d::el("cmdOnglets");
+  if (hautOnglets > 0 && !d::absent(onglets)) onglets.set("scrollTop", hautOnglets);
   wrap = d::el("cmdTableWrap");
   if (d::absent(wrap)) return;
   const std::size_t n = (*courante)["lignes"].items().size();

@@ -120,3 +120,39 @@ TEST(Ecrans, FenetreDesCommandes) {
   EXPECT_TRUE(contient(h, ">Enregistrer la consultation n°1<"));
   EXPECT_FALSE(contient(h, "cmdSupprimer"));
 }
+
+TEST(Ecrans, OngletsDeMilleDemandesParGroupes) {
+  // Each saved request keeps its tab, in order, in groups laid out apart
+  // inside the tabs' box; « ＋ Nouvelle » comes after the box.
+  State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
+  for (int n : {0, 1, 50, 51, 1000}) {
+    SCOPED_TRACE(std::to_string(n) + " demandes");
+    s.commandes = Value::array();
+    for (int i = 1; i <= n; ++i) {
+      s.commandes.push(Value(Value::Object{{"id", "c" + std::to_string(i)}, {"numero", i}, {"date", "2026-03-02"},
+                                           {"lignes", Value::array()}}));
+    }
+    Value c = n ? s.commandes.items()[n / 2] : creerBrouillonCommande(s);
+    const std::string h = commandesHTML(s, c);
+    const std::size_t boite = h.find("<div id=\"cmdOnglets\" class=\"cmd-onglets\">");
+    ASSERT_NE(boite, std::string::npos);
+    const std::size_t nouvelle = h.find("id=\"cmdNouvelle\"");
+    ASSERT_GT(nouvelle, boite);
+    const std::string onglets = h.substr(boite, nouvelle - boite);
+    std::size_t groupes = 0, vus = 0, p = 0;
+    for (std::size_t q = onglets.find("class=\"cmd-groupe\""); q != std::string::npos; q = onglets.find("class=\"cmd-groupe\"", q + 1))
+      ++groupes;
+    EXPECT_EQ(groupes, (static_cast<std::size_t>(n) + kOngletsParGroupe - 1) / kOngletsParGroupe);
+    for (int i = 1; i <= n; ++i) {
+      const std::size_t q = onglets.find("data-cmd-onglet=\"c" + std::to_string(i) + "\"", p);
+      ASSERT_NE(q, std::string::npos) << "tab " << i << " in order";
+      p = q;
+      ++vus;
+    }
+    EXPECT_EQ(vus, static_cast<std::size_t>(n));
+    EXPECT_TRUE(contient(h, "＋ Nouvelle consultation n°" + std::to_string(n + 1)));
+    if (n) {
+      EXPECT_TRUE(contient(h, ">Mettre à jour la consultation n°" + std::to_string(n / 2 + 1) + "<"));
+    }
+  }
+}

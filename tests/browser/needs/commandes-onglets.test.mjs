@@ -1,0 +1,58 @@
+// The price-request window of a quote holding 1,000 saved requests (the
+// bound): every request keeps its tab, in a box of a few rows that scrolls,
+// so that the fields and the materials table stay in view; the latest tabs
+// show at opening, and a tab chosen keeps the box where it was scrolled.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
+import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { devis200 } from './devis-besoins.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+const DEMANDES = 1000;
+
+test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau en vue', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  const devis = devis200();
+  devis.commandes = Array.from({ length: DEMANDES }, (_, i) => ({ id: 'cmd' + (i + 1), numero: i + 1, date: '2026-03-02',
+    fournisseurId: '', fournisseurNom: 'Négoce', dateLimite: '', blocId: '', blocNom: '', notes: '',
+    lignes: [{ code: 'F1', designation: 'Ciment ' + (i + 1), unite: 'sac', quantite: '3', inclus: true }] }));
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis);
+  await page.click('#btnCommandes');
+  await page.waitForSelector('#cmdTableWrap');
+  assert.equal(await page.locator('[data-cmd-onglet]').count(), DEMANDES);
+  const vue = () => page.evaluate(() => {
+    const r = (e) => e.getBoundingClientRect();
+    const boite = document.getElementById('cmdOnglets');
+    const dedans = (e) => r(e).top >= r(boite).top - 1 && r(e).bottom <= r(boite).bottom + 1;
+    return { hauteur: r(boite).height, table: r(document.getElementById('cmdTableWrap')).top, haut: innerHeight,
+      dernier: dedans(document.querySelector('[data-cmd-onglet="cmd1000"]')), premier: dedans(document.querySelector('[data-cmd-onglet="cmd1"]')),
+      defile: boite.scrollTop };
+  });
+  const ouverte = await vue();
+  assert.ok(ouverte.hauteur <= 120, `boîte des onglets haute de ${ouverte.hauteur} px`);
+  assert.ok(ouverte.table < ouverte.haut - 100, `tableau à ${ouverte.table} px`);
+  assert.ok(ouverte.dernier && !ouverte.premier, 'les derniers onglets en vue à l\'ouverture');
+  assert.match(await page.textContent('#cmdNouvelle'), /n°1001$/);
+
+  // Tab n°1000 chosen: its request opens, the box stays scrolled to it.
+  await page.click('[data-cmd-onglet="cmd1000"]');
+  await page.waitForFunction(() => /n°1000$/.test(document.getElementById('cmdEnregistrer').textContent));
+  assert.match(await page.textContent('#cmdEnregistrer'), /^Mettre à jour la consultation n°1000$/);
+  const apres = await vue();
+  assert.ok(apres.dernier, 'l\'onglet choisi reste en vue');
+  assert.ok(Math.abs(apres.defile - ouverte.defile) < 2, `${apres.defile} / ${ouverte.defile}`);
+  // The first request, reached by scrolling the box back.
+  await page.$eval('#cmdOnglets', (b) => { b.scrollTop = 0; });
+  await page.click('[data-cmd-onglet="cmd1"]');
+  await page.waitForFunction(() => /n°1$/.test(document.getElementById('cmdEnregistrer').textContent));
+  assert.ok((await vue()).premier);
+  assert.equal(await page.locator('#cmdTableWrap tr[data-cmd-ligne]', { hasText: 'Ciment 1' }).count(), 1);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});

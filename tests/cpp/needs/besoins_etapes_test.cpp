@@ -1,0 +1,177 @@
+// The needs box drawn in steps: whatever the size of the steps, its pieces
+// placed as the page places them make exactly the markup drawn in one go,
+// no step writes more rows than asked, and a quote changed between two
+// steps ends the drawing without fault.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "needs/ecran_besoins.h"
+#include "support.h"
+
+using namespace qv;
+
+namespace {
+
+// A line with a breakdown of `n` supplies (articles k, k+1…), one piece of
+// equipment when `materiel`, and labour.
+std::string ligne(int id, int k, int n, bool materiel, const std::string& quantite = "3,5") {
+  std::string f;
+  for (int i = 0; i < n; ++i) {
+    if (i) f += ",";
+    f += R"({"code":"F)" + std::to_string(k + i) + R"(","designation":"Fourniture <)" + std::to_string(k + i) +
+         R"(>","unite":"u","quantite":")" + std::to_string(1 + (k + i) % 4) + R"(","pu":")" + std::to_string(2 + (k + i) % 9) +
+         R"(","lien":"https://exemple.fr/)" + std::to_string(k + i) + R"("})";
+  }
+  const std::string m = materiel ? R"([{"designation":"Grue","unite":"j","quantite":"0.2","pu":"300"}])" : "[]";
+  return R"({"id":"l)" + std::to_string(id) + R"(","designation":"Ouvrage )" + std::to_string(id) +
+         R"(","unite":"m2","quantite":")" + quantite + R"(","pu":"90","sousDetail":{"fourniture":[)" + f +
+         R"(],"materiel":)" + m + R"(,"mainOeuvre":[{"designation":"Compagnon","unite":"h","quantite":"0.5","pu":"40"}],)"
+         R"("perte":"0.05","rendementMateriel":"2","rendementMo":"1.5","coef":"1.3"}})";
+}
+
+// Lots in two buildings (the band comes back when the building changes),
+// a lot without breakdown, an empty lot, a long lot without equipment (its
+// rows come in steps, table after table) and a line of zero quantity.
+State devisVarie() {
+  std::string lots = "[";
+  int id = 0;
+  auto lot = [&](int numero, const char* bloc, const std::vector<std::string>& lignes) {
+    if (numero > 1) lots += ",";
+    lots += R"({"id":"s)" + std::to_string(numero) + R"(","numero":)" + std::to_string(numero) + R"(,"titre":"Lot )" +
+            std::to_string(numero) + R"(","blocId":")" + bloc + R"(","lignes":[)";
+    for (std::size_t i = 0; i < lignes.size(); ++i) lots += (i ? "," : "") + lignes[i];
+    lots += "]}";
+  };
+  lot(1, "bA", {ligne(++id, 1, 2, true), ligne(++id, 2, 3, true),
+                R"({"id":"x1","designation":"Forfait","unite":"u","quantite":"1","pu":"100"})"});
+  lot(2, "bA", {ligne(++id, 7, 1, false)});
+  lot(3, "bB", {});
+  lot(4, "bB", {R"({"id":"x2","designation":"Sans détail","unite":"u","quantite":"2","pu":"10"})"});
+  std::vector<std::string> longues;
+  for (int i = 0; i < 12; ++i) longues.push_back(ligne(++id, 20 + 3 * i, 3, false, i == 5 ? "0" : "2"));
+  lot(5, "bB", longues);
+  lot(6, "bA", {ligne(++id, 3, 2, true)});
+  lot(7, "bA", {ligne(++id, 90, 1, true)});
+  lots += "]";
+  State s = qvtest::etatBesoins(lots, qvtest::kBatimentsAB);
+  s.remise = "2,5";
+  return s;
+}
+
+// The pieces placed as the page places them: the box's content replaced,
+// added at its end, or rows put before a total row counted from the end
+// (the last block is the box's end).
+void poser(std::string& boite, const MorceauBesoins& m) {
+  if (m.place == PlaceMorceau::remplacer) {
+    boite = m.html;
+  } else if (m.place == PlaceMorceau::ajouter) {
+    boite += m.html;
+  } else {
+    const std::string total = "<tr class=\"bs-tot\">";
+    std::size_t p = boite.size();
+    for (std::size_t k = 0; k <= m.table; ++k) {
+      ASSERT_GT(p, 0u);
+      p = boite.rfind(total, p - 1);
+      ASSERT_NE(p, std::string::npos) << "no total row " << m.table << " from the end";
+    }
+    boite.insert(p, m.html);
+  }
+}
+
+std::size_t compter(const std::string& h, const std::string& quoi) {
+  std::size_t n = 0;
+  for (std::size_t p = h.find(quoi); p != std::string::npos; p = h.find(quoi, p + 1)) ++n;
+  return n;
+}
+
+struct Dessin {
+  std::string boite;
+  int etapes = 0;
+};
+
+// Draws the box in steps of `pas`, taking the pieces every `prise` steps;
+// each step's rows (article rows of the lots, rows of the analysis) are
+// counted against the step's size.
+Dessin dessiner(const State& s, PasBesoins pas, int prise) {
+  Dessin d;
+  d.boite = "<ancien contenu>";
+  BesoinsParEtapes e(pas);
+  bool fini = false;
+  while (!fini) {
+    fini = e.avancer(s);
+    ++d.etapes;
+    EXPECT_LT(d.etapes, 100000) << "the steps never end";
+    if (d.etapes >= 100000) break;
+    if (fini || d.etapes % prise == 0) {
+      std::size_t rangs = 0;
+      const std::vector<MorceauBesoins> morceaux = e.prendre();
+      for (const MorceauBesoins& m : morceaux) {
+        rangs += compter(m.html, "<td class=\"bs-q\">") + compter(m.html, "<td class=\"bs-g\"><b>");
+        poser(d.boite, m);
+      }
+      if (prise == 1) {
+        EXPECT_LE(rangs, pas.rangs) << "step " << d.etapes;
+      }
+    }
+  }
+  EXPECT_EQ(e.octetsEnAttente(), 0u);
+  return d;
+}
+
+}  // namespace
+
+TEST(BesoinsParEtapes, MemeBalisageQuEnUneFoisQuelsQueSoientLesPas) {
+  const std::vector<State> devis = {devisVarie(), qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB),
+                                    qvtest::etatBesoins(R"([{"id":"s1","numero":1,"titre":"Vide","lignes":[]}])"),
+                                    qvtest::etatBesoins("[]")};
+  struct Cas {
+    PasBesoins pas;
+    int prise;
+  };
+  const Cas cas[] = {{{1, 1}, 1}, {{2, 3}, 1}, {{5, 4}, 3}, {{7, 6}, 1}, {{200, 200}, 1}, {{1, 1}, 1000}, {{0, 0}, 2}};
+  for (std::size_t d = 0; d < devis.size(); ++d) {
+    const std::string entier = renderBesoinsHTML(devis[d]);
+    for (const Cas& c : cas) {
+      SCOPED_TRACE("devis " + std::to_string(d) + ", pas " + std::to_string(c.pas.lignes) + "/" +
+                   std::to_string(c.pas.rangs) + ", pièces toutes les " + std::to_string(c.prise) + " étapes");
+      EXPECT_EQ(dessiner(devis[d], c.pas, c.prise).boite, entier);
+    }
+  }
+  // The varied quote shows what the steps have to carry over: both
+  // buildings' bands twice, a long lot, a lot without breakdown noted.
+  const std::string h = renderBesoinsHTML(devis[0]);
+  EXPECT_EQ(compter(h, "class=\"bs-bloc\""), 3u);
+  EXPECT_EQ(compter(h, "sans sous-détail ne sont pas comptées"), 1u);
+  EXPECT_GT(compter(h, "<td class=\"bs-q\">"), 40u);
+  // Small steps make many of them; one large step does it all in a few.
+  EXPECT_GT(dessiner(devis[0], {1, 1}, 1).etapes, 60);
+  EXPECT_LE(dessiner(devis[0], {100000, 100000}, 1).etapes, 6);
+}
+
+TEST(BesoinsParEtapes, DevisChangeEntreDeuxEtapes) {
+  // Lots removed, or a line added, while the box is being read or written:
+  // the steps end, and a new drawing shows the quote as it now is.
+  for (int apres : {1, 3, 8, 20, 40}) {
+    for (int changement = 0; changement < 3; ++changement) {
+      SCOPED_TRACE("après " + std::to_string(apres) + " étapes, changement " + std::to_string(changement));
+      State s = devisVarie();
+      BesoinsParEtapes e({2, 2});
+      std::string boite;
+      int n = 0;
+      bool fini = false;
+      while (!fini && n < 10000) {
+        fini = e.avancer(s);
+        for (const MorceauBesoins& m : e.prendre()) poser(boite, m);
+        if (++n == apres) {
+          if (changement == 0) s.sections = qvtest::J("[]");
+          else if (changement == 1) s.sections.items().resize(2);
+          else s.sections.items()[4].find("lignes")->push(qvtest::J(ligne(500, 300, 2, true)));
+        }
+      }
+      EXPECT_TRUE(fini);
+      EXPECT_EQ(dessiner(s, {3, 3}, 1).boite, renderBesoinsHTML(s));
+    }
+  }
+}
