@@ -52,6 +52,25 @@ json::Value* ligne(const val& cible, const char* attribut) {
   return &lignes->items()[i];
 }
 
+// The working copy's tab brought into the tabs' box view (nothing for an
+// unsaved request): the box scrolls by the least needed.
+void montrerOnglet(val onglets) {
+  if (!courante) return;
+  const std::string id = champTexte((*courante)["id"]);
+  if (id.empty()) return;
+  val onglet = d::premier(onglets, "[data-cmd-onglet=\"" + val::global("CSS").call<std::string>("escape", id) + "\"]");
+  if (d::absent(onglet)) return;
+  // Its place in the box's scrolled content (its group, laid out apart, is
+  // its offset parent).
+  const double vue = onglets["scrollTop"].as<double>();
+  val r = onglet.call<val>("getBoundingClientRect");
+  const double haut = r["top"].as<double>() - onglets.call<val>("getBoundingClientRect")["top"].as<double>() + vue;
+  const double bas = haut + r["height"].as<double>();
+  const double hauteur = onglets["clientHeight"].as<double>();
+  if (haut < vue) onglets.set("scrollTop", haut);
+  else if (bas > vue + hauteur) onglets.set("scrollTop", bas - hauteur);
+}
+
 void nouvelle() {
   courante = creerBrouillonCommande(etat());
 }
@@ -114,9 +133,12 @@ void renderCommandes() {
   lignesVisibles.arreter();
   constexpr std::size_t premier = dom::LignesVisibles::PREMIER_DESSIN;
   d::html(HOTE, commandesHTML(etat(), *courante, premier));
-  // The tabs stay where they were scrolled to.
+  // The tabs stay where they were scrolled to, the request's own in view.
   onglets = d::el("cmdOnglets");
-  if (hautOnglets > 0 && !d::absent(onglets)) onglets.set("scrollTop", hautOnglets);
+  if (!d::absent(onglets)) {
+    if (hautOnglets > 0) onglets.set("scrollTop", hautOnglets);
+    montrerOnglet(onglets);
+  }
   wrap = d::el("cmdTableWrap");
   if (d::absent(wrap)) return;
   const std::size_t n = (*courante)["lignes"].items().size();

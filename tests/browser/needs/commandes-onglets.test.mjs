@@ -1,7 +1,7 @@
 // The price-request window of a quote holding 1,000 saved requests (the
 // bound): every request keeps its tab, in a box of a few rows that scrolls,
 // so that the fields and the materials table stay in view; the latest tabs
-// show at opening, and a tab chosen keeps the box where it was scrolled.
+// show at opening, and a tab chosen stays in the box's view.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -40,13 +40,12 @@ test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau
   assert.ok(ouverte.dernier && !ouverte.premier, 'les derniers onglets en vue à l\'ouverture');
   assert.match(await page.textContent('#cmdNouvelle'), /n°1001$/);
 
-  // Tab n°1000 chosen: its request opens, the box stays scrolled to it.
+  // Tab n°1000 chosen: its request opens, its tab still in view.
   await page.click('[data-cmd-onglet="cmd1000"]');
   await page.waitForFunction(() => /n°1000$/.test(document.getElementById('cmdEnregistrer').textContent));
   assert.match(await page.textContent('#cmdEnregistrer'), /^Mettre à jour la consultation n°1000$/);
   const apres = await vue();
   assert.ok(apres.dernier, 'l\'onglet choisi reste en vue');
-  assert.ok(Math.abs(apres.defile - ouverte.defile) < 2, `${apres.defile} / ${ouverte.defile}`);
   // The first request, reached by scrolling the box back.
   await page.$eval('#cmdOnglets', (b) => { b.scrollTop = 0; });
   await page.click('[data-cmd-onglet="cmd1"]');
