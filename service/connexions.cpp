@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -407,6 +408,34 @@ size_t Serveur::ouvertes() const {
   return ouvertes_;
 }
 
+namespace {
+
+// Stops writing, then drops what the client still sends until it closes its
+// side (at most kAttenteFermeture and kOctetsFermetureMax; not at all when
+// `attendre` is false), and only then closes: the client reads the whole
+// answer.
+void fermerEnDouceur(socket_t sock, bool attendre) {
+  ::shutdown(sock, SHUT_WR);
+  const auto fin = std::chrono::steady_clock::now() + kAttenteFermeture;
+  size_t lus = 0;
+  char tampon[64 * 1024];
+  while (attendre && lus < kOctetsFermetureMax) {
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count();
+    if (reste <= 0) break;
+    pollfd p{sock, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(reste, 100)));
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) continue;
+    const ssize_t n = ::recv(sock, tampon, sizeof tampon, 0);
+    if (n <= 0) break;
+    lus += static_cast<size_t>(n);
+  }
+  ::close(sock);
+}
+
+}  // namespace
+
 bool Serveur::process_and_close_socket(socket_t sock) {
   sockaddr_storage pair{};
   socklen_t taille = sizeof pair;
@@ -460,8 +489,9 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     if (!ok || fermee || flux.rompu) break;
   }
   tFlux = nullptr;
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  // A request cut short (endless head, deadline, broken read) is not
+  // waited for: its client is closed on at once.
+  fermerEnDouceur(sock, is_running() && !flux.rompu);
   std::lock_guard<std::mutex> g(garde_);
   if (--parAdresse_[adresse] == 0) parAdresse_.erase(adresse);
   --ouvertes_;

@@ -29,6 +29,13 @@ constexpr auto kDelaiReponse = std::chrono::seconds(60);
 // most this many requests.
 constexpr time_t kAttenteKeepAliveS = 5;
 constexpr size_t kRequetesParConnexion = 100;
+// A connection closed while its client may still be sending (a body
+// refused before it was all read) first stops writing, then reads and drops
+// what still comes for at most this long and this much: closing a socket
+// with unread bytes resets the connection, and the client, still writing,
+// loses the answer it was sent (a 413 becomes a broken pipe).
+constexpr auto kAttenteFermeture = std::chrono::seconds(2);
+constexpr size_t kOctetsFermetureMax = 32 * 1024 * 1024;
 // A request head (request line and headers) is at most this long; httplib
 // itself bounds each line but not their number. Browsers send a few KiB.
 constexpr size_t kTeteMax = 64 * 1024;

@@ -42,6 +42,31 @@ function brut(methode, chemin, { entetes = {}, corps, morceaux } = {}) {
 
 const auth = () => ({ Authorization: 'Bearer ' + alice.IdToken });
 
+test('un corps refusé encore en cours d\'envoi : le client finit d\'écrire et lit le 413 et son message', async () => {
+  // 40 MiB announced and sent, far beyond the cap and the sockets' buffers:
+  // the client is still writing when the answer leaves. A connection closed
+  // with unread bytes is reset, and the client's next write fails.
+  const u = new URL(service.apiUrl);
+  const s = net.connect(Number(u.port), u.hostname);
+  await new Promise((ok, ko) => { s.once('connect', ok); s.once('error', ko); });
+  let erreur = null;
+  let recu = '';
+  s.on('error', (e) => { erreur = e; });
+  s.on('data', (d) => { recu += d; });
+  const ferme = new Promise((ok) => s.once('close', ok));
+  const bloc = Buffer.alloc(MIO, 0x20);
+  s.write(`PUT ${u.pathname}/projets/${randomUUID()} HTTP/1.1\r\nHost: ${u.host}\r\nAuthorization: Bearer ${alice.IdToken}\r\n`
+    + `Content-Type: application/json\r\nIf-None-Match: *\r\nContent-Length: ${40 * MIO}\r\n\r\n`);
+  for (let i = 0; i < 40 && !erreur && !s.destroyed; i++) {
+    if (!s.write(bloc)) await Promise.race([new Promise((ok) => s.once('drain', ok)), ferme]);
+  }
+  s.end();
+  await ferme;
+  assert.equal(erreur, null, `écriture coupée : ${erreur?.code}`);
+  assert.match(recu, /^HTTP\/1\.1 413 /);
+  assert.equal(JSON.parse(recu.slice(recu.indexOf('\r\n\r\n') + 4)).message, 'Corps de requête trop grand (16 Mio au plus).');
+});
+
 test('le plafond de 16 Mio vaut pour le corps décodé : gzip, brotli et morceaux, avant le jeton', async () => {
   const gros = Buffer.alloc(20 * MIO, 0x20);
   const texte = Buffer.concat([Buffer.from('{"valeur":"'), gros, Buffer.from('"}')]);
