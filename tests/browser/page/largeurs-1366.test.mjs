@@ -91,8 +91,8 @@ test('fournisseurs à 1366 px : la colonne de suppression reste visible', async 
   await page.click('[data-rg="fournisseurs"]');
   await page.waitForSelector('#fourOverlay');
   if (!(await page.locator('#fourTableWrap [data-suppr]').count())) await page.click('#fourAjouter');
-  await page.fill('#fourTableWrap tbody tr:first-child [data-champ="site"]', 'https://www.exemple.fr');
-  await page.press('#fourTableWrap tbody tr:first-child [data-champ="site"]', 'Tab');
+  await page.fill('#fourTableWrap tbody [data-champ="site"] >> nth=0', 'https://www.exemple.fr');
+  await page.press('#fourTableWrap tbody [data-champ="site"] >> nth=0', 'Tab');
   const m = await page.evaluate(() => {
     const w = document.getElementById('fourTableWrap');
     const t = w.querySelector('table');
