@@ -21,3 +21,30 @@ export async function barriereRequetes(page) {
     page.evaluate((u) => fetch(u).catch(() => {}), marque),
   ]);
 }
+
+// The status line's messages as the page shows them. A message is cleared a
+// few seconds after it appears, so a poll that starts late (a loaded machine)
+// can miss it: each change is recorded by an observer instead. `marque()`
+// before the action, then `attendre(texte, marque)` for a message shown
+// after that mark, whether or not it is still on screen.
+export async function journalStatuts(page) {
+  const installer = () => {
+    if (window.__qvStatuts) return;
+    window.__qvStatuts = [];
+    const suivre = () => {
+      const el = document.getElementById('saveMsg');
+      if (!el) return false;
+      new MutationObserver(() => window.__qvStatuts.push(el.textContent))
+        .observe(el, { childList: true, characterData: true, subtree: true });
+      return true;
+    };
+    if (!suivre()) document.addEventListener('DOMContentLoaded', suivre, { once: true });
+  };
+  await page.addInitScript(installer);
+  await page.evaluate(installer);
+  return {
+    marque: () => page.evaluate(() => window.__qvStatuts.length),
+    attendre: (texte, depuis) => page.waitForFunction(([t, d]) =>
+      window.__qvStatuts.slice(d).includes(t) || document.getElementById('saveMsg').textContent === t, [texte, depuis]),
+  };
+}

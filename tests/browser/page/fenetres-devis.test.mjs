@@ -19,11 +19,12 @@ import crypto from 'node:crypto';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { journalStatuts } from '../../support/attente.mjs';
 import {
   nouveauContexte, ouvrirPage, creerCompte, api, ecrireDevis, inviterCollegue, accepterInvitation, seConnecter,
 } from '../loader/outils.mjs';
 
-let service, navigateur, chef, collegue, page;
+let service, navigateur, chef, collegue, page, statuts;
 
 const HOTES = ['modalContainer', 'catalogManagerContainer', 'prixPickerContainer', 'basePrixManagerContainer',
   'metreContainer', 'planningContainer', 'situationsContainer', 'commandesContainer', 'fournisseursManagerContainer',
@@ -94,6 +95,7 @@ before(async () => {
   await ecrireDevis(service, chef.jetons, ID.belge, { ...B, pays: 'BE' });
   const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false, viewport: { width: 1440, height: 900 } });
   page = await ouvrirPage(contexte, service);
+  statuts = await journalStatuts(page);
   page.boites = [];
   // Every box is answered OK, but the offer to restore a backup, which
   // only the restore path takes.
@@ -266,7 +268,6 @@ async function aLaVersionStockee(id) {
   await page.waitForFunction(([x, v]) => QUILVOR.courant && QUILVOR.courant.id === x && QUILVOR.courant.version === v, [id, version]);
 }
 
-const statut = (texte) => page.waitForFunction((t) => document.getElementById('saveMsg').textContent === t, texte);
 const toast = (texte) => page.waitForSelector(`.qe-toast:has-text(${JSON.stringify(texte)})`);
 
 // The paths from a window open on A to another quote. `avant` (optional)
@@ -435,8 +436,9 @@ const CHEMINS = [
         await page.keyboard.press('Tab');
       }
       assert.equal(await page.evaluate(() => document.activeElement.dataset.choix), 'serveur', f.nom + ' : « Prendre la version du serveur » atteint au clavier');
+      const marque = await statuts.marque();
       await page.keyboard.press('Enter');
-      await statut('Version du serveur rechargée — vos modifications ont été abandonnées');
+      await statuts.attendre('Version du serveur rechargée — vos modifications ont été abandonnées', marque);
       await aLaVersionStockee(ID.conflit);
       return { id: ID.conflit };
     },
