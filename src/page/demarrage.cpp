@@ -215,11 +215,15 @@ void relierEcrans() {
   definirCrochetsMetre(std::move(metre));
 
   CrochetsDCE dce;
-  // Called once the import is confirmed, just before the tender replaces
-  // the open quote: its backup, then its windows close.
-  dce.autosave = [] {
-    if (!chargementParPasserelle) g::autosave();
-    editeur::quitterDevisOuvert();
+  // Run once the import is confirmed, before the tender replaces the open
+  // quote: its backup (none for a load by the bridge, told while that load
+  // runs), then its windows close.
+  dce.sauvegardeAvantImport = [] {
+    const bool sauvegarder = !chargementParPasserelle;
+    return std::function<void()>([sauvegarder] {
+      if (sauvegarder) g::autosave();
+      editeur::quitterDevisOuvert();
+    });
   };
   dce.devisRemplace = [] {
     g::oublierNomCopie();

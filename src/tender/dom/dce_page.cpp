@@ -193,11 +193,13 @@ struct PasseEnCours {
   LecturePour pour = LecturePour::ChoixDCE;
   SuiteLecture suiteFichier;  // LecturePour::Fichier
   // The import's new quote, which its pass reads; none for "↻ Relancer",
-  // whose pass reads the open quote. Its questions are answered and the
-  // open quote backed up in the import's call; its head, its lines and
-  // the catalogue's index come in the steps.
+  // whose pass reads the open quote. Its questions are answered in the
+  // import's call; the open quote's backup, when the import goes on in
+  // steps, comes in the first of them, alone; its head, its lines and the
+  // catalogue's index come in the steps after it.
   std::optional<ImportDCEPrepare> import;
   ContexteImportDCE contexte;
+  bool sauvegardeAFaire = false;
   bool passeCommencee = false;
   PasseAssociation passe;
   std::size_t lignes = 0;  // to price
@@ -586,15 +588,17 @@ std::string issueJson(const char* cle, const std::string& message) {
   return json::stringify(o);
 }
 
-// A step of a tender's text read in steps, then, once it is read (in the
-// same task when the step has time left), the document loaded: for the
-// loader as its text would be, or imported for the file chooser, under the
-// same number when its import goes on in steps, in the same window. The
-// window closes when nothing goes on (refused, declined, or not a tender).
+// A step of a tender's text read in steps, then, once it is read, in the
+// next task (the last reading step may have used its time, and the load's
+// checks and questions then take tens of milliseconds more), the document
+// loaded: for the loader as its text would be, or imported for the file
+// chooser, under the same number when its import goes on in steps, in the
+// same window. The window closes when nothing goes on (refused, declined,
+// or not a tender).
 std::string suiteLecture(long numero, bool attendu, double debut) {
-  bool lu = false;
+  const bool lu = passe->lecture->finie();
   try {
-    lu = avancerPasse(*passe, debut) && terminerDansLaTache(debut);
+    if (!lu) avancerPasse(*passe, debut);
   } catch (const std::bad_alloc&) {
     const LecturePour pour = passe->pour;
     fermerRapportDCE();
@@ -641,6 +645,19 @@ std::string suiteLecture(long numero, bool attendu, double debut) {
   return issue;
 }
 
+// The open quote's backup before an import that goes on in steps, in a
+// step of its own (the backup of a large quote takes tens of
+// milliseconds). It closes the quote's windows, the import's own among
+// them: the pass is held aside meanwhile, then its window drawn again.
+void sauvegarderPendantLImport() {
+  std::unique_ptr<PasseEnCours> p = std::move(passe);
+  p->sauvegardeAFaire = false;
+  sauvegarderAvantImportDCE(p->contexte);
+  p->generation = ui::generationDevis();
+  passe = std::move(p);
+  dessinerProgressionImport(*passe);
+}
+
 // The next step of pass `numero`, called by the glue in a task of its own:
 // {enCours} while it runs; at its end {fini} ("↻ Relancer"), {dceImporte},
 // or {erreur, message} when the import could not end (told to the user
@@ -655,6 +672,10 @@ std::string dcePasseSuite(double numero, bool attendu) {
   }
   const double debut = emscripten_get_now();
   if (passe->lecture) return suiteLecture(static_cast<long>(numero), attendu, debut);
+  if (passe->sauvegardeAFaire) {
+    sauvegarderPendantLImport();
+    return R"({"enCours":true})";
+  }
   if (!avancerPasse(*passe, debut) || !terminerDansLaTache(debut)) {
     // The text alone changes: nothing else of the page to lay out again.
     montrerProgression();
@@ -687,22 +708,23 @@ ImportDce importerDCEPage(json::Value&& donnees) {
   ctx.actif = paysActif();
   for (const PackPays& p : QUILVOR_PAYS()) ctx.packs.push_back(paysDevis(p));
   ctx.dialogues = &d::dialoguesPage();
-  ctx.sauvegarder = crochets.autosave;
+  if (crochets.sauvegardeAvantImport) ctx.sauvegarder = crochets.sauvegardeAvantImport();
   ctx.aujourdhui = aujourdhuiIso();
-  // The checks, the questions and the backup (which closes the quote's
-  // windows) now; then the new quote and its matching in steps, the open
-  // quote replaced at their end. A small tender is done in this call; a
-  // larger one, whose reading already took this task's time, begins in
-  // the next task.
+  // The checks and the questions now; then the backup (which closes the
+  // quote's windows), the new quote and its matching in steps, the open
+  // quote replaced at their end. A small tender read in this call is done
+  // in it; a larger one, whose reading already took this task's time, or
+  // one read in steps, goes on in the next task with the backup alone.
   ImportDCEPrepare import = questionnerImportDCE(std::move(doc), ctx);
   if (!import.accepte) return ImportDce::Decline;
-  sauvegarderAvantImportDCE(ctx);
   const double debut = emscripten_get_now();
-  const bool petit = static_cast<std::size_t>(import.resultat.articles) <= ARTICLES_DANS_L_APPEL;
+  const bool petit = static_cast<std::size_t>(import.resultat.articles) <= ARTICLES_DANS_L_APPEL && !numeroRepris;
+  if (petit) sauvegarderAvantImportDCE(ctx);
   passe.reset();
   auto p = std::make_unique<PasseEnCours>();
   p->import = std::move(import);
   p->contexte = std::move(ctx);
+  p->sauvegardeAFaire = !petit;
   if (lancerPasse(std::move(p), debut, petit)) {
     std::unique_ptr<PasseEnCours> fini = std::move(passe);
     terminerImport(std::move(fini));

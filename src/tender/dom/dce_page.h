@@ -17,7 +17,11 @@ namespace qv {
 // What the import and the report need from the rest of the page, given once
 // at start-up by the page's composition.
 struct CrochetsDCE {
-  std::function<void()> autosave;         // the automatic backup of the open quote
+  // The open quote's backup before an import (its automatic backup, then
+  // its windows closed), as the load that asks for the import wants it:
+  // asked for while that load runs, run once the questions are answered,
+  // maybe in a later task.
+  std::function<std::function<void()>()> sauvegardeAvantImport;
   std::function<void()> devisRemplace;    // no copy name, no saved snapshot, header line
   // The whole editor, its lots drawn in a following task (after the report).
   std::function<void()> renderAll;

@@ -4,7 +4,9 @@
 // and asks nothing yet; once read, the text loads as it would have at once
 // (a tender imported, a quote opened, an unreadable text refused with the
 // same message), and × during the reading drops it, the open quote
-// untouched. Each case waits for the load's own outcome, never for a time.
+// untouched. The reading's last step, the import's questions and the open
+// quote's backup each come in a step of their own. Each case waits for the
+// load's own outcome, never for a time.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -49,6 +51,29 @@ async function preparer(page) {
         // Unreadable: cut short.
         abime: JSON.stringify(tender).slice(0, -3),
       },
+      // The glue's calls of the steps, from now on: for each, the progress
+      // told before and after it, the questions it asked and whether it
+      // closed the quote's windows (the backup before an import does). ×
+      // is clicked right after the step that asked the questions when
+      // `fermerApresQuestions`.
+      suivreEtapes(fermerApresQuestions = false) {
+        const M = window.QUILVOR_MODULE;
+        // The module's own, under any earlier wrapping.
+        const suite = (window.__dcePasseSuite ??= M.dcePasseSuite);
+        const etapes = [];
+        const progression = () => document.querySelector('#pdOverlay .rd-progression')?.textContent ?? null;
+        M.dcePasseSuite = function (...a) {
+          const questions = window.__questions.length;
+          const generation = M.generationDevis();
+          const avant = progression();
+          const r = suite.apply(this, a);
+          const e = { avant, apres: progression(), questions: window.__questions.length - questions, fenetresFermees: M.generationDevis() !== generation };
+          etapes.push(e);
+          if (e.questions && fermerApresQuestions) document.getElementById('pdCloseX').click();
+          return r;
+        };
+        return etapes;
+      },
       // The call, what it left on the page, then the outcome.
       charger(nom, avantLaSuite = () => {}) {
         const avant = window.QUILVOR_APP.serializeStateTexte();
@@ -91,12 +116,56 @@ test('un long DCE passé au chargeur : l\'appel ouvre la fenêtre de lecture, la
   assert.equal(r.fin, 'importé');
   assert.equal(r.questions, 1);
   assert.equal(r.fenetre, true);
+  await verifierImporte(page);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// The tender of `preparer` is the open quote, its report open with every
+// line counted.
+async function verifierImporte(page) {
   const s = await page.evaluate(() => window.QUILVOR_APP.etat());
   assert.equal(s.sections.flatMap((l) => l.lignes).length, LIGNES);
   assert.equal(s.sections[0].lignes[0].refDCE, '1.1');
   await page.waitForSelector('#pdOverlay .rd-compteurs');
   const comptes = await page.$$eval('#pdOverlay [data-rd-compte]', (l) => l.map((x) => Number(x.textContent.trim().split(' ').pop())));
   assert.equal(comptes.reduce((a, b) => a + b, 0), LIGNES);
+}
+
+test('la dernière étape de la lecture, les questions et la sauvegarde du devis ouvert viennent chacune dans une étape à elle', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await preparer(page);
+  await page.fill('#objet', 'Devis en cours');
+  for (const [cas, fermer] of [['× après les questions', true], ['jusqu\'au rapport', false]]) {
+    const r = await page.evaluate((fermer) => {
+      const etapes = window.__essai.suivreEtapes(fermer);
+      window.__questions.length = 0;
+      return window.__essai.charger('tender').then((r) => ({ ...r, etapes }));
+    }, fermer);
+    // The reading's steps, each telling its progress and nothing else;
+    // then the questions, the reading already at its end; then the backup
+    // alone.
+    const i = r.etapes.findIndex((e) => e.questions);
+    assert.ok(i > 0, cas);
+    for (const e of r.etapes.slice(0, i)) {
+      assert.match(e.apres, /^Lecture du fichier DCE… \d+ %$/, cas);
+      assert.deepEqual([e.questions, e.fenetresFermees], [0, false], cas);
+    }
+    assert.deepEqual(r.etapes[i], { avant: 'Lecture du fichier DCE… 100 %', apres: r.etapes[i].apres, questions: 1, fenetresFermees: false }, cas);
+    assert.doesNotMatch(r.etapes[i].apres, /^Lecture/, cas);
+    if (fermer) {
+      // × before the backup's step: no backup, the open quote stays.
+      assert.ok(r.etapes.slice(i + 1).every((e) => !e.questions && !e.fenetresFermees), cas);
+      assert.equal(r.fin, 'abandonné', cas);
+      assert.deepEqual([r.inchange, r.fenetre], [true, false], cas);
+      assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().objet), 'Devis en cours', cas);
+    } else {
+      assert.deepEqual([r.etapes[i + 1].questions, r.etapes[i + 1].fenetresFermees], [0, true], cas);
+      assert.ok(r.etapes.slice(i + 2).every((e) => !e.questions && !e.fenetresFermees), cas);
+      assert.equal(r.fin, 'importé', cas);
+      await verifierImporte(page);
+    }
+  }
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
@@ -211,12 +280,7 @@ test('un long fichier choisi par « Ouvrir un devis… » est lu en étapes : DC
     assert.deepEqual(vu, attendu, nom);
   }
   // The tender imported as a whole, its report open with every line.
-  const s = await page.evaluate(() => window.QUILVOR_APP.etat());
-  assert.equal(s.sections.flatMap((l) => l.lignes).length, LIGNES);
-  assert.equal(s.sections[0].lignes[0].refDCE, '1.1');
-  await page.waitForSelector('#pdOverlay .rd-compteurs');
-  const comptes = await page.$$eval('#pdOverlay [data-rd-compte]', (l) => l.map((x) => Number(x.textContent.trim().split(' ').pop())));
-  assert.equal(comptes.reduce((a, b) => a + b, 0), LIGNES);
+  await verifierImporte(page);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
