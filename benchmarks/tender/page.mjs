@@ -26,7 +26,10 @@
 // when a busy machine's other processes hold the processor), from the call
 // to the report on screen, from there until the editor is whole, and from
 // the scroll to ×. QV_DCE_TACHES=FILE writes the tasks from the call to the
-// report there (start from the call, wall and thread time, in ms).
+// report there (start from the call, wall and thread time, in ms), each
+// with what the import did in it: the progress told after each of the
+// glue's steps, the questions asked ("question"), the quote's windows
+// closed by the backup before the import ("sauvegarde").
 //
 // Beside it, in each round, its peer: the same import of the same tender
 // in WebAssembly under node (benchmarks/tender/correspondance_bench.cpp
@@ -86,7 +89,18 @@ async function mesurer(moteur) {
       const texte = JSON.stringify(doc);
       // The questions are answered at once (a round trip to the driver
       // would count in the figures).
-      window.confirm = () => true;
+      window.confirm = () => { performance.mark('qv-dce-question'); return true; };
+      // Each of the glue's steps marked with the progress it told, and
+      // whether it closed the quote's windows.
+      const M = window.QUILVOR_MODULE;
+      const etape = M.dcePasseSuite;
+      M.dcePasseSuite = function (...a) {
+        const generation = M.generationDevis();
+        const r = etape.apply(this, a);
+        if (M.generationDevis() !== generation) performance.mark('qv-dce-sauvegarde');
+        performance.mark('qv-dce-etape ' + (document.querySelector('#pdOverlay .rd-progression')?.textContent ?? ''));
+        return r;
+      };
       const lignesRapport = () => document.querySelectorAll('#pdOverlay select.rd-choix').length;
       const lignesEditeur = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
       const dernierLot = lots.length - 1;
@@ -219,8 +233,10 @@ async function mesurer(moteur) {
       if (process.env.QV_DCE_TACHES) {
         const taches = tachesEntreMarques(evenements, 'qv-dce-appel', 'qv-dce-rapport');
         const appel = evenements.find((e) => e.name === 'qv-dce-appel');
-        const lignes = taches.map((e) => `${((e.ts - appel.ts) / 1000).toFixed(1)}\t${dureeTache(e).toFixed(1)}\t${dureeFilTache(e).toFixed(1)}`);
-        (await import('node:fs')).appendFileSync(process.env.QV_DCE_TACHES, `# ${process.argv[3]} début\tdurée\tfil\n${lignes.join('\n')}\n`);
+        const marques = evenements.filter((e) => e.pid === appel.pid && /^qv-dce-(etape|question|sauvegarde)/.test(e.name));
+        const dans = (t) => marques.filter((e) => e.ts >= t.ts && e.ts <= t.ts + t.dur).map((e) => e.name.replace(/^qv-dce-(etape )?/, '')).join(' | ');
+        const lignes = taches.map((e) => `${((e.ts - appel.ts) / 1000).toFixed(1)}\t${dureeTache(e).toFixed(1)}\t${dureeFilTache(e).toFixed(1)}\t${dans(e)}`);
+        (await import('node:fs')).appendFileSync(process.env.QV_DCE_TACHES, `# ${process.env.QV_DIST} début\tdurée\tfil\tce que l'import y a fait\n${lignes.join('\n')}\n`);
       }
     }
     const erreurs = moteur === 'webkit' ? await page.erreurs() : [];
