@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
+import { preparerLotsDce } from './dce-essai.mjs';
 
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
@@ -18,16 +19,11 @@ const LIGNES = 3000;
 
 // In the page: the tender and quote B, helpers shared by the cases.
 async function preparer(page) {
-  await page.evaluate(() => window.QUILVOR_MODULE_COMPLET.then(() => true));
+  await preparerLotsDce(page);
   await page.evaluate((LIGNES) => {
     window.confirm = () => true;
     const catalogue = window.QUILVOR_APP.etat().catalog;
-    const lots = [];
-    for (let n = 0; n < LIGNES; n++) {
-      if (n % 100 === 0) lots.push({ numero: String(lots.length + 1), titre: catalogue[(n * 3) % catalogue.length].lot, articles: [] });
-      const a = catalogue[(n * 7) % catalogue.length];
-      lots.at(-1).articles.push({ ref: `${lots.length}.${(n % 100) + 1}`, designation: a.titre, unite: a.unite, quantite: 1 + (n % 9) });
-    }
+    const lots = window.__lotsDce(LIGNES);
     const essai = {
       tender: { format: 'quilvor-dce/1', pays: 'FR', operation: { intitule: 'Grand DCE' }, concepteur: { nom: 'Atelier' }, lots },
       devisB: {
