@@ -95,8 +95,8 @@ std::string nettoyerNumero(const json::Value& numero) {
   return n;
 }
 
-// The analysis up to its rows: its band, the table's head and the opening
-// of its body.
+// The analysis up to its groups of rows: its band and the opening of its
+// scrolling box.
 void debutAnalyseHTML(std::string& h, const AnalysePrix& a) {
   const bool remise = a.remisePct > 0;
   b::ouvrir(h, "div", {{"class", "bs-analyse"}});
@@ -108,16 +108,14 @@ void debutAnalyseHTML(std::string& h, const AnalysePrix& a) {
   b::texte(h, "span", {}, resume);
   b::fermer(h, "div");
   b::ouvrir(h, "div", {{"class", "bs-defile"}});
-  b::ouvrir(h, "table", {{"class", "bs-an"}});
-  b::ouvrir(h, "thead");
-  b::ouvrir(h, "tr");
-  for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef",
-                        remise ? "PU vente net" : "PU vente", "Total vente", "Marge", "%", "Part"}) {
-    b::texte(h, "th", {}, t);
-  }
-  b::fermer(h, "tr");
-  b::fermer(h, "thead");
-  b::ouvrir(h, "tbody");
+}
+
+// The columns of every table of the analysis: their widths come from the
+// style sheet (fixed layout), so that the tables of its groups line up.
+void colonnesAnalyseHTML(std::string& h) {
+  b::ouvrir(h, "colgroup");
+  for (int i = 0; i < kColonnesAnalyse; ++i) b::vide(h, "col");
+  b::fermer(h, "colgroup");
 }
 
 // Rows [debut, fin) of the analysis, one <tr> each.
@@ -147,10 +145,38 @@ void rangsAnalyseHTML(std::string& h, const AnalysePrix& a, std::size_t debut, s
   }
 }
 
-// The analysis from its total row (the first element after its rows) to
-// its end.
+// The groups of rows [debut, fin) (debut a group's first row): each a table
+// of its own with the columns' heads, laid out only near the screen.
+void groupesAnalyseHTML(std::string& h, const AnalysePrix& a, std::size_t debut, std::size_t fin) {
+  const bool remise = a.remisePct > 0;
+  fin = std::min(fin, a.lignes.size());
+  for (std::size_t g = debut; g < fin; g += kRangsAnalyseParGroupe) {
+    b::ouvrir(h, "div", {{"class", "bs-an-groupe"}});
+    b::ouvrir(h, "table", {{"class", "bs-an"}});
+    colonnesAnalyseHTML(h);
+    b::ouvrir(h, "thead");
+    b::ouvrir(h, "tr");
+    for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef",
+                          remise ? "PU vente net" : "PU vente", "Total vente", "Marge", "%", "Part"}) {
+      b::texte(h, "th", {}, t);
+    }
+    b::fermer(h, "tr");
+    b::fermer(h, "thead");
+    b::ouvrir(h, "tbody");
+    rangsAnalyseHTML(h, a, g, std::min(fin, g + kRangsAnalyseParGroupe));
+    b::fermer(h, "tbody");
+    b::fermer(h, "table");
+    b::fermer(h, "div");
+  }
+}
+
+// The analysis from its total table (the first element after its groups)
+// to its end.
 void finAnalyseHTML(std::string& h, const AnalysePrix& a) {
   const bool remise = a.remisePct > 0;
+  b::ouvrir(h, "table", {{"class", "bs-an bs-an-total"}});
+  colonnesAnalyseHTML(h);
+  b::ouvrir(h, "tbody");
   b::ouvrir(h, "tr", {{"class", "bs-tot"}});
   cellule(h, "TOTAL CHANTIER", "bs-g");
   for (int i = 0; i < 5; ++i) cellule(h, "");
@@ -234,7 +260,7 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
   if (a.lignes.empty()) return "";
   std::string h;
   debutAnalyseHTML(h, a);
-  rangsAnalyseHTML(h, a, 0, a.lignes.size());
+  groupesAnalyseHTML(h, a, 0, a.lignes.size());
   finAnalyseHTML(h, a);
   return h;
 }
@@ -296,7 +322,8 @@ bool BesoinsParEtapes::avancer(const State& s) {
       phase_ = Phase::analyse;
       return false;
     case Phase::analyse: {
-      // The analysis without its rows, then its rows a group at a time.
+      // The analysis without its rows, then its groups of rows, whole
+      // groups up to about `rangs` rows a step.
       std::string h;
       debutAnalyseHTML(h, analyse_);
       finAnalyseHTML(h, analyse_);
@@ -307,10 +334,11 @@ bool BesoinsParEtapes::avancer(const State& s) {
     }
     case Phase::rangsAnalyse: {
       std::string h;
-      const std::size_t fin = std::min(analyse_.lignes.size(), rang_ + pas_.rangs);
-      rangsAnalyseHTML(h, analyse_, rang_, fin);
+      const std::size_t groupes = std::max<std::size_t>(1, pas_.rangs / kRangsAnalyseParGroupe);
+      const std::size_t fin = std::min(analyse_.lignes.size(), rang_ + groupes * kRangsAnalyseParGroupe);
+      groupesAnalyseHTML(h, analyse_, rang_, fin);
       rang_ = fin;
-      ecrire(PlaceMorceau::rangs, std::move(h), 0);
+      ecrire(PlaceMorceau::groupes, std::move(h));
       if (rang_ < analyse_.lignes.size()) return false;
       phase_ = Phase::finie;
       return true;

@@ -24,7 +24,18 @@ enum class PlaceMorceau {
   // lot, or the analysis): `table` counts these total rows from the
   // block's end, 0 for its last table.
   rangs,
+  // Groups of rows of the price analysis (the box's last block), before
+  // its total table.
+  groupes,
 };
+
+// Rows of the price analysis laid out together: each group is a table of
+// its own (the columns' widths fixed by the style sheet, its heads
+// repeated), laid out only when it comes near the screen, so that bringing
+// a 5,000-row analysis into view lays out a screen of it and not the whole
+// (a single table took 5 s).
+inline constexpr std::size_t kRangsAnalyseParGroupe = 100;
+inline constexpr int kColonnesAnalyse = 13;
 struct MorceauBesoins {
   PlaceMorceau place;
   std::string html;
@@ -49,6 +60,7 @@ class BesoinsParEtapes {
   explicit BesoinsParEtapes(PasBesoins pas = {});
   // One step; true once the whole box is written.
   bool avancer(const State& s);
+  bool finie() const { return phase_ == Phase::finie; }
   // The pieces written since the last call, in order (consecutive ones for
   // the same place joined), and their size.
   std::vector<MorceauBesoins> prendre();

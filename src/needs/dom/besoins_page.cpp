@@ -34,6 +34,14 @@ std::optional<BesoinsParEtapes> dessin;
 long tacheDessin = 0;
 bool hauteurTenue = false;
 
+// The box's old content while it is drawn again: it stays after the new
+// content and goes a part at a time, from its front, at most about
+// kElementsParTache elements a task: taking a 5,000-line box off the page
+// at once held the page for some 300 ms. `ancien`: the first element of the
+// old content, null once it is all gone.
+constexpr int kElementsParTache = 4000;
+val ancien = val::null();
+
 void arreterDessin() {
   if (tacheDessin) minuteur().arreter(tacheDessin);
   tacheDessin = 0;
@@ -42,24 +50,74 @@ void arreterDessin() {
 
 // While the box is drawn again over several tasks it keeps its height, so
 // that the page does not move under a reader looking at it, and says it is
-// being updated (aria-busy).
+// being updated (aria-busy). The page's scroll stays where it is: nothing
+// in the box serves as an anchor (its content changes whole).
 void tenirHauteur(val boite, bool tenir) {
   if (tenir == hauteurTenue) return;
   hauteurTenue = tenir;
   d::style(boite, "minHeight", tenir ? std::to_string(boite["offsetHeight"].as<double>()) + "px" : std::string());
+  d::style(boite, "overflowAnchor", tenir ? "none" : "");
   if (tenir) d::attribut(boite, "aria-busy", "true");
   else d::retirerAttribut(boite, "aria-busy");
 }
 
+// An element and its descendants.
+int elements(const val& e) { return 1 + e.call<val>("getElementsByTagName", std::string("*"))["length"].as<int>(); }
+
+// Removes the first children of `e` within `budget` elements; a child too
+// large is taken apart the same way.
+int retirerDevant(val e, int budget) {
+  int retires = 0;
+  while (retires < budget) {
+    val c = e["firstElementChild"];
+    if (d::absent(c)) break;
+    const int n = elements(c);
+    if (retires + n > budget) return retires + retirerDevant(c, budget - retires);
+    c.call<void>("remove");
+    retires += n;
+  }
+  return retires;
+}
+
+// Takes away up to `budget` elements of the old content, from its front.
+void demolir(int budget) {
+  while (budget > 0 && !d::absent(ancien)) {
+    const int n = elements(ancien);
+    if (n > budget) {
+      retirerDevant(ancien, budget);
+      return;
+    }
+    val suivant = ancien["nextElementSibling"];
+    ancien.call<void>("remove");
+    ancien = suivant;
+    budget -= n;
+  }
+}
+
+// The block the pieces of rows go to: the last of the new content.
+val dernierBloc(const val& boite) { return d::absent(ancien) ? boite["lastElementChild"] : ancien["previousElementSibling"]; }
+
 void poser(val boite, const std::vector<MorceauBesoins>& morceaux) {
+  if (!d::absent(ancien) && !ancien["parentNode"].strictlyEquals(boite)) ancien = val::null();
   for (const MorceauBesoins& m : morceaux) {
     if (m.place == PlaceMorceau::remplacer) {
-      d::html(boite, m.html);
+      // The new content goes in front of what the box holds, all of which
+      // is now old.
+      ancien = boite["firstElementChild"];
+      if (d::absent(ancien)) ancien = val::null();
+      if (!d::absent(boite["firstChild"]) && d::absent(ancien)) d::html(boite, "");
+      boite.call<void>("insertAdjacentHTML", std::string("afterbegin"), d::texteJs(m.html));
     } else if (m.place == PlaceMorceau::ajouter) {
-      boite.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(m.html));
+      if (d::absent(ancien)) boite.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(m.html));
+      else ancien.call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(m.html));
     } else {
-      val bloc = boite["lastElementChild"];
+      val bloc = dernierBloc(boite);
       if (d::absent(bloc)) continue;
+      if (m.place == PlaceMorceau::groupes) {
+        val total = d::premier(bloc, ".bs-an-total");
+        if (!d::absent(total)) total.call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(m.html));
+        continue;
+      }
       val totaux = bloc.call<val>("querySelectorAll", std::string("tr.bs-tot"));
       const std::size_t n = totaux["length"].as<std::size_t>();
       if (m.table >= n) continue;
@@ -68,23 +126,32 @@ void poser(val boite, const std::vector<MorceauBesoins>& morceaux) {
   }
 }
 
-// The steps of this task, their pieces placed; the next task planned after
-// a frame while some remain.
+// The steps of this task, their pieces placed and a part of the old
+// content taken away; the next task planned after a frame while some
+// remain.
 void etapes() {
   val boite = d::el(BOITE);
   if (!d::existe(boite) || !dessin) {
     arreterDessin();
+    ancien = val::null();
     return;
   }
   const double limite = emscripten_get_now() + kMsParTache;
-  bool fini = false;
-  do {
+  bool fini = dessin->finie();
+  while (!fini) {
     fini = dessin->avancer(etat());
-  } while (!fini && dessin->octetsEnAttente() < kOctetsParTache && emscripten_get_now() < limite);
+    if (dessin->octetsEnAttente() >= kOctetsParTache || emscripten_get_now() >= limite) break;
+  }
   std::vector<MorceauBesoins> morceaux = dessin->prendre();
-  if (!fini && !morceaux.empty() && morceaux.front().place == PlaceMorceau::remplacer) tenirHauteur(boite, true);
+  // The box keeps its height from the start of a drawing that takes more
+  // than this task.
+  if (!morceaux.empty() && morceaux.front().place == PlaceMorceau::remplacer &&
+      (!fini || (boite["childElementCount"].as<int>() > 0 && elements(boite) > kElementsParTache))) {
+    tenirHauteur(boite, true);
+  }
   poser(boite, morceaux);
-  if (fini) {
+  demolir(kElementsParTache);
+  if (fini && d::absent(ancien)) {
     dessin.reset();
     tenirHauteur(boite, false);
     return;

@@ -62,12 +62,17 @@ State devisVarie() {
 
 // The pieces placed as the page places them: the box's content replaced,
 // added at its end, or rows put before a total row counted from the end
-// (the last block is the box's end).
+// (the last block is the box's end), or groups of the analysis put before
+// its total table.
 void poser(std::string& boite, const MorceauBesoins& m) {
   if (m.place == PlaceMorceau::remplacer) {
     boite = m.html;
   } else if (m.place == PlaceMorceau::ajouter) {
     boite += m.html;
+  } else if (m.place == PlaceMorceau::groupes) {
+    const std::size_t p = boite.rfind("<table class=\"bs-an bs-an-total\">");
+    ASSERT_NE(p, std::string::npos) << "no total table of the analysis";
+    boite.insert(p, m.html);
   } else {
     const std::string total = "<tr class=\"bs-tot\">";
     std::size_t p = boite.size();
@@ -105,14 +110,17 @@ Dessin dessiner(const State& s, PasBesoins pas, int prise) {
     EXPECT_LT(d.etapes, 100000) << "the steps never end";
     if (d.etapes >= 100000) break;
     if (fini || d.etapes % prise == 0) {
-      std::size_t rangs = 0;
+      std::size_t rangs = 0, rangsAnalyse = 0;
       const std::vector<MorceauBesoins> morceaux = e.prendre();
       for (const MorceauBesoins& m : morceaux) {
-        rangs += compter(m.html, "<td class=\"bs-q\">") + compter(m.html, "<td class=\"bs-g\"><b>");
+        rangs += compter(m.html, "<td class=\"bs-q\">");
+        rangsAnalyse += compter(m.html, "<td class=\"bs-g\"><b>");
         poser(d.boite, m);
       }
       if (prise == 1) {
-        EXPECT_LE(rangs, pas.rangs) << "step " << d.etapes;
+        // The analysis comes in whole groups: one at least.
+        EXPECT_LE(rangs + rangsAnalyse, std::max(pas.rangs, kRangsAnalyseParGroupe)) << "step " << d.etapes;
+        EXPECT_LE(rangs, std::max<std::size_t>(pas.rangs, 1)) << "step " << d.etapes;
       }
     }
   }
@@ -120,12 +128,19 @@ Dessin dessiner(const State& s, PasBesoins pas, int prise) {
   return d;
 }
 
+// One lot of `n` lines, each analysed.
+State devisLong(int n) {
+  std::string lot = R"([{"id":"s1","numero":1,"titre":"Lot long","lignes":[)";
+  for (int i = 0; i < n; ++i) lot += (i ? "," : "") + ligne(i + 1, i + 1, 1, false);
+  return qvtest::etatBesoins(lot + "]}]");
+}
+
 }  // namespace
 
 TEST(BesoinsParEtapes, MemeBalisageQuEnUneFoisQuelsQueSoientLesPas) {
   const std::vector<State> devis = {devisVarie(), qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB),
                                     qvtest::etatBesoins(R"([{"id":"s1","numero":1,"titre":"Vide","lignes":[]}])"),
-                                    qvtest::etatBesoins("[]")};
+                                    qvtest::etatBesoins("[]"), devisLong(2 * kRangsAnalyseParGroupe + 30)};
   struct Cas {
     PasBesoins pas;
     int prise;
@@ -173,5 +188,34 @@ TEST(BesoinsParEtapes, DevisChangeEntreDeuxEtapes) {
       EXPECT_TRUE(fini);
       EXPECT_EQ(dessiner(s, {3, 3}, 1).boite, renderBesoinsHTML(s));
     }
+  }
+}
+
+TEST(BesoinsParEtapes, AnalyseEnGroupesDeRangs) {
+  // Every group a table with the columns' heads and at most
+  // kRangsAnalyseParGroupe rows, in order; the total row in a table of its
+  // own after them, with the same columns.
+  for (int n : {1, static_cast<int>(kRangsAnalyseParGroupe), static_cast<int>(2 * kRangsAnalyseParGroupe + 30)}) {
+    SCOPED_TRACE(std::to_string(n) + " lignes");
+    const std::string h = renderAnalysePrixHTML(analyseParArticle(devisLong(n)));
+    const std::string groupe = "<div class=\"bs-an-groupe\"><table class=\"bs-an\"><colgroup>";
+    const std::size_t groupes = (static_cast<std::size_t>(n) + kRangsAnalyseParGroupe - 1) / kRangsAnalyseParGroupe;
+    EXPECT_EQ(compter(h, groupe), groupes);
+    EXPECT_EQ(compter(h, "<th>Article</th>"), groupes);
+    EXPECT_EQ(compter(h, "<col>"), (groupes + 1) * kColonnesAnalyse);
+    std::size_t debut = h.find(groupe), rangs = 0;
+    while (debut != std::string::npos) {
+      const std::size_t fin = h.find("</table></div>", debut);
+      const std::size_t r = compter(h.substr(debut, fin - debut), "<td class=\"bs-g\"><b>");
+      EXPECT_GE(r, 1u);
+      EXPECT_LE(r, kRangsAnalyseParGroupe);
+      rangs += r;
+      debut = h.find(groupe, fin);
+    }
+    EXPECT_EQ(rangs, static_cast<std::size_t>(n));
+    const std::size_t total = h.find("<table class=\"bs-an bs-an-total\"><colgroup>");
+    ASSERT_NE(total, std::string::npos);
+    EXPECT_GT(total, h.rfind(groupe));
+    EXPECT_NE(h.find("TOTAL CHANTIER", total), std::string::npos);
   }
 }
