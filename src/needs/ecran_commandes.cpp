@@ -54,10 +54,38 @@ std::string compteCommandeHTML(const json::Value& c) {
                       std::to_string(c["lignes"].items().size()) + ".");
 }
 
-std::string commandesHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
+std::string ongletCommandeHTML(const json::Value& saved, bool actif) {
+  std::string h;
+  // Its colours from the style sheet: a thousand tabs parse no style of
+  // their own.
+  b::ouvrir(h, "button", {{"type", "button"}, {"data-cmd-onglet", texte(saved["id"])}, b::si(actif, "class", "cmd-actif")});
+  b::ajouterTexte(h, "Consultation n°" + texte(saved["numero"]));
+  b::texte(h, "span", {}, " — " + dateFr(saved["date"]));
+  b::fermer(h, "button");
+  return h;
+}
+
+std::string ongletsCommandesHTML(const State& s, const json::Value& c) {
   const std::string idCourant = texte(c["id"]);
-  const bool enregistree = commandeEnregistree(s, idCourant) != nullptr;
-  const std::string numero = texte(c["numero"]);
+  std::string h;
+  const auto& enregistrees = s.commandes.items();
+  for (std::size_t i = 0; i < enregistrees.size(); ++i) {
+    if (i % kOngletsParGroupe == 0) {
+      if (i) b::fermer(h, "div");
+      b::ouvrir(h, "div", {{"class", "cmd-groupe"}});
+    }
+    h += ongletCommandeHTML(enregistrees[i], texte(enregistrees[i]["id"]) == idCourant);
+  }
+  if (!enregistrees.empty()) b::fermer(h, "div");
+  return h;
+}
+
+std::string boutonNouvelleCommandeHTML(const State& s) {
+  return b::texte("button", {{"type", "button"}, {"id", "cmdNouvelle"}},
+                  "＋ Nouvelle consultation n°" + std::to_string(prochainNumeroCommande(s)));
+}
+
+std::string commandesHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
   std::string h;
   b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "cmdOverlay"}});
   b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:920px;max-width:96vw"}});
@@ -70,28 +98,20 @@ std::string commandesHTML(const State& s, const json::Value& c, std::size_t lign
   // Tabs: the saved requests by number, in a box of a few rows that scrolls
   // (a quote may hold a thousand), in groups laid out only when they come
   // into its view; then a new one.
-  b::ouvrir(h, "div", {{"id", "cmdOnglets"}, {"class", "cmd-onglets"}});
-  const auto& enregistrees = s.commandes.items();
-  for (std::size_t i = 0; i < enregistrees.size(); ++i) {
-    if (i % kOngletsParGroupe == 0) {
-      if (i) b::fermer(h, "div");
-      b::ouvrir(h, "div", {{"class", "cmd-groupe"}});
-    }
-    const json::Value& saved = enregistrees[i];
-    const bool actif = texte(saved["id"]) == idCourant;
-    b::ouvrir(h, "button", {{"type", "button"}, {"data-cmd-onglet", texte(saved["id"])},
-                            {"style", actif ? "background:var(--navy);color:#fff;font-weight:bold" : "background:#f0f0f0;color:#555"}});
-    b::ajouterTexte(h, "Consultation n°" + texte(saved["numero"]));
-    b::texte(h, "span", {{"style", actif ? "color:#ddd" : "color:#999"}}, " — " + dateFr(saved["date"]));
-    b::fermer(h, "button");
-  }
-  if (!enregistrees.empty()) b::fermer(h, "div");
+  b::element(h, "div", {{"id", "cmdOnglets"}, {"class", "cmd-onglets"}}, ongletsCommandesHTML(s, c));
+  b::element(h, "div", {{"style", "margin:0 0 8px"}}, boutonNouvelleCommandeHTML(s));
+  h += panneauCommandeHTML(s, c, lignesMax);
   b::fermer(h, "div");
-  b::ouvrir(h, "div", {{"style", "margin:0 0 8px"}});
-  b::texte(h, "button", {{"type", "button"}, {"id", "cmdNouvelle"}},
-           "＋ Nouvelle consultation n°" + std::to_string(prochainNumeroCommande(s)));
   b::fermer(h, "div");
+  return h;
+}
 
+std::string panneauCommandeHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
+  const std::string idCourant = texte(c["id"]);
+  const bool enregistree = commandeEnregistree(s, idCourant) != nullptr;
+  const std::string numero = texte(c["numero"]);
+  std::string h;
+  b::ouvrir(h, "div", {{"id", "cmdPanneau"}});
   // Fields.
   const std::string fid = texte(c["fournisseurId"]);
   std::string liste;
@@ -182,7 +202,6 @@ std::string commandesHTML(const State& s, const json::Value& c, std::size_t lign
   b::ouvrir(h, "div", {{"style", "display:flex;gap:8px"}});
   b::texte(h, "button", {{"type", "button"}, {"id", "cmdPdf"}}, "📄 PDF");
   b::texte(h, "button", {{"type", "button"}, {"id", "cmdWord"}}, "📝 Word");
-  b::fermer(h, "div");
   b::fermer(h, "div");
   b::fermer(h, "div");
   b::fermer(h, "div");

@@ -10,10 +10,23 @@
 
 namespace qv {
 
-// The whole window, its materials table holding the first `lignesMax` lines
-// between its two spacer rows (ui/dom/lignes_visibles_page.h): the others
-// are drawn near the table's view only.
+// The whole window: the tabs' box (cmdOnglets), « ＋ Nouvelle », and the
+// panel of the request being edited (cmdPanneau), its materials table
+// holding the first `lignesMax` lines between its two spacer rows
+// (ui/dom/lignes_visibles_page.h): the others are drawn near the table's
+// view only. A step that keeps the window changes its parts in place: the
+// tabs one by one, the button's text, the panel whole.
 std::string commandesHTML(const State& s, const json::Value& courante, std::size_t lignesMax = static_cast<std::size_t>(-1));
+// The panel (cmdPanneau): fields, materials table, count and buttons.
+std::string panneauCommandeHTML(const State& s, const json::Value& courante,
+                                std::size_t lignesMax = static_cast<std::size_t>(-1));
+// The content of the tabs' box: every saved request's tab, in groups of
+// kOngletsParGroupe, the one being edited marked.
+std::string ongletsCommandesHTML(const State& s, const json::Value& courante);
+// One saved request's tab.
+std::string ongletCommandeHTML(const json::Value& enregistree, bool actif);
+// « ＋ Nouvelle consultation n°X » (cmdNouvelle).
+std::string boutonNouvelleCommandeHTML(const State& s);
 // The rows of lines [debut, fin) of the request's materials table, one <tr>
 // each.
 std::string lignesCommandeHTML(const json::Value& courante, std::size_t debut, std::size_t fin);

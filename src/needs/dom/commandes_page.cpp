@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/etat.h"
 #include "model/nombres.h"
@@ -28,6 +29,8 @@ constexpr const char* HOTE = "commandesContainer";
 std::optional<json::Value> courante;
 // Its materials table, drawn near its view only.
 dom::LignesVisibles lignesVisibles;
+// The tabs as drawn: each one's markup, in order.
+std::vector<std::string> ongletsDessines;
 
 std::string lignesVenues(std::size_t debut, std::size_t fin) {
   return courante ? lignesCommandeHTML(*courante, debut, fin) : std::string();
@@ -116,6 +119,7 @@ void fermerCommandes() {
   etat().fenetres.commandesOuvert = false;
   lignesVisibles.arreter();
   courante.reset();
+  ongletsDessines.clear();
   d::html(HOTE, "");
 }
 
@@ -123,31 +127,107 @@ void suivreFermetureCommandes() {
   if (!etat().fenetres.commandesOuvert && courante) fermerCommandes();
 }
 
-void renderCommandes() {
-  if (!etat().fenetres.commandesOuvert) return;
-  if (!courante) nouvelle();
-  val wrap = d::el("cmdTableWrap");
-  const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
-  val onglets = d::el("cmdOnglets");
-  const double hautOnglets = d::absent(onglets) ? 0 : onglets["scrollTop"].as<double>();
-  lignesVisibles.arreter();
-  constexpr std::size_t premier = dom::LignesVisibles::PREMIER_DESSIN;
-  d::html(HOTE, commandesHTML(etat(), *courante, premier));
-  // The tabs stay where they were scrolled to, the request's own in view.
-  onglets = d::el("cmdOnglets");
-  if (!d::absent(onglets)) {
-    if (hautOnglets > 0) onglets.set("scrollTop", hautOnglets);
-    montrerOnglet(onglets);
+namespace {
+
+std::vector<std::string> ongletsVoulus() {
+  std::vector<std::string> v;
+  const std::string id = courante ? champTexte((*courante)["id"]) : std::string();
+  for (const json::Value& c : etat().commandes.items()) v.push_back(ongletCommandeHTML(c, champTexte(c["id"]) == id));
+  return v;
+}
+
+// The tabs' box brought to the saved requests: the tabs that changed
+// replaced one by one, a tab added at the end or one removed alone; the
+// box's content drawn again only when the list changed otherwise. The box
+// keeps its scroll.
+void majOnglets(val onglets) {
+  std::vector<std::string> voulus = ongletsVoulus();
+  const std::vector<std::string>& avant = ongletsDessines;
+  val boutons = onglets.call<val>("querySelectorAll", std::string("[data-cmd-onglet]"));
+  const std::size_t n = boutons["length"].as<std::size_t>();
+  // The first difference.
+  std::size_t debut = 0;
+  while (debut < avant.size() && debut < voulus.size() && avant[debut] == voulus[debut]) ++debut;
+  if (n != avant.size()) {
+    // Drawn otherwise than recorded: drawn again below.
+  } else if (avant.size() == voulus.size()) {
+    for (std::size_t i = debut; i < voulus.size(); ++i) {
+      if (avant[i] != voulus[i]) boutons[static_cast<unsigned>(i)].set("outerHTML", voulus[i]);
+    }
+    ongletsDessines = std::move(voulus);
+    return;
+  } else if (voulus.size() == avant.size() + 1 && debut >= avant.size() - std::min<std::size_t>(avant.size(), 1)) {
+    // A tab added at the end (the last drawn may change with it: it loses
+    // the mark): into the last group while it has room.
+    if (debut < avant.size()) boutons[static_cast<unsigned>(debut)].set("outerHTML", voulus[debut]);
+    val groupe = onglets["lastElementChild"];
+    if (d::absent(groupe) || groupe["childElementCount"].as<std::size_t>() >= kOngletsParGroupe) {
+      onglets.call<void>("insertAdjacentHTML", std::string("beforeend"),
+                         d::texteJs("<div class=\"cmd-groupe\">" + voulus.back() + "</div>"));
+    } else {
+      groupe.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(voulus.back()));
+    }
+    ongletsDessines = std::move(voulus);
+    return;
+  } else if (voulus.size() + 1 == avant.size()) {
+    // A tab removed alone: the lists match once it is left out.
+    bool seul = true;
+    for (std::size_t i = debut; i < voulus.size() && seul; ++i) seul = avant[i + 1] == voulus[i];
+    if (seul) {
+      val bouton = boutons[static_cast<unsigned>(debut)];
+      val groupe = bouton["parentElement"];
+      bouton.call<void>("remove");
+      if (!d::absent(groupe) && groupe["childElementCount"].as<int>() == 0) groupe.call<void>("remove");
+      ongletsDessines = std::move(voulus);
+      return;
+    }
   }
-  wrap = d::el("cmdTableWrap");
+  const double haut = onglets["scrollTop"].as<double>();
+  d::html(onglets, ongletsCommandesHTML(etat(), *courante));
+  onglets.set("scrollTop", haut);
+  ongletsDessines = std::move(voulus);
+}
+
+// The materials table followed near its view, at the scroll it had.
+void suivreTable(double haut) {
+  val wrap = d::el("cmdTableWrap");
   if (d::absent(wrap)) return;
   const std::size_t n = (*courante)["lignes"].items().size();
   if (n == 0) return;
-  lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), n, std::min(n, premier), &lignesVenues);
+  lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), n, std::min(n, dom::LignesVisibles::PREMIER_DESSIN),
+                        &lignesVenues);
   if (haut > 0) {
     wrap.set("scrollTop", haut);
     lignesVisibles.actualiser();
   }
+}
+
+}  // namespace
+
+void renderCommandes() {
+  if (!etat().fenetres.commandesOuvert) return;
+  if (!courante) nouvelle();
+  constexpr std::size_t premier = dom::LignesVisibles::PREMIER_DESSIN;
+  val wrap = d::el("cmdTableWrap");
+  const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
+  lignesVisibles.arreter();
+  val onglets = d::el("cmdOnglets");
+  val panneau = d::el("cmdPanneau");
+  if (d::absent(onglets) || d::absent(panneau)) {
+    d::html(HOTE, commandesHTML(etat(), *courante, premier));
+    ongletsDessines = ongletsVoulus();
+    onglets = d::el("cmdOnglets");
+  } else {
+    // The window stays: its tabs and « ＋ Nouvelle » brought up to date in
+    // place, the panel of the request drawn again.
+    majOnglets(onglets);
+    val bouton = d::el("cmdNouvelle");
+    if (!d::absent(bouton)) bouton.set("outerHTML", boutonNouvelleCommandeHTML(etat()));
+    panneau.set("outerHTML", d::texteJs(panneauCommandeHTML(etat(), *courante, premier)));
+  }
+  suivreTable(haut);
+  // The request's own tab in view.
+  if (!d::absent(onglets)) montrerOnglet(onglets);
 }
 
 bool evenementCommandes(const std::string& type, const val& ev) {

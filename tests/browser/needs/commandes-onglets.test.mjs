@@ -1,7 +1,9 @@
 // The price-request window of a quote holding 1,000 saved requests (the
 // bound): every request keeps its tab, in a box of a few rows that scrolls,
 // so that the fields and the materials table stay in view; the latest tabs
-// show at opening, and a tab chosen stays in the box's view.
+// show at opening, and a tab chosen stays in the box's view. Choosing,
+// updating and deleting a request keep the tabs' box and change its tabs in
+// place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -29,7 +31,7 @@ test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau
   const vue = () => page.evaluate(() => {
     const r = (e) => e.getBoundingClientRect();
     const boite = document.getElementById('cmdOnglets');
-    const dedans = (e) => r(e).top >= r(boite).top - 1 && r(e).bottom <= r(boite).bottom + 1;
+    const dedans = (e) => !!e && r(e).top >= r(boite).top - 1 && r(e).bottom <= r(boite).bottom + 1;
     return { hauteur: r(boite).height, table: r(document.getElementById('cmdTableWrap')).top, haut: innerHeight,
       dernier: dedans(document.querySelector('[data-cmd-onglet="cmd1000"]')), premier: dedans(document.querySelector('[data-cmd-onglet="cmd1"]')),
       defile: boite.scrollTop };
@@ -40,12 +42,39 @@ test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau
   assert.ok(ouverte.dernier && !ouverte.premier, 'les derniers onglets en vue à l\'ouverture');
   assert.match(await page.textContent('#cmdNouvelle'), /n°1001$/);
 
-  // Tab n°1000 chosen: its request opens, its tab still in view.
+  // Tab n°1000 chosen: its request opens, its tab still in view. The tabs'
+  // box stays (its tabs brought up to date in place), the request's panel
+  // is drawn again.
+  const marquer = () => page.evaluate(() => {
+    document.getElementById('cmdOnglets').__essai = 'onglets';
+    document.getElementById('cmdPanneau').__essai = 'panneau';
+  });
+  const gardes = () => page.evaluate(() => ({ onglets: document.getElementById('cmdOnglets').__essai,
+    panneau: document.getElementById('cmdPanneau').__essai,
+    actifs: [...document.querySelectorAll('[data-cmd-onglet]')].filter((b) => getComputedStyle(b).fontWeight === '700')
+      .map((b) => b.dataset.cmdOnglet) }));
+  await marquer();
   await page.click('[data-cmd-onglet="cmd1000"]');
   await page.waitForFunction(() => /n°1000$/.test(document.getElementById('cmdEnregistrer').textContent));
   assert.match(await page.textContent('#cmdEnregistrer'), /^Mettre à jour la consultation n°1000$/);
+  assert.deepEqual(await gardes(), { onglets: 'onglets', panneau: undefined, actifs: ['cmd1000'] });
   const apres = await vue();
   assert.ok(apres.dernier, 'l\'onglet choisi reste en vue');
+
+  // « Mettre à jour » with a supplier, then the request deleted: the box
+  // stays, its tab goes.
+  await page.selectOption('#cmdFournisseur', { index: 1 });
+  await marquer();
+  await page.click('#cmdEnregistrer');
+  await page.waitForFunction(() => /enregistrée/.test(document.getElementById('saveMsg').textContent));
+  assert.deepEqual(await gardes(), { onglets: 'onglets', panneau: undefined, actifs: ['cmd1000'] });
+  page.once('dialog', (d) => d.accept());
+  await page.click('#cmdSupprimer');
+  await page.waitForFunction(() => !document.querySelector('[data-cmd-onglet="cmd1000"]'));
+  assert.deepEqual(await gardes(), { onglets: 'onglets', panneau: undefined, actifs: [] });
+  assert.equal(await page.locator('[data-cmd-onglet]').count(), DEMANDES - 1);
+  assert.match(await page.textContent('#cmdNouvelle'), /n°1000$/);
+  assert.match(await page.textContent('#cmdEnregistrer'), /^Enregistrer la consultation n°1000$/);
   // The first request, reached by scrolling the box back.
   await page.$eval('#cmdOnglets', (b) => { b.scrollTop = 0; });
   await page.click('[data-cmd-onglet="cmd1"]');
