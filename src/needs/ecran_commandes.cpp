@@ -65,6 +65,8 @@ std::string ongletCommandeHTML(const json::Value& saved, bool actif) {
   return h;
 }
 
+std::string groupeOngletsHTML(const std::string& onglets) { return b::element("div", {{"class", "cmd-groupe"}}, onglets); }
+
 std::string ongletsCommandesHTML(const State& s, const json::Value& c) {
   const std::string idCourant = texte(c["id"]);
   std::string h;

@@ -23,6 +23,8 @@ std::string panneauCommandeHTML(const State& s, const json::Value& courante,
 // The content of the tabs' box: every saved request's tab, in groups of
 // kOngletsParGroupe, the one being edited marked.
 std::string ongletsCommandesHTML(const State& s, const json::Value& courante);
+// A group of the tabs' box holding these tabs' markup.
+std::string groupeOngletsHTML(const std::string& onglets);
 // One saved request's tab.
 std::string ongletCommandeHTML(const json::Value& enregistree, bool actif);
 // « ＋ Nouvelle consultation n°X » (cmdNouvelle).

@@ -163,7 +163,7 @@ void majOnglets(val onglets) {
     val groupe = onglets["lastElementChild"];
     if (d::absent(groupe) || groupe["childElementCount"].as<std::size_t>() >= kOngletsParGroupe) {
       onglets.call<void>("insertAdjacentHTML", std::string("beforeend"),
-                         d::texteJs("<div class=\"cmd-groupe\">" + voulus.back() + "</div>"));
+                         d::texteJs(groupeOngletsHTML(voulus.back())));
     } else {
       groupe.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(voulus.back()));
     }
