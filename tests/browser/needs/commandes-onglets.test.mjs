@@ -75,6 +75,16 @@ test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau
   assert.equal(await page.locator('[data-cmd-onglet]').count(), DEMANDES - 1);
   assert.match(await page.textContent('#cmdNouvelle'), /n°1000$/);
   assert.match(await page.textContent('#cmdEnregistrer'), /^Enregistrer la consultation n°1000$/);
+  // A new request saved: its tab added at the end, marked.
+  await page.selectOption('#cmdFournisseur', { index: 1 });
+  await page.check('[data-cmd-inclus="0"]');
+  await page.click('#cmdEnregistrer');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-cmd-onglet]').length === n, DEMANDES);
+  const nouvelle = await gardes();
+  assert.equal(nouvelle.onglets, 'onglets');
+  assert.equal(nouvelle.actifs.length, 1);
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('[data-cmd-onglet]')].at(-1).dataset.cmdOnglet), nouvelle.actifs[0]);
+  assert.match(await page.textContent('#cmdNouvelle'), /n°1001$/);
   // The first request, reached by scrolling the box back.
   await page.$eval('#cmdOnglets', (b) => { b.scrollTop = 0; });
   await page.click('[data-cmd-onglet="cmd1"]');
