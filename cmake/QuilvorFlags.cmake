@@ -80,14 +80,23 @@ function(qv_gtest name)
   endforeach()
 endfunction()
 
-# qv_embed(<target> <data file> <symbol>): compiles a data file into the
-# target as `extern const char qv::data::<symbol>[]` (NUL-terminated) and
-# `extern const std::size_t qv::data::<symbol>_size`.
+# qv_embed(<target> <data file> <symbol> [DEFLATE]): compiles a data file
+# into the target as `extern const char qv::data::<symbol>[]` (NUL-terminated)
+# and `extern const std::size_t qv::data::<symbol>_size`. DEFLATE holds the
+# bytes compressed, read back through src/model/inflation.h, with their own
+# size as `qv::data::<symbol>_taille_texte`: for large data read once, long
+# after the start (every byte of the page's module costs the page's thread
+# time while the module arrives, before the quote list).
 find_program(QV_NODE node REQUIRED)
 function(qv_embed target file symbol)
+  cmake_parse_arguments(A "DEFLATE" "" "" ${ARGN})
+  set(options)
+  if(A_DEFLATE)
+    set(options --deflate)
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
   add_custom_command(OUTPUT ${out}
-    COMMAND ${QV_NODE} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${file} ${out} ${symbol}
+    COMMAND ${QV_NODE} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${options} ${file} ${out} ${symbol}
     DEPENDS ${file} ${PROJECT_SOURCE_DIR}/tools/embed.mjs
     COMMENT "embedding ${file}")
   target_sources(${target} PRIVATE ${out})

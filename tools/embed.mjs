@@ -3,10 +3,18 @@
 //   extern const char SYMBOL[]; extern const std::size_t SYMBOL_size;
 // A .json file is embedded without the whitespace between its tokens (the
 // same value, a smaller module).
-// usage: node tools/embed.mjs <input> <output.cpp> <symbol> [namespace]
+// With --deflate, the bytes are held compressed (raw deflate, read back by
+// src/model/inflation.h) and SYMBOL_size is their compressed size, beside
+//   extern const std::size_t SYMBOL_taille_texte;   // the bytes' own size
+// for large data read once, long after the start: every byte of the page's
+// module costs its thread time while the module arrives.
+// usage: node tools/embed.mjs [--deflate] <input> <output.cpp> <symbol> [namespace]
 import fs from 'node:fs';
+import zlib from 'node:zlib';
 
-const [entree, sortie, symbole, ns = 'qv::data'] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const deflate = args.includes('--deflate');
+const [entree, sortie, symbole, ns = 'qv::data'] = args.filter((a) => a !== '--deflate');
 if (!entree || !sortie || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(symbole || '')) {
   console.error('usage: node tools/embed.mjs <entrée> <sortie.cpp> <symbole> [espace]');
   process.exit(2);
@@ -29,7 +37,8 @@ function sansBlancs(o) {
   }
   return Buffer.from(garde);
 }
-const octets = entree.endsWith('.json') ? sansBlancs(fs.readFileSync(entree)) : fs.readFileSync(entree);
+const texteBrut = entree.endsWith('.json') ? sansBlancs(fs.readFileSync(entree)) : fs.readFileSync(entree);
+const octets = deflate ? zlib.deflateRawSync(texteBrut, { level: 9 }) : texteBrut;
 const lignes = [];
 for (let i = 0; i < octets.length; i += 32) {
   // Bytes above 127 are cast: char may be signed.
@@ -43,7 +52,7 @@ extern const std::size_t ${symbole}_size;
 const char ${symbole}[] = {
 ${lignes.join(',\n')}${octets.length ? ',' : ''}0};
 const std::size_t ${symbole}_size = ${octets.length};
-}  // namespace ${ns}
+${deflate ? `extern const std::size_t ${symbole}_taille_texte;\nconst std::size_t ${symbole}_taille_texte = ${texteBrut.length};\n` : ''}}  // namespace ${ns}
 `;
 const ancien = fs.existsSync(sortie) ? fs.readFileSync(sortie, 'utf8') : null;
 if (ancien !== texte) fs.writeFileSync(sortie, texte);

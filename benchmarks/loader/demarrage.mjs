@@ -25,6 +25,7 @@ import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
 import { servirPage, ouvrirConnecte } from '../support/page-service.mjs';
 import { arg, min, mediane } from '../service/wrk-commun.mjs';
+import { dossierSansModule } from './plancher.mjs';
 
 const racine = path.resolve(import.meta.dirname, '../..');
 const tours = Number(arg('--tours', 7));
@@ -32,16 +33,6 @@ const latence = Number(arg('--latence', 0));
 const binaires = arg('--binaire', BINAIRE_SERVICE).split(',');
 const dists = arg('--dist', path.join(racine, 'dist')).split(',').map((d) => path.resolve(d));
 if (binaires.length !== dists.length) throw new Error('--binaire et --dist : autant de l\'un que de l\'autre');
-
-const SANS_MODULE = 'window.QUILVOR_APP_PRET = Promise.resolve();\n';
-// The floor's page folder: the build's, its module taken out.
-function dossierSansModule(dist) {
-  const d = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-plancher-'));
-  fs.cpSync(dist, d, { recursive: true });
-  for (const f of fs.readdirSync(d)) if (/^app\.(js|wasm|deferred\.wasm)(\.br|\.gz)?$/.test(f)) fs.rmSync(path.join(d, f));
-  fs.writeFileSync(path.join(d, 'app.js'), SANS_MODULE);
-  return d;
-}
 
 // Navigation start → list shown, on a first visit then on a reload.
 async function mesurer(navigateur, service) {

@@ -37,18 +37,19 @@ int main() {
   const qv::PackPays& be = *qv::packPays("BE");
   const qv::PackPays& fr = *qv::packPays("FR");
   // The company's stored records, as an older version saved them.
-  Value baseStockee = *qv::json::parse(std::string_view(qv::data::base_prix, qv::data::base_prix_size));
+  Value baseStockee = qv::basePrixLivree();
   baseStockee.set("materiel", Value::array());
   Value catStocke = Value::object();
   catStocke.set("nom", "Modele de la societe");
-  catStocke.set("catalog", *qv::json::parse(std::string_view(qv::data::catalogue_prix, qv::data::catalogue_prix_size)));
+  catStocke.set("catalog", qv::catalogueLivre());
   const std::string texteBase = qv::json::stringify(baseStockee), texteCat = qv::json::stringify(catStocke);
   std::size_t ajoutes = 0, octets = 0;
 
   for (int i = 0; i < N; ++i) {
     auto t0 = Horloge::now();
-    Value base = *qv::json::parse(std::string_view(qv::data::base_prix, qv::data::base_prix_size));
-    Value cat = *qv::json::parse(std::string_view(qv::data::catalogue_prix, qv::data::catalogue_prix_size));
+    // Read back from their compressed form, then parsed, as the page does.
+    Value base = qv::basePrixLivree();
+    Value cat = qv::catalogueLivre();
     auto t1 = Horloge::now();
     qv::appliquerAjoutsDefauts(base, cat);
     auto t2 = Horloge::now();
@@ -78,8 +79,8 @@ int main() {
     tFusion.push_back(ms(t3, t4));
     tTotal.push_back(ms(t0, t4) - ms(t2, t2c));
   }
-  std::printf("  lecture des données (%zu + %zu octets) : %8.2f ms\n", qv::data::base_prix_size,
-              qv::data::catalogue_prix_size, mediane(tParse));
+  std::printf("  lecture des données (%zu + %zu octets, %zu + %zu compressés) : %8.2f ms\n", qv::data::base_prix_taille_texte,
+              qv::data::catalogue_prix_taille_texte, qv::data::base_prix_size, qv::data::catalogue_prix_size, mediane(tParse));
   std::printf("  ajouts (lot 17, plaquette, tuiles, pose) : %8.2f ms\n", mediane(tAjouts));
   std::printf("  conversion France (rien à faire)         : %8.2f ms\n", mediane(tConvFr));
   std::printf("  conversion Belgique                      : %8.2f ms\n", mediane(tConv));

@@ -5,10 +5,13 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "model/constantes.h"
+#include "model/inflation.h"
 #include "model/nombres.h"
 #include "prices/donnees_prix.h"
 
@@ -18,8 +21,15 @@ using json::Value;
 
 namespace {
 
-Value lireDonnee(const char* texte, std::size_t taille, const char* nom) {
-  auto v = json::parse(std::string_view(texte, taille));
+// The shipped text, held compressed in the program.
+std::string texteDonnee(const char* octets, std::size_t taille, std::size_t tailleTexte, const char* nom) {
+  std::optional<std::string> texte = inflation::decompresser(std::string_view(octets, taille), tailleTexte);
+  if (!texte) throw std::runtime_error(std::string("données de prix illisibles : ") + nom);
+  return std::move(*texte);
+}
+
+Value lireDonnee(const std::string& texte, const char* nom) {
+  auto v = json::parse(texte);
   if (!v) throw std::runtime_error(std::string("données de prix illisibles : ") + nom);
   return std::move(*v);
 }
@@ -329,8 +339,14 @@ double premierNombre(std::string_view t) {
 // Read from the embedded text at each call: the page asks for them once, to
 // build its defaults, and a parsed copy kept for the page's life would hold
 // the catalogue's tree a third time in the module's memory.
-Value basePrixLivree() { return lireDonnee(data::base_prix, data::base_prix_size, "base-prix.json"); }
-Value catalogueLivre() { return lireDonnee(data::catalogue_prix, data::catalogue_prix_size, "catalogue.json"); }
+std::string texteBasePrixLivree() {
+  return texteDonnee(data::base_prix, data::base_prix_size, data::base_prix_taille_texte, "base-prix.json");
+}
+std::string texteCatalogueLivre() {
+  return texteDonnee(data::catalogue_prix, data::catalogue_prix_size, data::catalogue_prix_taille_texte, "catalogue.json");
+}
+Value basePrixLivree() { return lireDonnee(texteBasePrixLivree(), "base-prix.json"); }
+Value catalogueLivre() { return lireDonnee(texteCatalogueLivre(), "catalogue.json"); }
 
 // ---- Additions ------------------------------------------------------------------
 

@@ -12,9 +12,11 @@
 namespace qv {
 
 // The shipped data as they are, before additions and conversion (fresh
-// copies, parsed from the compiled-in files).
+// copies, parsed from the compiled-in files), and their JSON text.
 json::Value basePrixLivree();
 json::Value catalogueLivre();
+std::string texteBasePrixLivree();
+std::string texteCatalogueLivre();
 
 // ---- Scripted additions, in their order of application ---------------------
 // Lot 17 (timber frames and roofing): its title in the official lot list

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +41,21 @@ class Defauts : public ::testing::Test {
  protected:
   void SetUp() override { qv::activerPays("FR"); }
 };
+
+// Held compressed in the program, the shipped data read back are their
+// files' values exactly.
+TEST_F(Defauts, DonneesLivreesCommeLeursFichiers) {
+  const auto fichier = [](const char* nom) {
+    std::ifstream f(std::string(QV_SOURCE_DIR) + "/data/prix/" + nom, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    std::optional<Value> v = qv::json::parse(o.str());
+    EXPECT_TRUE(v.has_value()) << nom;
+    return v ? qv::json::stringify(*v) : std::string();
+  };
+  EXPECT_EQ(qv::json::stringify(qv::basePrixLivree()), fichier("base-prix.json"));
+  EXPECT_EQ(qv::json::stringify(qv::catalogueLivre()), fichier("catalogue.json"));
+}
 
 TEST_F(Defauts, BaseLivreeCompteEtRepartition) {
   Value b = qv::basePrixLivree();

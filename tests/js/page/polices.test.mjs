@@ -3,8 +3,9 @@
 // catalogue"), and the Arial that the office files ask for resolves to a
 // font of the same metrics. The characters are read from the built page:
 // its text files whole, and from its WebAssembly modules the strings of
-// their data sections (the C++ screens' texts, the country packs, the price
-// base and catalogue), plus the data files the page's generators read.
+// their data sections (the C++ screens' texts, the country packs), plus the
+// data files that the page's generators read or the module holds compressed
+// (the price base and catalogue).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

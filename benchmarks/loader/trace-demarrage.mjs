@@ -1,0 +1,149 @@
+// Where the page's main thread spends its time on the way to the quote list,
+// from a Chromium trace: navigation (first visit, empty cache, then a reload)
+// to the rows shown, the page beside the same page without its module (the
+// floor of benchmarks/loader/demarrage.mjs). Printed per visit: the rows'
+// time by the page's clock, the main thread's own time over that span, and
+// that time split by what the tasks ran (the module's compilation fed as its
+// bytes arrive, its instantiation and calls, scripts, style and layout, …),
+// the load average beside.
+//   node benchmarks/loader/trace-demarrage.mjs [--tours N] [--dist A[,B]] [--binaire A[,B]]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
+import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
+import { servirPage, ouvrirConnecte } from '../support/page-service.mjs';
+import { arg, mediane } from '../service/wrk-commun.mjs';
+import { dossierSansModule } from './plancher.mjs';
+
+const racine = path.resolve(import.meta.dirname, '../..');
+const tours = Number(arg('--tours', 3));
+const dists = arg('--dist', path.join(racine, 'dist')).split(',').map((d) => path.resolve(d));
+const binaires = arg('--binaire', dists.map(() => BINAIRE_SERVICE).join(',')).split(',');
+
+const CATEGORIES = ['toplevel', 'blink.user_timing', 'devtools.timeline', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed'];
+
+// What a slice of the main thread is, by its name (innermost known wins).
+function sorteDe(nom) {
+  if (/^wasm\.(StartStreamingCompilation|OnBytesReceived|StreamingProcess|ProcessFunctionBody|DecodeModule|ProcessCodeSection|ProcessSection|OnFinishedStream|FinishAsyncCompile|AsyncCompile|Validate|CompileLazy|SyncCompile|CompileJSToWasmWrapper|CompileImportWrapper|OnCompilationSucceeded)/.test(nom)
+    || /v8\.wasm\.(streaming|compile)/i.test(nom)) return 'compilation du module';
+  if (/^(wasm\.)?(SyncInstantiate|AsyncInstantiate|wasm\.InstantiateModule|WebAssembly\.instantiate)/.test(nom)) return 'instanciation';
+  if (nom === 'wasm.CompileLazy') return 'compilation paresseuse';
+  if (/^(Layout|UpdateLayoutTree|RecalculateStyles|Paint|PrePaint|Layerize|UpdateLayer|Commit|HitTest|ParseAuthorStyleSheet)$/.test(nom)) return 'style, mise en page, peinture';
+  if (/^(ParseHTML|HTMLDocumentParser)/.test(nom)) return 'analyse HTML';
+  if (/^(v8\.compile|V8\.CompileCode|v8\.parseOnBackground|V8\.ScriptCompiler)/.test(nom)) return 'compilation JavaScript';
+  if (/^(EvaluateScript|v8\.run|FunctionCall|TimerFire|FireAnimationFrame|EventDispatch|v8\.callFunction|RunMicrotasks|V8\.RunMicrotasks)$/.test(nom)) return 'scripts';
+  if (/GC|Scavenge|MarkCompact|MinorMS/.test(nom)) return 'ramasse-miettes';
+  // The answers' bytes handed over as they arrive: the module's among them
+  // (its compilation's own slices are counted above).
+  if (nom === 'SimpleWatcher::OnHandleReady') return 'réception des réponses';
+  return null;
+}
+
+// The main thread's own time between two timestamps (µs), by sort: each
+// slice's own time (its thread time less its children's) goes to the
+// innermost slice with a known sort, else to 'reste'.
+function repartition(evenements, pid, tid, debut, fin) {
+  const tranches = evenements.filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.ts >= debut && e.ts <= fin && e.dur !== undefined)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const pile = [];
+  const parSorte = {};
+  let total = 0;
+  const filDe = (e) => (e.tdur ?? e.dur);
+  for (const e of tranches) {
+    while (pile.length && pile.at(-1).e.ts + pile.at(-1).e.dur <= e.ts) pile.pop();
+    const parent = pile.at(-1);
+    if (parent) parent.enfants += filDe(e);
+    const sorte = sorteDe(e.name) ?? parent?.sorte ?? null;
+    const n = { e, enfants: 0, sorte };
+    pile.push(n);
+    e.__noeud = n;
+    if (!parent) total += filDe(e);
+  }
+  for (const e of tranches) {
+    const n = e.__noeud;
+    const propre = Math.max(0, filDe(e) - n.enfants);
+    const s = n.sorte ?? 'reste';
+    parSorte[s] = (parSorte[s] || 0) + propre;
+  }
+  return { total: total / 1000, parSorte: Object.fromEntries(Object.entries(parSorte).map(([k, v]) => [k, v / 1000])) };
+}
+
+async function visiter(navigateur, service) {
+  const { contexte, page } = await ouvrirConnecte(navigateur, service);
+  try {
+    let lignes = () => {};
+    await page.exposeBinding('__qvLignes', () => lignes());
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        if (window.__lignes === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
+          window.__lignes = performance.now();
+          performance.mark('qv-lignes');
+          window.__qvLignes();
+        }
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const r = [];
+    for (const etape of ['goto', 'reload']) {
+      const arrivee = new Promise((resolve) => { lignes = resolve; });
+      await navigateur.startTracing(page, { categories: CATEGORIES });
+      await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
+      await arrivee;
+      const t = await page.evaluate(() => ({ lignes: window.__lignes }));
+      const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
+      const marque = evenements.filter((e) => e.name === 'qv-lignes').at(-1);
+      const nav = evenements.filter((e) => e.pid === marque.pid && (e.name === 'navigationStart' || e.name === 'fetchStart'))
+        .sort((a, b) => b.ts - a.ts).find((e) => e.ts < marque.ts);
+      const debut = nav ? nav.ts : marque.ts - t.lignes * 1000;
+      r.push({ lignes: t.lignes, ...repartition(evenements, marque.pid, marque.tid, debut, marque.ts) });
+    }
+    return r;
+  } finally {
+    await contexte.close();
+  }
+}
+
+const navigateur = await lancerNavigateur();
+const charges = [os.loadavg()[0]];
+const res = dists.map(() => ({ page: [[], []], plancher: [[], []] }));
+try {
+  const services = [];
+  const planchers = [];
+  const dossiers = dists.map(dossierSansModule);
+  for (const [k, d] of dists.entries()) {
+    services.push(await servirPage({ binaire: binaires[k], dist: d }));
+    planchers.push(await servirPage({ binaire: binaires[k], dist: dossiers[k] }));
+  }
+  try {
+    for (const s of [...services, ...planchers]) await visiter(navigateur, s);
+    for (let t = 0; t < tours; t++) {
+      for (const k of dists.keys()) {
+        for (const sorte of ['page', 'plancher']) {
+          const v = await visiter(navigateur, sorte === 'page' ? services[k] : planchers[k]);
+          v.forEach((x, i) => res[k][sorte][i].push(x));
+        }
+      }
+      charges.push(os.loadavg()[0]);
+    }
+  } finally {
+    for (const s of [...services, ...planchers]) await s.arreter();
+    for (const d of dossiers) fs.rmSync(d, { recursive: true, force: true });
+  }
+} finally {
+  await navigateur.close();
+}
+
+console.log(`démarrage tracé : navigation → lignes de la liste, temps propre du fil principal, ${tours} tours, ` +
+  `charge moyenne (1 min) de ${Math.min(...charges).toFixed(1)} à ${Math.max(...charges).toFixed(1)}`);
+const f = (x) => x.toFixed(0).padStart(5);
+dists.forEach((d, k) => {
+  console.log(d);
+  ['1re visite', 'rechargement'].forEach((libelle, i) => {
+    for (const sorte of ['page', 'plancher']) {
+      const v = res[k][sorte][i];
+      const sortes = [...new Set(v.flatMap((x) => Object.keys(x.parSorte)))].sort();
+      const detail = sortes.map((s) => `${s} ${f(mediane(v.map((x) => x.parSorte[s] || 0)))}`).join(', ');
+      console.log(`  ${libelle.padEnd(13)} ${sorte.padEnd(9)} lignes ${f(mediane(v.map((x) => x.lignes)))} ms, fil ${f(mediane(v.map((x) => x.total)))} ms [${v.map((x) => x.total.toFixed(0)).join(' ')}] : ${detail}`);
+    }
+  });
+});
