@@ -3,7 +3,9 @@
 // bounds (model/limites.h), in headless Chromium through the editor's page:
 //   - the price-base manager with --references N references in each tab
 //     (default 10,000, the bound), each as the shipped base's are (code,
-//     designation, category, supplier, unit, price, product page);
+//     designation, category, supplier, unit, price, product page), each
+//     supply naming a supplier of its own (the directory then suggests
+//     as many names);
 //   - the catalogue manager with --articles N articles (default 5,000, the
 //     bound), the shipped articles with their breakdowns, repeated;
 //   - the supplier directory with --fournisseurs N entries (default 1,000,
@@ -16,14 +18,20 @@
 // main thread, by the clock and by the thread's own time (what a loaded
 // machine does not stretch), with how many took over 100 ms of it, and the
 // step's time by the clock to its view on screen. Min and median of the
-// rounds, load average printed; several builds alternate.
-//   node benchmarks/prices/gestion.mjs [--tours N] [--references N] [--articles N] [--fournisseurs N] [DIST_A DIST_B ...]
+// rounds, load average printed; several builds alternate. --fenetres
+// gb,cm,four measures those windows only (gb the base, cm the catalogue,
+// four the directory); a step not over after --delai S seconds (default
+// 120) stops the run with its name. QV_GESTION_TRACE=FICHIER keeps the
+// trace, with the timeline's events, in that file (what a long task did).
+//   node benchmarks/prices/gestion.mjs [--tours N] [--references N] [--articles N] [--fournisseurs N]
+//     [--fenetres gb,cm,four] [--delai S] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
-import { CATEGORIES_TRACE, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
+import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre, prendreOption } from '../support/alternance.mjs';
+import { DELAI_ETAPE_MS, etapeBornee, figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
+import { CATEGORIES_TRACE } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const racine = path.resolve(path.dirname(ici), '../..');
@@ -39,6 +47,7 @@ function reglages(references, articles, fournisseurs) {
       const m = modeles[i % modeles.length];
       // Codes as the shipped base's (F001…): the start-up merge adds none.
       return { ...m, code: lettre + String(i + 1).padStart(3, '0'), designation: `${m.designation} — réf. ${i + 1}`,
+        fournisseur: `${m.fournisseur || 'Négoce'} ${i + 1}`,
         pu: Math.round((Number(m.pu) || 1) * (100 + (i % 37))) / 100 };
     });
   }
@@ -64,8 +73,7 @@ function reglages(references, articles, fournisseurs) {
   };
 }
 
-// Each window's steps: [name, label, action, done] run in the page; the
-// action's keystrokes go one task each.
+// Each window's steps, in order: [name, label].
 const ETAPES = {
   gb: [
     ['ouverture', 'Réglages › Base de prix → fenêtre affichée'],
@@ -75,7 +83,7 @@ const ETAPES = {
     ['onglet', 'onglet « Matériel »'],
     ['suppression', '× sur une référence'],
     ['nouvelle', '« + Nouvelle référence »'],
-    ['fermeture', 'fermeture (la base écrite)'],
+    ['fermeture', 'fermeture'],
   ],
   cm: [
     ['ouverture', 'Réglages › Catalogue → fenêtre affichée'],
@@ -85,7 +93,7 @@ const ETAPES = {
     ['saisie', 'une quantité tapée dans son sous-détail'],
     ['suppression', '« Supprimer » l\'article'],
     ['nouvel', '« + Nouvel article »'],
-    ['fermeture', 'fermeture (le catalogue écrit)'],
+    ['fermeture', 'fermeture'],
   ],
   four: [
     ['ouverture', 'Réglages › Fournisseurs → fenêtre affichée'],
@@ -97,11 +105,96 @@ const ETAPES = {
     ['fermeture', 'fermeture'],
   ],
 };
+const TITRES = { gb: 'Base de prix', cm: 'Catalogue', four: 'Fournisseurs' };
+
+// The steps' actions and checks on the page: window.__gestion[window][step]
+// is [action, check]; `check()` is called as the step begins and gives the
+// function that says its result is on screen (the whole list drawn, pieces
+// included). Typing goes a keystroke a task, each after a frame.
+function installerActions() {
+  const el = (id) => document.getElementById(id);
+  const clic = (sel) => document.querySelector(sel).click();
+  const nombre = (sel, motif) => Number((document.querySelector(sel)?.textContent ?? '').match(motif)?.[1] ?? NaN);
+  let frappeFinie = true;
+  const taper = (sel, textes) => {
+    frappeFinie = false;
+    let k = 0;
+    const suivante = () => {
+      const champ = document.querySelector(sel);
+      champ.focus();
+      champ.value = textes[k++];
+      champ.dispatchEvent(new Event('input', { bubbles: true }));
+      if (k < textes.length) requestAnimationFrame(() => setTimeout(suivante, 0));
+      else frappeFinie = true;
+    };
+    suivante();
+  };
+  const lettres = (mot) => Array.from(mot, (_, i) => mot.slice(0, i + 1));
+  const changer = (champ, valeur) => {
+    champ.value = valeur;
+    champ.dispatchEvent(new Event('input', { bubbles: true }));
+    champ.dispatchEvent(new Event('change', { bubbles: true }));
+  };
+  // Each list drawn whole: the base's first 400 listed rows, every entry
+  // of the catalogue's list, the directory's rows near its view.
+  const baseDessinee = () => {
+    const n = nombre('#gbOverlay .fen-pied', /^(\d+) référence/);
+    return document.querySelectorAll('#gbOverlay tbody tr[data-i]').length === Math.min(n, 400);
+  };
+  const catalogueDessine = () => {
+    const n = nombre('#cmOverlay .cm-compte', /^(\d+) \//);
+    return document.querySelectorAll('#cmOverlay [data-cm]').length === n;
+  };
+  const repertoireDessine = () => document.querySelectorAll('#fourOverlay tr[data-ligne-fid]').length > 0;
+  const pied = () => el('gbOverlay').querySelector('.fen-pied').textContent;
+  const titre = () => el('cmTitre')?.value;
+  const apres = (lire, dessine) => () => { const avant = lire(); return () => lire() !== avant && dessine(); };
+  const tape = (dessine) => () => () => frappeFinie && dessine();
+  const tout = () => () => true;
+  window.__gestion = {
+    gb: {
+      ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="base"]'); }, () => () => el('gbOverlay') && baseDessinee()],
+      recherche: [() => taper('#gbSearch', lettres('sac 1')), tape(baseDessinee)],
+      effacement: [() => taper('#gbSearch', ['']), tape(baseDessinee)],
+      saisie: [() => changer(document.querySelector('#gbOverlay [data-gb="pu"]'), '12,5'), tout],
+      onglet: [() => clic('[data-gb-onglet="materiel"]'),
+        () => () => el('gbOverlay').querySelector('[data-gb-onglet="materiel"].active') && baseDessinee()],
+      suppression: [() => clic('#gbOverlay [data-gb="suppr"]'), apres(pied, baseDessinee)],
+      nouvelle: [() => clic('#gbNouvelle'), apres(pied, baseDessinee)],
+      fermeture: [() => clic('#gbCloseX'), () => () => !el('gbOverlay')],
+    },
+    cm: {
+      ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="catalogue"]'); }, () => () => el('cmOverlay') && catalogueDessine()],
+      recherche: [() => taper('#cmSearch', lettres('beton')), tape(catalogueDessine)],
+      effacement: [() => taper('#cmSearch', ['']), tape(catalogueDessine)],
+      article: [() => document.querySelectorAll('#cmOverlay [data-cm]')[20].click(), apres(titre, () => true)],
+      saisie: [() => changer(document.querySelector('#cmTableZone [data-sd="comp"][data-champ="quantite"]'), '3,5'), tout],
+      suppression: [() => clic('#cmSuppr'), apres(titre, catalogueDessine)],
+      nouvel: [() => clic('#cmNouveau'), apres(titre, catalogueDessine)],
+      fermeture: [() => clic('#cmCloseX'), () => () => !el('cmOverlay')],
+    },
+    four: {
+      ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="fournisseurs"]'); }, () => () => el('fourOverlay') && repertoireDessine()],
+      recherche: [() => taper('#fourSearch', lettres('négoce 12')), tape(repertoireDessine)],
+      effacement: [() => taper('#fourSearch', ['']), tape(repertoireDessine)],
+      saisie: [() => changer(document.querySelector('#fourOverlay [data-champ="contact"]'), 'Mme Durand'), tout],
+      // The directory draws the rows near its view: the deleted entry's row
+      // gone, not one row fewer.
+      suppression: [() => { window.__supprime = document.querySelector('#fourOverlay [data-suppr]').dataset.suppr; clic(`#fourOverlay [data-suppr="${window.__supprime}"]`); },
+        () => () => !document.querySelector(`#fourOverlay tr[data-ligne-fid="${window.__supprime}"]`) && repertoireDessine()],
+      ajout: [() => { el('fourChoiceSelect').value = '__custom__'; clic('#fourAjouter'); },
+        () => () => document.activeElement?.dataset?.champ === 'nom'],
+      fermeture: [() => clic('#fourCloseX'), () => () => !el('fourOverlay')],
+    },
+  };
+}
 
 async function mesurer() {
   const references = Number(process.env.QV_GESTION_REFERENCES);
   const articles = Number(process.env.QV_GESTION_ARTICLES);
   const fournisseurs = Number(process.env.QV_GESTION_FOURNISSEURS);
+  const fenetres = process.env.QV_GESTION_FENETRES.split(',');
+  const delai = Number(process.env.QV_GESTION_DELAI) * 1000;
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
   const serveur = await demarrerPageEditeur();
@@ -119,130 +212,35 @@ async function mesurer() {
     await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; },
       reglages(references, articles, fournisseurs));
     await page.goto(serveur.url);
-    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 120000 });
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: delai });
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
-    await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 120000 });
-    const m = {
-      references: await page.evaluate(() => window.QUILVOR_APP.etat().basePrix.fournitures.length),
-      articles: await page.evaluate(() => window.QUILVOR_APP.etat().catalog.length),
-      fournisseurs: await page.evaluate(() => window.QUILVOR_APP.etat().fournisseurs.length),
-    };
-    await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
-    await page.evaluate(() => {
-      const longues = [];
-      new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
-      const el = (id) => document.getElementById(id);
-      const clic = (sel) => document.querySelector(sel).click();
-      // Typing: each text set and its input event in a task of its own.
-      const taper = (sel, textes) => new Promise((fin) => {
-        let k = 0;
-        const suivante = () => {
-          const champ = document.querySelector(sel);
-          champ.focus();
-          champ.value = textes[k++];
-          champ.dispatchEvent(new Event('input', { bubbles: true }));
-          if (k < textes.length) requestAnimationFrame(() => setTimeout(suivante, 0));
-          else fin();
-        };
-        suivante();
-      });
-      const lettres = (mot) => Array.from(mot, (_, i) => mot.slice(0, i + 1));
-      const changer = (champ, valeur) => {
-        champ.value = valeur;
-        champ.dispatchEvent(new Event('input', { bubbles: true }));
-        champ.dispatchEvent(new Event('change', { bubbles: true }));
-      };
-      // The rows shown once the window has stopped drawing (pieces drawn in
-      // later tasks included).
-      const stable = (compter) => {
-        let avant = -1;
-        let fois = 0;
-        return () => {
-          const n = compter();
-          if (n === avant) fois++;
-          else { avant = n; fois = 0; }
-          return n > 0 && fois >= 3;
-        };
-      };
-      const lignesGb = () => document.querySelectorAll('#gbOverlay tbody tr').length;
-      const lignesCm = () => document.querySelectorAll('#cmOverlay [data-cm]').length;
-      const lignesFour = () => document.querySelectorAll('#fourOverlay tr[data-ligne-fid]').length;
-      let statut = '';
-      const etapes = {
-        gb: {
-          ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="base"]'); }, () => stable(lignesGb)],
-          recherche: [() => taper('#gbSearch', lettres('sac 1')), () => stable(lignesGb)],
-          effacement: [() => taper('#gbSearch', ['']), () => stable(lignesGb)],
-          saisie: [() => changer(document.querySelector('#gbOverlay [data-gb="pu"]'), '12,5'), () => () => true],
-          onglet: [() => clic('[data-gb-onglet="materiel"]'), () => stable(lignesGb)],
-          nouvelle: [() => { window.__avant = el('gbOverlay').querySelector('.fen-pied').textContent; clic('#gbNouvelle'); },
-            () => () => el('gbOverlay').querySelector('.fen-pied').textContent !== window.__avant],
-          suppression: [() => { window.__avant = el('gbOverlay').querySelector('.fen-pied').textContent; clic('#gbOverlay [data-gb="suppr"]'); },
-            () => () => el('gbOverlay').querySelector('.fen-pied').textContent !== window.__avant],
-          fermeture: [() => clic('#gbCloseX'), () => () => !el('gbOverlay')],
-        },
-        cm: {
-          ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="catalogue"]'); }, () => stable(lignesCm)],
-          recherche: [() => taper('#cmSearch', lettres('beton')), () => stable(lignesCm)],
-          effacement: [() => taper('#cmSearch', ['']), () => stable(lignesCm)],
-          article: [() => { window.__avant = el('cmTitre')?.value; document.querySelectorAll('#cmOverlay [data-cm]')[20].click(); },
-            () => () => el('cmTitre') && el('cmTitre').value !== window.__avant],
-          saisie: [() => { const c = document.querySelector('#cmTableZone [data-sd="comp"][data-champ="quantite"]'); changer(c, '3,5'); }, () => () => true],
-          nouvel: [() => { window.__avant = el('cmTitre')?.value; clic('#cmNouveau'); },
-            () => () => el('cmTitre') && el('cmTitre').value !== window.__avant],
-          suppression: [() => { window.__avant = el('cmTitre')?.value; clic('#cmSuppr'); },
-            () => () => el('cmTitre') && el('cmTitre').value !== window.__avant],
-          fermeture: [() => clic('#cmCloseX'), () => () => !el('cmOverlay')],
-        },
-        four: {
-          ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="fournisseurs"]'); }, () => stable(lignesFour)],
-          recherche: [() => taper('#fourSearch', lettres('négoce 12')), () => stable(lignesFour)],
-          effacement: [() => taper('#fourSearch', ['']), () => stable(lignesFour)],
-          saisie: [() => changer(document.querySelector('#fourOverlay [data-champ="contact"]'), 'Mme Durand'), () => () => true],
-          ajout: [() => { window.__avant = window.QUILVOR_APP.etat().fournisseurs.length; el('fourChoiceSelect').value = '__custom__'; clic('#fourAjouter'); },
-            () => () => document.activeElement?.dataset?.champ === 'nom'],
-          suppression: [() => { window.__avant = lignesFour(); document.querySelector('#fourOverlay [data-suppr]').click(); },
-            () => () => lignesFour() === window.__avant - 1],
-          fermeture: [() => clic('#fourCloseX'), () => () => !el('fourOverlay')],
-        },
-      };
-      void statut;
-      // One step: marks qv-<name>-debut/-fin, the action in a task of its
-      // own, then the frame after `fait()` holds, then 500 ms of quiet.
-      window.__etape = (fenetre, nom) => new Promise((fin) => {
-        const [agir, faitDe] = etapes[fenetre][nom];
-        const fait = faitDe();
-        performance.mark(`qv-${fenetre}-${nom}-debut`);
-        let t0;
-        const voir = () => {
-          if (!fait()) { setTimeout(voir, 16); return; }
-          requestAnimationFrame(() => setTimeout(() => {
-            const duree = performance.now() - t0;
-            setTimeout(() => {
-              const taches = longues.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration);
-              performance.mark(`qv-${fenetre}-${nom}-fin`);
-              fin({ duree, tacheMax: Math.max(0, ...taches) });
-            }, 500);
-          }, 0));
-        };
-        setTimeout(async () => { t0 = performance.now(); await agir(); setTimeout(voir, 0); }, 0);
-      });
+    await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: delai });
+    const m = await page.evaluate(() => {
+      const e = window.QUILVOR_APP.etat();
+      return { references: e.basePrix.fournitures.length, articles: e.catalog.length, fournisseurs: e.fournisseurs.length };
     });
-    for (const [fenetre, etapes] of Object.entries(ETAPES)) {
-      for (const [nom] of etapes) {
-        const r = await page.evaluate(([f, n]) => window.__etape(f, n), [fenetre, nom]);
-        m[`${fenetre}-${nom}`] = r.duree;
-        m[`${fenetre}-${nom}-tache`] = r.tacheMax;
+    const fichierTrace = process.env.QV_GESTION_TRACE;
+    await navigateur.startTracing(page, { categories: fichierTrace ? [...CATEGORIES_TRACE, 'devtools.timeline'] : CATEGORIES_TRACE });
+    await installerEtapes(page);
+    await page.evaluate(installerActions);
+    const noms = [];
+    for (const fenetre of fenetres) {
+      for (const [nom] of ETAPES[fenetre]) {
+        const etape = `${fenetre}-${nom}`;
+        if (process.env.QV_DEBOGUE) console.error(`${etape}…`);
+        const r = await etapeBornee(page, etape, ([f, n, e]) => {
+          const [agir, fait] = window.__gestion[f][n];
+          return window.__etape(e, agir, fait());
+        }, [fenetre, nom, etape], delai);
+        m[etape] = r.duree;
+        m[`${etape}Tache`] = r.tacheMax;
+        noms.push(etape);
       }
     }
-    const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
-    for (const [fenetre, etapes] of Object.entries(ETAPES)) {
-      for (const [nom] of etapes) {
-        const r = resumeTaches(tachesEntreMarques(evenements, `qv-${fenetre}-${nom}-debut`, `qv-${fenetre}-${nom}-fin`));
-        m[`${fenetre}-${nom}-fil`] = r.tacheMaxFil;
-        m[`${fenetre}-${nom}-100`] = r.taches100Fil;
-      }
-    }
+    const trace = await navigateur.stopTracing();
+    if (fichierTrace) fs.writeFileSync(fichierTrace, trace);
+    const evenements = JSON.parse(trace).traceEvents;
+    Object.assign(m, figuresDesEtapes(evenements, noms));
     m.charge = os.loadavg()[0];
     if (erreurs.length) console.error(erreurs.join('\n'));
     console.log(JSON.stringify(m));
@@ -256,33 +254,29 @@ if (process.argv[2] === '--mesurer') {
   await mesurer();
 } else {
   const args = process.argv.slice(2);
-  const option = (nom, defaut) => { const i = args.indexOf(nom); return i >= 0 ? Number(args.splice(i, 2)[1]) : defaut; };
-  const references = option('--references', 10000);
+  const references = prendreNombre(args, '--references', 10000);
   // With the 34 shipped articles the start-up merge adds: 4,994.
-  const articles = option('--articles', 4960);
-  const fournisseurs = option('--fournisseurs', 1000);
+  const articles = prendreNombre(args, '--articles', 4960);
+  const fournisseurs = prendreNombre(args, '--fournisseurs', 1000);
+  const fenetres = prendreOption(args, '--fenetres', 'gb,cm,four');
+  const delai = prendreNombre(args, '--delai', DELAI_ETAPE_MS / 1000);
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
-  const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
+  const charge = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
+  const chargeAvant = charge();
   const mesures = alterner(ici, { tours, moteurs, dists, env: {
-    QV_GESTION_REFERENCES: String(references), QV_GESTION_ARTICLES: String(articles), QV_GESTION_FOURNISSEURS: String(fournisseurs) } });
-  const titres = { gb: 'Base de prix', cm: 'Catalogue', four: 'Fournisseurs' };
+    QV_GESTION_REFERENCES: String(references), QV_GESTION_ARTICLES: String(articles), QV_GESTION_FOURNISSEURS: String(fournisseurs),
+    QV_GESTION_FENETRES: fenetres, QV_GESTION_DELAI: String(delai) } });
+  const libelles = {};
+  for (const fenetre of fenetres.split(',')) {
+    Object.assign(libelles, libellesEtapes(ETAPES[fenetre].map(([nom, libelle]) => [`${fenetre}-${nom}`, `${TITRES[fenetre]} : ${libelle}`])));
+  }
   moteurs.forEach((moteur, e) => {
     console.log(`${references} références par onglet, ${articles} articles, ${fournisseurs} fournisseurs stockés, dans ${nomMoteur(moteur)}, ` +
-      `${tours} tours alternés (charge ${chargeAvant} avant, ${os.loadavg().map((x) => x.toFixed(1)).join(' ')} après)`);
+      `${tours} tours alternés (charge ${chargeAvant} avant, ${charge()} après)`);
     dists.forEach((d, k) => {
       const v = parCle(mesures[e][k]);
       console.log(`${d} (chargés : ${v.references?.[0]} références, ${v.articles?.[0]} articles, ${v.fournisseurs?.[0]} fournisseurs)`);
-      const f = (x, n = 0) => x.toFixed(n).padStart(6);
-      const mm = (cle, n = 0) => (v[cle] ? `${f(Math.min(...v[cle]), n)} / ${f(mediane(v[cle]), n)}` : '     —');
-      console.log(`  ${''.padEnd(48)} ${'écran (ms)'.padEnd(15)} ${'tâche max, fil (ms)'.padEnd(19)} ${'> 100 ms fil'}`);
-      for (const [fenetre, etapes] of Object.entries(ETAPES)) {
-        console.log(`  ${titres[fenetre]}`);
-        for (const [nom, libelle] of etapes) {
-          const c = `${fenetre}-${nom}`;
-          console.log(`    ${libelle.padEnd(46)} ${mm(c)}  ${mm(`${c}-fil`)}  ${mm(`${c}-100`)}`);
-        }
-      }
-      console.log(`  charge moyenne (1 min) après le tour : ${mm('charge', 1)}   (min / médiane)`);
+      imprimerFigures(v, libelles);
     });
   });
 }

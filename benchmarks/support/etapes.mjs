@@ -6,6 +6,7 @@
 // a Chromium trace gives its tasks by the clock and by the thread's own time.
 //   await installerEtapes(page);
 //   const r = await page.evaluate(() => window.__etape('ouverture', agir, fait)); // { duree, tacheMax }
+//   (or etapeBornee(page, 'ouverture', () => window.__etape(…)) to give up on a step that never ends)
 //   figuresDesEtapes(evenements, ['ouverture', …])  // from the trace
 //   imprimerFigures(parCle(rounds), libellesEtapes([['ouverture', '« X » → fenêtre affichée'], …]))
 import { mediane } from './alternance.mjs';
@@ -21,11 +22,18 @@ export function installerEtapes(page) {
     if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
       new PerformanceObserver((l) => longues.push(...l.getEntries())).observe({ type: 'longtask' });
     }
-    window.__etape = (nom, agir, fait) => new Promise((fin) => {
+    // An action or a check that throws ends the step with its error
+    // (never a step that waits for ever).
+    window.__etape = (nom, agir, fait) => new Promise((fin, refus) => {
       performance.mark(`qv-${nom}-debut`);
       let t0;
       const voir = () => {
-        if (!fait()) { setTimeout(voir, 0); return; }
+        try {
+          if (!fait()) { setTimeout(voir, 0); return; }
+        } catch (e) {
+          refus(new Error(`${nom} : ${e}`));
+          return;
+        }
         requestAnimationFrame(() => setTimeout(() => {
           const duree = performance.now() - t0;
           setTimeout(() => {
@@ -35,10 +43,36 @@ export function installerEtapes(page) {
           }, repos);
         }, 0));
       };
-      setTimeout(() => { t0 = performance.now(); agir(); setTimeout(voir, 0); }, 0);
+      setTimeout(() => {
+        t0 = performance.now();
+        try {
+          agir();
+        } catch (e) {
+          refus(new Error(`${nom} : ${e}`));
+          return;
+        }
+        setTimeout(voir, 0);
+      }, 0);
     });
   }, REPOS_MS);
 }
+
+// A step run by page.evaluate(fonction, arg), given up after `delai` ms
+// with an error that names it: a step whose result never shows (a page
+// that stopped answering, a check that no longer matches the page) stops
+// the run with its name instead of holding it.
+export async function etapeBornee(page, nom, fonction, arg, delai = DELAI_ETAPE_MS) {
+  let minuterie;
+  const limite = new Promise((_, refus) => {
+    minuterie = setTimeout(() => refus(new Error(`étape « ${nom} » pas finie en ${delai / 1000} s`)), delai);
+  });
+  try {
+    return await Promise.race([page.evaluate(fonction, arg), limite]);
+  } finally {
+    clearTimeout(minuterie);
+  }
+}
+export const DELAI_ETAPE_MS = 120000;
 
 // Each step's longest task by the trace's clock and by the thread's own
 // time, and how many took over 100 ms of it: <step>TacheTrace,
