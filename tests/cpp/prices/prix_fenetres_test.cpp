@@ -23,6 +23,7 @@
 #include "prices/selecteur_prix.h"
 #include "prices/tableau_sous_detail.h"
 #include "model/texte.h"
+#include "essai_prix.h"
 
 using qv::json::Value;
 
@@ -72,29 +73,13 @@ std::vector<std::pair<int, int>> lignesCorps(const std::string& h) {
   return r;
 }
 
-class Prix : public ::testing::Test {
+class Prix : public EssaiPrix<Script> {
  protected:
-  void SetUp() override {
-    qv::activerPays("FR");
-    qv::definirMonnaieActive("€", 2);
-    qv::oublierDerniersEcrits();
-    qv::definirReglages(&r);
-    defauts = qv::construireDefautsPrix(*qv::packPays("FR"));
-    qv::initialiserPrixEtat(s, defauts.basePrix, defauts.catalog);
-  }
-  void TearDown() override {
-    qv::definirReglages(nullptr);
-    qv::definirMonnaieActive("€", 2);
-  }
   std::size_t position(std::string_view titre) {
     for (std::size_t i = 0; i < s.catalog.size(); ++i)
       if (s.catalog[i]["titre"].str() == titre) return i;
     return SIZE_MAX;
   }
-  qv::ReglagesMemoire r;
-  qv::State s;
-  qv::DefautsPrix defauts;
-  Script d;
 };
 
 // ---- Breakdown table ----------------------------------------------------------
