@@ -6,7 +6,9 @@
 #include "company/pays.h"
 #include "model/bidi.h"
 #include "model/liens.h"
+#include "model/limites.h"
 #include "model/nombres.h"
+#include "model/texte.h"
 #include "needs/fournisseurs.h"
 #include "ui/balisage.h"
 #include "ui/espace_lignes.h"
@@ -101,11 +103,36 @@ std::string corpsFournisseursHTML(const State& s, const std::vector<std::size_t>
   return h;
 }
 
-std::string fournisseursManagerHTML(const State& s) {
-  return fournisseursManagerHTML(s, fournisseursListes(s, s.fenetres.fournisseursManagerSearch), SIZE_MAX);
+std::string optionsSuggestionsHTML(const std::vector<std::string>& suggestions, std::string_view recherche) {
+  namespace b = balise;
+  const std::string q = texte::minuscules(trimJs(recherche));
+  std::string h;
+  b::texte(h, "option", {{"value", ""}}, "— Choisir un fournisseur —");
+  std::size_t montres = 0, autres = 0;
+  for (const std::string& n : suggestions) {
+    if (!q.empty() && texte::minuscules(n).find(q) == std::string::npos) continue;
+    if (montres < kSuggestionsMax) {
+      b::texte(h, "option", {{"value", n}}, n);
+      ++montres;
+    } else {
+      ++autres;
+    }
+  }
+  if (autres > 0) {
+    b::texte(h, "option", {{"value", ""}, b::drapeau("disabled", true)},
+             "… " + limites::nombreGroupe(autres) + " autre(s) : précisez la recherche ci-dessus");
+  }
+  b::texte(h, "option", {{"value", "__custom__"}}, "Autre (nouveau fournisseur)…");
+  return h;
 }
 
-std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes) {
+std::string fournisseursManagerHTML(const State& s) {
+  return fournisseursManagerHTML(s, fournisseursListes(s, s.fenetres.fournisseursManagerSearch), SIZE_MAX,
+                                 fournisseursConnusBasePrix(s));
+}
+
+std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes,
+                                    const std::vector<std::string>& suggestions) {
   namespace b = balise;
   const PackPays& pack = PACK();
   std::string h;
@@ -137,13 +164,9 @@ std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_
   b::element(h, "tbody", {}, corpsFournisseursHTML(s, listes, lignes));
   b::fermer(h, "table");
   b::fermer(h, "div");
-  const std::vector<std::string> suggestions = fournisseursConnusBasePrix(s);
   b::ouvrir(h, "div", {{"style", "display:flex;gap:8px;align-items:center;flex-wrap:wrap;margin-top:10px"}});
-  b::ouvrir(h, "select", {{"id", "fourChoiceSelect"}});
-  b::texte(h, "option", {{"value", ""}}, "— Choisir un fournisseur —");
-  for (const std::string& n : suggestions) b::texte(h, "option", {{"value", n}}, n);
-  b::texte(h, "option", {{"value", "__custom__"}}, "Autre (nouveau fournisseur)…");
-  b::fermer(h, "select");
+  b::element(h, "select", {{"id", "fourChoiceSelect"}},
+             optionsSuggestionsHTML(suggestions, s.fenetres.fournisseursManagerSearch));
   b::texte(h, "button", {{"type", "button"}, {"id", "fourAjouter"}}, "＋ Ajouter");
   if (!suggestions.empty()) {
     b::texte(h, "span", {{"class", "hint"}},

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/etat.h"
@@ -17,8 +18,22 @@ std::string fournisseursManagerHTML(const State& s);
 // The window with the first `lignes` rows of `listes` (positions of the
 // listed entries, fournisseursListes); the others come through
 // lignesFournisseursHTML as the table's view comes near them
-// (ui/dom/lignes_visibles_page.h).
-std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes);
+// (ui/dom/lignes_visibles_page.h). `suggestions` are the suggested names
+// (fournisseursConnusBasePrix).
+std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes,
+                                    const std::vector<std::string>& suggestions);
+
+// The suggested names the list offers at once, at most: the price base may
+// name thousands of suppliers (up to one a reference), a list that no one
+// reads through and that the page cannot draw in one go. The search narrows
+// them.
+inline constexpr std::size_t kSuggestionsMax = 100;
+// The options of the list `fourChoiceSelect`: "— Choisir un fournisseur —",
+// the suggested names that contain the search (trimmed, in lower case; all
+// of them for an empty search), in their order, the first kSuggestionsMax,
+// followed when more contain it by a disabled option that says how many
+// more there are, and "Autre (nouveau fournisseur)…".
+std::string optionsSuggestionsHTML(const std::vector<std::string>& suggestions, std::string_view recherche);
 std::string lignesFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t debut,
                                   std::size_t fin);
 // What a search changes: the table's body, its first `lignes` rows between

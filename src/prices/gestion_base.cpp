@@ -65,14 +65,47 @@ std::vector<std::size_t> referencesListees(const State& s) {
                                    s.fenetres.basePrixManagerSearch);
 }
 
-std::vector<std::size_t> referencesListees(const State& s, const std::vector<std::size_t>& precedents,
+void IndexBase::vider(std::string_view onglet) {
+  onglet_ = std::string(ongletBase(onglet));
+  textes_.clear();
+  references_.clear();
+}
+
+bool IndexBase::completer(const State& s, std::size_t n) {
+  const std::string_view actif = ongletDe(s.fenetres.basePrixManagerOnglet).cle;
+  const Value& liste = s.basePrix[actif];
+  if (onglet_ != actif || textes_.size() > liste.size()) vider(actif);
+  for (std::size_t i = textes_.size(); i < liste.size() && n > 0; ++i, --n) {
+    const Value& r = liste[i];
+    references_.push_back(r.isObject());
+    textes_.push_back(r.isObject() ? texteRecherche(r) : std::string());
+  }
+  return textes_.size() == liste.size();
+}
+
+void IndexBase::modifier(const State& s, std::size_t i) {
+  const Value& liste = s.basePrix[ongletDe(s.fenetres.basePrixManagerOnglet).cle];
+  if (onglet_ != ongletDe(s.fenetres.basePrixManagerOnglet).cle || i >= textes_.size() || i >= liste.size()) return;
+  references_[i] = liste[i].isObject();
+  textes_[i] = references_[i] ? texteRecherche(liste[i]) : std::string();
+}
+
+std::vector<std::size_t> referencesListees(const State& s, IndexBase& index, const std::vector<std::size_t>* precedents,
                                            std::string_view avant) {
   const std::string q = rechercheNormalisee(s.fenetres.basePrixManagerSearch);
-  if (q.find(rechercheNormalisee(avant)) == std::string::npos) return referencesListees(s);
-  const Value& liste = s.basePrix[ongletDe(s.fenetres.basePrixManagerOnglet).cle];
+  // The separator itself is searched field by field.
+  if (q.empty() || q.find(kSeparateurRecherche) != std::string::npos) return referencesListees(s);
+  index.completer(s);
+  const bool affine = precedents && q.find(rechercheNormalisee(avant)) != std::string::npos;
   std::vector<std::size_t> r;
-  for (std::size_t i : precedents)
-    if (i < liste.size() && liste[i].isObject() && referenceCorrespond(liste[i], q)) r.push_back(i);
+  auto lire = [&](std::size_t i) {
+    if (i < index.textes_.size() && index.references_[i] && index.textes_[i].find(q) != std::string::npos) r.push_back(i);
+  };
+  if (affine) {
+    for (std::size_t i : *precedents) lire(i);
+  } else {
+    for (std::size_t i = 0; i < index.textes_.size(); ++i) lire(i);
+  }
   return r;
 }
 

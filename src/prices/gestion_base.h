@@ -32,11 +32,36 @@ std::string gestionBaseHTML(const State& s);
 // The references of the active tab that the search lists (positions in its
 // list, in order).
 std::vector<std::size_t> referencesListees(const State& s);
-// The same, from `precedents`, the references listed for the search
+
+// The searched text of each reference of a tab (texteRecherche), made once
+// so that a search reads these texts instead of every reference's fields.
+// The window fills it a piece at a time after it is drawn and keeps it up
+// to date with its own edits; a search completes what is missing.
+class IndexBase {
+ public:
+  // Empties the index, which now follows `onglet`.
+  void vider(std::string_view onglet);
+  // Indexes up to `n` more references of the active tab (emptied first when
+  // the active tab is another); true once every reference is indexed.
+  bool completer(const State& s, std::size_t n = static_cast<std::size_t>(-1));
+  // Reference i of the active tab changed.
+  void modifier(const State& s, std::size_t i);
+
+ private:
+  friend std::vector<std::size_t> referencesListees(const State& s, IndexBase& index,
+                                                    const std::vector<std::size_t>* precedents,
+                                                    std::string_view avant);
+  std::string onglet_;
+  std::vector<std::string> textes_;
+  std::vector<bool> references_;  // the element is a record
+};
+
+// The same as referencesListees(s), read from the index (completed first).
+// `precedents`, when given, are the references listed for the search
 // `avant` in the same tab and unchanged list: a search that contains it
-// can only list some of them (typing on narrows the list without reading
-// the whole tab again); any other search reads the whole tab.
-std::vector<std::size_t> referencesListees(const State& s, const std::vector<std::size_t>& precedents,
+// can only list some of them (typing on narrows the list); any other
+// search reads every indexed text.
+std::vector<std::size_t> referencesListees(const State& s, IndexBase& index, const std::vector<std::size_t>* precedents,
                                            std::string_view avant);
 // The window with the first `lignes` rows of `trouves` (the listed
 // references); the others come through lignesBaseHTML, appended at the end

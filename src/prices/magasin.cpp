@@ -76,6 +76,9 @@ std::string cleBase() { return cleP(CLE_BASE_PRIX); }
 std::string cleCatalogue() { return cleP(CLE_CATALOGUE); }
 
 long g_ecritureCatalogue = 0;  // the pending delayed write, 0 when none
+// Changed since last written (the managers' marks).
+bool g_baseModifiee = false;
+bool g_catalogueModifie = false;
 
 std::function<void()>& hookRechargement() {
   static std::function<void()> f;
@@ -86,13 +89,20 @@ std::function<void()>& hookRechargement() {
 
 // ---- Writing -----------------------------------------------------------------
 
-bool enregistrerBasePrix(const State& s, Reglages& r) { return ecrire(r, cleBase(), json::stringify(s.basePrix)); }
+bool enregistrerBasePrix(const State& s, Reglages& r) {
+  const bool ok = ecrire(r, cleBase(), json::stringify(s.basePrix));
+  if (ok) g_baseModifiee = false;
+  return ok;
+}
 
 bool enregistrerCatalogue(const State& s, Reglages& r) {
-  Value enr = Value::object();
-  enr.set("nom", s.catalogName);
-  enr.set("catalog", s.catalog);
-  return ecrire(r, cleCatalogue(), json::stringify(enr));
+  // The record {nom, catalog} written without a copy of the catalogue.
+  json::ObjectText enr;
+  enr.member("nom", Value(s.catalogName));
+  enr.member("catalog", s.catalog);
+  const bool ok = ecrire(r, cleCatalogue(), enr.take());
+  if (ok) g_catalogueModifie = false;
+  return ok;
 }
 
 // ---- Reading -----------------------------------------------------------------
@@ -199,6 +209,7 @@ int fusionnerNouveauxArticlesCatalogue(State& s, Reglages& r, const Value& defau
 bool rechargerApresConflit(State& s, Reglages& r, std::string_view cle) {
   if (cle == cleBase()) {
     derniersEcrits().erase(cleBase());
+    g_baseModifiee = false;
     return chargerBasePrix(s, r);
   }
   if (cle == cleCatalogue()) {
@@ -206,6 +217,7 @@ bool rechargerApresConflit(State& s, Reglages& r, std::string_view cle) {
       minuteur().arreter(g_ecritureCatalogue);
       g_ecritureCatalogue = 0;
     }
+    g_catalogueModifie = false;
     derniersEcrits().erase(cleCatalogue());
     return chargerCatalogue(s, r);
   }
@@ -218,6 +230,14 @@ void oublierDerniersEcrits() { derniersEcrits().clear(); }
 
 void enregistrerBasePrix() { enregistrerBasePrix(etat(), reglages()); }
 void enregistrerCatalogue() { enregistrerCatalogue(etat(), reglages()); }
+void marquerBasePrixModifiee() { g_baseModifiee = true; }
+void marquerCatalogueModifie() { g_catalogueModifie = true; }
+void enregistrerBasePrixSiModifiee() {
+  if (g_baseModifiee) enregistrerBasePrix();
+}
+void enregistrerCatalogueSiModifie() {
+  if (g_catalogueModifie) enregistrerCatalogue();
+}
 void chargerBasePrix() { chargerBasePrix(etat(), reglages()); }
 void chargerCatalogue() { chargerCatalogue(etat(), reglages()); }
 int fusionnerNouveauxPrixBase() { return fusionnerNouveauxPrixBase(etat(), reglages(), DEFAULT_BASE_PRIX()); }
@@ -226,6 +246,7 @@ int fusionnerNouveauxArticlesCatalogue() {
 }
 
 void planifierEnregistrementCatalogue() {
+  g_catalogueModifie = true;
   if (g_ecritureCatalogue) minuteur().arreter(g_ecritureCatalogue);
   g_ecritureCatalogue = minuteur().demarrer(DELAI_ECRITURE_CATALOGUE_MS, [] {
     g_ecritureCatalogue = 0;

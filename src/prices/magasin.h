@@ -59,13 +59,23 @@ void oublierDerniersEcrits();
 // ---- The page's forms (etat(), reglages(), the page's defaults) -----------
 void enregistrerBasePrix();
 void enregistrerCatalogue();
+// The managers mark each change they make; a write "si modifié" writes a
+// marked record only, so that a window drawn again over an unchanged base
+// or catalogue (a record at its bound is a text of several megabytes)
+// neither makes its text nor compares it. A write of the record clears its
+// mark (a refused one keeps it), and so does its reload after a conflict.
+void marquerBasePrixModifiee();
+void marquerCatalogueModifie();
+void enregistrerBasePrixSiModifiee();
+void enregistrerCatalogueSiModifie();
 void chargerBasePrix();
 void chargerCatalogue();
 int fusionnerNouveauxPrixBase();
 int fusionnerNouveauxArticlesCatalogue();
 // Cancels a pending catalogue write and schedules one DELAI_ECRITURE_CATALOGUE_MS later (typing
-// in the catalogue editor); one pending write at most. An immediate write
-// made meanwhile does not cancel it.
+// in the catalogue editor), the catalogue marked changed meanwhile; one
+// pending write at most. An immediate write made meanwhile does not cancel
+// it.
 void planifierEnregistrementCatalogue();
 // Start-up: the defaults into the state, then chargerBasePrix,
 // fusionnerNouveauxPrixBase, chargerCatalogue,

@@ -37,11 +37,22 @@ std::string_view libelleBasePourCategorie(std::string_view cat) {
 
 std::string rechercheNormalisee(std::string_view recherche) { return texte::minuscules(trimJs(recherche)); }
 
+constexpr const char* kChampsRecherche[] = {"designation", "categorie", "fournisseur", "code"};
+
 bool referenceCorrespond(const Value& ref, std::string_view q) {
   if (q.empty()) return true;
-  for (const char* champ : {"designation", "categorie", "fournisseur", "code"})
+  for (const char* champ : kChampsRecherche)
     if (champRecherche(ref, champ).find(q) != std::string::npos) return true;
   return false;
+}
+
+std::string texteRecherche(const Value& ref) {
+  std::string t;
+  for (const char* champ : kChampsRecherche) {
+    if (champ != kChampsRecherche[0]) t += kSeparateurRecherche;
+    t += champRecherche(ref, champ);
+  }
+  return t;
 }
 
 std::vector<std::size_t> referencesCorrespondantes(const Value& liste, std::string_view recherche) {

@@ -29,6 +29,11 @@ std::string_view libelleBasePourCategorie(std::string_view cat);
 // supplier or code contains it; an empty search matches everything.
 std::string rechercheNormalisee(std::string_view recherche);
 bool referenceCorrespond(const json::Value& ref, std::string_view rechercheNorm);
+// The searched fields of a reference in lower case, in that order, joined by
+// kSeparateurRecherche: a normalized search without that character matches
+// the reference exactly when it occurs in this text.
+inline constexpr char kSeparateurRecherche = '\x1f';
+std::string texteRecherche(const json::Value& ref);
 // Positions in the list of the records that match, in the list's order.
 std::vector<std::size_t> referencesCorrespondantes(const json::Value& liste, std::string_view recherche);
 

@@ -1,10 +1,13 @@
 #include "needs/dom/fournisseurs_page.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "model/etat.h"
 #include "model/nombres.h"
+#include "model/texte.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
 #include "ui/dom/fenetres_page.h"
@@ -25,6 +28,15 @@ std::function<void()> apresFermeture;
 // view only.
 std::vector<std::size_t> listes;
 dom::LignesVisibles lignesVisibles;
+// The suggested names, made once while the window is open (the whole price
+// base is read and its names sorted): dropped when the directory's names
+// change in a way that may bring one back.
+std::optional<std::vector<std::string>> suggestions;
+
+const std::vector<std::string>& suggestionsAJour() {
+  if (!suggestions) suggestions = fournisseursConnusBasePrix(etat());
+  return *suggestions;
+}
 
 std::string lignesVenues(std::size_t debut, std::size_t fin) { return lignesFournisseursHTML(etat(), listes, debut, fin); }
 
@@ -64,6 +76,11 @@ void ajouter() {
   const std::string id = entree["id"].str();
   s.fournisseurs.push(std::move(entree));
   enregistrerFournisseurs(s, reglages());
+  // The name now in the directory is no longer suggested.
+  if (!autre && suggestions) {
+    const std::string nom = texte::minuscules(choix);
+    std::erase_if(*suggestions, [&](const std::string& n) { return texte::minuscules(n) == nom; });
+  }
   // The new entry must be listed, so the search is emptied: typing then
   // goes into the new row and never into another supplier's.
   s.fenetres.fournisseursManagerSearch.clear();
@@ -85,6 +102,8 @@ void supprimer(const std::string& id) {
   auto& items = s.fournisseurs.items();
   std::erase_if(items, [&](const json::Value& e) { return e["id"].isString() && e["id"].str() == id; });
   enregistrerFournisseurs(s, reglages());
+  // Its name may be suggested again.
+  suggestions.reset();
   renderFournisseursManager();
 }
 
@@ -110,6 +129,7 @@ void fermerFournisseursManager() {
   etat().fenetres.fournisseursManagerOpen = false;
   lignesVisibles.arreter();
   listes.clear();
+  suggestions.reset();
   d::html(HOTE, "");
   if (apresFermeture) apresFermeture();
 }
@@ -121,7 +141,7 @@ void renderFournisseursManager() {
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
   lignesVisibles.arreter();
   listes = fournisseursListes(etat(), etat().fenetres.fournisseursManagerSearch);
-  d::html(HOTE, fournisseursManagerHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN));
+  d::html(HOTE, fournisseursManagerHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN, suggestionsAJour()));
   suivreLignes();
   wrap = d::el("fourTableWrap");
   if (!d::absent(wrap) && haut > 0) {
@@ -132,8 +152,9 @@ void renderFournisseursManager() {
 
 namespace {
 
-// A search draws the table's body again, the search field untouched (it
-// keeps the focus and the caret).
+// A search draws the table's body and the suggested names again, the
+// search field untouched (it keeps the focus and the caret); a name chosen
+// in the list stays chosen while the search still offers it.
 void dessinerListe() {
   val wrap = d::el("fourTableWrap");
   if (d::absent(wrap)) return;
@@ -142,6 +163,13 @@ void dessinerListe() {
   wrap.set("scrollTop", 0);
   d::html(d::premier(wrap, "tbody"), corpsFournisseursHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN));
   suivreLignes();
+  val choix = d::el("fourChoiceSelect");
+  if (!d::absent(choix)) {
+    const std::string avant = d::valeur(choix);
+    d::html(choix, optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch));
+    d::valeur(choix, avant);
+    if (choix["selectedIndex"].as<int>() < 0) choix.set("selectedIndex", 0);
+  }
 }
 
 }  // namespace
@@ -174,8 +202,11 @@ bool evenementFournisseurs(const std::string& type, const val& ev) {
   if (type == "change" && d::aAttribut(cible, "data-fid") && d::aAttribut(cible, "data-champ")) {
     json::Value* f = fournisseurParId(etat(), d::attribut(cible, "data-fid"));
     if (!f) return true;
-    f->set(d::attribut(cible, "data-champ"), d::valeur(cible));
+    const std::string champ = d::attribut(cible, "data-champ");
+    f->set(champ, d::valeur(cible));
     enregistrerFournisseurs(etat(), reglages());
+    // A renamed entry may free a suggested name or take one.
+    if (champ == "nom") suggestions.reset();
     return true;
   }
   return false;

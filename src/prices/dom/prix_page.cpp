@@ -330,12 +330,28 @@ std::vector<std::size_t> g_trouvesBase;
 dom::Morceaux g_morceauxBase;
 constexpr std::size_t LIGNES_BASE_PREMIERES = 40;
 constexpr std::size_t LIGNES_BASE_PAR_TACHE = 60;
-// A row was typed in since the base was last written: typing does not
-// write, the next redraw does.
-bool g_baseSaisie = false;
 // The search for which g_trouvesBase was listed (the tab's list unchanged
 // since), or nullopt.
 std::optional<std::string> g_rechercheBase;
+// The active tab's searched texts, indexed a piece a task after each full
+// drawing, so that the first letter typed does not read the whole tab.
+IndexBase g_indexBase;
+long g_attenteIndexBase = 0;
+constexpr std::size_t REFERENCES_INDEXEES_PAR_TACHE = 1000;
+
+void arreterIndexBase() {
+  if (g_attenteIndexBase) minuteur().arreter(g_attenteIndexBase);
+  g_attenteIndexBase = 0;
+}
+
+void suivreIndexBase() {
+  arreterIndexBase();
+  g_attenteIndexBase = minuteur().demarrer(0, [] {
+    g_attenteIndexBase = 0;
+    if (etat().fenetres.basePrixManagerOpen && !g_indexBase.completer(etat(), REFERENCES_INDEXEES_PAR_TACHE))
+      suivreIndexBase();
+  });
+}
 
 void suivreLignesBase() {
   val corps = d::premier(d::el("gbOverlay"), "tbody");
@@ -344,12 +360,16 @@ void suivreLignesBase() {
                         [](std::size_t debut, std::size_t fin) { return lignesBaseHTML(etat(), g_trouvesBase, debut, fin); });
 }
 
+// The whole window; the index starts over (the list may have changed in
+// any way since).
 void dessinerBase() {
   g_morceauxBase.arreter();
   g_trouvesBase = referencesListees(etat());
   g_rechercheBase = etat().fenetres.basePrixManagerSearch;
   d::html(HOTE_BASE, gestionBaseHTML(etat(), g_trouvesBase, LIGNES_BASE_PREMIERES));
   suivreLignesBase();
+  g_indexBase.vider(etat().fenetres.basePrixManagerOnglet);
+  suivreIndexBase();
 }
 
 // A search changes the table's body and the footer only: the field keeps
@@ -357,12 +377,10 @@ void dessinerBase() {
 void dessinerRechercheBase() {
   val overlay = d::el("gbOverlay");
   if (d::absent(overlay)) return;
-  if (g_baseSaisie) {
-    enregistrerBasePrix();
-    g_baseSaisie = false;
-  }
+  enregistrerBasePrixSiModifiee();
   g_morceauxBase.arreter();
-  g_trouvesBase = g_rechercheBase ? referencesListees(etat(), g_trouvesBase, *g_rechercheBase) : referencesListees(etat());
+  g_trouvesBase = g_rechercheBase ? referencesListees(etat(), g_indexBase, &g_trouvesBase, *g_rechercheBase)
+                                  : referencesListees(etat(), g_indexBase, nullptr, "");
   g_rechercheBase = etat().fenetres.basePrixManagerSearch;
   val liste = d::premier(overlay, ".gb-liste");
   if (!d::absent(liste)) liste.set("scrollTop", 0);
@@ -371,11 +389,16 @@ void dessinerRechercheBase() {
   suivreLignesBase();
 }
 
+// After a change of the base: written, and the window drawn again.
+void baseModifiee() {
+  marquerBasePrixModifiee();
+  renderBasePrixManager();
+}
+
 }  // namespace
 
 void renderBasePrixManager() {
-  enregistrerBasePrix();
-  g_baseSaisie = false;
+  enregistrerBasePrixSiModifiee();
   dessinerBase();
 }
 
@@ -386,9 +409,10 @@ void ouvrirBasePrix() {
 }
 
 void fermerBasePrix() {
-  enregistrerBasePrix();
-  g_baseSaisie = false;
+  enregistrerBasePrixSiModifiee();
   g_morceauxBase.arreter();
+  arreterIndexBase();
+  g_indexBase.vider("");
   g_trouvesBase.clear();
   g_rechercheBase.reset();
   etat().fenetres.basePrixManagerOpen = false;
@@ -407,7 +431,7 @@ void baseFichierLu(const std::string& nom, const std::string& texte, bool lu, do
     return;
   }
   etat().basePrix = std::move(*r.base);
-  renderBasePrixManager();
+  baseModifiee();
   statut("Base de prix chargée");
 }
 
@@ -429,7 +453,9 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
     const auto i = position(d::attribut(cible, "data-i"));
     if (i && d::aAttribut(cible, "data-gb")) {
       if (saisirReference(s.basePrix, onglet, *i, d::attribut(cible, "data-gb"), d::valeur(cible))) {
-        g_baseSaisie = true;
+        // Typing does not write: the next search, drawing or closing does.
+        marquerBasePrixModifiee();
+        g_indexBase.modifier(s, *i);
         g_rechercheBase.reset();  // the typed text may match another search
       }
       return true;
@@ -454,13 +480,16 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
   const std::string action = d::attribut(bouton, "data-gb");
   const auto i = position(d::attribut(bouton, "data-i"));
   if (action == "lien" && i) {
-    if (modifierLienReference(s.basePrix, onglet, *i, dlg) == IssueLien::Modifie) renderBasePrixManager();
+    // A link that was not kept is still a change (the old one is gone).
+    const IssueLien issue = modifierLienReference(s.basePrix, onglet, *i, dlg);
+    if (issue == IssueLien::Modifie) baseModifiee();
+    else if (issue == IssueLien::NonRetenu) marquerBasePrixModifiee();
   } else if (action == "suppr" && i) {
-    if (supprimerReference(s.basePrix, onglet, *i, dlg)) renderBasePrixManager();
+    if (supprimerReference(s.basePrix, onglet, *i, dlg)) baseModifiee();
   } else if (bid == "gbNouvelle") {
-    if (nouvelleReference(s.basePrix, onglet, dlg)) renderBasePrixManager();
+    if (nouvelleReference(s.basePrix, onglet, dlg)) baseModifiee();
   } else if (bid == "gbReinit") {
-    if (reinitialiserBase(s, DEFAULT_BASE_PRIX(), dlg)) renderBasePrixManager();
+    if (reinitialiserBase(s, DEFAULT_BASE_PRIX(), dlg)) baseModifiee();
   } else if (bid == "gbExporter") {
     if (auto f = exporterBase(s, dlg)) {
       downloadBlob(f->nom, f->texte, "application/json",
@@ -470,7 +499,7 @@ bool evenementBasePrix(const std::string& type, const val& ev) {
     choisirFichier("prixBaseFichierLu");
   } else if (bid == "gbReviser") {
     if (auto msg = revisionPrix(s, dlg, ouvrirPageExterne, aujourdhuiIso())) {
-      renderBasePrixManager();
+      baseModifiee();
       statut(*msg);
     }
   } else {
@@ -523,7 +552,7 @@ void dessinerColonneCatalogue() {
 // Another article chosen: its row highlighted and the editor drawn, the
 // list left as it is (its scrolling kept).
 void choisirArticle(std::optional<std::size_t> position) {
-  enregistrerCatalogue();
+  enregistrerCatalogueSiModifie();
   State& s = etat();
   selectionnerArticle(s, position);
   s.fenetres.catalogManagerFocusSearch = false;
@@ -547,7 +576,7 @@ void choisirArticle(std::optional<std::size_t> position) {
 }  // namespace
 
 void renderCatalogManager() {
-  enregistrerCatalogue();
+  enregistrerCatalogueSiModifie();
   dessinerCatalogue();
 }
 
@@ -557,7 +586,7 @@ void openCatalogManager() {
 }
 
 void closeCatalogManager() {
-  enregistrerCatalogue();
+  enregistrerCatalogueSiModifie();
   g_morceauxCatalogue.arreter();
   g_entreesCatalogue.clear();
   etat().fenetres.catalogManagerOpen = false;
@@ -565,6 +594,12 @@ void closeCatalogManager() {
 }
 
 namespace {
+
+// After a change of the catalogue: written, and the window drawn again.
+void catalogueModifie() {
+  marquerCatalogueModifie();
+  renderCatalogManager();
+}
 
 void modeleFichierLu(const std::string& nom, const std::string& texte, bool lu, double taille) {
   if (!etat().fenetres.catalogManagerOpen) return;
@@ -585,7 +620,7 @@ void modeleFichierLu(const std::string& nom, const std::string& texte, bool lu, 
         "info", std::to_string(r.corrections) + " rattachement(s)/unité(s) corrigé(s) à l'import du modèle.");
   }
   const std::string msg = activerModele(etat(), std::move(r));
-  renderCatalogManager();
+  catalogueModifie();
   updateCatalogBadge();
   statut(msg);
 }
@@ -601,7 +636,7 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
   Dialogues& dlg = d::dialoguesPage();
   const std::string id = d::attribut(cible, "id");
   if (wireSousDetailTable(type, cible, d::el("cmTableZone"), articleEdite, [](bool structurel) {
-        if (structurel) renderCatalogManager();
+        if (structurel) catalogueModifie();
         else planifierEnregistrementCatalogue();
       })) {
     return true;
@@ -633,13 +668,13 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
       s.fenetres.catalogManagerLot = d::valeur(cible);
       renderCatalogManager();
     } else if (id == "cmUnite") {
-      if (changerUniteArticle(s, d::valeur(cible))) renderCatalogManager();
+      if (changerUniteArticle(s, d::valeur(cible))) catalogueModifie();
     } else if (id == "cmLot") {
-      if (changerLotArticle(s, d::valeur(cible))) renderCatalogManager();
+      if (changerLotArticle(s, d::valeur(cible))) catalogueModifie();
     } else if (id == "cmTitre") {
       if (renommerArticle(s, d::valeur(cible), dlg) == IssueTitre::Renomme) {
         s.fenetres.catalogManagerFocusSearch = false;
-        renderCatalogManager();
+        catalogueModifie();
       } else if (Value* a = articleEdite()) {
         d::valeur(cible, champTexte((*a)["titre"]));
       }
@@ -662,7 +697,7 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
   if (!d::absent(ajout)) {
     if (Value* a = articleEdite()) {
       ajouterComposant(*a, d::attribut(ajout, "data-cm-add"));
-      renderCatalogManager();
+      catalogueModifie();
     }
     return true;
   }
@@ -671,14 +706,14 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
   const std::string bid = d::attribut(bouton, "id");
   s.fenetres.catalogManagerFocusSearch = false;
   if (bid == "cmFiab") {
-    if (basculerFiabilite(s, dlg)) renderCatalogManager();
+    if (basculerFiabilite(s, dlg)) catalogueModifie();
   } else if (bid == "cmVariante") {
     if (auto msg = varianteArticle(s, reglages(), dlg)) {
       renderCatalogManager();
       statut(*msg);
     }
   } else if (bid == "cmSuppr") {
-    if (supprimerArticle(s, dlg)) renderCatalogManager();
+    if (supprimerArticle(s, dlg)) catalogueModifie();
   } else if (bid == "cmNouveau") {
     if (auto msg = nouvelArticle(s, reglages(), dlg)) {
       renderCatalogManager();
@@ -686,16 +721,18 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
     }
   } else if (bid == "cmVierge") {
     if (modeleVierge(s, dlg)) {
-      renderCatalogManager();
+      catalogueModifie();
       updateCatalogBadge();
     }
   } else if (bid == "cmReinit") {
     if (reinitialiserCatalogue(s, DEFAULT_SOUS_DETAILS_CATALOG(), dlg)) {
-      renderCatalogManager();
+      catalogueModifie();
       updateCatalogBadge();
     }
   } else if (bid == "cmExporter") {
     if (auto f = exporterModele(s, dlg)) {
+      // The model takes the name given.
+      marquerCatalogueModifie();
       updateCatalogBadge();
       downloadBlob(f->nom, f->texte, "application/json",
                    "Modèle « " + texteIsoleSiBesoin(f->libelle) + " » enregistré sur votre ordinateur");

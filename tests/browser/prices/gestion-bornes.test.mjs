@@ -3,9 +3,11 @@
 // settings as a colleague's would be: files and additions beyond a bound are
 // refused with the bound said; a window's first task draws a screen of its
 // list and the rest follows in later tasks; a search redraws the list under
-// a field that keeps its focus; choosing an article keeps the list's
-// scrolling; the directory draws the rows near its view and still reaches
-// its last entry.
+// a field that keeps its focus; a window drawn again writes its collection
+// only when it changed; choosing an article keeps the list's scrolling; the
+// directory draws the rows near its view and still reaches its last entry,
+// and its list of suggested names (a supplier a reference) is bounded and
+// narrowed by the search.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -23,7 +25,7 @@ after(async () => { await navigateur?.close(); await serveur?.fermer(); });
 // Codes as the shipped base's (F001…): the start-up merge then adds none.
 const references = (n, lettre) => Array.from({ length: n }, (_, i) => ({
   code: lettre + String(i + 1).padStart(3, '0'), designation: `Référence ${i + 1} ${i % 3 ? 'sac' : 'seau'}`,
-  categorie: 'LIANTS', fournisseur: 'NEGOCE ' + (i % 9), unite: 'U', pu: 1 + (i % 40), lien: '',
+  categorie: 'LIANTS', fournisseur: 'Dépôt ' + i, unite: 'U', pu: 1 + (i % 40), lien: '',
 }));
 // Every lot of the shipped catalogue used: the start-up merge adds none.
 const livre = JSON.parse(fs.readFileSync(new URL('../../../data/prix/catalogue.json', import.meta.url), 'utf8'));
@@ -64,6 +66,15 @@ async function pageAuxBornes() {
   return page;
 }
 
+// Counts the page's writes of each settings key from now on.
+const compterEcritures = (page) => page.evaluate(() => {
+  const ecritures = window.__ecritures = {};
+  const reglages = window.QUILVOR.reglages;
+  const setItem = reglages.setItem;
+  reglages.setItem = (cle, valeur) => { ecritures[cle] = (ecritures[cle] || 0) + 1; return setItem(cle, valeur); };
+});
+const ecritures = (page, cle) => page.evaluate((cle) => window.__ecritures[cle] || 0, cle);
+
 // A count with its digits grouped as the refusals write it.
 const groupe = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F');
 
@@ -93,11 +104,19 @@ const attendreBoite = (page, n) => (page.boites.length >= n ? Promise.resolve(pa
 
 test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le champ, fichier et ajout refusés', async () => {
   const page = await pageAuxBornes();
+  await compterEcritures(page);
   const premieres = await ouvrirEtCompter(page, 'base', '#gbOverlay [data-gb="suppr"]');
   assert.ok(premieres > 0 && premieres <= 40, `lignes du premier dessin : ${premieres}`);
   await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
   assert.match(await page.textContent('#gbOverlay .fen-pied'), /^10000 référence\(s\) \(400 premières affichées\)\./);
   assert.match(await page.textContent('[data-gb-onglet="fournitures"]'), /Fournitures \(10000\)/);
+  // Another tab and back, a search: the unchanged base is not written.
+  await page.click('[data-gb-onglet="materiel"]');
+  await page.click('[data-gb-onglet="fournitures"]');
+  await page.fill('#gbSearch', 'sac');
+  await page.fill('#gbSearch', '');
+  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
+  assert.equal(await ecritures(page, 'quilvor_baseprix_v1'), 0);
 
   // A price typed in a row, then a search: the field is the same element,
   // focused, and the base written with the typed price.
@@ -110,6 +129,15 @@ test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le
   assert.equal(await page.inputValue('#gbSearch'), 'seau');
   const stockee = await page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_baseprix_v1')).fournitures[2].pu);
   assert.equal(stockee, 77.5);
+  assert.equal(await ecritures(page, 'quilvor_baseprix_v1'), 1);
+  // A designation typed is found by the next search.
+  await page.fill('#gbSearch', '');
+  await page.fill('#gbOverlay tr[data-i="5"] [data-gb="designation"]', 'Zinc laminé');
+  await page.fill('#gbSearch', 'zinc');
+  await page.waitForFunction(() => /^1 référence\(s\)/.test(document.querySelector('#gbOverlay .fen-pied').textContent));
+  assert.equal(await page.textContent('#gbOverlay .gb-code'), 'F006');
+  await page.fill('#gbSearch', 'seau');
+  await page.waitForFunction(() => /^3334 référence\(s\)/.test(document.querySelector('#gbOverlay .fen-pied').textContent));
   await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
   const codes = await page.$$eval('#gbOverlay .gb-code', (l) => l.map((e) => e.textContent));
   assert.deepEqual(codes.slice(0, 3), ['F001', 'F004', 'F007']);
@@ -140,6 +168,7 @@ test('catalogue à la borne : liste par morceaux, article choisi sans perdre le 
   // company).
   const n = await page.evaluate(() => window.QUILVOR_APP.etat().catalog.length);
   assert.ok(n >= ARTICLES);
+  await compterEcritures(page);
   const premieres = await ouvrirEtCompter(page, 'catalogue', '#cmOverlay [data-cm]');
   assert.ok(premieres > 0 && premieres <= 60, `articles du premier dessin : ${premieres}`);
   await page.waitForFunction((n) => document.querySelectorAll('#cmOverlay [data-cm]').length === n, n);
@@ -159,6 +188,13 @@ test('catalogue à la borne : liste par morceaux, article choisi sans perdre le 
   await page.waitForFunction(() => document.getElementById('cmTitre')?.value === 'Article 3001 beton');
   assert.equal(await page.evaluate(() => document.querySelector('#cmOverlay .cm-liste').scrollTop), haut);
   assert.deepEqual(await page.$$eval('#cmOverlay .cm-article.actif', (l) => l.map((e) => e.dataset.cm)), ['3001']);
+  // Opened and an article chosen: the unchanged catalogue is not written;
+  // a change is, once.
+  assert.equal(await ecritures(page, 'quilvor_catalogue_v1'), 0);
+  await page.selectOption('#cmUnite', 'ml');
+  await page.waitForFunction(() => document.getElementById('cmUnite')?.value === 'ml');
+  assert.equal(await ecritures(page, 'quilvor_catalogue_v1'), 1);
+  assert.equal(await page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_catalogue_v1')).catalog[3001].unite), 'ml');
 
   // Search: the lot counts and the list follow, the field keeps the focus.
   await page.focus('#cmSearch');
@@ -197,6 +233,24 @@ test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte
   await page.evaluate(() => { const w = document.getElementById('fourTableWrap'); w.scrollTop = w.scrollHeight; });
   await page.waitForSelector('#fourOverlay tr[data-ligne-fid="id900999"]');
   assert.ok(await page.$$eval('#fourOverlay tr[data-ligne-fid]', (l) => l.length) < 300);
+
+  // The price base names 10,000 suppliers: the list offers the first
+  // ones and says how many more; the search narrows it.
+  const suggestions = () => page.$$eval('#fourChoiceSelect option', (l) => l.map((o) => o.textContent));
+  let noms = await suggestions();
+  assert.equal(noms.length, 100 + 3);
+  assert.deepEqual([noms[0], noms[1], noms.at(-2), noms.at(-1)], ['— Choisir un fournisseur —', 'Dépôt 0',
+    '… 9\u202F900 autre(s) : précisez la recherche ci-dessus', 'Autre (nouveau fournisseur)…']);
+  assert.match(await page.textContent('#fourOverlay .hint:last-child'), /^10000 fournisseur\(s\) déjà connu\(s\)/);
+  await page.fill('#fourSearch', 'dépôt 123');
+  await page.waitForFunction(() => document.querySelectorAll('#fourChoiceSelect option').length === 11 + 2);
+  noms = await suggestions();
+  assert.deepEqual(noms.slice(1, 3), ['Dépôt 123', 'Dépôt 1230']);
+  await page.selectOption('#fourChoiceSelect', 'Dépôt 1230');
+  await page.fill('#fourSearch', 'dépôt 12');
+  await page.waitForFunction(() => document.querySelectorAll('#fourChoiceSelect option').length === 100 + 3);
+  assert.equal(await page.inputValue('#fourChoiceSelect'), 'Dépôt 1230');
+  await page.fill('#fourSearch', '');
 
   // A full directory takes no more: the bound is said.
   await page.selectOption('#fourChoiceSelect', '__custom__');

@@ -235,7 +235,7 @@ TEST(Fournisseurs, LignesDessineesParPlagesCommeEntieres) {
       EXPECT_EQ(jointes, toutes) << recherche << " " << pas;
     }
     // The window holds the first rows between the two spacer rows.
-    const std::string fenetre = fournisseursManagerHTML(s, listes, 40);
+    const std::string fenetre = fournisseursManagerHTML(s, listes, 40, {});
     const std::string corps = corpsFournisseursHTML(s, listes, 40);
     EXPECT_NE(fenetre.find("<tbody>" + corps + "</tbody>"), std::string::npos);
     if (listes.empty()) {
@@ -245,4 +245,54 @@ TEST(Fournisseurs, LignesDessineesParPlagesCommeEntieres) {
       EXPECT_EQ(corps, espace + lignesFournisseursHTML(s, listes, 0, 40) + espace) << recherche;
     }
   }
+}
+
+TEST(Fournisseurs, SuggestionsBorneesEtPreciseesParLaRecherche) {
+  // A price base naming thousands of suppliers: the list offers the first
+  // kSuggestionsMax names that contain the search, and says how many more.
+  std::vector<std::string> noms;
+  for (int i = 0; i < 2500; ++i) noms.push_back("Négoce " + std::to_string(i));
+  noms.push_back("<b>Dépôt</b>");
+  const auto options = [](const std::string& h) {
+    std::vector<std::string> v;
+    for (std::size_t p = h.find("<option"); p != std::string::npos; p = h.find("<option", p + 1)) {
+      const std::size_t debut = h.find('>', p) + 1;
+      v.push_back(h.substr(debut, h.find("</option>", debut) - debut));
+    }
+    return v;
+  };
+  struct Cas {
+    const char* recherche;
+    std::size_t noms;     // names offered
+    const char* premier;  // the first name offered
+    const char* reste;    // the disabled option's text, "" when none
+  };
+  const Cas cas[] = {
+      {"", kSuggestionsMax, "Négoce 0", "… 2\u202F401 autre(s) : précisez la recherche ci-dessus"},
+      {"  NÉGOCE 1 ", kSuggestionsMax, "Négoce 1", "… 1\u202F011 autre(s) : précisez la recherche ci-dessus"},
+      {"négoce 123", 11, "Négoce 123", ""},
+      {"dépôt", 1, "&lt;b&gt;Dépôt&lt;/b&gt;", ""},
+      {"introuvable", 0, "", ""},
+  };
+  for (const Cas& c : cas) {
+    const std::string h = optionsSuggestionsHTML(noms, c.recherche);
+    const std::vector<std::string> v = options(h);
+    const bool reste = *c.reste != '\0';
+    ASSERT_EQ(v.size(), c.noms + 2 + (reste ? 1 : 0)) << c.recherche;
+    EXPECT_EQ(v.front(), "— Choisir un fournisseur —");
+    EXPECT_EQ(v.back(), "Autre (nouveau fournisseur)…");
+    if (c.noms) {
+      EXPECT_EQ(v[1], c.premier) << c.recherche;
+    }
+    if (reste) {
+      EXPECT_EQ(v[v.size() - 2], c.reste) << c.recherche;
+      EXPECT_NE(h.find("<option value=\"\" disabled>… "), std::string::npos);
+    }
+  }
+  // The window's list is the same.
+  State s = etatFrance();
+  s.fenetres.fournisseursManagerSearch = "négoce 12";
+  const std::string fenetre = fournisseursManagerHTML(s, {}, 40, noms);
+  EXPECT_NE(fenetre.find("<select id=\"fourChoiceSelect\">" + optionsSuggestionsHTML(noms, "négoce 12") + "</select>"),
+            std::string::npos);
 }

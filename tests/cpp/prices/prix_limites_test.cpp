@@ -21,6 +21,7 @@
 #include "prices/gestion_catalogue.h"
 #include "prices/magasin.h"
 #include "ui/reglages.h"
+#include "essai_prix.h"
 
 using qv::json::Value;
 namespace limites = qv::limites;
@@ -76,22 +77,7 @@ Value articles(std::size_t n) {
   return l;
 }
 
-class Limites : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qv::activerPays("FR");
-    qv::definirMonnaieActive("€", 2);
-    qv::oublierDerniersEcrits();
-    qv::definirReglages(&r);
-    defauts = qv::construireDefautsPrix(*qv::packPays("FR"));
-    qv::initialiserPrixEtat(s, defauts.basePrix, defauts.catalog);
-  }
-  void TearDown() override { qv::definirReglages(nullptr); }
-  qv::ReglagesMemoire r;
-  qv::State s;
-  qv::DefautsPrix defauts;
-  Script d;
-};
+using Limites = EssaiPrix<Script>;
 
 // Joins the pieces as the page appends them: the first `premiers` rows with
 // the window, then the rest `pas` at a time at the end of the container that
@@ -285,18 +271,44 @@ TEST_F(Limites, ListeDuCatalogueEnMorceauxCommeEntiere) {
   EXPECT_EQ(vus, ordre);
 }
 
-TEST_F(Limites, RechercheQuiSePrecisePartDeLaPrecedente) {
+TEST_F(Limites, RechercheParLIndexQuiSePrecisePartDeLaPrecedente) {
   s.basePrix.set("fournitures", references(300, "F"));
+  s.basePrix.set("materiel", references(40, "M"));
   s.fenetres.basePrixManagerOnglet = "fournitures";
-  // Each search from the one before it lists what the whole tab lists.
-  const char* suites[] = {"", "s", "sa", "sac", "sac", " SAC ", "Sac 1", "seau", "e", "réf", "référence 2", "négoce", "",
-                          "f0", "f00", "liants", "liant", "x"};
-  std::vector<std::size_t> trouves = qv::referencesListees(s);
+  // Each search, from the index and the one before it, lists what the
+  // whole tab lists; between searches the index is filled a piece at a
+  // time, a row is typed in, the tab changes. A search that holds the
+  // index's separator never matches across two fields.
+  struct Pas {
+    const char* recherche;
+    const char* action;
+  };
+  const Pas suite[] = {{"", "morceau"}, {"s", ""},          {"sa", "morceau"}, {"sac", ""},       {" SAC ", ""},
+                       {"Sac 1", ""},   {"seau", "saisie"}, {"zinc", ""},      {"e", ""},         {"réf", ""},
+                       {"négoce", ""},  {"", ""},           {"f0", ""},        {"f00", "onglet"}, {"m1", ""},
+                       {"liant", ""},   {"sac\x1fliants", ""}, {"x", ""}};
+  qv::IndexBase index;
+  index.vider("fournitures");
+  std::vector<std::size_t> trouves;
   std::string avant;
-  for (const char* recherche : suites) {
-    s.fenetres.basePrixManagerSearch = recherche;
-    trouves = qv::referencesListees(s, trouves, avant);
-    EXPECT_EQ(trouves, qv::referencesListees(s)) << "« " << avant << " » → « " << recherche << " »";
-    avant = recherche;
+  bool premier = true;
+  for (const Pas& p : suite) {
+    const std::string action = p.action;
+    if (action == "morceau") index.completer(s, 70);
+    if (action == "saisie") {
+      ASSERT_TRUE(qv::saisirReference(s.basePrix, "fournitures", 12, "designation", "Zinc laminé"));
+      index.modifier(s, 12);
+    }
+    if (action == "onglet") s.fenetres.basePrixManagerOnglet = "materiel";
+    s.fenetres.basePrixManagerSearch = p.recherche;
+    // Any change of the list or tab: no narrowing from the last result.
+    const bool suite = !premier && action.empty();
+    trouves = qv::referencesListees(s, index, suite ? &trouves : nullptr, avant);
+    EXPECT_EQ(trouves, qv::referencesListees(s)) << "« " << avant << " » → « " << p.recherche << " »";
+    avant = p.recherche;
+    premier = false;
   }
+  s.fenetres.basePrixManagerSearch = "zinc";
+  s.fenetres.basePrixManagerOnglet = "fournitures";
+  EXPECT_EQ(qv::referencesListees(s, index, nullptr, ""), std::vector<std::size_t>{12});
 }

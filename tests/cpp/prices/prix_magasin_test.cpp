@@ -1,6 +1,7 @@
 // The company's price base and catalogue in the company settings: loads with
-// their shape checks, the update merges, skipped identical writes, refused
-// writes, the delayed catalogue write and the reload after a conflict.
+// their shape checks, the update merges, skipped identical writes, writes of
+// changed records only, refused writes, the delayed catalogue write and the
+// reload after a conflict.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,6 +259,53 @@ TEST_F(Magasin, EcritureDiffereeDuCatalogue) {
   EXPECT_EQ(r.ecritures, 2);
   EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["nom"].str(), "Renomme");
   EXPECT_EQ(minuteur.enAttente(), 0u);
+}
+
+TEST_F(Magasin, SeulEcritCeQuiAChange) {
+  qv::State& e = qv::etat();
+  e = s;
+  qv::enregistrerBasePrix();
+  qv::enregistrerCatalogue();
+  int n = r.ecritures;
+  // A manager drawn again over unchanged records writes nothing, even once
+  // the store's memory is forgotten (a reload of the settings).
+  qv::oublierDerniersEcrits();
+  qv::enregistrerBasePrixSiModifiee();
+  qv::enregistrerCatalogueSiModifie();
+  EXPECT_EQ(r.ecritures, n);
+  // A marked change is written once.
+  e.basePrix.find("fournitures")->items()[0].set("pu", 3.0);
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixSiModifiee();
+  qv::enregistrerBasePrixSiModifiee();
+  EXPECT_EQ(r.ecritures, ++n);
+  EXPECT_EQ(lire(r, "quilvor_baseprix_v1")["fournitures"][0]["pu"].numberOr(0), 3);
+  // Typing in the catalogue marks it: a write before the planned one (an
+  // article chosen) sends it, the planned one then nothing more.
+  e.catalog.items()[0].set("titre", "TAPE");
+  qv::planifierEnregistrementCatalogue();
+  qv::enregistrerCatalogueSiModifie();
+  EXPECT_EQ(r.ecritures, ++n);
+  minuteur.avancer(1000);
+  qv::enregistrerCatalogueSiModifie();
+  EXPECT_EQ(r.ecritures, n);
+  // A refused write keeps the mark: the next one sends it again.
+  e.catalog.items()[0].set("titre", "REFUSE PUIS ECRIT");
+  qv::marquerCatalogueModifie();
+  r.refuser = true;
+  qv::enregistrerCatalogueSiModifie();
+  r.refuser = false;
+  qv::enregistrerCatalogueSiModifie();
+  EXPECT_EQ(r.ecritures, n += 2);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["catalog"][0]["titre"].str(), "REFUSE PUIS ECRIT");
+  // After a conflict the state holds the server's record: nothing to write.
+  qv::marquerBasePrixModifiee();
+  qv::marquerCatalogueModifie();
+  qv::surChangementReglages("conflit", "quilvor_baseprix_v1");
+  qv::surChangementReglages("conflit", "quilvor_catalogue_v1");
+  qv::enregistrerBasePrixSiModifiee();
+  qv::enregistrerCatalogueSiModifie();
+  EXPECT_EQ(r.ecritures, n);
 }
 
 TEST_F(Magasin, ConflitRechargeLaValeurDuServeur) {
