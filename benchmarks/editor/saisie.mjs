@@ -130,7 +130,7 @@ if (process.argv[2] === '--mesurer') {
         const t1 = performance.now();
         requestAnimationFrame(() => {
           m.resultats.push({ affiche: t1 - m.t0, image: performance.now() - m.t0, change: affiche !== m.avant,
-            edition: m.tEdite - m.t0, page: tPage - m.tEdite, miseEnPage: t1 - tPage, horodatage: m.horodatage });
+            edition: m.tEdite - m.t0, page: tPage - m.tEdite, miseEnPage: t1 - tPage, horodatage: m.horodatage, t0: m.t0 });
         });
       });
     });
@@ -200,7 +200,9 @@ if (process.argv[2] === '--mesurer') {
       }
       sortie[n] = await page.evaluate(() => window.__frappes.resultats);
       if (tracer) {
-        const parFrappe = travailDeLaTrace(JSON.parse(await navigateur.stopTracing()).traceEvents);
+        const brut = String(await navigateur.stopTracing());
+        if (process.env.QV_TRACE_FICHIER) (await import('node:fs')).writeFileSync(`${process.env.QV_TRACE_FICHIER}-${lots}x${lignes}.json`, brut);
+        const parFrappe = travailDeLaTrace(JSON.parse(brut).traceEvents);
         sortie[n].forEach((r, i) => Object.assign(r, parFrappe[i] || {}));
       }
     }
