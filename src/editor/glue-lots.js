@@ -29,7 +29,8 @@
   // for the observer: there, sleeping lots stay under
   // content-visibility: auto. (A test forces either way
   // with cacherLoin in its settings, window.__ESSAI.)
-  const MARGE_VEILLE = '3000px 0px';
+  const MARGE_VEILLE_PX = 3000;
+  const MARGE_VEILLE = `${MARGE_VEILLE_PX}px 0px`;
   // Below this many text fields in the lots, every lot keeps its fields.
   const SEUIL_VEILLE = 4000;
   const WEBKIT = /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\//.test(navigator.userAgent);
@@ -111,8 +112,6 @@
       conteneur.style.setProperty('--qv-indication', indication !== getComputedStyle(essai).color ? indication : 'darkgray');
       essai.remove();
       const champs = conteneur.getElementsByTagName('input');
-      // Every lot of the page, in its group.
-      const lotsDuConteneur = conteneur.getElementsByClassName('section');
       const enVeille = conteneur.getElementsByTagName('qv-champ');
       let etaitGrand = false;
       // The recap holds a row per lot, and a keystroke rewrites one or two
@@ -140,37 +139,91 @@
           recapAJour();
         });
       }
+      // The lots' groups are watched, and the lots of a group only while it
+      // is within MARGE_VEILLE of the screen: the engine checks every
+      // target against the screen at each frame, a keystroke's included
+      // (about a tenth of its frame among the 2,000 lots at a quote's
+      // bound, against two or three groups' lots and the 40 groups).
+      const proches = new Set();
+      // The groups last reported far.
+      const loin = new Set();
+      const lotsDuGroupe = (g) => Array.prototype.filter.call(g.children, (x) => x.classList.contains('section'));
+      // A group comes near: its lots are watched, and those already near
+      // wake now rather than at their first report, a frame later.
+      const approcher = (g) => {
+        proches.add(g);
+        const lots = lotsDuGroupe(g);
+        for (const lot of lots) observateur.observe(lot);
+        if (!etaitGrand) return;
+        for (const lot of lots) {
+          const b = lot.getBoundingClientRect();
+          if (b.bottom >= -MARGE_VEILLE_PX && b.top <= innerHeight + MARGE_VEILLE_PX) veilleLots.reveiller(lot);
+        }
+      };
+      const grand = () => Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
       const observateur = new IntersectionObserver((entrees) => {
-        const grand = Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
-        if (grand && !etaitGrand) {
+        const estGrand = grand();
+        if (estGrand && !etaitGrand) {
           // The quote has just grown past the threshold (its lots drawn a
-          // few at a time): every lot is reported again.
-          for (const lot of lotsDuConteneur) {
-            observateur.unobserve(lot);
-            observateur.observe(lot);
+          // few at a time): every group and watched lot is reported again.
+          for (const g of conteneur.children) {
+            if (!g.classList.contains('groupe-lots')) continue;
+            observateur.unobserve(g);
+            observateur.observe(g);
+            if (!proches.has(g)) continue;
+            for (const lot of lotsDuGroupe(g)) {
+              observateur.unobserve(lot);
+              observateur.observe(lot);
+            }
           }
         }
-        etaitGrand = grand;
+        etaitGrand = estGrand;
         recapAJour();
         for (const e of entrees) {
-          const lot = e.target;
-          if (!lot.isConnected) continue;
-          if (e.isIntersecting || !grand) veilleLots.reveiller(lot);
-          else if (!lot.contains(document.activeElement)) veilleLots.endormir(lot);
+          const cible = e.target;
+          if (!cible.isConnected) continue;
+          if (cible.classList.contains('groupe-lots')) {
+            if (e.isIntersecting) {
+              loin.delete(cible);
+              if (!proches.has(cible)) approcher(cible);
+            } else {
+              loin.add(cible);
+              // Every lot of a group gone far sleeps, as each would have
+              // on leaving.
+              proches.delete(cible);
+              for (const lot of lotsDuGroupe(cible)) {
+                observateur.unobserve(lot);
+                if (estGrand && !lot.contains(document.activeElement)) veilleLots.endormir(lot);
+              }
+            }
+            continue;
+          }
+          if (!proches.has(cible.parentElement)) continue;
+          if (e.isIntersecting || !estGrand) veilleLots.reveiller(cible);
+          else if (!cible.contains(document.activeElement)) veilleLots.endormir(cible);
         }
       }, { rootMargin: MARGE_VEILLE });
       // The lots that come and go: a group with its lots, a lot in its group
       // (each group's list of children watched, not every change inside
-      // the lots).
+      // the lots). A lot is watched while its group is near, and sleeps at
+      // once in a group reported far in a large quote.
       let arrivees;
       const suivre = (n, oui) => {
         if (n.nodeType !== 1) return;
         if (n.classList.contains('groupe-lots')) {
-          if (oui) arrivees.observe(n, { childList: true });
+          if (oui) {
+            arrivees.observe(n, { childList: true });
+            observateur.observe(n);
+          } else {
+            observateur.unobserve(n);
+            proches.delete(n);
+            loin.delete(n);
+          }
           for (const lot of n.children) suivre(lot, oui);
         } else if (n.classList.contains('section')) {
-          if (oui) observateur.observe(n);
-          else observateur.unobserve(n);
+          if (!oui) observateur.unobserve(n);
+          else if (proches.has(n.parentElement)) observateur.observe(n);
+          else if (loin.has(n.parentElement) && grand() && !n.contains(document.activeElement)) veilleLots.endormir(n);
         }
       };
       arrivees = new MutationObserver((changements) => {

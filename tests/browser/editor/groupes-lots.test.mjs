@@ -137,3 +137,36 @@ for (const cacherLoin of [false, true]) {
     await page.close();
   });
 }
+
+// The engine checks every watched element against the screen at each
+// frame, a keystroke's included: in a large quote, the groups are watched,
+// and the lots of a group only while it is near the screen.
+test('grand devis : seuls les lots des groupes proches de l’écran sont surveillés, et ils se réveillent en arrivant', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  // Every element watched for the screen from now on (the lots of the
+  // quote loaded next among them).
+  await page.evaluate(() => {
+    const suivis = window.__suivis = new Set();
+    const { observe, unobserve } = IntersectionObserver.prototype;
+    IntersectionObserver.prototype.observe = function (x) { suivis.add(x); return observe.call(this, x); };
+    IntersectionObserver.prototype.unobserve = function (x) { suivis.delete(x); return unobserve.call(this, x); };
+  });
+  await charger(page, { lots: 200, lignes: 10 });
+  // The groups of the lots watched, and whether every group is.
+  const surveilles = () => page.evaluate(() => {
+    const groupes = [...document.getElementById('sectionsContainer').children];
+    const lots = [...window.__suivis].filter((x) => x.isConnected && x.classList.contains('section'));
+    return { groupes: groupes.every((g) => window.__suivis.has(g)), lots: lots.length,
+      deGroupes: [...new Set(lots.map((l) => groupes.indexOf(l.parentElement)))] };
+  });
+  await page.waitForFunction(() => window.__suivis.has(document.querySelector('.section[data-sec="lot0"]')));
+  assert.deepEqual(await surveilles(), { groupes: true, lots: PAR_GROUPE, deGroupes: [0] });
+  // Straight to the last lot: it gets its fields, the lots of its group
+  // are watched, those of the first group no longer, asleep again.
+  await page.evaluate(() => document.querySelector('.section[data-sec="lot199"]').scrollIntoView());
+  await page.waitForFunction(() => !document.querySelector('.section[data-sec="lot199"] qv-champ')
+    && document.querySelector('.section[data-sec="lot0"] qv-champ'));
+  assert.deepEqual(await surveilles(), { groupes: true, lots: PAR_GROUPE, deGroupes: [3] });
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
