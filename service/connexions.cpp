@@ -1,5 +1,6 @@
 #include "connexions.h"
 
+#include <cctype>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -87,6 +88,8 @@ class FluxBorne : public httplib::Stream {
   // the request is unknown: whatever httplib answers, the connection ends
   // there (else the bytes that follow would be read as a next request).
   bool rompu = false;
+  // The answer written said it is the connection's last.
+  bool derniere = false;
 
   ssize_t read(char* ptr, size_t size) override {
     // The head is read a byte at a time: from the buffer, at once.
@@ -130,6 +133,7 @@ class FluxBorne : public httplib::Stream {
   ssize_t write(const char* ptr, size_t size) override {
     if (tenue_.empty() && teteFinale(std::string_view(ptr, size))) {
       tenue_.assign(ptr, size);
+      if (annonceFermeture(tenue_)) derniere = true;
       return static_cast<ssize_t>(size);
     }
     while (!tenue_.empty()) {
@@ -214,6 +218,18 @@ class FluxBorne : public httplib::Stream {
   }
 
  private:
+  // An answer that says "Connection: close" is the connection's last (a
+  // body refused part read: what follows in the stream is not a request).
+  static bool annonceFermeture(std::string_view tete) {
+    static constexpr std::string_view kEntete = "\r\nconnection: close\r\n";
+    for (size_t i = 0; i + kEntete.size() <= tete.size(); ++i) {
+      size_t k = 0;
+      while (k < kEntete.size() && std::tolower(static_cast<unsigned char>(tete[i + k])) == kEntete[k]) ++k;
+      if (k == kEntete.size()) return true;
+    }
+    return false;
+  }
+
   static bool teteFinale(std::string_view t) {
     return t.size() > 12 && t.substr(0, 9) == "HTTP/1.1 " && t[9] != '1' && t.substr(t.size() - 4) == "\r\n\r\n";
   }
@@ -412,9 +428,10 @@ namespace {
 
 // Stops writing, then drops what the client still sends until it closes its
 // side (at most kAttenteFermeture and kOctetsFermetureMax; not at all when
-// `attendre` is false), and only then closes: the client reads the whole
-// answer.
-void fermerEnDouceur(socket_t sock, bool attendre) {
+// `attendre` is false, and no longer once `enMarche` says the service is
+// stopping), and only then closes: the client reads the whole answer.
+template <typename EnMarche>
+void fermerEnDouceur(socket_t sock, bool attendre, EnMarche enMarche) {
   ::shutdown(sock, SHUT_WR);
   const auto fin = std::chrono::steady_clock::now() + kAttenteFermeture;
   size_t lus = 0;
@@ -422,7 +439,7 @@ void fermerEnDouceur(socket_t sock, bool attendre) {
   while (attendre && lus < kOctetsFermetureMax) {
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count();
-    if (reste <= 0) break;
+    if (reste <= 0 || !enMarche()) break;
     pollfd p{sock, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(reste, 100)));
     if (r < 0 && errno != EINTR) break;
@@ -486,12 +503,12 @@ bool Serveur::process_and_close_socket(socket_t sock) {
     }
     ok = process_request(flux, reste == 1, fermee, nullptr);
     if (!flux.vider()) ok = false;
-    if (!ok || fermee || flux.rompu) break;
+    if (!ok || fermee || flux.rompu || flux.derniere) break;
   }
   tFlux = nullptr;
   // A request cut short (endless head, deadline, broken read) is not
   // waited for: its client is closed on at once.
-  fermerEnDouceur(sock, is_running() && !flux.rompu);
+  fermerEnDouceur(sock, is_running() && !flux.rompu, [this] { return is_running(); });
   std::lock_guard<std::mutex> g(garde_);
   if (--parAdresse_[adresse] == 0) parAdresse_.erase(adresse);
   --ouvertes_;

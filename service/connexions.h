@@ -33,8 +33,11 @@ constexpr size_t kRequetesParConnexion = 100;
 // refused before it was all read) first stops writing, then reads and drops
 // what still comes for at most this long and this much: closing a socket
 // with unread bytes resets the connection, and the client, still writing,
-// loses the answer it was sent (a 413 becomes a broken pipe).
-constexpr auto kAttenteFermeture = std::chrono::seconds(2);
+// loses the answer it was sent (a 413 becomes a broken pipe). The client
+// is given as long as it had to send the whole request: on a loaded machine
+// a 16 MiB body still being written can take more than a second or two.
+// The wait ends at once when the service stops.
+constexpr auto kAttenteFermeture = kDelaiRequete;
 constexpr size_t kOctetsFermetureMax = 32 * 1024 * 1024;
 // A request head (request line and headers) is at most this long; httplib
 // itself bounds each line but not their number. Browsers send a few KiB.

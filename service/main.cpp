@@ -198,6 +198,15 @@ ErreurHttp corpsTropGrand() {
   return ErreurHttp{413, "corps_trop_grand", "Corps de requête trop grand (16 Mio au plus)."};
 }
 
+// A body refused before it was read whole: the connection ends with this
+// answer (what follows in the stream is not a next request), and what the
+// client still sends is read and dropped before the connection is closed.
+void refuserCorps(const httplib::Request& req, httplib::Response& res, const ErreurHttp& e) {
+  res.set_header("Connection", "close");
+  cors(req, res);
+  repondreErreur(res, e);
+}
+
 
 }  // namespace
 
@@ -376,8 +385,7 @@ int main(int argc, char** argv) {
                                            const httplib::ContentReader& lire) {
     const Lecture l = lireCorpsBorne(req, res, lire);
     if (l == Lecture::complete) return traiter(req, res);
-    cors(req, res);
-    repondreErreur(res, l == Lecture::tropGrande ? corpsTropGrand() : corpsIllisible());
+    refuserCorps(req, res, l == Lecture::tropGrande ? corpsTropGrand() : corpsIllisible());
   };
   srv.Get(".*", traiter);
   srv.Options(".*", traiter);
@@ -420,8 +428,7 @@ int main(int argc, char** argv) {
     if (corpsLu) {
       traiter(req, res);
     } else {
-      cors(req, res);
-      repondreErreur(res, corpsIllisible());
+      refuserCorps(req, res, corpsIllisible());
     }
     if (res.status >= 400) erreurSansCorps(req, res);
   };

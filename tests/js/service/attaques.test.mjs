@@ -67,6 +67,38 @@ test('un corps refusé encore en cours d\'envoi : le client finit d\'écrire et 
   assert.equal(JSON.parse(recu.slice(recu.indexOf('\r\n\r\n') + 4)).message, 'Corps de requête trop grand (16 Mio au plus).');
 });
 
+test('un client retenu un moment après le 413 finit d\'envoyer son corps sans que la connexion soit coupée', async () => {
+  // A chunked body over the cap is answered before it is all read. This
+  // client then stops writing for 2.5 s, as a client starved by a loaded
+  // machine does, and sends the rest: the service is still reading and
+  // dropping it, so no write of the client is refused.
+  const u = new URL(service.apiUrl);
+  const s = net.connect(Number(u.port), u.hostname);
+  await new Promise((ok, ko) => { s.once('connect', ok); s.once('error', ko); });
+  let erreur = null;
+  let recu = '';
+  let repondu;
+  const reponse = new Promise((ok) => { repondu = ok; });
+  s.on('error', (e) => { erreur = e; });
+  s.on('data', (d) => { recu += d; if (/\r\n\r\n[^]*\}/.test(recu)) repondu(); });
+  const ferme = new Promise((ok) => s.once('close', ok));
+  const morceau = Buffer.concat([Buffer.from(MIO.toString(16) + '\r\n'), Buffer.alloc(MIO, 0x20), Buffer.from('\r\n')]);
+  s.write(`PUT ${u.pathname}/projets/${randomUUID()} HTTP/1.1\r\nHost: ${u.host}\r\nAuthorization: Bearer ${alice.IdToken}\r\n`
+    + 'Content-Type: application/json\r\nIf-None-Match: *\r\nTransfer-Encoding: chunked\r\n\r\n');
+  let fini = false;
+  reponse.then(() => { fini = true; });
+  for (let i = 0; i < 40 && !fini && !erreur; i++) {
+    if (!s.write(morceau)) await Promise.race([new Promise((ok) => s.once('drain', ok)), reponse, ferme]);
+  }
+  await reponse;
+  assert.match(recu, /^HTTP\/1\.1 413 /);
+  await new Promise((ok) => setTimeout(ok, 2500));
+  for (let i = 0; i < 4; i++) s.write(morceau);
+  s.end('0\r\n\r\n');
+  await ferme;
+  assert.equal(erreur, null, `écriture coupée : ${erreur?.code}`);
+});
+
 test('le plafond de 16 Mio vaut pour le corps décodé : gzip, brotli et morceaux, avant le jeton', async () => {
   const gros = Buffer.alloc(20 * MIO, 0x20);
   const texte = Buffer.concat([Buffer.from('{"valeur":"'), gros, Buffer.from('"}')]);
