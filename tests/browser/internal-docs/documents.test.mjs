@@ -82,6 +82,9 @@ test('sous-détails, besoins et consultation en Word et consultation imprimée :
   await page.click(`tr[data-id="${id}"]`);
   await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x &&
     !document.getElementById('quilvor-ecrans').offsetParent, id);
+  // The needs box follows the opened quote a moment later (as after any
+  // change of its lots).
+  await page.waitForFunction(() => document.getElementById('besoinsContainer').textContent.includes('Mortier bâtard'));
   const boite = sansEspaces(await page.locator('#besoinsContainer').textContent());
   assert.match(boite, /Mortier bâtard\s*21,00 sac/);
   assert.match(boite, /Parpaing 20x20x50\s*420,00 u/);
