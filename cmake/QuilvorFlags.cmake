@@ -97,7 +97,7 @@ function(qv_embed target file symbol)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${QV_NODE} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${options} ${file} ${out} ${symbol}
-    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/tools/embed.mjs
+    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${PROJECT_SOURCE_DIR}/tools/json-sans-blancs.mjs
     COMMENT "embedding ${file}")
   target_sources(${target} PRIVATE ${out})
 endfunction()

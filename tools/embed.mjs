@@ -11,6 +11,7 @@
 // usage: node tools/embed.mjs [--deflate] <input> <output.cpp> <symbol> [namespace]
 import fs from 'node:fs';
 import zlib from 'node:zlib';
+import { sansBlancs } from './json-sans-blancs.mjs';
 
 const args = process.argv.slice(2);
 const deflate = args.includes('--deflate');
@@ -18,24 +19,6 @@ const [entree, sortie, symbole, ns = 'qv::data'] = args.filter((a) => a !== '--d
 if (!entree || !sortie || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(symbole || '')) {
   console.error('usage: node tools/embed.mjs <entrée> <sortie.cpp> <symbole> [espace]');
   process.exit(2);
-}
-// Drops the whitespace outside strings; everything else is kept byte for byte.
-function sansBlancs(o) {
-  const garde = [];
-  let chaine = false;
-  for (let i = 0; i < o.length; i++) {
-    const b = o[i];
-    if (chaine) {
-      if (b === 0x5c) { garde.push(b, o[++i]); continue; }
-      if (b === 0x22) chaine = false;
-    } else if (b === 0x20 || b === 0x0a || b === 0x0d || b === 0x09) {
-      continue;
-    } else if (b === 0x22) {
-      chaine = true;
-    }
-    garde.push(b);
-  }
-  return Buffer.from(garde);
 }
 const texteBrut = entree.endsWith('.json') ? sansBlancs(fs.readFileSync(entree)) : fs.readFileSync(entree);
 const octets = deflate ? zlib.deflateRawSync(texteBrut, { level: 9 }) : texteBrut;

@@ -18,14 +18,13 @@
 // of each visit's time from the settings' and list's answers to the rows
 // (what the module adds once they are in).
 //   node benchmarks/loader/demarrage.mjs [--tours N] [--latence MS] [--binaire A[,B]] [--dist A[,B]]
-import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
-import { servirPage, ouvrirConnecte } from '../support/page-service.mjs';
+import { ouvrirConnecte } from '../support/page-service.mjs';
 import { arg, min, mediane } from '../service/wrk-commun.mjs';
-import { dossierSansModule } from './plancher.mjs';
+import { servirPagesEtPlanchers } from './plancher.mjs';
 
 const racine = path.resolve(import.meta.dirname, '../..');
 const tours = Number(arg('--tours', 7));
@@ -99,13 +98,7 @@ const navigateur = await lancerNavigateur();
 const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: { page: [], plancher: [] } }));
 const charges = [os.loadavg()[0]];
 try {
-  const services = [];
-  const planchers = [];
-  const dossiers = dists.map(dossierSansModule);
-  for (const [k, d] of dists.entries()) {
-    services.push(await servirPage({ binaire: binaires[k], dist: d }));
-    planchers.push(await servirPage({ binaire: binaires[k], dist: dossiers[k] }));
-  }
+  const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
   try {
     // A first opening of each, not counted: the service's files read once.
     for (const s of [...services, ...planchers]) await mesurer(navigateur, s);
@@ -125,8 +118,7 @@ try {
       charges.push(os.loadavg()[0]);
     }
   } finally {
-    for (const s of [...services, ...planchers]) await s.arreter();
-    for (const d of dossiers) fs.rmSync(d, { recursive: true, force: true });
+    await arreter();
   }
 } finally {
   await navigateur.close();

@@ -7,14 +7,13 @@
 // bytes arrive, its instantiation and calls, scripts, style and layout, …),
 // the load average beside.
 //   node benchmarks/loader/trace-demarrage.mjs [--tours N] [--dist A[,B]] [--binaire A[,B]]
-import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
 import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
-import { servirPage, ouvrirConnecte } from '../support/page-service.mjs';
+import { ouvrirConnecte } from '../support/page-service.mjs';
 import { arg, mediane } from '../service/wrk-commun.mjs';
-import { dossierSansModule } from './plancher.mjs';
+import { servirPagesEtPlanchers } from './plancher.mjs';
 
 const racine = path.resolve(import.meta.dirname, '../..');
 const tours = Number(arg('--tours', 3));
@@ -107,13 +106,7 @@ const navigateur = await lancerNavigateur();
 const charges = [os.loadavg()[0]];
 const res = dists.map(() => ({ page: [[], []], plancher: [[], []] }));
 try {
-  const services = [];
-  const planchers = [];
-  const dossiers = dists.map(dossierSansModule);
-  for (const [k, d] of dists.entries()) {
-    services.push(await servirPage({ binaire: binaires[k], dist: d }));
-    planchers.push(await servirPage({ binaire: binaires[k], dist: dossiers[k] }));
-  }
+  const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
   try {
     for (const s of [...services, ...planchers]) await visiter(navigateur, s);
     for (let t = 0; t < tours; t++) {
@@ -126,8 +119,7 @@ try {
       charges.push(os.loadavg()[0]);
     }
   } finally {
-    for (const s of [...services, ...planchers]) await s.arreter();
-    for (const d of dossiers) fs.rmSync(d, { recursive: true, force: true });
+    await arreter();
   }
 } finally {
   await navigateur.close();

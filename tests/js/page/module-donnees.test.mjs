@@ -11,28 +11,14 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { sansBlancs } from '../../../tools/json-sans-blancs.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const dist = path.resolve(racine, process.env.QV_DIST || 'dist');
 // A JSON file's text without the whitespace between its tokens, as the
 // module would hold it in clear.
 function compact(f) {
-  const o = fs.readFileSync(path.join(racine, f));
-  const garde = [];
-  let chaine = false;
-  for (let i = 0; i < o.length; i++) {
-    const b = o[i];
-    if (chaine) {
-      if (b === 0x5c) { garde.push(b, o[++i]); continue; }
-      if (b === 0x22) chaine = false;
-    } else if (b === 0x20 || b === 0x0a || b === 0x0d || b === 0x09) {
-      continue;
-    } else if (b === 0x22) {
-      chaine = true;
-    }
-    garde.push(b);
-  }
-  return Buffer.from(garde);
+  return sansBlancs(fs.readFileSync(path.join(racine, f)));
 }
 
 test('ni la base de prix ni le catalogue livrés en clair dans le module', { skip: !fs.existsSync(path.join(dist, 'app.wasm')) }, () => {
