@@ -15,6 +15,7 @@ import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { devis120, lirePdf } from '../../support/devis-imprime.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api, attendreStatut } from '../loader/outils.mjs';
+import { journalStatuts } from '../../support/attente.mjs';
 
 let service, navigateur, dossier;
 before(async () => {
@@ -249,9 +250,13 @@ test('trois situations mensuelles, une baisse corrigée, la dernière de solde :
   await page.click('#sitEnregistrer');
   await page.waitForFunction(() => document.getElementById('saveMsg').textContent.startsWith('Situation n°4 enregistrée'));
   boites.length = 0;
+  // The deletion follows the question's answer, which the click does not
+  // wait for.
+  const statuts = await journalStatuts(page);
+  const marque = await statuts.marque();
   await page.click('#sitSupprimer');
+  await statuts.attendre('Situation supprimée — pensez à « Enregistrer » le fichier.', marque);
   assert.deepEqual(boites, ['confirm:Supprimer la situation n°4 ?']);
-  assert.equal(await page.textContent('#saveMsg'), 'Situation supprimée — pensez à « Enregistrer » le fichier.');
   assert.equal(await page.textContent('#sitEnregistrer'), 'Mettre à jour la situation de solde n°3');
   assert.equal(await page.locator('[data-sit-onglet]').count(), 3);
 
