@@ -160,9 +160,8 @@
           if (b.bottom >= -MARGE_VEILLE_PX && b.top <= innerHeight + MARGE_VEILLE_PX) veilleLots.reveiller(lot);
         }
       };
-      const grand = () => Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
       const observateur = new IntersectionObserver((entrees) => {
-        const estGrand = grand();
+        const estGrand = Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
         if (estGrand && !etaitGrand) {
           // The quote has just grown past the threshold (its lots drawn a
           // few at a time): every group and watched lot is reported again.
@@ -223,7 +222,7 @@
         } else if (n.classList.contains('section')) {
           if (!oui) observateur.unobserve(n);
           else if (proches.has(n.parentElement)) observateur.observe(n);
-          else if (loin.has(n.parentElement) && grand() && !n.contains(document.activeElement)) veilleLots.endormir(n);
+          else if (loin.has(n.parentElement) && etaitGrand && !n.contains(document.activeElement)) veilleLots.endormir(n);
         }
       };
       arrivees = new MutationObserver((changements) => {
