@@ -29,7 +29,9 @@
 // report there (start from the call, wall and thread time, in ms), each
 // with what the import did in it: the progress told after each of the
 // glue's steps, the questions asked ("question"), the quote's windows
-// closed by the backup before the import ("sauvegarde").
+// closed by the backup before the import ("sauvegarde"). QV_DCE_TRACE=prefix
+// keeps each build's raw trace in a file named after the prefix and the
+// build, with the timeline's events and the module's lazy compilation.
 //
 // Beside it, in each round, its peer: the same import of the same tender
 // in WebAssembly under node (benchmarks/tender/correspondance_bench.cpp
@@ -69,7 +71,14 @@ async function mesurer(moteur) {
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     const total = Number(process.env.QV_DCE_LIGNES || 2000);
-    if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
+    // QV_DCE_TRACE=prefix: the raw trace kept in a file per build, with the
+    // timeline's events (layout, style, paint, scripts) and the engine's
+    // compilation of the module's functions.
+    const fichierTrace = process.env.QV_DCE_TRACE;
+    if (trace) {
+      await navigateur.startTracing(page, { categories: fichierTrace
+        ? [...CATEGORIES_TRACE, 'devtools.timeline', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed'] : CATEGORIES_TRACE });
+    }
     const m = await page.evaluate(({ total, LIGNES_PAR_LOT }) => {
       const app = window.QUILVOR_APP;
       const catalogue = app.etat().catalog;
@@ -220,7 +229,13 @@ async function mesurer(moteur) {
       });
     }, { total, LIGNES_PAR_LOT });
     if (trace) {
-      const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
+      const brut = String(await navigateur.stopTracing());
+      if (fichierTrace) {
+        const fs = await import('node:fs');
+        const nom = `${fichierTrace}-${String(process.env.QV_DIST).replace(/[^A-Za-z0-9]+/g, '_')}-${Date.now()}.json`;
+        fs.writeFileSync(nom, brut);
+      }
+      const evenements = JSON.parse(brut).traceEvents;
       const parties = { Import: ['qv-dce-appel', 'qv-dce-rapport'], Editeur: ['qv-dce-rapport', 'qv-dce-editeur'],
         Suite: ['qv-dce-suite', 'qv-dce-ferme'] };
       for (const [partie, [debut, fin]] of Object.entries(parties)) {
