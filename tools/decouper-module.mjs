@@ -1,25 +1,26 @@
 #!/usr/bin/env node
-// Splits the page's module in two: app.wasm (what the start-up and the
-// editor run) and app.deferred.wasm (the screens opened on demand, fetched
-// by the glue once the page is ready).
+// Splits the page's module in two: app.wasm (what the start-up runs up to
+// the quote list) and app.deferred.wasm (the editor and the screens opened
+// on demand, fetched by the glue once the list is on screen).
 //
 // The WebAssembly build links the module whole (src/page/app.wasm.orig) and
 // instrumented (src/page/app.wasm). The instrumented page is opened in
-// headless Chromium and driven through a scripted session of the editor:
-// start-up, loading a quote, typing in every field, every action of the
-// lots, every menu and the chooser of internal documents, saving and the
-// bridge's calls. The second part is absent there, so every window or
-// command asked waits for it (src/page/module_complet.h) and never runs:
-// the path up to the wait is recorded, not the screen. A session covers
-// what it runs and no more, and nothing may call into the second part
-// before it is in but a window's opening (which waits): so every function
-// that some file outside the screens' sources defines (the C++ library
-// included) and that JavaScript or the table may reach (exported, in the
-// table, or the start function) is kept as well, and with the kept
-// functions everything they call directly. What stays out is the screens'
-// own code, unrecorded and reached through the table alone, and the code
-// that only such functions call directly (a helper of the screens defined
-// elsewhere): nothing else can reach it.
+// headless Chromium without the second part and driven through what the
+// loader asks of the module before the editor: the start-up, the quote
+// list's statuses, currency and amounts, and its backups of quotes the list
+// does not hold. Nothing else may call into the second part before it is
+// in: the glue starts the editor once the part is installed, and every
+// call of the bridge that needs the editor waits for it (src/page/glue.js);
+// a window or command that the start-up would ask meanwhile waits for it
+// too (src/page/module_complet.h). A session covers what it runs and no
+// more: so every function that some file outside the code opened on demand
+// defines (the C++ library included) and that JavaScript or the table may
+// reach (exported, in the table, or the start function) is kept as well,
+// and with the kept functions everything they call directly. What stays
+// out is the code opened on demand (each area's CMakeLists.txt declares it:
+// the editor, saving, prices, the page's bridge and the screens), unrun and
+// reached through the table alone, and the code that only such functions
+// call directly: nothing else can reach it.
 // wasm-split (Debian's binaryen) then keeps those functions in app.wasm and
 // moves the others to app.deferred.wasm, written to src/page/decoupe/.
 //
@@ -74,8 +75,8 @@ try {
     path.join(racine, 'deploy/local.json'), dist], { stdio: ['ignore', 'ignore', 'inherit'] });
   fs.rmSync(path.join(dist, 'app.deferred.wasm'));
 
-  // One session per country of the packs: each starts and draws the editor
-  // with its own rules.
+  // One session per country of the packs: each starts and shows the quote
+  // list with its own rules.
   const pays = Object.keys(JSON.parse(fs.readFileSync(path.join(racine, 'data/pays.json'), 'utf8')));
   const profils = await enregistrerProfils(dist, pays);
   const fichiers = profils.map((octets, i) => {
@@ -126,15 +127,21 @@ async function enregistrerProfil(navigateur, url, pays) {
     const erreurs = [];
     onglet.on('pageerror', (e) => erreurs.push(String(e)));
     onglet.on('dialog', (d) => d.dismiss().catch(() => {}));
-    await onglet.addInitScript((p) => { window.__ESSAI = { reglages: { quilvor_pays_v1: p }, recents: [], courant: null }; }, pays);
+    await onglet.addInitScript((p) => {
+      window.__ESSAI = { reglages: { quilvor_pays_v1: p }, recents: [], courant: null };
+      // The loader's start: the module's preparation runs while the
+      // settings are read (a task queued before this one's), then the start
+      // with the list shown before the editor.
+      window.QUILVOR_DEMARRAGE = { then(suite) { setTimeout(() => suite({ dessinApresListe: true }), 0); } };
+    }, pays);
     await onglet.goto(url);
-    await onglet.waitForFunction(() => document.documentElement.dataset.quilvor, null, { timeout: 60000 });
-    if (await onglet.evaluate(() => document.documentElement.dataset.quilvor) !== 'pret') {
+    // The bridge is up without the second part; the editor waits for it.
+    await onglet.waitForFunction(() => document.documentElement.dataset.passerelle || document.documentElement.dataset.quilvor,
+      null, { timeout: 60000 });
+    if (await onglet.evaluate(() => document.documentElement.dataset.passerelle) !== 'pret') {
       throw new Error('page instrumentée non démarrée : ' + erreurs.join('\n'));
     }
-    await onglet.evaluate(seance);
-    // The save started by the menu awaits the stand-in service.
-    await onglet.waitForTimeout(200);
+    await onglet.evaluate(seance, pays);
     const octets = await onglet.evaluate((taille) => {
       const M = window.QUILVOR_MODULE;
       const p = M._malloc(taille);
@@ -149,89 +156,30 @@ async function enregistrerProfil(navigateur, url, pays) {
   }
 }
 
-// The scripted session, run in the page.
-function seance() {
+// The scripted session, run in the page: what the loader asks of the
+// module while the quote list is on screen, before the editor.
+function seance(pays) {
   const app = window.QUILVOR_APP;
   const liste = window.QUILVOR_APP_LISTE;
-  const doc = app.serializeState();
-  let id = 1000;
-  doc.sections = [];
-  for (let s = 0; s < 3; s++) {
-    const lignes = [];
-    for (let l = 0; l < 4; l++) {
-      lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²',
-        quantite: String((l % 7) + 1.5).replace('.', ','), pu: String(10 + l), sousDetail: null });
-    }
-    doc.sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null,
-      tvaMotif: '', blocId: null, lignes });
-  }
-  app.loadFromData(doc);
-  const evenement = (el, type) => el.dispatchEvent(new Event(type, { bubbles: true }));
-  const touche = (el, key, extra = {}) => el.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...extra }));
-  // Every field of the page: typed into, changed, Enter and Escape.
-  const champs = () => Array.from(document.querySelectorAll('input, textarea, select'))
-    .filter((c) => c.type !== 'file' && c.id !== 'fileInput');
-  for (const c of champs()) {
-    if (!c.isConnected) continue;
-    if (c.tagName === 'SELECT') {
-      if (c.options.length > 1) c.selectedIndex = c.options.length - 1;
-    } else if (c.type === 'checkbox' || c.type === 'radio') {
-      c.checked = !c.checked;
-    } else {
-      c.value = c.dataset.field === 'quantite' || c.dataset.field === 'pu' ? '12,5' : (c.value || 'Essai') + ' a';
-    }
-    evenement(c, 'input');
-    if (c.isConnected) evenement(c, 'change');
-    if (c.isConnected) touche(c, 'Enter');
-    if (c.isConnected) touche(c, 'Escape');
-  }
-  // Every action of the lots and of the schedule of payments, each on the
-  // first element that names it (the markup is redrawn after each).
-  const actions = new Set(Array.from(document.querySelectorAll('#sectionsContainer [data-action], #echeancesContainer [data-action]'),
-    (el) => el.dataset.action));
-  actions.delete('removeSection');
-  for (const a of [...actions, 'removeSection']) {
-    const el = document.querySelector(`#sectionsContainer [data-action="${a}"], #echeancesContainer [data-action="${a}"]`);
-    if (el) el.click();
-  }
-  // The buttons of the page outside the windows' hosts.
-  for (const b of Array.from(document.querySelectorAll('button[id]'))) {
-    if (b.isConnected && !b.closest('[id$="Container"]') && !/Fermer|quit/i.test(b.id)) b.click();
-  }
-  // Every menu and every item of it but leaving the page.
-  for (const [bouton, attribut] of [['btnFichier', 'mf'], ['btnSorties', 'ms'], ['btnReglages', 'rg']]) {
-    document.getElementById(bouton).click();
-    const valeurs = Array.from(document.querySelectorAll(`[data-${attribut}]`), (el) => el.dataset[attribut]);
-    document.getElementById(bouton).click();
-    for (const v of valeurs) {
-      if (v === 'quit' || v === 'liste' || v === 'recent' || v === 'open') continue;
-      document.getElementById(bouton).click();
-      const item = document.querySelector(`[data-${attribut}="${v}"]`);
-      if (item) item.click();
-      for (const di of Array.from(document.querySelectorAll('[data-di]'))) di.click();
-    }
-  }
-  document.body.click();
-  touche(document.body, 'Escape');
-  touche(document.body, 's', { ctrlKey: true });
-  // The bridge's calls.
-  app.loadFromData(doc);
-  const texte = JSON.stringify(app.serializeState());
-  app.etat();
   app.statuts();
   app.devise();
-  app.resumeDevis(JSON.parse(texte));
-  app.snapshotEnregistre(app.snapshot());
-  app.devisHasContent();
-  app.nomFichierDevis();
-  app.majTitreFichier();
-  app.autosave();
-  app.setSaveMsg('Essai');
-  app.renderAll();
-  liste.verifierDevis(JSON.parse(texte));
-  liste.montant(1234.5);
+  for (const x of [0, 1234.5, -0.005, 1e21, -1e-7, NaN, Infinity]) liste.montant(x);
+  // Backups of quotes: one the list does not hold, one it holds, another
+  // company's, an unreadable one.
+  const base = 'quilvor_devis_autosave_v1' + (pays === 'FR' ? '' : '_' + pays);
+  const societe = window.QUILVOR.session.org.id;
+  const devis = { sections: [{ id: 's1', numero: 1, titre: 'Lot', lignes: [{ id: 'l1', designation: 'Enduit', quantite: '2', pu: '10' }] }] };
+  const sauvegardes = {
+    [base + '_hors-liste']: JSON.stringify({ projetId: 'hors-liste', societeId: societe, devis }),
+    [base + '_connu']: JSON.stringify({ projetId: 'connu', societeId: societe, devis }),
+    [base + '_autre']: JSON.stringify({ projetId: 'autre', societeId: 'ailleurs', devis }),
+    [base + '_illisible']: '{"projetId": ',
+  };
+  for (const [cle, texte] of Object.entries(sauvegardes)) localStorage.setItem(cle, texte);
+  liste.sauvegardesHorsListe(['connu']);
   liste.sauvegardesHorsListe([]);
-  app.saveToComputer();
+  for (const cle of Object.keys(sauvegardes)) localStorage.removeItem(cle);
+  liste.sauvegardesHorsListe([]);
 }
 
 // The recorded profile (8 bytes of the module's digest, then one 32-bit
@@ -304,6 +252,10 @@ function fonctionsDesEcrans(construction) {
     if (!fs.statSync(d).isDirectory()) continue;
     for (const f of fs.readdirSync(d)) if (/^libqv_.*\.a$/.test(f)) archives.push([dossier, path.join(d, f)]);
   }
+  // The page's own sources (the bridge, the start-up), compiled into the
+  // module itself: read from their objects, as if from an archive.
+  const objetsPage = path.join(construction, 'src/page/CMakeFiles/app.dir');
+  const objets = fs.existsSync(objetsPage) ? fs.readdirSync(objetsPage).filter((f) => f.endsWith('.o')) : [];
   const parSymbole = new Map(); // mangled name -> true when only screens define it
   const vus = new Set();
   for (const [dossier, archive] of archives) {
@@ -315,6 +267,15 @@ function fonctionsDesEcrans(construction) {
       const ecran = dossiers.includes(dossier) || fichiersAttendus.has(fichier);
       if (ecran) vus.add(dossiers.includes(dossier) ? dossier : fichier);
       parSymbole.set(m[3], (parSymbole.get(m[3]) ?? true) && ecran);
+    }
+  }
+  for (const objet of objets) {
+    const lignes = execFileSync('llvm-nm', ['--defined-only', path.join(objetsPage, objet)], { maxBuffer: 1 << 28 }).toString().split('\n');
+    const ecran = dossiers.includes('page');
+    if (ecran) vus.add('page');
+    for (const ligne of lignes) {
+      const m = /^[0-9a-f]+ ([TtWw]) (\S+)$/.exec(ligne.trim());
+      if (m) parSymbole.set(m[2], (parSymbole.get(m[2]) ?? true) && ecran);
     }
   }
   // A folder or file declared that defines nothing here was renamed or

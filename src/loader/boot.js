@@ -81,6 +81,14 @@ function chargerLu(a, lu) {
   return a.loadFromData(lu && lu.data);
 }
 
+// The editor's code arrives with the module's second part, after the quote
+// list: what opens or begins a quote awaits it first (settled at once when
+// it is in; an older module without it is whole).
+function editeurPret() {
+  const a = app();
+  return a && typeof a.editeurPret === 'function' ? Promise.resolve(a.editeurPret()) : Promise.resolve();
+}
+
 function appSur(nom, ...args) {
   try {
     return appA(nom) ? app()[nom](...args) : undefined;
@@ -761,10 +769,14 @@ async function ouvrirProjet(id) {
   if (Q.courant && !(await quitterDevisCourant(id))) return;
   vue = null;
   ecrans.afficherChargement('Ouverture du devis…');
+  // The editor arrives while the lock and the quote are asked for.
+  const editeur = editeurPret().then(() => null, (e) => e || new Error('éditeur indisponible'));
   const verrou = await prendreVerrou(id);
   let lu;
   try {
     lu = await stockage.projets.lire(id);
+    const refus = await editeur;
+    if (refus) throw refus;
   } catch (e) {
     notifier('Ouverture impossible : ' + messageErreur(e), 'erreur');
     if (verrou.pris) libererSansAttendre(id);
@@ -833,6 +845,14 @@ async function rouvrirApresRechargement(id) {
 async function nouveauDevis(idRepris) {
   if (!app()) return;
   if (Q.courant && !(await quitterDevisCourant())) return;
+  try {
+    ecrans.afficherChargement('Chargement…');
+    await editeurPret();
+  } catch (e) {
+    notifier('Nouveau devis impossible : ' + messageErreur(e), 'erreur');
+    await afficherListe();
+    return;
+  }
   vue = null;
   Q.courant = { id: typeof idRepris === 'string' && idRepris ? idRepris : nouvelId(), version: null, verrouPris: false };
   Q.lectureSeuleRaison = null;
@@ -848,6 +868,9 @@ async function importerFichiers(fichiers, options = {}) {
   const ouvrir = !!(options && options.ouvrir);
   const nouveaux = [];
   const rates = [];
+  // The checks and the amounts of a quote are the editor's: each file is
+  // refused with its message when the editor cannot come.
+  try { await editeurPret(); } catch { /* verifierDevis throws below */ }
   for (const f of Array.from(fichiers || [])) {
     const nom = (f && f.name) || 'fichier';
     try {
@@ -960,6 +983,10 @@ async function offrirSauvegardesHorsListe() {
     } catch {
       ids = [];
     }
+    // The restore question is the editor's.
+    if (ids.length) {
+      try { await editeurPret(); } catch { return; }
+    }
     for (const id of ids) {
       if (laissesIci.has(id)) continue;
       if (Q.courant || vue !== 'projets') return;
@@ -1043,6 +1070,8 @@ async function completerResumes() {
   completionEnCours = true;
   let calcules = 0;
   try {
+    // The amounts are the editor's.
+    try { await editeurPret(); } catch { return; }
     for (const e of manquants) {
       try {
         const lu = await stockage.projets.lire(e.id);

@@ -399,13 +399,16 @@
   };
 
   // ---- The module's second part ---------------------------------------------
-  // The module comes in two parts (src/page/module_complet.h): app.wasm, and
-  // app.deferred.wasm with the screens opened on demand, fetched once the
-  // page is ready. Its instance writes its functions into the table shared
-  // with the first part; until then a call to one of them reaches a
-  // placeholder, which installs the part at once if its bytes are in, and
-  // fails otherwise (a window or command opened meanwhile waits instead, in
-  // C++). Never a synchronous request: the page is never held.
+  // The module comes in two parts (src/page/module_complet.h): app.wasm, with
+  // what the start-up and the quote list run, and app.deferred.wasm with the
+  // editor and the screens opened on demand, fetched once the list is on
+  // screen (or at the first call that needs the editor). Its instance writes
+  // its functions into the table shared with the first part; until then a
+  // call to one of them reaches a placeholder, which installs the part at
+  // once if its bytes are in, and fails otherwise: the editor starts, and
+  // the bridge's members that need it run, only once the part is in (a
+  // window or command that the start-up asks meanwhile waits, in C++).
+  // Never a synchronous request: the page is never held.
   const ADRESSE_SUITE = new URL('app.deferred.wasm', (document.currentScript && document.currentScript.src) || location.href).href;
   // After a failed fetch (a network gone, a service restarting), the part is
   // asked again at growing intervals up to this one, until it comes.
@@ -511,6 +514,12 @@
     echec(e);
   });
 
+  // The bridge's members that answer nothing (or a promise the loader
+  // awaits): asked before the editor is there, they run once it is.
+  const MEMBRES_DIFFERABLES = new Set(['loadFromData', 'loadFromText', 'reinitialiserDevis', 'fermerFenetres',
+    'renderAll', 'setSaveMsg', 'tryRestoreAutosave', 'autosave', 'attribuerNumeroSiVide', 'marquerEnregistre',
+    'majTitreFichier', 'saveToComputer', 'premierDessin', 'snapshotEnregistre']);
+
   function demarrer(M, voeux) {
     window.QUILVOR_MODULE = M;
     // The module reaches the DOM before anything else is published.
@@ -524,10 +533,14 @@
     M.demarrerPays();
     M.installerEnregistrement(enregistrement);
     // The editor's start (its state, listeners, windows, prices, company),
-    // once: at the first call of the bridge that needs it, or once the
-    // quote list is on screen (premierDessin), or at once for a page that
-    // shows the editor first.
+    // once. Its code lies in the module's second part (app.wasm holds what
+    // the quote list needs): asked for at the first call of the bridge that
+    // needs the editor, once the quote list is on screen (premierDessin), or
+    // at once for a page that shows the editor first, it fetches the part
+    // and runs when the part is in. No call reaches the editor's code
+    // before: a call into the part before it is installed would fail.
     let editeurDemarre = false;
+    let editeurPret = null;
     const demarrerEditeur = () => {
       if (editeurDemarre) return;
       editeurDemarre = true;
@@ -537,11 +550,31 @@
       // focus.
       setInterval(() => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } }, INTERVALLE_SAUVEGARDE_MS);
       window.addEventListener('blur', () => { try { M.autosave(); } catch (e) { console.error('[QUILVOR] sauvegarde auto :', e); } });
-      chargerSuite(M).catch((e) => { console.error('[QUILVOR] seconde partie du module :', e); });
     };
-    const avecEditeur = (f) => (...args) => {
-      demarrerEditeur();
-      return f(...args);
+    // Settled once the editor has started (the second part in).
+    const preparerEditeur = () => {
+      if (!editeurPret) {
+        chargerSuite(M).catch((e) => { console.error('[QUILVOR] seconde partie du module :', e); });
+        editeurPret = window.QUILVOR_MODULE_COMPLET.then(demarrerEditeur);
+      }
+      return editeurPret;
+    };
+    // Whether the editor can be called now: started, or startable since
+    // the part is installed.
+    const editeurDisponible = () => {
+      if (!editeurDemarre && suiteInstallee) demarrerEditeur();
+      return editeurDemarre;
+    };
+    // A member of the bridge that needs the editor. Before the editor is
+    // there, one that answers nothing (`differe`) runs once it is, in the
+    // order asked, and answers a promise of it; one that answers a value
+    // throws (a promise would be taken for the value: callers await
+    // QUILVOR_APP.editeurPret() first).
+    const avecEditeur = (f, differe) => (...args) => {
+      if (editeurDisponible()) return f(...args);
+      const pretEditeur = preparerEditeur();
+      if (differe) return pretEditeur.then(() => f(...args));
+      throw new Error('éditeur pas encore prêt (seconde partie du module en chemin) : attendre QUILVOR_APP.editeurPret()');
     };
     // The warning before leaving unsaved work (none before the editor).
     window.addEventListener('beforeunload', (e) => {
@@ -561,17 +594,20 @@
       restaurerSauvegarde: avecEditeur(() => {
         const erreur = M.restaurerSauvegarde();
         if (erreur) throw new Error(erreur);
-      }),
+      }, true),
       verifierDevis: avecEditeur((doc) => M.verifierDevisTexte(versTexte(doc))),
       montant: (x) => M.montantTexte(Number(x)),
     };
     // The bridge, last, so that its presence means the page is up: each of
-    // its members starts the editor first, but the quote list's statuses
-    // and currency.
+    // its members needs the editor, but the quote list's statuses and
+    // currency.
     app = passerelle(M, enregistrement);
     for (const nom of Object.keys(app)) {
-      if (nom !== 'statuts' && nom !== 'devise') app[nom] = avecEditeur(app[nom]);
+      if (nom !== 'statuts' && nom !== 'devise') app[nom] = avecEditeur(app[nom], MEMBRES_DIFFERABLES.has(nom));
     }
+    // Settled once the editor has started: what the loader awaits before
+    // opening or beginning a quote.
+    app.editeurPret = preparerEditeur;
     if (!voeux.dessinApresListe) app.premierDessin();
     window.QUILVOR_APP = app;
     pret(window.QUILVOR_APP);

@@ -1,9 +1,9 @@
-// The page's module arrives in two parts: app.wasm (start-up, editor,
-// loading, saving) and app.deferred.wasm (the screens opened on demand),
-// which the glue fetches once the page is ready. A window or command opened
-// before the second part is in waits for it: its opening is kept and run,
-// in order, when the glue reports the part in. A module in one piece (the
-// node build) is complete from the start.
+// The page's module arrives in two parts: app.wasm (start-up, quote list)
+// and app.deferred.wasm (the editor, the screens opened on demand), which
+// the glue fetches once the list is on screen and the editor awaits. What
+// the start-up asks of the second part before it is in waits for it: kept,
+// then run in order when the glue reports the part in. A module in one
+// piece (the node build) is complete from the start.
 #pragma once
 
 namespace qv::page {

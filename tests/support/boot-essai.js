@@ -41,7 +41,12 @@ s.onload = async () => {
   document.documentElement.classList.remove('qe-ecrans-ouverts');
   try {
     await window.QUILVOR_APP_PRET;
-    document.documentElement.dataset.quilvor = window.QUILVOR_APP ? 'pret' : 'sans-passerelle';
+    // The bridge is up (what the quote list needs); the editor's code comes
+    // with the module's second part.
+    document.documentElement.dataset.passerelle = 'pret';
+    const app = window.QUILVOR_APP;
+    if (app && typeof app.editeurPret === 'function') await app.editeurPret();
+    document.documentElement.dataset.quilvor = app ? 'pret' : 'sans-passerelle';
   } catch (e) {
     document.documentElement.dataset.quilvor = 'echec';
   }

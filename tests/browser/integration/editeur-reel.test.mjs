@@ -161,6 +161,9 @@ test('éditeur réel : entreprise, bibliothèque, mise en page, passage en Belgi
   await Promise.all([page.waitForEvent('load', { timeout: 30000 }), page.selectOption('#soc_pays', 'BE')]);
   assert.match(boites[0], /^confirm:Passer QUILVOR sur : Belgique \?/);
   await editeurPret(page);
+  // The quote open during the change starts again once the editor is in
+  // (it comes with the module's second part, after the bridge).
+  await page.waitForFunction((x) => window.QUILVOR.courant && window.QUILVOR.courant.id === x, idAvant);
   assert.equal(await page.title(), 'QUILVOR ENTREPRISE — Belgique (EUR)');
   const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
   // The company's own price stays; the defaults brought in by the merges

@@ -202,7 +202,7 @@ test('le script de l\'application refusé : « Application indisponible » aprè
   await contexte.close();
 });
 
-test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur démarre et se dessine une fois la liste affichée, ou au premier appel qui en a besoin', async () => {
+test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur, dans la seconde partie du module, démarre et se dessine une fois la liste affichée', async () => {
   const chef = await creerCompte(service, { email: 'chef@liste-avant.fr', nom: 'Chef', societe: 'Liste avant' });
   const id = crypto.randomUUID();
   await ecrireDevis(service, chef.jetons, id, documentDevis({ numero: 'D-2026-0007', client: 'Martin',
@@ -221,7 +221,8 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur 
     await route.continue();
   });
   // What the editor held when the list's rows came on screen; then the
-  // bridge's currency (the list's), then a member that needs the editor.
+  // bridge's currency (the list's), then a member that needs the editor,
+  // which is not there yet: its code comes with the module's second part.
   await contexte.addInitScript(() => {
     new MutationObserver(() => {
       if (window.__sousListe === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
@@ -232,7 +233,11 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur 
           hotes: !!document.getElementById('societeContainer') };
         vu.devise = window.QUILVOR_APP.devise().sym;
         vu.badgeApresDevise = badge();
-        vu.contenu = window.QUILVOR_APP.devisHasContent();
+        try {
+          vu.contenu = window.QUILVOR_APP.devisHasContent();
+        } catch (e) {
+          vu.contenu = String(e.message).slice(0, 23);
+        }
         vu.badgeApresPasserelle = badge() !== '';
         window.__sousListe = vu;
       }
@@ -247,9 +252,9 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur 
   assert.equal(listeAvantReglages, true, 'liste demandée pendant la lecture des réglages');
   // The editor neither started nor drawn under the list's first frame; the
   // list's currency from the module without it; the bridge's other members
-  // start it at their first call.
+  // that answer a value say that the editor is not there yet.
   assert.deepEqual(await page.evaluate(() => window.__sousListe),
-    { lots: 0, badge: '', hotes: false, devise: '€', badgeApresDevise: '', contenu: false, badgeApresPasserelle: true });
+    { lots: 0, badge: '', hotes: false, devise: '€', badgeApresDevise: '', contenu: 'éditeur pas encore prêt', badgeApresPasserelle: false });
   // The blank quote drawn under the list once it is on screen, the windows'
   // hosts made.
   await page.waitForFunction(() => document.getElementById('sectionsContainer').childElementCount > 0);

@@ -1,16 +1,15 @@
-// The page's module in two parts: the editor works on app.wasm alone, the
-// second part (app.deferred.wasm, the screens opened on demand and the
-// tender import) is fetched once the page is ready, and a window or a
-// tender asked for before it has arrived waits for it, then opens once — on
-// the bare editor page and through the real loader after sign-in.
+// The page's module in two parts: app.wasm holds what the start-up and the
+// quote list run, the second part (app.deferred.wasm: the editor, the
+// screens opened on demand and the tender import) is fetched once the list
+// is on screen. What needs the editor waits for it, then runs once — on the
+// bare editor page and through the real loader after sign-in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerService } from '../../support/service-local.mjs';
-import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
-import { nouveauContexte, ouvrirPage, creerCompte, ecrireDevis } from '../loader/outils.mjs';
-import { SOCIETE } from '../../support/devis-imprime.mjs';
+import { demarrerPageEditeur } from '../../support/page-editeur.mjs';
+import { nouveauContexte, ouvrirPage, creerCompte, ecrireDevis, documentDevis } from '../loader/outils.mjs';
 
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
@@ -31,111 +30,93 @@ async function retenirSecondePartie(contexte, { refus = 0 } = {}) {
   return { liberer, demandes };
 }
 
+// The editor's page opened while the second part is held: its bridge is
+// up (what the quote list needs), the editor is not.
 async function editeurRetenu(options, reglages = {}) {
   const contexte = await navigateur.newContext();
   const retenue = await retenirSecondePartie(contexte, options);
-  const page = await ouvrirEditeur(contexte, serveur.url, { reglages });
+  const page = await contexte.newPage({ viewport: { width: 1280, height: 900 } });
+  const erreurs = [];
+  page.on('pageerror', (e) => erreurs.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  page.erreurs = erreurs;
+  await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; }, reglages);
+  await page.goto(serveur.url);
+  await page.waitForFunction(() => document.documentElement.dataset.passerelle === 'pret', null, { timeout: 30000 });
   return { contexte, page, ...retenue };
 }
 
-const contenu = (page, id) => page.$eval('#' + id, (e) => e.innerHTML.trim().length);
+const editeurPret = (page) => page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 30000 });
 
-test('avant la seconde partie : l\'éditeur répond, une fenêtre demandée attend puis s\'ouvre', async () => {
+test('avant la seconde partie : la liste est servie, l\'éditeur n\'est pas dans la partie de démarrage et un devis confié attend', async () => {
   const { contexte, page, liberer, demandes } = await editeurRetenu();
-  // Ready while the second part's request is still held.
   assert.equal(demandes.length, 1);
-  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), 'pret');
-
-  // Typing in the editor needs nothing of the second part.
-  await page.click('#btnReglages');
-  await page.click('[data-rg="societe"]');
-  await page.click('#btnSorties');
-  await page.click('#btnSorties');
-  assert.equal(await contenu(page, 'societeContainer'), 0);
-  const doc = await page.evaluate(() => window.QUILVOR_APP.serializeState());
-  doc.sections = [{ id: 's1', numero: 1, titre: 'Lot 1', tvaRate: null, tvaMotif: '', blocId: null,
-    lignes: [{ id: 'l1', designation: 'Enduit', unite: 'm²', quantite: '2', pu: '10', sousDetail: null }] }];
-  await page.evaluate((d) => window.QUILVOR_APP.loadFromData(d), doc);
-  await page.fill('[data-role="ligne"][data-field="quantite"]', '3');
-  const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
-  assert.equal(etat.sections[0].lignes[0].quantite, '3');
-  assert.match((await page.textContent('#totalHT')).replace(/[\u202f\u00a0]/g, ' '), /^30,00 €$/);
-  assert.equal(await contenu(page, 'societeContainer'), 0);
-  // The supplier directory of a first start-up is seeded from the price
-  // base by the second part, and the site-needs box drawn by it: neither
-  // meanwhile.
-  assert.equal((await page.evaluate(() => window.QUILVOR_APP.etat())).fournisseurs.length, 0);
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
-  assert.equal(await contenu(page, 'besoinsContainer'), 0);
-  await page.evaluate(() => {
-    window.__dessinsBesoins = 0;
-    new MutationObserver((l) => { window.__dessinsBesoins += l.length; })
-      .observe(document.getElementById('besoinsContainer'), { childList: true });
+  // What the quote list asks of the module answers from app.wasm alone.
+  const liste = await page.evaluate(() => ({
+    statuts: window.QUILVOR_APP.statuts().length,
+    devise: window.QUILVOR_APP.devise(),
+    montant: window.QUILVOR_APP_LISTE.montant(1234.5),
+    sauvegardes: window.QUILVOR_APP_LISTE.sauvegardesHorsListe([]),
+  }));
+  assert.ok(liste.statuts > 0);
+  assert.deepEqual(liste.devise, { sym: '€', dec: 2 });
+  assert.match(liste.montant.replace(/[\u202f\u00a0]/g, ' '), /^1 234,50/);
+  assert.deepEqual(liste.sauvegardes, []);
+  // The editor's exports lie in the second part: reached before it is in,
+  // each fails (app.wasm holds none of them), and the bridge's members that
+  // answer a value say so instead of answering wrong.
+  const appels = await page.evaluate(() => {
+    const M = window.QUILVOR_MODULE;
+    const essayer = (f) => { try { f(); return 'répondu'; } catch (e) { return String(e && e.message); } };
+    return {
+      etatTexte: essayer(() => M.etatTexte()),
+      serializeStateTexte: essayer(() => M.serializeStateTexte()),
+      nomFichierDevis: essayer(() => M.nomFichierDevis()),
+      devisHasContent: essayer(() => M.devisHasContent()),
+      etat: essayer(() => window.QUILVOR_APP.etat()),
+      verifierDevis: essayer(() => window.QUILVOR_APP_LISTE.verifierDevis({ sections: [] })),
+    };
   });
+  for (const nom of ['etatTexte', 'serializeStateTexte', 'nomFichierDevis', 'devisHasContent']) {
+    assert.match(appels[nom], /seconde partie du module \(app\.deferred\.wasm\) pas encore arrivée/, nom);
+  }
+  for (const nom of ['etat', 'verifierDevis']) assert.match(appels[nom], /éditeur pas encore prêt/, nom);
 
-  // The part arrives: the company window asked for opens, once, and the
-  // site-needs box is drawn, once, for the quote as typed.
+  // A quote handed to the bridge meanwhile opens once the part is in.
+  const promesse = await page.evaluate(() => {
+    window.__issue = 'en attente';
+    const doc = { sections: [{ id: 's1', numero: 1, titre: 'Lot 1', tvaRate: null, tvaMotif: '', blocId: null,
+      lignes: [{ id: 'l1', designation: 'Enduit', unite: 'm²', quantite: '2', pu: '10', sousDetail: null }] }] };
+    const r = window.QUILVOR_APP.loadFromData(doc);
+    Promise.resolve(r).then(() => { window.__issue = 'ouvert'; }, (e) => { window.__issue = 'erreur : ' + e; });
+    return r instanceof Promise;
+  });
+  assert.equal(promesse, true);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  assert.equal(await page.evaluate(() => window.__issue), 'en attente');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), undefined);
+
   liberer();
-  await page.waitForSelector('#societeContainer #socOverlay', { timeout: 30000 });
-  assert.equal(await page.$$eval('#socOverlay', (l) => l.length), 1);
-  await page.waitForSelector('#besoinsContainer .bs-vide', { timeout: 30000 });
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
-  assert.equal(await page.evaluate(() => window.__dessinsBesoins), 1);
-  const noms = (await page.evaluate(() => window.QUILVOR_APP.etat())).fournisseurs.map((f) => f.nom);
-  assert.ok(noms.length > 0);
-  assert.equal(new Set(noms).size, noms.length);
+  await editeurPret(page);
+  await page.waitForFunction(() => window.__issue !== 'en attente', null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.__issue), 'ouvert');
+  const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
+  assert.deepEqual(etat.sections.map((l) => l.lignes.map((x) => x.designation)), [['Enduit']]);
+  await page.waitForFunction(() => document.querySelectorAll('#sectionsContainer [data-role="ligne"][data-field="quantite"]').length === 1);
+  await page.fill('[data-role="ligne"][data-field="quantite"]', '3');
+  assert.match((await page.textContent('#totalHT')).replace(/[\u202f\u00a0]/g, ' '), /^30,00 €$/);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
 
-test('seconde partie refusée une fois : demandée de nouveau, la fenêtre s\'ouvre', async () => {
+test('seconde partie refusée une fois : demandée de nouveau, l\'éditeur démarre', async () => {
   const { contexte, page, liberer, demandes } = await editeurRetenu({ refus: 1 });
+  liberer();
+  await editeurPret(page);
   await page.click('#btnReglages');
   await page.click('[data-rg="orientation"]');
-  liberer();
   await page.waitForFunction(() => document.getElementById('orientationContainer').innerHTML.trim() !== '', null, { timeout: 30000 });
   assert.equal(demandes.length, 2);
-  await contexte.close();
-});
-
-test('avant la seconde partie : le répertoire des fournisseurs demandé s\'ouvre à son arrivée, une fois, amorcé et ses sites en liens', async () => {
-  const { contexte, page, liberer } = await editeurRetenu();
-  await page.click('#btnReglages');
-  await page.click('[data-rg="fournisseurs"]');
-  assert.equal(await contenu(page, 'fournisseursManagerContainer'), 0);
-  liberer();
-  await page.waitForSelector('#fourOverlay', { timeout: 30000 });
-  assert.equal(await page.$$eval('#fourOverlay', (l) => l.length), 1);
-  // The seeded entries with a known site show it as a link, filtered.
-  const liens = await page.$$eval('#fourOverlay a[title="Ouvrir le site"]', (l) => l.map((a) => a.getAttribute('href')));
-  assert.ok(liens.length > 0);
-  for (const l of liens) assert.match(l, /^https?:\/\/[^/]+\//);
-  assert.deepEqual(page.erreurs, []);
-  await contexte.close();
-});
-
-test('avant la seconde partie : le devis Word demandé se télécharge à son arrivée, une fois', async () => {
-  const { contexte, page, liberer } = await editeurRetenu({}, { quilvor_societe_v1: SOCIETE });
-  const boites = accepterDialogues(page);
-  const doc = await page.evaluate(() => window.QUILVOR_APP.serializeState());
-  doc.clientNom = 'Mme Durand';
-  doc.sections = [{ id: 's1', numero: 1, titre: 'Lot 1', tvaRate: null, tvaMotif: '', blocId: null,
-    lignes: [{ id: 'l1', designation: 'Enduit', unite: 'm²', quantite: '2', pu: '10', sousDetail: null }] }];
-  await page.evaluate((d) => window.QUILVOR_APP.loadFromData(d), doc);
-  const fichiers = [];
-  page.on('download', (d) => fichiers.push(d.suggestedFilename()));
-  await page.click('#btnSorties');
-  await page.click('[data-ms="word"]');
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
-  assert.deepEqual(fichiers, []);
-  const telechargement = page.waitForEvent('download', { timeout: 30000 });
-  liberer();
-  await telechargement;
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
-  assert.equal(fichiers.length, 1);
-  assert.match(fichiers[0], /\.docx$/);
-  assert.deepEqual(boites, []);
-  assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
 
@@ -168,7 +149,6 @@ function accepterDialogues(page) {
 test('avant la seconde partie : un DCE confié à la passerelle attend, puis s\'importe une fois', async () => {
   const { contexte, page, liberer } = await editeurRetenu();
   const boites = accepterDialogues(page);
-  const avant = lignesDe(await page.evaluate(() => window.QUILVOR_APP.etat()));
 
   // The loader's load of a tender: a promise, and nothing changes meanwhile.
   const promesse = await page.evaluate((doc) => {
@@ -181,7 +161,6 @@ test('avant la seconde partie : un DCE confié à la passerelle attend, puis s\'
   assert.equal(promesse, true);
   await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
   assert.equal(await page.evaluate(() => window.__issue), 'en attente');
-  assert.deepEqual(lignesDe(await page.evaluate(() => window.QUILVOR_APP.etat())), avant);
   assert.deepEqual(boites, []);
 
   liberer();
@@ -191,57 +170,6 @@ test('avant la seconde partie : un DCE confié à la passerelle attend, puis s\'
   assert.match(boites[0], /^Créer un devis à partir du DCE de \u2068Atelier Nord\u2069/);
   const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
   assert.deepEqual(lignesDe(etat), ['Mur en blocs béton de 20', 'Enduit ciment', 'Peinture plafonds']);
-  assert.deepEqual(page.erreurs, []);
-  await contexte.close();
-});
-
-test('avant la seconde partie : un DCE choisi par « Ouvrir un devis… » s\'importe à son arrivée, une fois', async () => {
-  const { contexte, page, liberer } = await editeurRetenu();
-  const boites = accepterDialogues(page);
-  await page.setInputFiles('#fileInput', { name: 'durand.quilvor', mimeType: 'application/octet-stream', buffer: Buffer.from(JSON.stringify(tender())) });
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
-  assert.deepEqual(boites, []);
-  liberer();
-  await page.waitForSelector('#pdOverlay', { timeout: 30000 });
-  assert.equal(boites.length, 1);
-  assert.equal((await page.evaluate(() => window.QUILVOR_APP.etat())).dceSource.operation, 'Maison Durand');
-  assert.deepEqual(page.erreurs, []);
-  await contexte.close();
-});
-
-test('avant la seconde partie : un long DCE choisi par « Ouvrir un devis… » est lu en étapes à son arrivée, puis importé une fois', async () => {
-  const { contexte, page, liberer } = await editeurRetenu();
-  const boites = accepterDialogues(page);
-  const long = tender();
-  long.lots[0].articles = Array.from({ length: 4000 }, (_, i) => ({ ref: `6.${i + 1}`, designation: `Enduit ciment ${i + 1}`, unite: 'm²', quantite: 1 + (i % 9) }));
-  // The file handed to the module, and the progress texts the import's
-  // window showed.
-  await page.evaluate(() => {
-    const M = window.QUILVOR_MODULE;
-    const appel = M.ouvrirFichierDevis;
-    window.__appelFait = new Promise((fin) => {
-      M.ouvrirFichierDevis = function (...a) { M.ouvrirFichierDevis = appel; appel.apply(this, a); fin(); };
-    });
-    window.__progressions = [];
-    new MutationObserver(() => {
-      const t = document.querySelector('#pdOverlay .rd-progression')?.textContent;
-      if (t && window.__progressions.at(-1) !== t) window.__progressions.push(t);
-    }).observe(document.body, { childList: true, subtree: true, characterData: true });
-  });
-  await page.setInputFiles('#fileInput', { name: 'durand.quilvor', mimeType: 'application/octet-stream', buffer: Buffer.from(JSON.stringify(long)) });
-  await page.evaluate(() => window.__appelFait);
-  assert.deepEqual(boites, []);
-  assert.deepEqual(await page.evaluate(() => window.__progressions), []);
-  liberer();
-  // Its arrival opens the reading's window; the import goes on in the
-  // same steps.
-  await page.waitForFunction(() => window.__progressions.length > 0, null, { timeout: 30000 });
-  await page.evaluate(() => window.QUILVOR_DCE_GLUE.fin());
-  assert.equal(await page.evaluate(() => window.__progressions[0]), 'Lecture du fichier DCE… 0 %');
-  assert.equal(boites.length, 1);
-  const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
-  assert.equal(etat.dceSource.operation, 'Maison Durand');
-  assert.equal(lignesDe(etat).length, 4001);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
@@ -276,3 +204,53 @@ test('par le chargeur après connexion : un DCE ouvert de la liste avant la seco
     await service.arreter();
   }
 });
+
+// Through the loader: what the user does on the quote list before the
+// editor has arrived happens once it is in, once.
+for (const [cas, agir, attendu] of [
+  ['un devis cliqué', (page, id) => page.click(`tr[data-id="${id}"]`),
+    async (page, id) => {
+      const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
+      assert.equal(etat.clientNom, 'Mme Roux');
+      assert.deepEqual(lignesDe(etat), ['Chape']);
+      assert.equal(await page.evaluate(() => window.QUILVOR.courant.id), id);
+    }],
+  ['« Nouveau devis »', (page) => page.click('[data-action="nouveau"]'),
+    async (page, id) => {
+      const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
+      // The blank quote's empty lines.
+      assert.equal(etat.clientNom, '');
+      assert.ok(lignesDe(etat).every((d) => d === ''), lignesDe(etat).join(' | '));
+      assert.notEqual(await page.evaluate(() => window.QUILVOR.courant.id), id);
+    }],
+]) {
+  test(`par le chargeur après connexion : ${cas} dans la liste avant la seconde partie s'ouvre à son arrivée`, async () => {
+    const service = await demarrerService();
+    try {
+      const chef = await creerCompte(service, { email: 'liste@essai.fr', nom: 'Chef', societe: 'Liste BTP' });
+      const id = crypto.randomUUID();
+      await ecrireDevis(service, chef.jetons, id, documentDevis({ client: 'Mme Roux',
+        lignes: [{ id: 'l1', designation: 'Chape', unite: 'm²', quantite: '4', pu: '25', sousDetail: null }] }));
+      const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+      const { liberer, demandes } = await retenirSecondePartie(contexte);
+      const page = await ouvrirPage(contexte, service);
+      await page.waitForSelector(`tr[data-id="${id}"]`, { timeout: 60000 });
+      await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+      await agir(page, id);
+      // The loader's progress shows meanwhile; the part is asked once.
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      assert.equal(await page.evaluate(() => document.getElementById('quilvor-ecrans').hidden), false);
+      assert.equal(await page.evaluate(() => window.QUILVOR.courant), null);
+      liberer();
+      await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden,
+        null, { timeout: 30000 });
+      await attendu(page, id);
+      assert.equal(demandes.length, 1);
+      assert.equal(await page.locator('.qe-toast-erreur').count(), 0);
+      assert.deepEqual(page.erreurs, []);
+      await contexte.close();
+    } finally {
+      await service.arreter();
+    }
+  });
+}
