@@ -43,7 +43,9 @@
 // around loadFromText (its saved state, its list), the site-needs box
 // (drawn after the lots), and anything after the last paint.
 //   node benchmarks/editor/ouverture.mjs [--tours N] [--moteurs chromium,webkit] [--lots 1000] [--lignes 20] DIST_A [DIST_B ...]
+import fs from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { alterner, mediane, nomMoteur, optionsAlternance, parCle } from '../support/alternance.mjs';
 import { CATEGORIES_TRACE, dureeTache, resumeTaches, tachesEntreMarques } from '../support/trace.mjs';
@@ -63,9 +65,15 @@ async function mesurer(moteur) {
   // top-level tasks and the page's marks only, which costs the page little).
   const trace = moteur === 'chromium' && typeof navigateur.startTracing === 'function';
   try {
-    if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
+    // QV_OUVERTURE_TRACE=prefix: the trace kept whole, with the timeline's
+    // events (parsing, style, layout, paint, collections), in
+    // prefix-<build folder's parent>-<time>.json.
+    const fichierTrace = process.env.QV_OUVERTURE_TRACE;
+    const categories = fichierTrace ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'v8.gc']
+      : CATEGORIES_TRACE;
+    if (trace) await navigateur.startTracing(page, { categories });
     const texteDevis = JSON.stringify(devis(await page.evaluate(() => window.QUILVOR_APP.serializeState())));
-    const m = await page.evaluate(async ({ texte, LOTS }) => {
+    const m = await page.evaluate(async ({ texte }) => {
       const app = window.QUILVOR_APP;
       const base = app.serializeState();
       const doc = JSON.parse(texte);
@@ -79,9 +87,16 @@ async function mesurer(moteur) {
       const peinture = () => new Promise((ok) => requestAnimationFrame(() => tache(ok)));
       const repos = async () => { for (let i = 0; i < 5; i++) await peinture(); };
       const conteneur = document.getElementById('sectionsContainer');
-      // Every lot drawn (in groups of lots, or the container's children in
-      // an earlier build).
-      const lotsDessines = conteneur.getElementsByClassName('section');
+      // Every lot drawn: the quote's last lot is the page's last (in the
+      // last group of lots, or the container's last child in an earlier
+      // build). Not a count of a live list of lots, which walks the page's
+      // 500,000 nodes again at each frame after a piece (20-30 ms of the
+      // thread's own time at the end, counted in the page's frames).
+      const dernierId = doc.sections.at(-1).id;
+      const toutDessine = () => {
+        const g = conteneur.lastElementChild;
+        return !!g && (g.getAttribute('data-sec') ?? g.lastElementChild?.getAttribute('data-sec')) === dernierId;
+      };
       const recap = document.getElementById('recapSections');
       const r = {};
 
@@ -104,7 +119,7 @@ async function mesurer(moteur) {
           const t = performance.now();
           ecartMax = Math.max(ecartMax, t - avant);
           avant = t;
-          if (lotsDessines.length >= LOTS) tache(ok);
+          if (toutDessine()) tache(ok);
           else requestAnimationFrame(image);
         };
         requestAnimationFrame(image);
@@ -163,8 +178,15 @@ async function mesurer(moteur) {
       table.remove();
       r.premierEcranBalisage = premierEcran;
       return r;
-    }, { texte: texteDevis, LOTS });
-    if (trace) Object.assign(m, tachesDeLaTrace(JSON.parse(await navigateur.stopTracing()).traceEvents));
+    }, { texte: texteDevis });
+    if (trace) {
+      const texte = String(await navigateur.stopTracing());
+      if (fichierTrace) {
+        const nom = `${fichierTrace}-${path.basename(path.dirname(process.env.QV_DIST || 'dist/x'))}-${Date.now()}.json`;
+        fs.writeFileSync(nom, texte);
+      }
+      Object.assign(m, tachesDeLaTrace(JSON.parse(texte).traceEvents));
+    }
     const balisage = m.premierEcranBalisage;
     delete m.premierEcranBalisage;
     await fermer();
