@@ -14,7 +14,10 @@
 //     page's main thread by the clock and by the thread's own time (what a
 //     loaded machine does not stretch), with how many took over 100 ms of it.
 // Prints min and median of the rounds with the machine's load average.
+// QV_CMD_TRACE=FICHIER keeps the last round's trace, with the timeline's
+// events (what a long task did), in that file.
 //   node benchmarks/needs/commandes.mjs [--tours N] [--lignes N] [--articles M] [DIST_A DIST_B ...]
+import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre } from '../support/alternance.mjs';
@@ -82,7 +85,8 @@ async function mesurer(moteur) {
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots, articles));
     await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
-    await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
+    const fichierTrace = process.env.QV_CMD_TRACE;
+    await navigateur.startTracing(page, { categories: fichierTrace ? [...CATEGORIES_TRACE, 'devtools.timeline'] : CATEGORIES_TRACE });
     await installerEtapes(page);
     const m = {};
     const etape = async (nom, agir, fait, arg) => {
@@ -137,7 +141,9 @@ async function mesurer(moteur) {
     });
     await etape('enregistrer', '__enregistrer', '__enregistree');
     await etape('besoins', '__recalculer', '__recalcule');
-    const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
+    const texteTrace = String(await navigateur.stopTracing());
+    if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
+    const evenements = JSON.parse(texteTrace).traceEvents;
     Object.assign(m, figuresDesEtapes(evenements, ETAPES));
     m.charge = os.loadavg()[0];
     console.log(JSON.stringify(m));

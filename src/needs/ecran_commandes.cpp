@@ -87,7 +87,7 @@ std::string boutonNouvelleCommandeHTML(const State& s) {
                   "＋ Nouvelle consultation n°" + std::to_string(prochainNumeroCommande(s)));
 }
 
-std::string commandesHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
+std::string commandesHTML(const State& s, const json::Value& c, std::size_t lignesMax, bool avecOnglets) {
   std::string h;
   b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "cmdOverlay"}});
   b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:920px;max-width:96vw"}});
@@ -100,7 +100,7 @@ std::string commandesHTML(const State& s, const json::Value& c, std::size_t lign
   // Tabs: the saved requests by number, in a box of a few rows that scrolls
   // (a quote may hold a thousand), in groups laid out only when they come
   // into its view; then a new one.
-  b::element(h, "div", {{"id", "cmdOnglets"}, {"class", "cmd-onglets"}}, ongletsCommandesHTML(s, c));
+  b::element(h, "div", {{"id", "cmdOnglets"}, {"class", "cmd-onglets"}}, avecOnglets ? ongletsCommandesHTML(s, c) : std::string());
   b::element(h, "div", {{"style", "margin:0 0 8px"}}, boutonNouvelleCommandeHTML(s));
   h += panneauCommandeHTML(s, c, lignesMax);
   b::fermer(h, "div");

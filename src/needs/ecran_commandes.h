@@ -15,8 +15,10 @@ namespace qv {
 // holding the first `lignesMax` lines between its two spacer rows
 // (ui/dom/lignes_visibles_page.h): the others are drawn near the table's
 // view only. A step that keeps the window changes its parts in place: the
-// tabs one by one, the button's text, the panel whole.
-std::string commandesHTML(const State& s, const json::Value& courante, std::size_t lignesMax = static_cast<std::size_t>(-1));
+// tabs one by one, the button's text, the panel whole. Without
+// `avecOnglets`, the tabs' box is empty (the page fills it).
+std::string commandesHTML(const State& s, const json::Value& courante, std::size_t lignesMax = static_cast<std::size_t>(-1),
+                          bool avecOnglets = true);
 // The panel (cmdPanneau): fields, materials table, count and buttons.
 std::string panneauCommandeHTML(const State& s, const json::Value& courante,
                                 std::size_t lignesMax = static_cast<std::size_t>(-1));

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +27,42 @@ long minuteurBesoins = 0;
 
 // A drawing of the box in steps: each task works for about kMsParTache and
 // writes at most about kOctetsParTache of markup (the page reads 200 kB of
-// it in some 20 ms), then leaves the page a frame. A 5,000-line quote with
-// breakdowns (4.6 MB of markup) drew in one task of 1.5 s.
+// it in some 20 ms on a quiet machine), then leaves the page a frame. A
+// 5,000-line quote with breakdowns (4.6 MB of markup) drew in one task of
+// 1.5 s.
 constexpr double kMsParTache = 20;
 constexpr std::size_t kOctetsParTache = 200 * 1024;
+// The steps' size: a group of the analysis's rows (some 65 kB of markup),
+// a hundred rows of a lot's tables.
+constexpr PasBesoins kPas{200, 100};
 std::optional<BesoinsParEtapes> dessin;
+
+// Pieces sized by the time they took: the page's time to place a byte of
+// markup and to take an element of the old content away, measured by the
+// clock on the tasks before (a busy machine, where the page reads 200 kB
+// in 100-200 ms, gets smaller pieces), bounds what the next task does to
+// about kMsPoser and kMsDemolir, within the fixed bounds.
+constexpr double kMsPoser = 25;
+constexpr double kMsDemolir = 15;
+constexpr std::size_t kOctetsMin = 16 * 1024;
+constexpr int kElementsMin = 400;
+struct Cadence {
+  double msParOctet = 0;  // 0: not measured yet
+  double msParElement = 0;
+};
+Cadence cadence;
+
+// The slowest of the recent measures: a slower one is taken at once, a
+// faster one lowers the estimate a fifth a task.
+void noter(double& estimation, double mesure) { estimation = std::max(mesure, estimation * 0.8); }
 long tacheDessin = 0;
 bool hauteurTenue = false;
 
 // The box's old content while it is drawn again: it stays after the new
 // content and goes a part at a time, from its front, at most about
-// kElementsParTache elements a task: taking a 5,000-line box off the page
-// at once held the page for some 300 ms. `ancien`: the first element of the
+// kElementsParTache elements a task (fewer when the clock says the page
+// takes them away slowly): taking a 5,000-line box off the page at once
+// held the page for some 300 ms. `ancien`: the first element of the
 // old content, null once it is all gone.
 constexpr int kElementsParTache = 4000;
 val ancien = val::null();
@@ -79,19 +104,19 @@ int retirerDevant(val e, int budget) {
   return retires;
 }
 
-// Takes away up to `budget` elements of the old content, from its front.
-void demolir(int budget) {
-  while (budget > 0 && !d::absent(ancien)) {
+// Takes away up to `budget` elements of the old content, from its front;
+// how many it took.
+int demolir(int budget) {
+  int retires = 0;
+  while (retires < budget && !d::absent(ancien)) {
     const int n = elements(ancien);
-    if (n > budget) {
-      retirerDevant(ancien, budget);
-      return;
-    }
+    if (retires + n > budget) return retires + retirerDevant(ancien, budget - retires);
     val suivant = ancien["nextElementSibling"];
     ancien.call<void>("remove");
     ancien = suivant;
-    budget -= n;
+    retires += n;
   }
+  return retires;
 }
 
 // The block the pieces of rows go to: the last of the new content.
@@ -137,11 +162,18 @@ void etapes() {
     return;
   }
   const double limite = emscripten_get_now() + kMsParTache;
+  const std::size_t octetsMax = cadence.msParOctet > 0
+      ? std::clamp(static_cast<std::size_t>(kMsPoser / cadence.msParOctet), kOctetsMin, kOctetsParTache)
+      : kOctetsParTache;
+  const int elementsMax = cadence.msParElement > 0
+      ? std::clamp(static_cast<int>(kMsDemolir / cadence.msParElement), kElementsMin, kElementsParTache)
+      : kElementsParTache;
   bool fini = dessin->finie();
   while (!fini) {
     fini = dessin->avancer(etat());
-    if (dessin->octetsEnAttente() >= kOctetsParTache || emscripten_get_now() >= limite) break;
+    if (dessin->octetsEnAttente() >= octetsMax || emscripten_get_now() >= limite) break;
   }
+  const std::size_t octets = dessin->octetsEnAttente();
   std::vector<MorceauBesoins> morceaux = dessin->prendre();
   // The box keeps its height from the start of a drawing that takes more
   // than this task.
@@ -149,8 +181,13 @@ void etapes() {
       (!fini || (boite["childElementCount"].as<int>() > 0 && elements(boite) > kElementsParTache))) {
     tenirHauteur(boite, true);
   }
+  const double t0 = emscripten_get_now();
   poser(boite, morceaux);
-  demolir(kElementsParTache);
+  const double t1 = emscripten_get_now();
+  // Small pieces say little of the rate.
+  if (octets >= kOctetsMin / 2) noter(cadence.msParOctet, (t1 - t0) / static_cast<double>(octets));
+  const int retires = demolir(elementsMax);
+  if (retires >= kElementsMin / 2) noter(cadence.msParElement, (emscripten_get_now() - t1) / retires);
   if (fini && d::absent(ancien)) {
     dessin.reset();
     tenirHauteur(boite, false);
@@ -173,7 +210,7 @@ void renderBesoins() {
   }
   arreterDessin();
   if (!d::existe(BOITE)) return;
-  dessin.emplace();
+  dessin.emplace(kPas);
   etapes();
 }
 

@@ -9,6 +9,7 @@
 #include "model/nombres.h"
 #include "needs/commandes.h"
 #include "needs/dom/fournisseurs_page.h"
+#include "needs/dom/onglets_commandes_page.h"
 #include "needs/ecran_commandes.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/fenetres_page.h"
@@ -29,8 +30,6 @@ constexpr const char* HOTE = "commandesContainer";
 std::optional<json::Value> courante;
 // Its materials table, drawn near its view only.
 dom::LignesVisibles lignesVisibles;
-// The tabs as drawn: each one's markup, in order.
-std::vector<std::string> ongletsDessines;
 
 std::string lignesVenues(std::size_t debut, std::size_t fin) {
   return courante ? lignesCommandeHTML(*courante, debut, fin) : std::string();
@@ -119,7 +118,7 @@ void fermerCommandes() {
   etat().fenetres.commandesOuvert = false;
   lignesVisibles.arreter();
   courante.reset();
-  ongletsDessines.clear();
+  arreterOngletsCommandes();
   d::html(HOTE, "");
 }
 
@@ -136,56 +135,14 @@ std::vector<std::string> ongletsVoulus() {
   return v;
 }
 
-// The tabs' box brought to the saved requests: the tabs that changed
-// replaced one by one, a tab added at the end or one removed alone; the
-// box's content drawn again only when the list changed otherwise. The box
-// keeps its scroll.
-void majOnglets(val onglets) {
-  std::vector<std::string> voulus = ongletsVoulus();
-  const std::vector<std::string>& avant = ongletsDessines;
-  val boutons = onglets.call<val>("querySelectorAll", std::string("[data-cmd-onglet]"));
-  const std::size_t n = boutons["length"].as<std::size_t>();
-  // The first difference.
-  std::size_t debut = 0;
-  while (debut < avant.size() && debut < voulus.size() && avant[debut] == voulus[debut]) ++debut;
-  if (n != avant.size()) {
-    // Drawn otherwise than recorded: drawn again below.
-  } else if (avant.size() == voulus.size()) {
-    for (std::size_t i = debut; i < voulus.size(); ++i) {
-      if (avant[i] != voulus[i]) boutons[static_cast<unsigned>(i)].set("outerHTML", voulus[i]);
-    }
-    ongletsDessines = std::move(voulus);
-    return;
-  } else if (voulus.size() == avant.size() + 1 && debut >= avant.size() - std::min<std::size_t>(avant.size(), 1)) {
-    // A tab added at the end (the last drawn may change with it: it loses
-    // the mark): into the last group while it has room.
-    if (debut < avant.size()) boutons[static_cast<unsigned>(debut)].set("outerHTML", voulus[debut]);
-    val groupe = onglets["lastElementChild"];
-    if (d::absent(groupe) || groupe["childElementCount"].as<std::size_t>() >= kOngletsParGroupe) {
-      onglets.call<void>("insertAdjacentHTML", std::string("beforeend"),
-                         d::texteJs(groupeOngletsHTML(voulus.back())));
-    } else {
-      groupe.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(voulus.back()));
-    }
-    ongletsDessines = std::move(voulus);
-    return;
-  } else if (voulus.size() + 1 == avant.size()) {
-    // A tab removed alone: the lists match once it is left out.
-    bool seul = true;
-    for (std::size_t i = debut; i < voulus.size() && seul; ++i) seul = avant[i + 1] == voulus[i];
-    if (seul) {
-      val bouton = boutons[static_cast<unsigned>(debut)];
-      val groupe = bouton["parentElement"];
-      bouton.call<void>("remove");
-      if (!d::absent(groupe) && groupe["childElementCount"].as<int>() == 0) groupe.call<void>("remove");
-      ongletsDessines = std::move(voulus);
-      return;
-    }
+// The working copy's place among the saved requests (npos when unsaved).
+std::size_t ongletVise() {
+  const std::string id = courante ? champTexte((*courante)["id"]) : std::string();
+  const auto& enregistrees = etat().commandes.items();
+  for (std::size_t i = 0; i < enregistrees.size() && !id.empty(); ++i) {
+    if (champTexte(enregistrees[i]["id"]) == id) return i;
   }
-  const double haut = onglets["scrollTop"].as<double>();
-  d::html(onglets, ongletsCommandesHTML(etat(), *courante));
-  onglets.set("scrollTop", haut);
-  ongletsDessines = std::move(voulus);
+  return std::string::npos;
 }
 
 // The materials table followed near its view, at the scroll it had.
@@ -214,13 +171,14 @@ void renderCommandes() {
   val onglets = d::el("cmdOnglets");
   val panneau = d::el("cmdPanneau");
   if (d::absent(onglets) || d::absent(panneau)) {
-    d::html(HOTE, commandesHTML(etat(), *courante, premier));
-    ongletsDessines = ongletsVoulus();
+    // The tabs near the box's view now, the others in later tasks.
+    d::html(HOTE, commandesHTML(etat(), *courante, premier, false));
     onglets = d::el("cmdOnglets");
+    if (!d::absent(onglets)) dessinerOngletsCommandes(onglets, ongletsVoulus(), ongletVise());
   } else {
     // The window stays: its tabs and « ＋ Nouvelle » brought up to date in
     // place, the panel of the request drawn again.
-    majOnglets(onglets);
+    majOngletsCommandes(onglets, ongletsVoulus(), ongletVise());
     val bouton = d::el("cmdNouvelle");
     if (!d::absent(bouton)) bouton.set("outerHTML", boutonNouvelleCommandeHTML(etat()));
     panneau.set("outerHTML", d::texteJs(panneauCommandeHTML(etat(), *courante, premier)));

@@ -2,7 +2,9 @@
 // part at a time (no task takes the whole old box off the page), the page
 // keeps its scroll and the box its height meanwhile, and it ends as a
 // drawing into an empty box; its price analysis is laid out by groups of
-// rows as they come near the screen, not as one table.
+// rows as they come near the screen, not as one table. On a slow machine
+// its pieces are smaller: they are sized by the time the page took to
+// place the ones before.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -85,6 +87,45 @@ test('besoins de 1 000 lignes : ancien contenu retiré par parties, analyse par 
   assert.equal(analyse.rangs, LOTS * LIGNES + 1);
   assert.ok(analyse.groupes >= 5, `${analyse.groupes} groupes`);
   assert.ok(analyse.disposes > 0 && analyse.disposes <= 300, `${analyse.disposes} rangs disposés`);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('besoins de 1 000 lignes redessinés sur un processeur lent : des morceaux plus petits, le même résultat', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
+    devis(await page.evaluate(() => window.QUILVOR_APP.serializeState())));
+  const dessine = () => page.waitForFunction((n) => {
+    const b = document.getElementById('besoinsContainer');
+    return b.querySelectorAll('.bs-lotbloc').length === n && b.querySelector('.bs-analyse') && !b.hasAttribute('aria-busy');
+  }, LOTS, { timeout: 120000 });
+  await dessine();
+  const html = await page.evaluate(() => document.getElementById('besoinsContainer').innerHTML);
+  // The markup each task adds (a mutation observer's call comes at the end
+  // of each task that changed the box), the machine slowed eightfold.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+  const parTache = await page.evaluate(() => new Promise((fin) => {
+    const boite = document.getElementById('besoinsContainer');
+    const octets = [];
+    const o = new MutationObserver((liste) => {
+      let n = 0;
+      for (const m of liste) for (const x of m.addedNodes) if (x.nodeType === 1) n += x.outerHTML.length;
+      octets.push(n);
+      if (!boite.hasAttribute('aria-busy') && boite.querySelector('.bs-cartes') !== window.__cartes) {
+        o.disconnect();
+        fin(octets);
+      }
+    });
+    o.observe(boite, { childList: true, subtree: true });
+    window.__cartes = boite.querySelector('.bs-cartes');
+    document.getElementById('btnBesoinsRefresh').click();
+  }));
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await dessine();
+  const plus = Math.max(...parTache);
+  assert.ok(plus <= 100 * 1024, `une tâche a posé ${plus} caractères (${parTache.join(" ")})`);
+  assert.equal(await page.evaluate(() => document.getElementById('besoinsContainer').innerHTML), html);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -3,7 +3,8 @@
 // so that the fields and the materials table stay in view; the latest tabs
 // show at opening, and a tab chosen stays in the box's view. Choosing,
 // updating and deleting a request keep the tabs' box and change its tabs in
-// place.
+// place. Opened, the window draws the tabs near the box's view in its own
+// task and the others in later tasks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -17,14 +18,63 @@ after(async () => { await navigateur?.close(); await serveur?.fermer(); });
 
 const DEMANDES = 1000;
 
-test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau en vue', async () => {
-  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
-  await page.setViewportSize({ width: 1400, height: 900 });
+function devisDemandes() {
   const devis = devis200();
   devis.commandes = Array.from({ length: DEMANDES }, (_, i) => ({ id: 'cmd' + (i + 1), numero: i + 1, date: '2026-03-02',
     fournisseurId: '', fournisseurNom: 'Négoce', dateLimite: '', blocId: '', blocNom: '', notes: '',
     lignes: [{ code: 'F1', designation: 'Ciment ' + (i + 1), unite: 'sac', quantite: '3', inclus: true }] }));
-  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis);
+  return devis;
+}
+
+test('1 000 demandes : l\'ouverture dessine les onglets proches de la vue, les autres ensuite, dans l\'ordre', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devisDemandes());
+  // What the opening's task leaves (a mutation observer runs at its end),
+  // then a tab of the last group chosen in the next task, before the later
+  // groups come.
+  const ouverture = await page.evaluate(() => new Promise((fin) => {
+    const hote = document.getElementById('commandesContainer');
+    const r = {};
+    const o = new MutationObserver(() => {
+      o.disconnect();
+      const boite = document.getElementById('cmdOnglets');
+      r.onglets = boite.querySelectorAll('[data-cmd-onglet]').length;
+      r.groupes = boite.children.length;
+      r.focus = hote.contains(document.activeElement);
+      const dernier = document.querySelector('[data-cmd-onglet="cmd1000"]');
+      r.dernierEnVue = !!dernier && dernier.getBoundingClientRect().bottom <= boite.getBoundingClientRect().bottom + 1 &&
+        dernier.getBoundingClientRect().top >= boite.getBoundingClientRect().top - 1;
+      setTimeout(() => {
+        r.avantChoix = document.querySelectorAll('[data-cmd-onglet]').length;
+        document.querySelector('[data-cmd-onglet="cmd990"]').click();
+        fin(r);
+      }, 0);
+    });
+    o.observe(hote, { childList: true });
+    document.getElementById('btnCommandes').click();
+  }));
+  assert.ok(ouverture.onglets > 0 && ouverture.onglets <= 150, `${ouverture.onglets} onglets dans la tâche de l'ouverture`);
+  assert.ok(ouverture.avantChoix < DEMANDES, `${ouverture.avantChoix} onglets avant le choix`);
+  assert.equal(ouverture.groupes, DEMANDES / 50);
+  assert.ok(ouverture.focus, 'le focus dans la fenêtre');
+  assert.ok(ouverture.dernierEnVue, 'le dernier onglet en vue');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-cmd-onglet]').length === n, DEMANDES);
+  assert.match(await page.textContent('#cmdEnregistrer'), /^Mettre à jour la consultation n°990$/);
+  const fini = await page.evaluate(() => ({ ordre: [...document.querySelectorAll('[data-cmd-onglet]')].map((b) => b.dataset.cmdOnglet),
+    actifs: [...document.querySelectorAll('.cmd-actif')].map((b) => b.dataset.cmdOnglet),
+    vides: document.querySelectorAll('#cmdOnglets > :empty').length }));
+  assert.deepEqual(fini.ordre, Array.from({ length: DEMANDES }, (_, i) => 'cmd' + (i + 1)));
+  assert.deepEqual(fini.actifs, ['cmd990']);
+  assert.equal(fini.vides, 0);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('1 000 demandes enregistrées : onglets dans une boîte défilante, tableau en vue', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devisDemandes());
   await page.click('#btnCommandes');
   await page.waitForSelector('#cmdTableWrap');
   assert.equal(await page.locator('[data-cmd-onglet]').count(), DEMANDES);
