@@ -109,8 +109,8 @@ const TITRES = { gb: 'Base de prix', cm: 'Catalogue', four: 'Fournisseurs' };
 
 // The steps' actions and checks on the page: window.__gestion[window][step]
 // is [action, check]; `check()` is called as the step begins and gives the
-// function that says its result is on screen (the whole list drawn, pieces
-// included). Typing goes a keystroke a task, each after a frame.
+// function that says its result is on screen (a list drawn whole, pieces
+// included, or its view filled when it draws the rows near its view). Typing goes a keystroke a task, each after a frame.
 function installerActions() {
   const el = (id) => document.getElementById(id);
   const clic = (sel) => document.querySelector(sel).click();
@@ -135,11 +135,19 @@ function installerActions() {
     champ.dispatchEvent(new Event('input', { bubbles: true }));
     champ.dispatchEvent(new Event('change', { bubbles: true }));
   };
-  // Each list drawn whole: the base's first 400 listed rows, every entry
-  // of the catalogue's list, the directory's rows near its view.
+  // Each list drawn: the base's rows down to its view's lower edge when it
+  // draws the rows near its view (spacer rows), else its first 400 listed
+  // rows (drawn whole, in pieces); every entry of the catalogue's list; the
+  // directory's rows near its view.
   const baseDessinee = () => {
-    const n = nombre('#gbOverlay .fen-pied', /^(\d+) référence/);
-    return document.querySelectorAll('#gbOverlay tbody tr[data-i]').length === Math.min(n, 400);
+    const n = Math.min(nombre('#gbOverlay .fen-pied', /^(\d+) référence/), 400);
+    const corps = el('gbOverlay').querySelector('tbody');
+    const rangees = corps.querySelectorAll('tr[data-i]');
+    if (!corps.querySelector('tr.lv-espace')) return rangees.length === n;
+    const derniere = rangees[rangees.length - 1];
+    if (!derniere) return n === 0;
+    return rangees.length === n
+      || derniere.getBoundingClientRect().bottom >= el('gbOverlay').querySelector('.gb-liste').getBoundingClientRect().bottom;
   };
   const catalogueDessine = () => {
     const n = nombre('#cmOverlay .cm-compte', /^(\d+) \//);

@@ -576,6 +576,15 @@
       if (differe) return pretEditeur.then(() => f(...args));
       throw new Error('éditeur pas encore prêt (seconde partie du module en chemin) : attendre QUILVOR_APP.editeurPret()');
     };
+    // The price base and catalogue written after a frame or a pause of
+    // typing are written at once when the page is left: the settings store
+    // sends what it holds as the page goes (its own pagehide listener, which
+    // a capturing one on the window precedes).
+    const ecrirePrixEnAttente = () => {
+      try { if (editeurDemarre) M.enregistrerPrixEnAttente(); } catch (e) { console.error('[QUILVOR] prix :', e); }
+    };
+    window.addEventListener('beforeunload', ecrirePrixEnAttente);
+    window.addEventListener('pagehide', ecrirePrixEnAttente, { capture: true });
     // The warning before leaving unsaved work (none before the editor).
     window.addEventListener('beforeunload', (e) => {
       let avertir = false;

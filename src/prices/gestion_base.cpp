@@ -13,6 +13,7 @@
 #include "model/texte.h"
 #include "prices/selecteur_prix.h"
 #include "ui/balisage.h"
+#include "ui/espace_lignes.h"
 
 namespace qv {
 
@@ -132,8 +133,12 @@ std::string lignesBaseHTML(const State& s, const std::vector<std::size_t>& trouv
     }
     b::element(h, "td", {}, champ("designation", "gb-des", false));
     if (fournitures) {
-      b::texte(h, "td", {{"class", "gb-txt"}}, champTexte(r["categorie"]));
-      b::texte(h, "td", {{"class", "gb-txt"}}, champTexte(r["fournisseur"]));
+      // On one line like every cell (the rows share one height), the whole
+      // text in the tooltip.
+      for (const char* nom : {"categorie", "fournisseur"}) {
+        const std::string t = champTexte(r[nom]);
+        b::element(h, "td", {{"class", "gb-txt"}}, b::texte("span", {{"class", "texte-coupe"}, {"title", t}}, t));
+      }
     }
     b::element(h, "td", {}, champ("unite", "gb-u", false));
     b::element(h, "td", {}, champ("pu", "gb-pu", true));
@@ -159,12 +164,14 @@ std::string lignesBaseHTML(const State& s, const std::vector<std::size_t>& trouv
   return h;
 }
 
+int colonnesBase(const State& s) { return ongletDe(s.fenetres.basePrixManagerOnglet).cle == "fournitures" ? 8 : 6; }
+
 std::string corpsBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes) {
   if (trouves.empty()) {
-    const bool fournitures = ongletDe(s.fenetres.basePrixManagerOnglet).cle == "fournitures";
-    return b::element("tr", {}, b::texte("td", {{"colspan", fournitures ? 8 : 6}, {"class", "fen-vide"}}, "Aucune référence."));
+    return b::element("tr", {}, b::texte("td", {{"colspan", colonnesBase(s)}, {"class", "fen-vide"}}, "Aucune référence."));
   }
-  return lignesBaseHTML(s, trouves, 0, lignes);
+  // The rows near the table's view only, between two spacer rows.
+  return espaceLignesHTML(colonnesBase(s)) + lignesBaseHTML(s, trouves, 0, lignes) + espaceLignesHTML(colonnesBase(s));
 }
 
 std::string piedBase(std::size_t trouves) {
@@ -202,6 +209,13 @@ std::string gestionBaseHTML(const State& s, const std::vector<std::size_t>& trou
                        {"value", s.fenetres.basePrixManagerSearch}});
   b::ouvrir(h, "div", {{"class", "gb-liste"}});
   b::ouvrir(h, "table", {{"class", "gb-table"}});
+  // Fixed widths: the columns do not move as other rows come into view.
+  b::ouvrir(h, "colgroup");
+  for (const char* c : {"code", "des", "cat", "fourn", "u", "pu", "fiche", "suppr"}) {
+    if (!fournitures && (std::string_view(c) == "cat" || std::string_view(c) == "fourn")) continue;
+    b::vide(h, "col", {{"class", std::string("gb-col-") + c}});
+  }
+  b::fermer(h, "colgroup");
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texte(h, "th", {}, "Code");

@@ -64,17 +64,20 @@ class IndexBase {
 std::vector<std::size_t> referencesListees(const State& s, IndexBase& index, const std::vector<std::size_t>* precedents,
                                            std::string_view avant);
 // The window with the first `lignes` rows of `trouves` (the listed
-// references); the others come through lignesBaseHTML, appended at the end
-// of the table's body, so that a long list is drawn in pieces with the same
-// markup as whole.
+// references) in the body corpsBaseHTML makes; the page draws the others
+// through lignesBaseHTML as they come near the table's view.
 std::string gestionBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes);
 // Rows [debut, fin) of the listed references (the first MAX_LIGNES_BASE at
 // most).
 std::string lignesBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t debut,
                            std::size_t fin);
-// What a search changes: the table's body with its first `lignes` rows (or
-// "Aucune référence."), and the footer's text.
+// What a search changes: the table's body (or "Aucune référence."), and
+// the footer's text. The body holds `lignes` rows from the first between
+// two spacer rows (ui/espace_lignes.h), the page drawing the rows near the
+// table's view only; every row is on one line, of one height.
 std::string corpsBaseHTML(const State& s, const std::vector<std::size_t>& trouves, std::size_t lignes);
+// Columns of the active tab's table.
+int colonnesBase(const State& s);
 std::string piedBase(std::size_t trouves);
 
 // Typing in a row: designation and unit store the text, the price the number

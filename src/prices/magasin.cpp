@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "model/limites.h"
 #include "model/nombres.h"
 #include "prices/defauts.h"
+#include "prices/texte_par_etapes.h"
 
 #ifdef __EMSCRIPTEN__
 #include "prices/dom/magasin_page.h"
@@ -76,6 +78,21 @@ std::string cleBase() { return cleP(CLE_BASE_PRIX); }
 std::string cleCatalogue() { return cleP(CLE_CATALOGUE); }
 
 long g_ecritureCatalogue = 0;  // the pending delayed write, 0 when none
+long g_ecritureBase = 0;       // the pending write after the frame, 0 when none
+// The text of a write made in steps, with the count of marks it started
+// from: a mark made since (a change) starts it over.
+struct TexteEnCours {
+  TexteParEtapes texte;
+  unsigned long marques;
+  std::string cle;
+};
+std::optional<TexteEnCours> g_texteBase, g_texteCatalogue;
+unsigned long g_marquesBase = 0, g_marquesCatalogue = 0;
+
+void arreterEcriture(long& id) {
+  if (id) minuteur().arreter(id);
+  id = 0;
+}
 // Changed since last written (the managers' marks).
 bool g_baseModifiee = false;
 bool g_catalogueModifie = false;
@@ -208,15 +225,15 @@ int fusionnerNouveauxArticlesCatalogue(State& s, Reglages& r, const Value& defau
 
 bool rechargerApresConflit(State& s, Reglages& r, std::string_view cle) {
   if (cle == cleBase()) {
+    arreterEcriture(g_ecritureBase);
+    g_texteBase.reset();
     derniersEcrits().erase(cleBase());
     g_baseModifiee = false;
     return chargerBasePrix(s, r);
   }
   if (cle == cleCatalogue()) {
-    if (g_ecritureCatalogue) {
-      minuteur().arreter(g_ecritureCatalogue);
-      g_ecritureCatalogue = 0;
-    }
+    arreterEcriture(g_ecritureCatalogue);
+    g_texteCatalogue.reset();
     g_catalogueModifie = false;
     derniersEcrits().erase(cleCatalogue());
     return chargerCatalogue(s, r);
@@ -230,8 +247,14 @@ void oublierDerniersEcrits() { derniersEcrits().clear(); }
 
 void enregistrerBasePrix() { enregistrerBasePrix(etat(), reglages()); }
 void enregistrerCatalogue() { enregistrerCatalogue(etat(), reglages()); }
-void marquerBasePrixModifiee() { g_baseModifiee = true; }
-void marquerCatalogueModifie() { g_catalogueModifie = true; }
+void marquerBasePrixModifiee() {
+  g_baseModifiee = true;
+  ++g_marquesBase;
+}
+void marquerCatalogueModifie() {
+  g_catalogueModifie = true;
+  ++g_marquesCatalogue;
+}
 void enregistrerBasePrixSiModifiee() {
   if (g_baseModifiee) enregistrerBasePrix();
 }
@@ -245,13 +268,87 @@ int fusionnerNouveauxArticlesCatalogue() {
   return fusionnerNouveauxArticlesCatalogue(etat(), reglages(), DEFAULT_SOUS_DETAILS_CATALOG());
 }
 
+namespace {
+
+// The members of the records as they are written.
+TexteParEtapes::Membres membresBase() {
+  TexteParEtapes::Membres m;
+  for (const Value::Member& e : etat().basePrix.members()) m.emplace_back(e.first.str(), &e.second);
+  return m;
+}
+TexteParEtapes::Membres membresCatalogue() {
+  static Value nom;
+  nom = Value(etat().catalogName);
+  return {{"nom", &nom}, {"catalog", &etat().catalog}};
+}
+
+// One step of a write in steps: the text goes on from where it was (or
+// starts over after a change), and once whole it is written. False while
+// steps remain.
+bool etapeEcriture(std::optional<TexteEnCours>& enCours, bool modifie, unsigned long marques,
+                   TexteParEtapes::Membres (*membres)(), const std::string& cle, bool& marque) {
+  if (!modifie) {
+    enCours.reset();
+    return true;
+  }
+  if (!enCours || enCours->marques != marques || enCours->cle != cle) {
+    const auto& d = derniersEcrits();
+    auto dernier = d.find(cle);
+    enCours.emplace(
+        TexteEnCours{TexteParEtapes(membres, dernier == d.end() ? 0 : dernier->second.size() + 4096), marques, cle});
+  }
+  if (!enCours->texte.avancer(OCTETS_PAR_ETAPE_ECRITURE)) return false;
+  if (ecrire(reglages(), cle, enCours->texte.prendre())) marque = false;
+  enCours.reset();
+  return true;
+}
+
+void etapeBase() {
+  g_ecritureBase = 0;
+  if (!etapeEcriture(g_texteBase, g_baseModifiee, g_marquesBase, &membresBase, cleBase(), g_baseModifiee))
+    g_ecritureBase = minuteur().demarrer(0, etapeBase);
+}
+
+void etapeCatalogue() {
+  g_ecritureCatalogue = 0;
+  if (!etapeEcriture(g_texteCatalogue, g_catalogueModifie, g_marquesCatalogue, &membresCatalogue, cleCatalogue(),
+                     g_catalogueModifie))
+    g_ecritureCatalogue = minuteur().demarrer(0, etapeCatalogue);
+}
+
+}  // namespace
+
 void planifierEnregistrementCatalogue() {
-  g_catalogueModifie = true;
-  if (g_ecritureCatalogue) minuteur().arreter(g_ecritureCatalogue);
+  marquerCatalogueModifie();
+  arreterEcriture(g_ecritureCatalogue);
+  g_texteCatalogue.reset();
+  // Written then whatever was written meanwhile.
   g_ecritureCatalogue = minuteur().demarrer(DELAI_ECRITURE_CATALOGUE_MS, [] {
-    g_ecritureCatalogue = 0;
-    enregistrerCatalogue();
+    marquerCatalogueModifie();
+    etapeCatalogue();
   });
+}
+
+void enregistrerBasePrixBientot() {
+  if (!g_baseModifiee || g_ecritureBase) return;
+  g_ecritureBase = minuteur().apresImage(etapeBase);
+}
+
+void enregistrerCatalogueBientot() {
+  if (!g_catalogueModifie) return;
+  // A write in steps under way goes on; a delayed one comes after the frame.
+  if (g_ecritureCatalogue && g_texteCatalogue) return;
+  arreterEcriture(g_ecritureCatalogue);
+  g_ecritureCatalogue = minuteur().apresImage(etapeCatalogue);
+}
+
+void enregistrerPrixEnAttente() {
+  arreterEcriture(g_ecritureBase);
+  arreterEcriture(g_ecritureCatalogue);
+  g_texteBase.reset();
+  g_texteCatalogue.reset();
+  enregistrerBasePrixSiModifiee();
+  enregistrerCatalogueSiModifie();
 }
 
 void demarrerPrix() {

@@ -3,6 +3,7 @@
 // merges that bring in what newer defaults add.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ inline constexpr std::string_view NOM_CATALOGUE_DEFAUT = "Modèle par défaut";
 // Typing in the catalogue editor writes the catalogue once the typing has
 // paused this long, so that a burst of keystrokes sends one write.
 inline constexpr double DELAI_ECRITURE_CATALOGUE_MS = 500;
+inline constexpr std::size_t OCTETS_PAR_ETAPE_ECRITURE = 256 * 1024;
 
 // ---- Explicit forms (the state, the settings and the defaults given) ------
 // Writes the record as its JSON text under the country's key. A text equal
@@ -73,10 +75,24 @@ void chargerCatalogue();
 int fusionnerNouveauxPrixBase();
 int fusionnerNouveauxArticlesCatalogue();
 // Cancels a pending catalogue write and schedules one DELAI_ECRITURE_CATALOGUE_MS later (typing
-// in the catalogue editor), the catalogue marked changed meanwhile; one
-// pending write at most. An immediate write made meanwhile does not cancel
-// it.
+// in the catalogue editor), made in steps as below, the catalogue marked
+// changed meanwhile; one pending write at most. An immediate write made
+// meanwhile does not cancel it.
 void planifierEnregistrementCatalogue();
+// A manager's change (an edit, a deletion, an addition) shown on screen: the
+// marked record is written after the next frame, so that the screen answers
+// first, its text made in steps of about OCTETS_PAR_ETAPE_ECRITURE bytes,
+// each a task of its own (the record at its bound is a text of several
+// megabytes), then handed to the store at the last step. A change made
+// meanwhile starts the text over, so that one write carries it; nothing is
+// scheduled for an unmarked record. A pending delayed catalogue write is
+// brought forward to it.
+void enregistrerBasePrixBientot();
+void enregistrerCatalogueBientot();
+// Writes at once every marked record whose write is still pending (before
+// the page is left: nothing waits for a frame or a timer that may not
+// come).
+void enregistrerPrixEnAttente();
 // Start-up: the defaults into the state, then chargerBasePrix,
 // fusionnerNouveauxPrixBase, chargerCatalogue,
 // fusionnerNouveauxArticlesCatalogue; on the page, also listens to the

@@ -43,4 +43,5 @@ void abonnerReglagesPrix() {
 
 EMSCRIPTEN_BINDINGS(quilvor_prix) {
   emscripten::function("surChangementReglagesPrix", &qv::surChangementReglagesPage);
+  emscripten::function("enregistrerPrixEnAttente", &qv::enregistrerPrixEnAttente);
 }

@@ -21,6 +21,7 @@
 #include "prices/selecteur_prix.h"
 #include "prices/tableau_sous_detail.h"
 #include "ui/dom/fenetres_page.h"
+#include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/morceaux_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
@@ -324,12 +325,10 @@ bool evenementSelecteurPrix(const std::string& type, const val& ev) {
 
 namespace {
 
-// The listed references, their first rows drawn with the window and the
-// others appended in pieces, each in a task of its own.
+// The listed references (the first MAX_LIGNES_BASE of them shown), drawn
+// near the table's view only.
 std::vector<std::size_t> g_trouvesBase;
-dom::Morceaux g_morceauxBase;
-constexpr std::size_t LIGNES_BASE_PREMIERES = 40;
-constexpr std::size_t LIGNES_BASE_PAR_TACHE = 60;
+dom::LignesVisibles g_lignesBase;
 // The search for which g_trouvesBase was listed (the tab's list unchanged
 // since), or nullopt.
 std::optional<std::string> g_rechercheBase;
@@ -353,53 +352,69 @@ void suivreIndexBase() {
   });
 }
 
+std::string lignesBaseVenues(std::size_t debut, std::size_t fin) {
+  return lignesBaseHTML(etat(), g_trouvesBase, debut, fin);
+}
+
+// The listed rows followed by the table's view (its body just drawn).
 void suivreLignesBase() {
-  val corps = d::premier(d::el("gbOverlay"), "tbody");
+  val boite = d::premier(d::el("gbOverlay"), ".gb-liste");
   const std::size_t n = std::min(g_trouvesBase.size(), MAX_LIGNES_BASE);
-  g_morceauxBase.suivre(corps, n, std::min(n, LIGNES_BASE_PREMIERES), LIGNES_BASE_PAR_TACHE,
-                        [](std::size_t debut, std::size_t fin) { return lignesBaseHTML(etat(), g_trouvesBase, debut, fin); });
+  if (d::absent(boite) || n == 0) return;
+  g_lignesBase.suivre(boite, d::premier(boite, "tbody"), n, std::min(n, dom::LignesVisibles::PREMIER_DESSIN),
+                      &lignesBaseVenues);
 }
 
 // The whole window; the index starts over (the list may have changed in
-// any way since).
-void dessinerBase() {
-  g_morceauxBase.arreter();
+// any way since). `garderDefilement`: the table keeps its scrolling (a
+// change of the base, not another tab).
+void dessinerBase(bool garderDefilement = false) {
+  val liste = d::premier(d::el("gbOverlay"), ".gb-liste");
+  const double haut = garderDefilement && !d::absent(liste) ? liste["scrollTop"].as<double>() : 0;
+  g_lignesBase.arreter();
   g_trouvesBase = referencesListees(etat());
   g_rechercheBase = etat().fenetres.basePrixManagerSearch;
-  d::html(HOTE_BASE, gestionBaseHTML(etat(), g_trouvesBase, LIGNES_BASE_PREMIERES));
+  d::html(HOTE_BASE, gestionBaseHTML(etat(), g_trouvesBase, dom::LignesVisibles::PREMIER_DESSIN));
   suivreLignesBase();
+  liste = d::premier(d::el("gbOverlay"), ".gb-liste");
+  if (haut > 0 && !d::absent(liste)) {
+    liste.set("scrollTop", haut);
+    g_lignesBase.actualiser();
+  }
   g_indexBase.vider(etat().fenetres.basePrixManagerOnglet);
   suivreIndexBase();
 }
 
 // A search changes the table's body and the footer only: the field keeps
-// its focus and caret. The base is written when a row was typed in.
+// its focus and caret. A row typed in is written after the frame.
 void dessinerRechercheBase() {
   val overlay = d::el("gbOverlay");
   if (d::absent(overlay)) return;
-  enregistrerBasePrixSiModifiee();
-  g_morceauxBase.arreter();
+  g_lignesBase.arreter();
   g_trouvesBase = g_rechercheBase ? referencesListees(etat(), g_indexBase, &g_trouvesBase, *g_rechercheBase)
                                   : referencesListees(etat(), g_indexBase, nullptr, "");
   g_rechercheBase = etat().fenetres.basePrixManagerSearch;
   val liste = d::premier(overlay, ".gb-liste");
   if (!d::absent(liste)) liste.set("scrollTop", 0);
-  d::html(d::premier(overlay, "tbody"), corpsBaseHTML(etat(), g_trouvesBase, LIGNES_BASE_PREMIERES));
+  d::html(d::premier(overlay, "tbody"), corpsBaseHTML(etat(), g_trouvesBase, dom::LignesVisibles::PREMIER_DESSIN));
   d::texte(d::premier(overlay, ".fen-pied"), piedBase(g_trouvesBase.size()));
   suivreLignesBase();
+  enregistrerBasePrixBientot();
 }
 
-// After a change of the base: written, and the window drawn again.
+// After a change of the base: the window drawn again where it was, the
+// base written once the screen shows it.
 void baseModifiee() {
   marquerBasePrixModifiee();
-  renderBasePrixManager();
+  dessinerBase(true);
+  enregistrerBasePrixBientot();
 }
 
 }  // namespace
 
 void renderBasePrixManager() {
-  enregistrerBasePrixSiModifiee();
   dessinerBase();
+  enregistrerBasePrixBientot();
 }
 
 void ouvrirBasePrix() {
@@ -409,14 +424,14 @@ void ouvrirBasePrix() {
 }
 
 void fermerBasePrix() {
-  enregistrerBasePrixSiModifiee();
-  g_morceauxBase.arreter();
+  g_lignesBase.arreter();
   arreterIndexBase();
   g_indexBase.vider("");
   g_trouvesBase.clear();
   g_rechercheBase.reset();
   etat().fenetres.basePrixManagerOpen = false;
   d::html(HOTE_BASE, "");
+  enregistrerBasePrixBientot();
 }
 
 namespace {
@@ -552,7 +567,8 @@ void dessinerColonneCatalogue() {
 // Another article chosen: its row highlighted and the editor drawn, the
 // list left as it is (its scrolling kept).
 void choisirArticle(std::optional<std::size_t> position) {
-  enregistrerCatalogueSiModifie();
+  // Typed into the article left: written after the frame.
+  enregistrerCatalogueBientot();
   State& s = etat();
   selectionnerArticle(s, position);
   s.fenetres.catalogManagerFocusSearch = false;
@@ -576,8 +592,8 @@ void choisirArticle(std::optional<std::size_t> position) {
 }  // namespace
 
 void renderCatalogManager() {
-  enregistrerCatalogueSiModifie();
   dessinerCatalogue();
+  enregistrerCatalogueBientot();
 }
 
 void openCatalogManager() {
@@ -586,16 +602,17 @@ void openCatalogManager() {
 }
 
 void closeCatalogManager() {
-  enregistrerCatalogueSiModifie();
   g_morceauxCatalogue.arreter();
   g_entreesCatalogue.clear();
   etat().fenetres.catalogManagerOpen = false;
   d::html(HOTE_CATALOGUE, "");
+  enregistrerCatalogueBientot();
 }
 
 namespace {
 
-// After a change of the catalogue: written, and the window drawn again.
+// After a change of the catalogue: the window drawn again, the catalogue
+// written once the screen shows it.
 void catalogueModifie() {
   marquerCatalogueModifie();
   renderCatalogManager();
@@ -733,6 +750,7 @@ bool evenementCatalogue(const std::string& type, const val& ev) {
     if (auto f = exporterModele(s, dlg)) {
       // The model takes the name given.
       marquerCatalogueModifie();
+      enregistrerCatalogueBientot();
       updateCatalogBadge();
       downloadBlob(f->nom, f->texte, "application/json",
                    "Modèle « " + texteIsoleSiBesoin(f->libelle) + " » enregistré sur votre ordinateur");

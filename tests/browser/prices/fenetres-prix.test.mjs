@@ -310,7 +310,7 @@ test('base de prix : nouvelle référence, saisie, fichier, import, révision, c
   };
   await choisirFichier(page, '#gbImporter', 'base.json', JSON.stringify(base));
   await statut(page, 'Base de prix chargée');
-  const rangs = await page.$$eval('#gbOverlay tbody tr', (l) => l.map((tr) => ({
+  const rangs = await page.$$eval('#gbOverlay tbody tr[data-i]', (l) => l.map((tr) => ({
     code: tr.querySelector('.gb-code').textContent, u: tr.querySelector('[data-gb="unite"]').value,
     pu: tr.querySelector('[data-gb="pu"]').value, lien: tr.querySelector('.gb-fiche a') ? tr.querySelector('.gb-fiche a').href : '',
   })));
@@ -330,9 +330,9 @@ test('base de prix : nouvelle référence, saisie, fichier, import, révision, c
   await page.click('#sdFermer');
   await reglage(page, 'base');
   // The second of two rows with the same code is edited and deleted on its own.
-  await page.fill('#gbOverlay tbody tr:nth-child(2) [data-gb="pu"]', '8');
+  await page.fill('#gbOverlay tbody tr[data-i="1"] [data-gb="pu"]', '8');
   page.reponses = [true];
-  await page.click('#gbOverlay tbody tr:nth-child(1) [data-gb="suppr"]');
+  await page.click('#gbOverlay tbody tr[data-i="0"] [data-gb="suppr"]');
   const apres = await page.evaluate(() => window.QUILVOR_APP.etat().basePrix.fournitures);
   assert.deepEqual(apres.map((x) => [x.designation, x.pu]), [['Second', 8]]);
 

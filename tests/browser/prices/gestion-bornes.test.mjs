@@ -4,10 +4,11 @@
 // refused with the bound said; a window's first task draws a screen of its
 // list and the rest follows in later tasks; a search redraws the list under
 // a field that keeps its focus; a window drawn again writes its collection
-// only when it changed; choosing an article keeps the list's scrolling; the
-// directory draws the rows near its view and still reaches its last entry,
-// and its list of suggested names (a supplier a reference) is bounded and
-// narrowed by the search.
+// only when it changed, after the frame that shows the change, or at once
+// when the page is left; choosing an article keeps the list's scrolling;
+// the base and the directory draw the rows near their view and still reach
+// their last one, and the directory's list of suggested names (a supplier a
+// reference) is bounded and narrowed by the search.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -102,20 +103,41 @@ async function choisirFichier(page, declencheur, nom, texte) {
 const attendreBoite = (page, n) => (page.boites.length >= n ? Promise.resolve(page.boites[n - 1])
   : new Promise((fin) => page.attentes.push([n, fin])));
 
-test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le champ, fichier et ajout refusés', async () => {
+// The base's rows drawn (data-i of each), and the last of the 400 shown
+// reached by scrolling the table to its end.
+const lignesBase = (page) => page.$$eval('#gbOverlay tbody tr[data-i]', (l) => l.map((e) => Number(e.dataset.i)));
+async function finDeLaBase(page, derniere) {
+  await page.evaluate(() => { const l = document.querySelector('#gbOverlay .gb-liste'); l.scrollTop = l.scrollHeight; });
+  await page.waitForSelector(`#gbOverlay tr[data-i="${derniere}"]`);
+}
+
+test('base de prix à la borne : lignes près de la vue, recherche sous le champ, fichier et ajout refusés', async () => {
   const page = await pageAuxBornes();
   await compterEcritures(page);
   const premieres = await ouvrirEtCompter(page, 'base', '#gbOverlay [data-gb="suppr"]');
   assert.ok(premieres > 0 && premieres <= 40, `lignes du premier dessin : ${premieres}`);
-  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
   assert.match(await page.textContent('#gbOverlay .fen-pied'), /^10000 référence\(s\) \(400 premières affichées\)\./);
+  // Never the 400 rows on the page; the 400th reached by scrolling, the
+  // table as tall as the 400 rows (its rows of one height, but for the
+  // half pixel of collapsed borders).
+  await finDeLaBase(page, 399);
+  const vues = await lignesBase(page);
+  assert.ok(vues.length < 200, `lignes dessinées : ${vues.length}`);
+  assert.equal(vues.at(-1), 399);
+  assert.ok(await page.evaluate(() => {
+    const rangees = [...document.querySelectorAll('#gbOverlay tbody tr[data-i]')];
+    const h = (rangees.at(-1).getBoundingClientRect().bottom - rangees[0].getBoundingClientRect().top) / rangees.length;
+    const t = document.querySelector('#gbOverlay tbody').getBoundingClientRect().height;
+    return rangees.every((r) => Math.abs(r.getBoundingClientRect().height - h) <= 1) && Math.abs(t - 400 * h) < 4;
+  }));
   assert.match(await page.textContent('[data-gb-onglet="fournitures"]'), /Fournitures \(10000\)/);
   // Another tab and back, a search: the unchanged base is not written.
   await page.click('[data-gb-onglet="materiel"]');
   await page.click('[data-gb-onglet="fournitures"]');
   await page.fill('#gbSearch', 'sac');
   await page.fill('#gbSearch', '');
-  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
+  await page.waitForFunction(() => /^10000 référence/.test(document.querySelector('#gbOverlay .fen-pied').textContent));
+  await page.waitForSelector('#gbOverlay tr[data-i="2"]');
   assert.equal(await ecritures(page, 'quilvor_baseprix_v1'), 0);
 
   // A price typed in a row, then a search: the field is the same element,
@@ -127,6 +149,7 @@ test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le
   await page.waitForFunction(() => /^3334 référence\(s\)/.test(document.querySelector('#gbOverlay .fen-pied').textContent));
   assert.ok(await page.evaluate((c) => c === document.getElementById('gbSearch') && document.activeElement === c, champ));
   assert.equal(await page.inputValue('#gbSearch'), 'seau');
+  await page.waitForFunction(() => window.__ecritures.quilvor_baseprix_v1 === 1);
   const stockee = await page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_baseprix_v1')).fournitures[2].pu);
   assert.equal(stockee, 77.5);
   assert.equal(await ecritures(page, 'quilvor_baseprix_v1'), 1);
@@ -138,10 +161,10 @@ test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le
   assert.equal(await page.textContent('#gbOverlay .gb-code'), 'F006');
   await page.fill('#gbSearch', 'seau');
   await page.waitForFunction(() => /^3334 référence\(s\)/.test(document.querySelector('#gbOverlay .fen-pied').textContent));
-  await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 400);
   const codes = await page.$$eval('#gbOverlay .gb-code', (l) => l.map((e) => e.textContent));
   assert.deepEqual(codes.slice(0, 3), ['F001', 'F004', 'F007']);
-  assert.equal(codes[399], 'F' + (3 * 399 + 1));
+  await finDeLaBase(page, 3 * 399);
+  assert.equal(await page.textContent(`#gbOverlay tr[data-i="${3 * 399}"] .gb-code`), 'F' + (3 * 399 + 1));
   // Rows typed in while the pieces come: a search that narrows redraws.
   await page.fill('#gbSearch', 'référence 9999 ');
   await page.waitForFunction(() => document.querySelectorAll('#gbOverlay [data-gb="suppr"]').length === 1);
@@ -158,6 +181,44 @@ test('base de prix à la borne : un écran de lignes d\'abord, recherche sous le
   assert.equal(await attendreBoite(page, 2), 'Base de prix non chargée : l\'onglet « Main d\'œuvre » de ce fichier compte 10\u202F001 '
     + 'références : 10\u202F000 au plus (par onglet de la base de prix ; au-delà, la base de prix ne répondrait plus à chaque frappe).');
   assert.match(await page.textContent('[data-gb-onglet="fournitures"]'), /Fournitures \(10000\)/);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('base de prix à la borne : une suppression répond d\'abord à l\'écran, la base écrite ensuite ou en quittant la page', async () => {
+  const page = await pageAuxBornes();
+  await ouvrirEtCompter(page, 'base', '#gbOverlay [data-gb="suppr"]');
+  await compterEcritures(page);
+  const stockee = () => page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_baseprix_v1')).fournitures.map((r) => r.code));
+  // The row at position 300, far down the table.
+  await page.evaluate(() => { const l = document.querySelector('#gbOverlay .gb-liste'); l.scrollTop = l.scrollHeight * 0.75; });
+  await page.waitForSelector('#gbOverlay tr[data-i="300"]');
+  const avant = await page.evaluate(() => document.querySelector('#gbOverlay .gb-liste').scrollTop);
+  // × in one task: the table drawn again there, nothing written yet.
+  const dansLaTache = await page.evaluate(() => {
+    document.querySelector('#gbOverlay tr[data-i="300"] [data-gb="suppr"]').click();
+    return { ecritures: window.__ecritures.quilvor_baseprix_v1 || 0, code: document.querySelector('#gbOverlay tr[data-i="300"] .gb-code')?.textContent,
+      haut: document.querySelector('#gbOverlay .gb-liste').scrollTop };
+  });
+  assert.deepEqual(dansLaTache, { ecritures: 0, code: 'F302', haut: avant });
+  assert.equal(page.boites.at(-1), 'Supprimer cette référence de la base de prix ?');
+  await page.waitForFunction(() => window.__ecritures.quilvor_baseprix_v1 === 1);
+  let codes = await stockee();
+  assert.equal(codes.length, REFERENCES - 1);
+  assert.equal(codes[300], 'F302');
+  // The page left right after a deletion: the base is written as it goes.
+  for (const evenement of ['beforeunload', 'pagehide']) {
+    const ecrite = await page.evaluate((evenement) => {
+      document.querySelector('#gbOverlay tr[data-i="300"] [data-gb="suppr"]').click();
+      window.dispatchEvent(new Event(evenement));
+      return JSON.parse(window.__reglages.get('quilvor_baseprix_v1')).fournitures[300].code;
+    }, evenement);
+    assert.equal(ecrite, evenement === 'beforeunload' ? 'F303' : 'F304', evenement);
+  }
+  codes = await stockee();
+  assert.equal(codes.length, REFERENCES - 3);
+  // What was written as the page went is not written again after the frame.
+  assert.equal(await page.evaluate(() => new Promise((fin) => requestAnimationFrame(() => setTimeout(() => setTimeout(() => fin(window.__ecritures.quilvor_baseprix_v1), 0), 0)))), 3);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
@@ -193,7 +254,7 @@ test('catalogue à la borne : liste par morceaux, article choisi sans perdre le 
   assert.equal(await ecritures(page, 'quilvor_catalogue_v1'), 0);
   await page.selectOption('#cmUnite', 'ml');
   await page.waitForFunction(() => document.getElementById('cmUnite')?.value === 'ml');
-  assert.equal(await ecritures(page, 'quilvor_catalogue_v1'), 1);
+  await page.waitForFunction(() => window.__ecritures.quilvor_catalogue_v1 === 1);
   assert.equal(await page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_catalogue_v1')).catalog[3001].unite), 'ml');
 
   // Search: the lot counts and the list follow, the field keeps the focus.

@@ -13,6 +13,7 @@
 #include "model/limites.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
+#include "ui/espace_lignes.h"
 #include "model/texte.h"
 #include "prices/defauts.h"
 #include "prices/fenetre_sous_detail.h"
@@ -82,6 +83,12 @@ using Limites = EssaiPrix<Script>;
 // Joins the pieces as the page appends them: the first `premiers` rows with
 // the window, then the rest `pas` at a time at the end of the container that
 // ends with `fin` in the whole markup.
+std::size_t compter(const std::string& h, const std::string& motif) {
+  std::size_t n = 0;
+  for (auto p = h.find(motif); p != std::string::npos; p = h.find(motif, p + motif.size())) ++n;
+  return n;
+}
+
 std::string avecMorceaux(std::string fenetre, const std::string& fin, const std::vector<std::string>& morceaux) {
   std::string suite;
   for (const std::string& m : morceaux) suite += m;
@@ -189,26 +196,34 @@ TEST_F(Limites, AjoutsRefusesALaBorne) {
   EXPECT_EQ(s.catalog.size(), limites::ARTICLES_CATALOGUE.max);
 }
 
-TEST_F(Limites, BaseDessineeEnMorceauxCommeEntiere) {
+TEST_F(Limites, BaseDessineePresDeLaVueCommeEntiere) {
   s.basePrix.set("fournitures", references(450, "F"));
   s.basePrix.set("materiel", references(25, "M"));
   struct Cas {
     const char* onglet;
     const char* recherche;
   };
-  // More than 400 listed (only 400 drawn), fewer than the first piece, a
-  // few pieces, none.
+  // More than 400 listed (only 400 drawn), fewer than the first screen,
+  // a few screens, none. The rows drawn near the view go between the two
+  // spacer rows that stand for the others.
   for (const Cas& c : {Cas{"fournitures", ""}, Cas{"materiel", ""}, Cas{"fournitures", "sac"},
                        Cas{"fournitures", "liants"}, Cas{"fournitures", "introuvable"}}) {
     s.fenetres.basePrixManagerOnglet = c.onglet;
     s.fenetres.basePrixManagerSearch = c.recherche;
     const std::string entiere = qv::gestionBaseHTML(s);
     const auto trouves = qv::referencesListees(s);
+    const std::string fin = (trouves.empty() ? std::string() : qv::espaceLignesHTML(qv::colonnesBase(s))) + "</tbody>";
     for (std::size_t premiers : {0u, 1u, 40u, 400u}) {
       std::vector<std::string> morceaux;
       for (std::size_t k = premiers; k < trouves.size(); k += 60) morceaux.push_back(qv::lignesBaseHTML(s, trouves, k, k + 60));
-      EXPECT_EQ(avecMorceaux(qv::gestionBaseHTML(s, trouves, premiers), "</tbody>", morceaux), entiere)
-          << c.onglet << " « " << c.recherche << " » " << premiers;
+      const std::string fenetre = qv::gestionBaseHTML(s, trouves, premiers);
+      EXPECT_EQ(compter(fenetre, "<tr data-i="), std::min(premiers, trouves.size()));
+      EXPECT_EQ(avecMorceaux(fenetre, fin, morceaux), entiere) << c.onglet << " « " << c.recherche << " » " << premiers;
+    }
+    if (!trouves.empty()) {
+      const std::string espace = qv::espaceLignesHTML(qv::colonnesBase(s));
+      EXPECT_NE(entiere.find("<tbody>" + espace + "<tr data-i="), std::string::npos);
+      EXPECT_EQ(compter(entiere, "<col "), static_cast<std::size_t>(qv::colonnesBase(s)));
     }
     // The part a search draws again: the body and the footer of the whole.
     const std::string corps = "<tbody>" + qv::corpsBaseHTML(s, trouves, 400) + "</tbody>";

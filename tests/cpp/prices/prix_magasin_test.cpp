@@ -1,10 +1,12 @@
 // The company's price base and catalogue in the company settings: loads with
 // their shape checks, the update merges, skipped identical writes, writes of
-// changed records only, refused writes, the delayed catalogue write and the
-// reload after a conflict.
+// changed records only, refused writes, the delayed catalogue write, the
+// writes after the frame and their flush, and the reload after a conflict.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "company/pays.h"
@@ -13,6 +15,7 @@
 #include "model/sous_detail.h"
 #include "prices/defauts.h"
 #include "prices/magasin.h"
+#include "prices/texte_par_etapes.h"
 
 using qv::json::Value;
 
@@ -43,6 +46,27 @@ const Value* parCode(const Value& l, std::string_view code) {
     if (r["code"].str() == code) return &r;
   return nullptr;
 }
+
+// Timers run one task at a time, as the page's come.
+class MinuteurPasAPas : public qv::Minuteur {
+ public:
+  long demarrer(double, std::function<void()> f) override {
+    taches.emplace_back(++suivant, std::move(f));
+    return suivant;
+  }
+  void arreter(long id) override {
+    std::erase_if(taches, [&](const auto& t) { return t.first == id; });
+  }
+  bool pas() {
+    if (taches.empty()) return false;
+    auto f = std::move(taches.front().second);
+    taches.pop_front();
+    f();
+    return true;
+  }
+  std::deque<std::pair<long, std::function<void()>>> taches;
+  long suivant = 0;
+};
 
 class Magasin : public ::testing::Test {
  protected:
@@ -306,6 +330,157 @@ TEST_F(Magasin, SeulEcritCeQuiAChange) {
   qv::enregistrerBasePrixSiModifiee();
   qv::enregistrerCatalogueSiModifie();
   EXPECT_EQ(r.ecritures, n);
+}
+
+TEST_F(Magasin, EcritureApresImage) {
+  qv::State& e = qv::etat();
+  e = s;
+  qv::enregistrerPrixEnAttente();
+  qv::enregistrerBasePrix();
+  qv::enregistrerCatalogue();
+  int n = r.ecritures;
+  // Nothing marked: nothing scheduled.
+  qv::enregistrerBasePrixBientot();
+  qv::enregistrerCatalogueBientot();
+  EXPECT_EQ(minuteur.enAttente(), 0u);
+  // A deletion, then an edit before the frame: one write, in a task of its
+  // own, with both.
+  e.basePrix.find("fournitures")->items().erase(e.basePrix.find("fournitures")->items().begin());
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  e.basePrix.find("fournitures")->items()[0].set("pu", 4.5);
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  EXPECT_EQ(r.ecritures, n);
+  EXPECT_EQ(minuteur.enAttente(), 1u);
+  minuteur.avancer(0);
+  EXPECT_EQ(r.ecritures, ++n);
+  EXPECT_EQ(lire(r, "quilvor_baseprix_v1"), e.basePrix);
+  // Typing in the catalogue (written after a pause), then a change shown
+  // on screen: the pending write comes after the frame instead, once.
+  e.catalog.items()[0].set("titre", "TAPE PUIS SUPPRIME");
+  qv::planifierEnregistrementCatalogue();
+  qv::enregistrerCatalogueBientot();
+  EXPECT_EQ(minuteur.enAttente(), 1u);
+  minuteur.avancer(0);
+  EXPECT_EQ(r.ecritures, ++n);
+  minuteur.avancer(1000);
+  EXPECT_EQ(r.ecritures, n);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["catalog"][0]["titre"].str(), "TAPE PUIS SUPPRIME");
+  // Leaving the page: what is pending is written at once, and not again.
+  e.basePrix.find("materiel")->items().clear();
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  e.catalog.items()[0].set("titre", "AVANT DE PARTIR");
+  qv::planifierEnregistrementCatalogue();
+  qv::enregistrerPrixEnAttente();
+  EXPECT_EQ(r.ecritures, n += 2);
+  EXPECT_EQ(lire(r, "quilvor_baseprix_v1")["materiel"].size(), 0u);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["catalog"][0]["titre"].str(), "AVANT DE PARTIR");
+  minuteur.avancer(1000);
+  EXPECT_EQ(r.ecritures, n);
+  // A conflict on the base drops its pending write (the state holds the
+  // server's record).
+  e.basePrix.find("fournitures")->items()[0].set("pu", 9.0);
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  Value serveur = defauts.basePrix;
+  stocker("quilvor_baseprix_v1", serveur);
+  qv::surChangementReglages("conflit", "quilvor_baseprix_v1");
+  minuteur.avancer(0);
+  qv::enregistrerPrixEnAttente();
+  EXPECT_EQ(r.ecritures, n);
+  EXPECT_EQ(e.basePrix, serveur);
+}
+
+TEST(TexteParEtapes, MemeTexteQueLEcrivainEntier) {
+  const char* records[] = {
+      R"({})",
+      R"({"a":[]})",
+      R"({"a":[1,2.5,-0,1e21,null,"x"],"b":"texte","c":{"d":[1,{"e":[]}]},"f":[[1,2],[3]],"g":[{}]})",
+      R"({"clé \" \\ \u0001":["é\u2028",{"k\n":true}],"vide":"","liste":[false]})",
+      // A key that is an array index comes first in the writer's text.
+      R"({"b":[1,2],"2":[3],"a":"x"})",
+  };
+  for (const char* texte : records) {
+    const auto lu = qv::json::parse(texte);
+    ASSERT_TRUE(lu.has_value()) << texte;
+    const Value& v = *lu;
+    for (std::size_t octets : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(1) << 30}) {
+      qv::TexteParEtapes t([&] {
+        qv::TexteParEtapes::Membres m;
+        for (const Value::Member& e : v.members()) m.emplace_back(e.first.str(), &e.second);
+        return m;
+      });
+      int etapes = 0;
+      while (!t.avancer(octets)) ASSERT_LT(++etapes, 1000);
+      EXPECT_EQ(t.prendre(), qv::json::stringify(v)) << texte << " par " << octets;
+    }
+  }
+}
+
+TEST_F(Magasin, EcritureParEtapes) {
+  MinuteurPasAPas pas;
+  qv::definirMinuteur(&pas);
+  qv::State& e = qv::etat();
+  e = s;
+  qv::enregistrerPrixEnAttente();
+  // A base of about 1.5 MB: several steps of OCTETS_PAR_ETAPE_ECRITURE.
+  for (const char* onglet : {"fournitures", "materiel", "mainOeuvre"}) {
+    Value liste = Value::array();
+    for (int i = 0; i < 3000; ++i)
+      liste.push(Value(Value::Object{{"code", "R" + std::to_string(i)}, {"designation", std::string(120, 'd')},
+                                     {"unite", "U"}, {"pu", 1.25 * i}}));
+    e.basePrix.set(onglet, std::move(liste));
+  }
+  qv::enregistrerBasePrix();
+  const int n = r.ecritures;
+  auto ecrireEtCompterLesPas = [&] {
+    int pas_ = 0;
+    while (pas.pas()) ++pas_;
+    return pas_;
+  };
+  // A deletion: its text made over several tasks, written once, whole.
+  e.basePrix.find("materiel")->items().erase(e.basePrix.find("materiel")->items().begin() + 10);
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  EXPECT_GE(ecrireEtCompterLesPas(), 5);
+  EXPECT_EQ(r.ecritures, n + 1);
+  EXPECT_EQ(*r.getItem("quilvor_baseprix_v1"), qv::json::stringify(e.basePrix));
+  // A change between two steps starts the text over: the one write carries
+  // it.
+  e.basePrix.find("fournitures")->items().erase(e.basePrix.find("fournitures")->items().begin());
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  ASSERT_TRUE(pas.pas());
+  ASSERT_TRUE(pas.pas());
+  e.basePrix.find("fournitures")->items().erase(e.basePrix.find("fournitures")->items().begin());
+  e.basePrix.find("mainOeuvre")->items()[2999].set("pu", 7.0);
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  EXPECT_EQ(pas.taches.size(), 1u);
+  ecrireEtCompterLesPas();
+  EXPECT_EQ(r.ecritures, n + 2);
+  EXPECT_EQ(*r.getItem("quilvor_baseprix_v1"), qv::json::stringify(e.basePrix));
+  // The page left between two steps: written whole at once, and no more.
+  e.basePrix.find("fournitures")->items().clear();
+  qv::marquerBasePrixModifiee();
+  qv::enregistrerBasePrixBientot();
+  ASSERT_TRUE(pas.pas());
+  qv::enregistrerPrixEnAttente();
+  EXPECT_EQ(r.ecritures, n + 3);
+  EXPECT_EQ(*r.getItem("quilvor_baseprix_v1"), qv::json::stringify(e.basePrix));
+  EXPECT_EQ(ecrireEtCompterLesPas(), 0);
+  EXPECT_EQ(r.ecritures, n + 3);
+  // The catalogue the same way, as {nom, catalog}.
+  e.catalog.items()[3].set("titre", "PAR ETAPES");
+  qv::marquerCatalogueModifie();
+  qv::enregistrerCatalogueBientot();
+  ecrireEtCompterLesPas();
+  EXPECT_EQ(r.ecritures, n + 4);
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["catalog"][3]["titre"].str(), "PAR ETAPES");
+  EXPECT_EQ(lire(r, "quilvor_catalogue_v1")["nom"].str(), e.catalogName);
+  qv::definirMinuteur(&minuteur);
 }
 
 TEST_F(Magasin, ConflitRechargeLaValeurDuServeur) {
