@@ -61,6 +61,12 @@ constexpr std::size_t LIGNES_PREMIER_DESSIN = 2 * dom::LignesVisibles::MARGE;
 // on screen, so that no task (nor the frame after it) lays out them all
 // with the editor's first screen.
 constexpr std::size_t LIGNES_PAR_MORCEAU = 24;
+// The piece drawn with the head: the rows the box shows on a 900-pixel
+// screen (about 36 pixels a row), the last one cut by its edge. The frame
+// that shows the report, with the editor's first screen behind it, then
+// styles and lays out no row out of view: the rows were most of that
+// frame's style and layout.
+constexpr std::size_t LIGNES_PREMIER_MORCEAU = 18;
 
 // What the report's rows are drawn from, computed once per drawing of the
 // report rather than for every piece: the listed lines, the catalogue's
@@ -398,14 +404,15 @@ void dessinerRapport(PrepareParLaPasse* pret) {
   // measured and drawn in a task after this one.
   val corps = d::premier(h, "#pdCorps");
   const std::string contenu = remarquesImportDCEHTML(remarquesImport) +
-                              rapportDCEHTML(s, index, enCours.pos, enCours.numeros, LIGNES_PAR_MORCEAU, &enCours.candidats);
+                              rapportDCEHTML(s, index, enCours.pos, enCours.numeros, LIGNES_PREMIER_MORCEAU,
+                                             &enCours.candidats);
   if (!d::absent(corps)) {
     d::html(corps, contenu);
   } else {
     d::html(h, fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, contenu, piedRapportDCEHTML()));
     corps = d::premier(h, "#pdCorps");
   }
-  suivreLignes(corps, d::premier(h, ".rd-lignes tbody"), std::min(enCours.pos.size(), LIGNES_PAR_MORCEAU));
+  suivreLignes(corps, d::premier(h, ".rd-lignes tbody"), std::min(enCours.pos.size(), LIGNES_PREMIER_MORCEAU));
   marquerPasse(passeEnCours());
 }
 

@@ -60,6 +60,16 @@ async function importer(page, redessiner = false) {
         etat: app.etat().sections.flatMap((l) => l.lignes).length,
         lignes: lignesAffichees(),
       };
+      // In the frame that shows them, those rows and the box: how many
+      // rows begin below the box's view, and the box's height.
+      requestAnimationFrame(() => {
+        const bas = document.getElementById('pdCorps').getBoundingClientRect().bottom;
+        window.__premierEcran = {
+          rangees: document.querySelectorAll('#pdOverlay tr.rd-ligne').length,
+          horsVue: [...document.querySelectorAll('#pdOverlay tr.rd-ligne')].filter((x) => x.getBoundingClientRect().top >= bas).length,
+          boite: document.querySelector('#pdOverlay .pd-boite').getBoundingClientRect().height,
+        };
+      });
       observateur.observe(conteneur, { childList: true });
     });
     rapportVu.observe(document.body, { childList: true, subtree: true });
@@ -148,6 +158,13 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   assert.equal(rangees[0], rapport);
   const premiers = rangees.slice(0, rangees.indexOf(120) + 1);
   assert.ok(premiers.length >= 5 && premiers.every((n, i) => i === 0 || n - premiers[i - 1] <= 24), String(rangees));
+  // That first piece is what the box shows: no row laid out below its
+  // view, and the box already at the height it keeps once the next
+  // pieces are in.
+  const premierEcran = await page.evaluate(() => window.__premierEcran);
+  assert.equal(premierEcran.rangees, rapport);
+  assert.equal(premierEcran.horsVue, 0);
+  assert.equal(await page.evaluate(() => document.querySelector('#pdOverlay .pd-boite').getBoundingClientRect().height), premierEcran.boite);
   assert.ok(r.premiersLots > 0 && r.premiersLots < LOTS * LIGNES, String(r.premiersLots));
   const f = await lignesFinales(page);
   assert.equal(f.lots, LOTS);
