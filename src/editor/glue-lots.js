@@ -148,17 +148,24 @@
       // The groups last reported far.
       const loin = new Set();
       const lotsDuGroupe = (g) => Array.prototype.filter.call(g.children, (x) => x.classList.contains('section'));
-      // A group comes near: its lots are watched, and those already near
-      // wake now rather than at their first report, a frame later.
-      const approcher = (g) => {
-        proches.add(g);
-        const lots = lotsDuGroupe(g);
-        for (const lot of lots) observateur.observe(lot);
-        if (!etaitGrand) return;
-        for (const lot of lots) {
-          const b = lot.getBoundingClientRect();
-          if (b.bottom >= -MARGE_VEILLE_PX && b.top <= innerHeight + MARGE_VEILLE_PX) veilleLots.reveiller(lot);
+      // Groups come near: their lots are watched, and those already near
+      // wake now rather than at their first report, a frame later. Every
+      // place is read before any lot wakes: a lot woken between two reads
+      // would have the engine lay the page out again at the next read
+      // (hundreds of milliseconds when many lots come near at once).
+      const approcher = (groupes) => {
+        const aReveiller = [];
+        for (const g of groupes) {
+          proches.add(g);
+          const lots = lotsDuGroupe(g);
+          for (const lot of lots) observateur.observe(lot);
+          if (!etaitGrand) continue;
+          for (const lot of lots) {
+            const b = lot.getBoundingClientRect();
+            if (b.bottom >= -MARGE_VEILLE_PX && b.top <= innerHeight + MARGE_VEILLE_PX) aReveiller.push(lot);
+          }
         }
+        for (const lot of aReveiller) veilleLots.reveiller(lot);
       };
       const observateur = new IntersectionObserver((entrees) => {
         const estGrand = Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
@@ -178,18 +185,23 @@
         }
         etaitGrand = estGrand;
         recapAJour();
+        // The groups come near, approached once the reports are gone
+        // through (their lots' places then read after every change).
+        const arrives = [];
         for (const e of entrees) {
           const cible = e.target;
           if (!cible.isConnected) continue;
           if (cible.classList.contains('groupe-lots')) {
             if (e.isIntersecting) {
               loin.delete(cible);
-              if (!proches.has(cible)) approcher(cible);
+              if (!proches.has(cible) && !arrives.includes(cible)) arrives.push(cible);
             } else {
               loin.add(cible);
               // Every lot of a group gone far sleeps, as each would have
               // on leaving.
               proches.delete(cible);
+              const i = arrives.indexOf(cible);
+              if (i >= 0) arrives.splice(i, 1);
               for (const lot of lotsDuGroupe(cible)) {
                 observateur.unobserve(lot);
                 if (estGrand && !lot.contains(document.activeElement)) veilleLots.endormir(lot);
@@ -201,6 +213,7 @@
           if (e.isIntersecting || !estGrand) veilleLots.reveiller(cible);
           else if (!cible.contains(document.activeElement)) veilleLots.endormir(cible);
         }
+        approcher(arrives);
       }, { rootMargin: MARGE_VEILLE });
       // The lots that come and go: a group with its lots, a lot in its group
       // (each group's list of children watched, not every change inside
