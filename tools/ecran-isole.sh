@@ -15,6 +15,9 @@ ip link set lo up
 # online state follows the system's network monitor); it leads nowhere but
 # back to this loopback.
 ip route add default dev lo
+# On a machine where no X server ever ran, the socket folder is not there
+# yet: made as X makes it (anyone may add a socket, none remove another's).
+install -d -m 1777 /tmp/.X11-unix
 mount -t tmpfs tmpfs /tmp/.X11-unix
 chmod 1777 /tmp/.X11-unix
 # Xvfb compiles its keymap into /var/lib/xkb/server-<display>.xkm and removes
