@@ -31,7 +31,11 @@
 // glue's steps, the questions asked ("question"), the quote's windows
 // closed by the backup before the import ("sauvegarde"). QV_DCE_TRACE=prefix
 // keeps each build's raw trace in a file named after the prefix and the
-// build, with the timeline's events and the module's lazy compilation.
+// build, with the timeline's events and the module's lazy compilation
+// (then printed: the functions the engine compiled at their first run from
+// the call to the report on screen, and that compiling's thread time).
+// Before the call the page is let do what it does once at rest after its
+// start (the import's code run once), as before a user's import.
 //
 // Beside it, in each round, its peer: the same import of the same tender
 // in WebAssembly under node (benchmarks/tender/correspondance_bench.cpp
@@ -70,6 +74,9 @@ async function mesurer(moteur) {
     // before it is in waits for it (a promise), which would time the wait.
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
+    // A user opens a tender some time after the start: what the page does
+    // once at rest before (the import's code run once) is done.
+    await page.evaluate(() => window.QUILVOR_DCE_GLUE?.echauffe);
     const total = Number(process.env.QV_DCE_LIGNES || 2000);
     // QV_DCE_TRACE=prefix: the raw trace kept in a file per build, with the
     // timeline's events (layout, style, paint, scripts) and the engine's
@@ -245,6 +252,15 @@ async function mesurer(moteur) {
         m['taches100' + partie] = t.taches100;
         m['taches100Fil' + partie] = t.taches100Fil;
       }
+      if (fichierTrace) {
+        // The engine's compiling of the module's functions at their first
+        // run, on the page's thread from the call to the report on screen.
+        const a = evenements.find((e) => e.name === 'qv-dce-appel');
+        const b = evenements.find((e) => e.name === 'qv-dce-rapport');
+        const c = evenements.filter((e) => e.name === 'wasm.CompileLazy' && e.pid === a.pid && e.tid === a.tid && e.ts >= a.ts && e.ts <= b.ts);
+        m.compilationsImport = c.length;
+        m.compilationFilImport = c.reduce((t, e) => t + (e.tdur ?? e.dur) / 1000, 0);
+      }
       if (process.env.QV_DCE_TACHES) {
         const taches = tachesEntreMarques(evenements, 'qv-dce-appel', 'qv-dce-rapport');
         const appel = evenements.find((e) => e.name === 'qv-dce-appel');
@@ -258,7 +274,7 @@ async function mesurer(moteur) {
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
     if (m.erreur) throw new Error(m.erreur);
     const { appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite } = m;
-    const traces = Object.fromEntries(Object.entries(m).filter(([k, v]) => /^(tacheMaxTrace|tacheMaxFil|taches100)/.test(k) && v !== undefined));
+    const traces = Object.fromEntries(Object.entries(m).filter(([k, v]) => /^(tacheMaxTrace|tacheMaxFil|taches100|compilation)/.test(k) && v !== undefined));
     console.log(JSON.stringify({ appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite, ...traces }));
   } finally {
     await navigateur.close();
@@ -316,6 +332,8 @@ if (process.argv[2] === '--mesurer') {
     tacheMaxFilSuite: '  en temps du fil',
     taches100Suite: 'trace : tâches > 100 ms, défilement à ×',
     taches100FilSuite: '  en temps du fil',
+    compilationsImport: 'trace : fonctions compilées, import → rapport',
+    compilationFilImport: '  leur compilation, en temps du fil',
   };
   const charge = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ');
   const ligne = (libelle, v, unite = ' ms') => console.log(
@@ -327,7 +345,7 @@ if (process.argv[2] === '--mesurer') {
     dists.forEach((d, k) => {
       console.log(d);
       const figures = parCle(mesures[e][k]);
-      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, /^taches/.test(cle) ? '   ' : ' ms');
+      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, /^(taches|compilations)/.test(cle) ? '   ' : ' ms');
       if (figures.rapport) {
         console.log(`  import → rapport / pair sous node : ${(mediane(figures.rapport) / mediane(froid)).toFixed(2)} × le pair froid, `
           + `${(mediane(figures.rapport) / mediane(chaud)).toFixed(2)} × le pair chaud (médianes)`);

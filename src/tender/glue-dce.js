@@ -7,6 +7,11 @@
 // called here in a task of its own, so that the page paints and answers in
 // between, until the module says the pass ended or was dropped. The loader,
 // when a load it asked for started such a pass, awaits its outcome (issue).
+//
+// Once the module is whole, the import's code is run once, a part in each
+// idle period of the page (dceEchauffer: the engine compiles a function the
+// first time it runs, which the user's first import would otherwise wait
+// for); `echauffe` is settled once that is done.
 (function () {
   'use strict';
   let input = null;
@@ -54,7 +59,38 @@
     }
   }
 
+  // The next idle period (a task after the page's own where the page has
+  // none).
+  function auRepos(f) {
+    if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(f, { timeout: 5000 });
+    else setTimeout(f, 0);
+  }
+
+  let echauffe;
+  const echauffement = new Promise((fin) => { echauffe = fin; });
+  function echauffer(partie) {
+    auRepos(() => {
+      const M = window.QUILVOR_MODULE;
+      let suite = false;
+      try {
+        suite = !!(M && M.dceEchauffer && M.dceEchauffer(partie));
+      } catch (e) {
+        console.error('[QUILVOR] import du DCE :', e);
+      }
+      if (suite) echauffer(partie + 1);
+      else echauffe();
+    });
+  }
+  // The page's glue tells when the module is whole: looked for once every
+  // script of the page ran.
+  setTimeout(() => {
+    if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => echauffer(0));
+    else echauffe();
+  }, 0);
+
   window.QUILVOR_DCE_GLUE = {
+    // Settled once the import's code ran once (see above).
+    echauffe: echauffement,
     poursuivre: (numero) => {
       const passe = { numero, issue: null };
       passe.issue = etapes(numero).finally(() => {

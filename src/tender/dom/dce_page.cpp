@@ -707,6 +707,122 @@ std::string dcePasseSuite(double numero, bool attendu) {
   return issueJson("erreur", message);
 }
 
+// ---- The import's code run once before the first import -------------------
+// The engine compiles each of the module's functions the first time it runs:
+// on the first import, its call, its first steps and its report waited for
+// the compiling of the import's code (some 80 ms of the page's time on a
+// busy machine). Once the module is whole and the page idle, the glue runs
+// that code here, a part a task: the import's call on an empty record
+// (refused at once: it is no tender) and a step of no pass, then a tender of a few lines taken
+// from the catalogue's first articles, into a quote of its own, in steps as
+// an import runs them, and its report's markup. Nothing of the page, the
+// open quote, the settings or the dialogs is touched; with a report open
+// or a pass running (whose import already ran that code), nothing is done.
+constexpr int PARTIES_ECHAUFFEMENT = 2;
+
+// Every question answered yes, none shown.
+class SansQuestion : public Dialogues {
+ public:
+  void alerter(const std::string&) override {}
+  bool confirmer(const std::string&) override { return true; }
+  std::optional<std::string> demander(const std::string&, const std::string& p) override { return p; }
+};
+
+// A tender of the first articles of `catalogue` (each once as it is, once
+// with a word more) and one line no article matches.
+json::Value dceDEchauffement(const json::Value& catalogue) {
+  json::Value articles = json::Value::array();
+  const auto article = [&articles](const std::string& designation, const std::string& unite) {
+    json::Value a = json::Value::object();
+    a.set("ref", "1." + std::to_string(articles.size() + 1));
+    a.set("designation", designation);
+    a.set("unite", unite);
+    a.set("quantite", 2);
+    articles.push(std::move(a));
+  };
+  std::string titreLot = "Lot";
+  if (catalogue.isArray()) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, catalogue.size()); ++i) {
+      const json::Value& a = catalogue[i];
+      if (i == 0 && !champTexte(a["lot"]).empty()) titreLot = champTexte(a["lot"]);
+      article(champTexte(a["titre"]), champTexte(a["unite"]));
+      article(champTexte(a["titre"]) + " selon plans", std::string());
+    }
+  }
+  article("Ouvrage sans équivalent", "U");
+  json::Value lot = json::Value::object();
+  lot.set("numero", "1");
+  lot.set("titre", titreLot);
+  lot.set("articles", std::move(articles));
+  json::Value lots = json::Value::array();
+  lots.push(std::move(lot));
+  json::Value doc = json::Value::object();
+  doc.set("format", std::string(FORMAT_DCE));
+  json::Value operation = json::Value::object();
+  operation.set("intitule", "Essai");
+  doc.set("operation", std::move(operation));
+  doc.set("lots", std::move(lots));
+  return doc;
+}
+
+void echaufferAppel() {
+  try {
+    importerDCEPage(json::Value::object());
+  } catch (const std::exception&) {
+  }
+  // No pass runs: a step asked for answers that it was dropped.
+  dcePasseSuite(0, false);
+  montrerProgression();
+}
+
+void echaufferImport() {
+  SansQuestion oui;
+  State petit = etatInitial(paysActif());
+  petit.catalog = json::Value::array();
+  if (etat().catalog.isArray()) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, etat().catalog.size()); ++i) {
+      petit.catalog.push(etat().catalog[i]);
+    }
+  }
+  ContexteImportDCE ctx;
+  ctx.actif = paysActif();
+  ctx.dialogues = &oui;
+  ctx.aujourdhui = aujourdhuiIso();
+  ImportDCEPrepare import = questionnerImportDCE(
+      documentDCEDeFichier(petit, dceDEchauffement(petit.catalog), paysActif(), maintenantIso()), ctx);
+  if (!import.accepte) return;
+  entamerImportDCE(import, petit, ctx);
+  PasseEnCours p;
+  p.import = std::move(import);
+  p.contexte = std::move(ctx);
+  while (!avancerPasse(p, emscripten_get_now())) {
+  }
+  const std::string progression = fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE,
+                                                    progressionImportDCEHTML(p.import->source), piedRapportDCEHTML()) +
+                                  progressionRepriseTexte(1, 2) + progressionAssociationTexte(1, 2);
+  ResultatImportDCE r = remplacerParImportDCE(petit, std::move(*p.import), p.comptes, p.mesure.octets);
+  const std::vector<PositionLigne> pos = lignesRapportDCE(petit);
+  const IndexCatalogue index = indexerCatalogue(petit.catalog);
+  CandidatsRapport candidats(pos.size());
+  const std::string rapport = remarquesImportDCEHTML(r.remarques) +
+                              rapportDCEHTML(petit, index, pos, numerosLignesDevis(petit), 1, &candidats) +
+                              lignesRapportDCEHTML(petit, index, pos, {}, 1, pos.size(), false, &candidats);
+  (void)progression;
+  (void)rapport;
+}
+
+// Part `partie` of the warm-up: whether another one follows.
+bool dceEchauffer(int partie) {
+  if (rapportOuvert || passe) return false;
+  try {
+    if (partie == 0) echaufferAppel();
+    else echaufferImport();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return partie + 1 < PARTIES_ECHAUFFEMENT;
+}
+
 }  // namespace
 
 ImportDce importerDCEPage(json::Value&& donnees) {
@@ -825,4 +941,5 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
 EMSCRIPTEN_BINDINGS(qv_dce) {
   emscripten::function("dceFichierLu", &qv::dceFichierLu);
   emscripten::function("dcePasseSuite", &qv::dcePasseSuite);
+  emscripten::function("dceEchauffer", &qv::dceEchauffer);
 }
