@@ -11,7 +11,9 @@
 //   - the supplier directory with --fournisseurs N entries (default 1,000,
 //     the bound), every field filled.
 // Each collection is stored in the company settings before start-up, as a
-// colleague's would be. For each window: opening, typing in its search (a
+// colleague's would be, in the loader's own settings store and facade (a
+// write costs what it costs in the product; the service answers in the
+// page, so the network's time is left out). For each window: opening, typing in its search (a
 // word letter by letter, each keystroke in a task of its own), the search
 // emptied, editing a row, adding, deleting, closing (and for the catalogue,
 // choosing an article). Each step's longest task from a trace of the page's
@@ -217,7 +219,7 @@ async function mesurer() {
     });
     const erreurs = [];
     page.on('pageerror', (e) => erreurs.push(String(e)));
-    await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; },
+    await page.addInitScript((r) => { window.__ESSAI = { reglages: r, reglagesReels: true, recents: [], courant: null }; },
       reglages(references, articles, fournisseurs));
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: delai });

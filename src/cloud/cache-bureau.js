@@ -788,7 +788,9 @@ export function creerCacheBureau(options = {}) {
       await chargerHorsLigne();
     },
     lire: (cle) => store.lire(cle),
+    lireTexteJson: (cle) => store.lireTexteJson(cle),
     ecrire: (cle, valeur) => store.ecrire(cle, valeur),
+    ecrireTexteJson: (cle, texte) => store.ecrireTexteJson(cle, texte),
     async vider(o) {
       await store.vider(o);
       await persisterReglages();

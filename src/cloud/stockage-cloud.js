@@ -23,6 +23,36 @@ function octetsUtf8(texte) {
 
 const enc = (v) => encodeURIComponent(String(v));
 
+// A setting's value kept as the JSON text of a record or list that the
+// application's own writer made: held, sent and given back as that text,
+// parsed once, and only when someone reads it as a value. A text that
+// turns out not to be JSON reads as the text itself.
+class TexteJson {
+  constructor(texte) {
+    this.texte = texte;
+    this.lu = false;
+    this.valeurLue = undefined;
+  }
+
+  valeur() {
+    if (!this.lu) {
+      try {
+        this.valeurLue = JSON.parse(this.texte);
+      } catch {
+        this.valeurLue = this.texte;
+      }
+      this.lu = true;
+    }
+    return this.valeurLue;
+  }
+
+  toJSON() {
+    return this.valeur();
+  }
+}
+
+const valeurDe = (v) => (v instanceof TexteJson ? v.valeur() : v);
+
 function notifierParDefaut(message, type) {
   const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
   if (ui && typeof ui.notifier === 'function') return ui.notifier(message, type);
@@ -68,8 +98,9 @@ const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'Net
 // its status: the service is in reach again.
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   return async function requete(methode, chemin, options = {}) {
-    const { corps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut } = options;
-    const texte = corps === undefined ? undefined : JSON.stringify(corps);
+    const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut } = options;
+    // texteCorps: the body's JSON text, already made.
+    const texte = typeof texteCorps === 'string' ? texteCorps : corps === undefined ? undefined : JSON.stringify(corps);
     const avecKeepalive = keepalive === true && (texte === undefined || octetsUtf8(texte) < LIMITE_KEEPALIVE_OCTETS);
 
     async function envoyer(jeton) {
@@ -159,6 +190,13 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     } catch { /* a failing notification never stops a send */ }
   };
 
+  // An event that names a value: the value read only if a listener asks.
+  function evenement(type, cle, v, autres) {
+    const ev = { type, cle, ...autres };
+    Object.defineProperty(ev, 'valeur', { enumerable: true, get: () => valeurDe(v) });
+    return ev;
+  }
+
   function emettre(evt) {
     for (const cb of [...ecouteurs]) {
       try {
@@ -203,15 +241,30 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   }
 
   function lire(cle) {
-    return valeurs.get(String(cle));
+    return valeurDe(valeurs.get(String(cle)));
+  }
+
+  // The JSON text of a value written by ecrireTexteJson, as it was given;
+  // undefined for any other value.
+  function lireTexteJson(cle) {
+    const v = valeurs.get(String(cle));
+    return v instanceof TexteJson ? v.texte : undefined;
   }
 
   function ecrire(cle, valeur) {
-    const k = String(cle);
+    poser(String(cle), valeur === undefined ? null : valeur);
+  }
+
+  // texte: the JSON text of a record or list, made by the application's
+  // writer; kept and sent as it is, never parsed on the way.
+  function ecrireTexteJson(cle, texte) {
+    poser(String(cle), new TexteJson(String(texte)));
+  }
+
+  function poser(k, v) {
     // While the server's value of a key is reloaded after a conflict, a
     // write of the key can only carry the stale copy back: the server wins.
     if (enConflit.has(k)) return;
-    const v = valeur === undefined ? null : valeur;
     valeurs.set(k, v);
     attente.set(k, v);
     ecritures.set(k, (ecritures.get(k) || 0) + 1);
@@ -220,7 +273,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       minuteries.delete(k);
       envoyer(k, false);
     }, DELAI_REGLAGE_MS));
-    emettre({ type: 'ecrit', cle: k, valeur: v });
+    emettre(evenement('ecrit', k, v));
   }
 
   // One send of one key; never rejects.
@@ -233,7 +286,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     const sansReecriture = () => ecritures.get(cle) === marque;
     try {
       const r = await requete('PUT', '/reglages/' + enc(cle), {
-        corps: { valeur },
+        ...(valeur instanceof TexteJson ? { texteCorps: '{"valeur":' + valeur.texte + '}' } : { corps: { valeur } }),
         ifMatch: version,
         keepalive,
       });
@@ -243,7 +296,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       horsDePortee.delete(cle);
       acquitteeA.set(cle, ++acquittements);
       if (sansReecriture()) attente.delete(cle);
-      emettre({ type: 'envoye', cle, valeur, version: nouvelle });
+      emettre(evenement('envoye', cle, valeur, { version: nouvelle }));
     } catch (e) {
       if (!(e instanceof ErreurReseau || (e instanceof ErreurAuth && e.code === 'NetworkError'))) horsDePortee.delete(cle);
       if (e instanceof ErreurConflit) {
@@ -263,7 +316,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
         // token): the write waits until the service answers again (any
         // answer, the browser's online event), or the next flush or write.
         horsDePortee.add(cle);
-        emettre({ type: 'attente', cle, valeur: attente.has(cle) ? attente.get(cle) : valeur });
+        emettre(evenement('attente', cle, attente.has(cle) ? attente.get(cle) : valeur));
       } else {
         // A newer write of the key keeps its own chance to be sent.
         if (sansReecriture()) attente.delete(cle);
@@ -329,7 +382,9 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   return {
     charger,
     lire,
+    lireTexteJson,
     ecrire,
+    ecrireTexteJson,
     vider,
     enAttente: () => [...attente.keys()],
     surChangement(cb) {
@@ -351,22 +406,36 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
 // storage adapter, whose store it then takes).
 export function creerFacadeReglages(source) {
   const store = source && source.reglages && typeof source.reglages.lire === 'function' ? source.reglages : source;
+  function setItem(cle, valeur) {
+    const texte = String(valeur);
+    if (/^\s*[[{]/.test(texte)) {
+      try {
+        store.ecrire(cle, JSON.parse(texte));
+        return;
+      } catch { /* not JSON: kept as the text itself */ }
+    }
+    store.ecrire(cle, texte);
+  }
   return {
     getItem(cle) {
+      if (typeof store.lireTexteJson === 'function') {
+        const t = store.lireTexteJson(cle);
+        if (t !== undefined) return t;
+      }
       const v = store.lire(cle);
       if (v === undefined || v === null) return null;
       if (typeof v === 'string') return v;
       return JSON.stringify(v);
     },
-    setItem(cle, valeur) {
-      const texte = String(valeur);
-      if (/^\s*[[{]/.test(texte)) {
-        try {
-          store.ecrire(cle, JSON.parse(texte));
-          return;
-        } catch { /* not JSON: kept as the text itself */ }
-      }
-      store.ecrire(cle, texte);
+    setItem,
+    // The JSON text of a record or list made by the application's writer
+    // (a large price base): stored and sent as given, read back as given,
+    // with no parse on the way. Read as a value, it is the value setItem
+    // would have stored.
+    setItemJson(cle, texte) {
+      const t = String(texte);
+      if (typeof store.ecrireTexteJson === 'function' && /^\s*[[{]/.test(t)) store.ecrireTexteJson(cle, t);
+      else setItem(cle, t);
     },
     removeItem(cle) {
       store.ecrire(cle, null);

@@ -35,7 +35,7 @@ bool ecrire(Reglages& r, const std::string& cle, std::string texte) {
   if (auto it = derniers.find(cle); it != derniers.end() && it->second == texte) return true;
   bool ok = false;
   try {
-    ok = r.setItem(cle, texte);
+    ok = r.setItemJson(cle, texte);
   } catch (...) {
     ok = false;
   }

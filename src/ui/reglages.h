@@ -19,6 +19,10 @@ class Reglages {
   // Takes effect at once in memory; false when the store refused the write
   // (the work goes on, the caller may tell the user). Never throws.
   virtual bool setItem(std::string_view cle, std::string_view valeur) = 0;
+  // The same for the JSON text of a record or list made by json::stringify:
+  // a store may keep it as that text, unread (the page's store then neither
+  // parses a large price base nor writes it out again).
+  virtual bool setItemJson(std::string_view cle, std::string_view texte) { return setItem(cle, texte); }
   virtual void removeItem(std::string_view cle) = 0;
 };
 

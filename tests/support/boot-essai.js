@@ -4,13 +4,43 @@ const essai = window.__ESSAI || {};
 const reglages = new Map(Object.entries(essai.reglages || {}));
 const appels = [];
 window.__appels = appels;
+
+// essai.reglagesReels: the loader's own settings store and facade instead
+// of the map, seeded as the service's list would seed it (JSON texts as
+// values), over a service answered in the page that accepts every write
+// (each send's key, size and first characters in window.__envois): a
+// write then costs in the page what it costs in the product.
+async function storeReel() {
+  const { creerRequete, creerReglages, creerFacadeReglages } = await import('./stockage-cloud.js');
+  const envois = window.__envois = [];
+  const fetch = async (url, init = {}) => {
+    const corps = typeof init.body === 'string' ? init.body : '';
+    envois.push({ cle: decodeURIComponent(String(url).split('/').pop()), methode: init.method, taille: corps.length, debut: corps.slice(0, 40) });
+    const version = 'v' + envois.length;
+    return new Response(JSON.stringify({ version }), { status: 200, headers: { ETag: version, 'Content-Type': 'application/json' } });
+  };
+  const requete = creerRequete({ apiUrl: 'https://service.essai', auth: { jetonId: async () => 'jeton' }, fetch });
+  const store = creerReglages({ requete, notifier: () => {} });
+  const items = {};
+  for (const [k, v] of reglages) {
+    items[k] = v;
+    if (/^\s*[[{]/.test(v)) {
+      try { items[k] = JSON.parse(v); } catch { /* kept as the text */ }
+    }
+  }
+  store.remplir(items, {}, {});
+  return { store, facade: creerFacadeReglages(store) };
+}
+const reel = essai.reglagesReels ? await storeReel() : null;
+
 window.QUILVOR = {
   config: window.QUILVOR_CONFIG,
-  reglages: {
+  reglages: reel ? reel.facade : {
     getItem: (k) => (reglages.has(k) ? reglages.get(k) : null),
     setItem: (k, v) => { reglages.set(k, String(v)); },
     removeItem: (k) => { reglages.delete(k); },
   },
+  ...(reel ? { stockage: { reglages: reel.store } } : {}),
   session: { user: { email: 'essai@example.test' }, org: { id: 'o1', nom: 'Bâti Sud' }, droits: { admin: true } },
   courant: essai.courant || null,
   lectureSeuleRaison: null,

@@ -40,6 +40,13 @@ bool ReglagesPage::setItem(std::string_view cle, std::string_view valeur) {
   return true;
 }
 
+bool ReglagesPage::setItemJson(std::string_view cle, std::string_view texte) {
+  val r = facade("setItemJson");
+  if (r.isUndefined()) return setItem(cle, texte);
+  r.call<void>("setItemJson", std::string(cle), std::string(texte));
+  return true;
+}
+
 void ReglagesPage::removeItem(std::string_view cle) {
   val r = facade("removeItem");
   if (r.isUndefined()) return;

@@ -42,8 +42,8 @@ const repertoire = (n) => Array.from({ length: n }, (_, i) => ({
 }));
 const base = (n) => ({ fournitures: references(n, 'F'), materiel: references(30, 'M'), mainOeuvre: references(20, 'P') });
 
-async function pageAuxBornes() {
-  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: {
+async function pageAuxBornes(essai = {}) {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { ...essai, reglages: {
     quilvor_baseprix_v1: JSON.stringify(base(REFERENCES)),
     quilvor_catalogue_v1: JSON.stringify({ nom: 'Grand modèle', catalog: articles(ARTICLES) }),
     quilvor_fournisseurs_v1: JSON.stringify(repertoire(FOURNISSEURS)),
@@ -219,6 +219,48 @@ test('base de prix à la borne : une suppression répond d\'abord à l\'écran, 
   assert.equal(codes.length, REFERENCES - 3);
   // What was written as the page went is not written again after the frame.
   assert.equal(await page.evaluate(() => new Promise((fin) => requestAnimationFrame(() => setTimeout(() => setTimeout(() => fin(window.__ecritures.quilvor_baseprix_v1), 0), 0)))), 3);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('base de prix à la borne : une suppression confiée au store des réglages comme texte, ni relue ni réécrite en route', async () => {
+  const page = await pageAuxBornes({ reglagesReels: true });
+  await ouvrirEtCompter(page, 'base', '#gbOverlay [data-gb="suppr"]');
+  // What the start-up wrote has left.
+  await page.waitForFunction(() => window.QUILVOR.stockage.reglages.enAttente().length === 0);
+  const deja = await page.evaluate(() => window.__envois.length);
+  // From now on: texts of over 1 MB parsed or made by JSON, and the
+  // store's write, then send, of the base.
+  await page.evaluate(() => {
+    const { parse, stringify } = JSON;
+    const grands = window.__grands = [];
+    JSON.parse = function (t, ...r) { if (typeof t === 'string' && t.length > 1e6) grands.push('parse'); return parse.call(this, t, ...r); };
+    JSON.stringify = function (...a) { const t = stringify.apply(this, a); if (typeof t === 'string' && t.length > 1e6) grands.push('stringify'); return t; };
+    const attendre = (type) => new Promise((fin) => window.QUILVOR.stockage.reglages.surChangement((ev) => {
+      if (ev.type === type && ev.cle === 'quilvor_baseprix_v1') fin();
+    }));
+    window.__ecrite = attendre('ecrit');
+    window.__envoyee = attendre('envoye');
+  });
+  await page.click('#gbOverlay tr[data-i="3"] [data-gb="suppr"]');
+  await page.evaluate(() => window.__ecrite);
+  await page.evaluate(() => window.__envoyee);
+  assert.deepEqual(await page.evaluate(() => window.__grands), []);
+  const envois = await page.evaluate((deja) => window.__envois.slice(deja), deja);
+  assert.deepEqual(envois.map((e) => e.cle), ['quilvor_baseprix_v1']);
+  assert.equal(envois[0].methode, 'PUT');
+  assert.equal(envois[0].debut, '{"valeur":{"fournitures":[{"code":"F001"');
+  // Read back by the page as the text written; as a value, the base less
+  // the deleted row.
+  const lue = await page.evaluate(() => {
+    const t = window.QUILVOR.reglages.getItem('quilvor_baseprix_v1');
+    const v = window.QUILVOR.stockage.reglages.lire('quilvor_baseprix_v1');
+    return { longueur: t.length, codes: JSON.parse(t).fournitures.map((r) => r.code), memes: JSON.stringify(v) === t };
+  });
+  assert.equal(lue.codes.length, REFERENCES - 1);
+  assert.deepEqual(lue.codes.slice(2, 4), ['F003', 'F005']);
+  assert.ok(lue.memes);
+  assert.equal(envois[0].taille, '{"valeur":}'.length + lue.longueur);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -364,6 +364,46 @@ test('façade : textes JSON stockés lisiblement, autres textes tels quels, null
   assert.equal(creerFacadeReglages(p).getItem('quilvor_f_efface'), null);
 });
 
+test('façade : le texte JSON de l\'écrivain gardé, envoyé et relu tel quel, lu comme valeur seulement à la demande', async () => {
+  const s = autrePage({ fetch: e.fetch });
+  await s.reglages.charger();
+  const f = creerFacadeReglages(s.reglages);
+  // Integer-like keys, an escape, a number written long: a parse and a
+  // write would change each of them.
+  const texte = '{"b":[1.50,"\\u00e9"],"10":{"x":null},"2":true}';
+  const valeur = JSON.parse(texte);
+  const lus = [];
+  const parse = JSON.parse;
+  const evenements = [];
+  s.reglages.surChangement((ev) => evenements.push(ev));
+  JSON.parse = (t, ...r) => { if (t === texte) lus.push(t); return parse(t, ...r); };
+  try {
+    f.setItemJson('quilvor_j_base', texte);
+    assert.equal(f.getItem('quilvor_j_base'), texte);
+    e.vider();
+    await s.reglages.vider();
+    assert.deepEqual(lus, [], 'rien de lu jusqu\'à l\'envoi compris');
+  } finally {
+    JSON.parse = parse;
+  }
+  assert.equal(e.vers('quilvor_j_base', 'PUT')[0].corps, '{"valeur":' + texte + '}');
+  // Read as a value: the value setItem would have stored, parsed once.
+  assert.deepEqual(s.reglages.lire('quilvor_j_base'), valeur);
+  assert.equal(s.reglages.lire('quilvor_j_base'), s.reglages.lire('quilvor_j_base'));
+  assert.deepEqual(s.reglages.tout().items.quilvor_j_base, valeur);
+  assert.deepEqual(evenements.map((ev) => [ev.type, ev.valeur]), [['ecrit', valeur], ['envoye', valeur]]);
+  const p = autrePage();
+  await p.reglages.charger();
+  assert.deepEqual(p.reglages.lire('quilvor_j_base'), valeur);
+  // A text that is no record or list goes the way of setItem; a later
+  // setItem replaces the kept text.
+  f.setItemJson('quilvor_j_texte', 'BE');
+  assert.equal(s.reglages.lire('quilvor_j_texte'), 'BE');
+  f.setItem('quilvor_j_base', '{"a": 1}');
+  assert.equal(f.getItem('quilvor_j_base'), '{"a":1}');
+  await s.reglages.vider();
+});
+
 test('remplissage sans réseau (copie du bureau) : mémoire, versions et écritures en attente sans minuterie', async () => {
   const source = autrePage();
   source.reglages.ecrire('quilvor_copie_v1', { n: 1 });
