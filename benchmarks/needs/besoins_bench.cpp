@@ -1,9 +1,10 @@
 // Site needs and margin analysis of a generated quote of 5,000 lines in 200
 // lots (each line's breakdown: two supplies, one piece of equipment, one
 // labour item, drawn from 900 articles), plus the needs box's markup and the
-// printed document's request. Prints the time per operation. Built natively
-// and for WebAssembly (run under node) by
-// the build; run.sh runs both.
+// printed document's request, and a price request drawn from the needs
+// already worked out (with the fingerprint that checks them). Prints the
+// time per operation. Built natively and for WebAssembly (run under node)
+// by the build; run.sh runs both.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -95,10 +96,16 @@ int main() {
   std::size_t taille = 0;
   afficher("renderBesoinsHTML (tout l'écran)", mesurer(5, [&] { taille = renderBesoinsHTML(s).size(); }));
   afficher("creerBrouillonCommande", mesurer(10, [&] { controle += creerBrouillonCommande(s)["lignes"].size(); }));
+  // The price request drawn from the needs box's figures: their fingerprint
+  // checked against the quote, then the request made from them.
+  std::uint64_t empreinte = 0;
+  afficher("empreinteBesoins", mesurer(10, [&] { empreinte ^= empreinteBesoins(s); }));
+  afficher("creerBrouillonCommande (besoins donnés)",
+           mesurer(10, [&] { controle += creerBrouillonCommande(s, &lots)["lignes"].size(); }));
   const TotauxBesoins t = totauxBesoins(lots);
   const AnalysePrix a = analyseParArticle(s);
   std::printf("  %zu fournitures, déboursé sec %s, vente %s, marge %s %% ; écran %zu octets (contrôle %g)\n",
               t.fourniture.size(), money(t.deboursSec).c_str(), money(a.venteGlobale).c_str(), money(a.margePctGlobale).c_str(),
-              taille, controle > 0 ? 1.0 : 0.0);
+              taille, controle > 0 && empreinte != 1 ? 1.0 : 0.0);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "needs/besoins.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "model/bidi.h"
@@ -62,7 +63,83 @@ std::optional<std::string> blocIdDe(const Value& sec) {
   return std::nullopt;
 }
 
+// A word mixed into the hash.
+inline std::uint64_t melanger(std::uint64_t h, std::uint64_t x) {
+  h ^= x;
+  h *= 0x9fb21c651e98df25ULL;
+  return h ^ (h >> 29);
+}
+
+std::uint64_t hacherTexte(std::uint64_t h, std::string_view t) {
+  h = melanger(h, t.size());
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    std::uint64_t mot;
+    std::memcpy(&mot, t.data() + i, 8);
+    h = melanger(h, mot);
+  }
+  if (i < t.size()) {
+    std::uint64_t mot = 0;
+    std::memcpy(&mot, t.data() + i, t.size() - i);
+    h = melanger(h, mot);
+  }
+  return h;
+}
+
+// Every node of the value, its type and its size: two values hash alike
+// when they are the same (numbers by their bits).
+std::uint64_t hacherValeur(std::uint64_t h, const Value& v) {
+  h = melanger(h, static_cast<std::uint64_t>(v.type()));
+  switch (v.type()) {
+    case json::Type::Null: return h;
+    case json::Type::Bool: return melanger(h, v.truthy() ? 1 : 0);
+    case json::Type::Number: {
+      const double d = v.numberOr(0);
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      return melanger(h, bits);
+    }
+    case json::Type::String: return hacherTexte(h, v.str());
+    case json::Type::Array:
+      h = melanger(h, v.items().size());
+      for (const Value& e : v.items()) h = hacherValeur(h, e);
+      return h;
+    case json::Type::Object:
+      h = melanger(h, v.members().size());
+      for (const auto& [cle, e] : v.members()) h = hacherValeur(hacherTexte(h, cle.vue()), e);
+      return h;
+  }
+  return h;
+}
+
 }  // namespace
+
+void EmpreinteBesoins::ligne(const Value& l) { h_ = hacherValeur(melanger(h_, 1), l); }
+
+void EmpreinteBesoins::finLot(const State& s, const Value& sec, std::size_t lignes) {
+  h_ = melanger(melanger(h_, 2), lignes);
+  if (sec.isObject()) {
+    for (const auto& [cle, e] : sec.members()) {
+      if (cle.vue() != "lignes") h_ = hacherValeur(hacherTexte(h_, cle.vue()), e);
+    }
+  } else {
+    h_ = hacherValeur(h_, sec);
+  }
+  // The label's number and building (numeroAffiche, lotLabelAvecBloc).
+  h_ = melanger(h_, s.multiBlocs ? 1 : 0);
+  h_ = hacherTexte(h_, s.blocNumerotation);
+  h_ = hacherValeur(h_, s.blocs);
+}
+
+std::uint64_t empreinteBesoins(const State& s) {
+  EmpreinteBesoins e;
+  for (const Value& sec : s.sections.items()) {
+    const Value& ls = sec["lignes"];
+    for (const Value& l : ls.items()) e.ligne(l);
+    e.finLot(s, sec, ls.isArray() ? ls.items().size() : 0);
+  }
+  return e.valeur();
+}
 
 LigneBesoin& FusionArticles::article(const std::string& cle, bool& nouveau) {
   auto [it, ajoute] = index_.emplace(cle, lignes_.size());
@@ -104,6 +181,7 @@ double quantiteLigneBesoins(const Value& ligne) {
 LectureBesoins::LectureBesoins(bool besoins, bool analyse) : besoins_(besoins), analyse_(analyse) {}
 
 void LectureBesoins::lireLigne(const State& s, const Value& sec, const Value& l) {
+  if (besoins_) empreinte_.ligne(l);
   if (!ligneRetenue(l)) return;
   if (!aSousDetail(l)) {
     ++sansSD_;
@@ -177,6 +255,7 @@ void LectureBesoins::lireLigne(const State& s, const Value& sec, const Value& l)
 }
 
 void LectureBesoins::finirLot(const State& s, const Value& sec) {
+  if (besoins_) empreinte_.finLot(s, sec, ligne_);
   if (besoins_ && avecSD_) {
     LotBesoins lot;
     lot.titre = lotLabel(s, sec);

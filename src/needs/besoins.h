@@ -20,6 +20,7 @@
 // feeds the needs while it stays out of the totals.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,6 +112,25 @@ class FusionArticles {
   std::vector<LigneBesoin> lignes_;
 };
 
+// A fingerprint of what the needs read of the quote: each lot's lines and
+// fields as they are, and the buildings and their numbering (the lots'
+// labels). Equal fingerprints give the same needs; any change to a line or
+// a lot changes it (but for a collision of 64-bit hashes). Worked out over
+// the quote by empreinteBesoins, and by LectureBesoins over what it read,
+// each line as it read it.
+class EmpreinteBesoins {
+ public:
+  void ligne(const json::Value& ligne);
+  // A lot's end: its fields but its lines, its line count, and the
+  // quote's fields its label reads.
+  void finLot(const State& s, const json::Value& sec, std::size_t lignes);
+  std::uint64_t valeur() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0x9e3779b97f4a7c15ULL;
+};
+std::uint64_t empreinteBesoins(const State& s);
+
 // The needs (calculerBesoins) and the price analysis (analyseParArticle)
 // read a few lines at a time, so that a long quote is read over several
 // tasks. The reading keeps positions, never references into the quote:
@@ -128,6 +148,9 @@ class LectureBesoins {
   // Once read: the lots' needs, the analysis (sorted, with each line's share).
   std::vector<LotBesoins> lots() &&;
   AnalysePrix analyse() &&;
+  // The fingerprint of what the needs read (with `besoins`): equal to
+  // empreinteBesoins of a quote that holds every line as it was read.
+  std::uint64_t empreinte() const { return empreinte_.valeur(); }
 
  private:
   void lireLigne(const State& s, const json::Value& sec, const json::Value& ligne);
@@ -143,6 +166,7 @@ class LectureBesoins {
   std::string lotAnalyse_;
   std::vector<LotBesoins> lots_;
   AnalysePrix analyseEnCours_;
+  EmpreinteBesoins empreinte_;
 };
 TotauxBesoins totauxBesoins(const std::vector<LotBesoins>& lots);
 CroisementBesoins croisementBesoinsParLot(const State& s, const std::vector<LotBesoins>& lots, Categorie c);

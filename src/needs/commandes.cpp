@@ -24,7 +24,7 @@ int prochainNumeroCommande(const State& s) {
   return static_cast<int>(max) + 1;
 }
 
-Value creerBrouillonCommande(const State& s) {
+Value creerBrouillonCommande(const State& s, const std::vector<LotBesoins>* besoins) {
   Value c(Value::Object{{"id", nextId()},
                         {"numero", prochainNumeroCommande(s)},
                         {"date", aujourdhuiIso()},
@@ -34,16 +34,25 @@ Value creerBrouillonCommande(const State& s) {
                         {"blocNom", ""},
                         {"notes", NOTES_COMMANDE_DEFAUT},
                         {"lignes", Value::array()}});
-  regenererLignesCommande(s, c, "");
+  regenererLignesCommande(s, c, "", besoins);
   return c;
 }
 
-void regenererLignesCommande(const State& s, Value& commande, std::string_view blocId) {
-  std::vector<LotBesoins> lots = calculerBesoins(s);
-  if (!blocId.empty() && multiBlocsActifs(s)) {
-    std::erase_if(lots, [&](const LotBesoins& l) { return !l.blocId || *l.blocId != blocId; });
+void regenererLignesCommande(const State& s, Value& commande, std::string_view blocId,
+                             const std::vector<LotBesoins>* besoins) {
+  std::vector<LotBesoins> calcules;
+  if (!besoins) {
+    calcules = calculerBesoins(s);
+    besoins = &calcules;
   }
-  const CroisementBesoins x = croisementBesoinsParLot(s, lots, Categorie::fourniture);
+  // The lots of that building only (a copy of theirs, the others left out).
+  std::vector<LotBesoins> duBloc;
+  if (!blocId.empty() && multiBlocsActifs(s)) {
+    for (const LotBesoins& l : *besoins)
+      if (l.blocId && *l.blocId == blocId) duBloc.push_back(l);
+    besoins = &duBloc;
+  }
+  const CroisementBesoins x = croisementBesoinsParLot(s, *besoins, Categorie::fourniture);
   std::unordered_map<std::string, const Value*> actuelles;
   if (commande["lignes"].isArray()) {
     for (const Value& l : commande["lignes"].items())

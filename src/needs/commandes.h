@@ -16,6 +16,7 @@
 #include "ui/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
+#include "needs/besoins.h"
 
 namespace qv {
 
@@ -27,11 +28,15 @@ inline constexpr const char* ALERTE_SANS_MATERIAU = "Cochez au moins un matéria
 
 // The largest number of the saved requests (each read leniently) + 1.
 int prochainNumeroCommande(const State& s);
-// A new unsaved request over the whole site.
-json::Value creerBrouillonCommande(const State& s);
+// A new unsaved request over the whole site. `besoins`: the lots' needs of
+// this very quote (calculerBesoins) when they are already worked out, else
+// null (worked out here).
+json::Value creerBrouillonCommande(const State& s, const std::vector<LotBesoins>* besoins = nullptr);
 // Lines drawn again from the current supplies of that building ("" or no
 // building: the whole site); ticks and quantities kept by article key.
-void regenererLignesCommande(const State& s, json::Value& commande, std::string_view blocId);
+// `besoins` as above.
+void regenererLignesCommande(const State& s, json::Value& commande, std::string_view blocId,
+                             const std::vector<LotBesoins>* besoins = nullptr);
 
 // The addressee to print: the directory entry of the request, else the
 // snapshot saved with it; nullopt when neither.

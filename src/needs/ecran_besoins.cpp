@@ -292,16 +292,17 @@ bool BesoinsParEtapes::avancer(const State& s) {
   switch (phase_) {
     case Phase::lecture:
       if (!lecture_.lire(s, pas_.lignes)) return false;
-      lots_ = std::move(lecture_).lots();
+      empreinte_ = lecture_.empreinte();
+      lus_ = std::make_shared<const std::vector<LotBesoins>>(std::move(lecture_).lots());
       analyse_ = std::move(lecture_).analyse();
       phase_ = Phase::totaux;
       return false;
     case Phase::totaux:
-      totaux_ = totauxBesoins(lots_);
+      totaux_ = totauxBesoins(*lus_);
       phase_ = Phase::cartes;
       return false;
     case Phase::cartes: {
-      if (lots_.empty()) {
+      if (lus_->empty()) {
         ecrire(PlaceMorceau::remplacer, videHTML());
         phase_ = Phase::finie;
         return true;
@@ -314,7 +315,7 @@ bool BesoinsParEtapes::avancer(const State& s) {
     }
     case Phase::lots:
       ecrireLots(s);
-      if (lot_ < lots_.size()) return false;
+      if (lot_ < lus_->size()) return false;
       if (analyse_.lignes.empty()) {
         phase_ = Phase::finie;
         return true;
@@ -356,7 +357,7 @@ void BesoinsParEtapes::ecrireLots(const State& s) {
   const bool blocs = multiBlocsActifs(s);
   const Categorie categories[] = {Categorie::fourniture, Categorie::materiel, Categorie::mainOeuvre};
   if (categorie_ < 3) {
-    const LotBesoins& lot = lots_[lot_];
+    const LotBesoins& lot = (*lus_)[lot_];
     // Its tables' total rows counted from the block's end: one for each
     // table that follows.
     std::size_t apres = 0;
@@ -377,9 +378,10 @@ void BesoinsParEtapes::ecrireLots(const State& s) {
   }
   std::string h;
   std::size_t rangs = 0;
-  while (lot_ < lots_.size()) {
-    const LotBesoins& lot = lots_[lot_];
-    const LotBesoins* precedent = lot_ ? &lots_[lot_ - 1] : nullptr;
+  const std::vector<LotBesoins>& lots = *lus_;
+  while (lot_ < lots.size()) {
+    const LotBesoins& lot = lots[lot_];
+    const LotBesoins* precedent = lot_ ? &lots[lot_ - 1] : nullptr;
     const std::size_t n = rangsDuLot(lot);
     if (n > pas_.rangs) {
       if (rangs > 0) break;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,11 @@ class BesoinsParEtapes {
   // the same place joined), and their size.
   std::vector<MorceauBesoins> prendre();
   std::size_t octetsEnAttente() const { return octets_; }
+  // Once the quote is read: the lots' needs (shared, unchanged while the box
+  // is written) and the fingerprint of what was read (empreinteBesoins);
+  // null before.
+  std::shared_ptr<const std::vector<LotBesoins>> besoinsLus() const { return lus_; }
+  std::uint64_t empreinte() const { return empreinte_; }
 
  private:
   enum class Phase { lecture, totaux, cartes, lots, analyse, rangsAnalyse, finie };
@@ -74,7 +81,8 @@ class BesoinsParEtapes {
   PasBesoins pas_;
   Phase phase_ = Phase::lecture;
   LectureBesoins lecture_;
-  std::vector<LotBesoins> lots_;
+  std::shared_ptr<const std::vector<LotBesoins>> lus_;
+  std::uint64_t empreinte_ = 0;
   TotauxBesoins totaux_;
   AnalysePrix analyse_;
   std::size_t lot_ = 0;

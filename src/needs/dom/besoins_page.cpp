@@ -57,6 +57,9 @@ Cadence cadence;
 void noter(double& estimation, double mesure) { estimation = std::max(mesure, estimation * 0.8); }
 long tacheDessin = 0;
 bool hauteurTenue = false;
+// The needs of the box's last reading and the fingerprint of what it read.
+std::shared_ptr<const std::vector<LotBesoins>> besoinsLus;
+std::uint64_t empreinteLue = 0;
 
 // The box's old content while it is drawn again: it stays after the new
 // content and goes a part at a time, from its front, at most about
@@ -173,6 +176,10 @@ void etapes() {
     fini = dessin->avancer(etat());
     if (dessin->octetsEnAttente() >= octetsMax || emscripten_get_now() >= limite) break;
   }
+  if (auto lus = dessin->besoinsLus(); lus && lus != besoinsLus) {
+    besoinsLus = std::move(lus);
+    empreinteLue = dessin->empreinte();
+  }
   const std::size_t octets = dessin->octetsEnAttente();
   std::vector<MorceauBesoins> morceaux = dessin->prendre();
   // The box keeps its height from the start of a drawing that takes more
@@ -212,6 +219,11 @@ void renderBesoins() {
   if (!d::existe(BOITE)) return;
   dessin.emplace(kPas);
   etapes();
+}
+
+std::shared_ptr<const std::vector<LotBesoins>> besoinsAJour() {
+  if (!besoinsLus || empreinteBesoins(etat()) != empreinteLue) return nullptr;
+  return besoinsLus;
 }
 
 void planifierRenderBesoins() {

@@ -8,6 +8,7 @@
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "needs/commandes.h"
+#include "needs/dom/besoins_page.h"
 #include "needs/dom/fournisseurs_page.h"
 #include "needs/dom/onglets_commandes_page.h"
 #include "needs/ecran_commandes.h"
@@ -74,7 +75,9 @@ void montrerOnglet(val onglets) {
 }
 
 void nouvelle() {
-  courante = creerBrouillonCommande(etat());
+  // From the needs box's figures when they are those of the quote as it is.
+  const auto besoins = besoinsAJour();
+  courante = creerBrouillonCommande(etat(), besoins.get());
 }
 
 void enregistrer() {
@@ -229,7 +232,8 @@ bool evenementCommandes(const std::string& type, const val& ev) {
     return true;
   }
   if (id == "cmdBloc") {
-    regenererLignesCommande(etat(), *courante, d::valeur(cible));
+    const auto besoins = besoinsAJour();
+    regenererLignesCommande(etat(), *courante, d::valeur(cible), besoins.get());
     renderCommandes();
     return true;
   }

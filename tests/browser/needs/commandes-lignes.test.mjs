@@ -1,13 +1,14 @@
 // The price-request window on a site of 105 supplies: its materials table
 // draws the lines near its view only, reaches the last one by scrolling,
 // and a tick says the new count without drawing the table again (the rows
-// keep their fields, what is typed in them and the focus).
+// keep their fields, what is typed in them and the focus). A new request
+// takes the site's figures as they are when the needs box shows older ones.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
-import { devis200 } from './devis-besoins.mjs';
+import { devis200, devisChantier } from './devis-besoins.mjs';
 
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
@@ -50,6 +51,24 @@ test('demande de prix de 105 fournitures : lignes près de la vue, coche sans re
   await page.waitForSelector('[data-cmd-ligne="0"]');
   assert.equal(await page.isChecked('[data-cmd-inclus="0"]'), true);
   assert.equal(await page.inputValue('[data-cmd-qte="1"]'), '12,5');
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('nouvelle demande : les quantités du devis tel qu\'il est, quand la boîte des besoins en montre d\'anciennes', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
+  await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devisChantier());
+  const boite = page.locator('#besoinsContainer');
+  await boite.locator('.bs-cartes').waitFor();
+  // The slab from 25 to 35 m²: typing leaves the box as it was.
+  await page.fill('[data-role="ligne"][data-line="l2"][data-field="quantite"]', '35');
+  assert.match((await boite.textContent()).replace(/\u202f/g, ' '), /Mortier bâtard\s*25,00 sac/);
+  await page.click('#btnCommandes');
+  await page.waitForSelector('#cmdOverlay');
+  const qte = (designation) => page.locator('#cmdTableWrap tbody tr[data-cmd-ligne]', { hasText: designation })
+    .locator('[data-cmd-qte]').inputValue();
+  assert.equal(await qte('Mortier bâtard'), '56');  // 21 + 35
+  assert.equal(await qte('Treillis soudé'), '38.5');  // 35 x 1.1
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

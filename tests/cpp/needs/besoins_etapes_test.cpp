@@ -1,12 +1,16 @@
 // The needs box drawn in steps: whatever the size of the steps, its pieces
 // placed as the page places them make exactly the markup drawn in one go,
 // no step writes more rows than asked, and a quote changed between two
-// steps ends the drawing without fault.
+// steps ends the drawing without fault. The needs' fingerprint: changed by
+// whatever the needs read, and worked out by a reading in steps over what
+// it read.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "needs/besoins.h"
 #include "needs/ecran_besoins.h"
 #include "support.h"
 
@@ -218,4 +222,106 @@ TEST(BesoinsParEtapes, AnalyseEnGroupesDeRangs) {
     EXPECT_GT(total, h.rfind(groupe));
     EXPECT_NE(h.find("TOTAL CHANTIER", total), std::string::npos);
   }
+}
+
+namespace {
+
+void attendreMemesBesoins(const std::vector<LotBesoins>& a, const std::vector<LotBesoins>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].titre, b[i].titre);
+    EXPECT_EQ(a[i].blocId, b[i].blocId);
+    EXPECT_EQ(a[i].lignesSansSD, b[i].lignesSansSD);
+    for (Categorie c : {Categorie::fourniture, Categorie::materiel, Categorie::mainOeuvre}) {
+      const auto& x = liste(a[i], c);
+      const auto& y = liste(b[i], c);
+      ASSERT_EQ(x.size(), y.size());
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        EXPECT_EQ(cleArticle(x[k]), cleArticle(y[k]));
+        EXPECT_EQ(x[k].quantite, y[k].quantite);
+        EXPECT_EQ(x[k].montant, y[k].montant);
+      }
+    }
+  }
+}
+
+json::Value& ligneDuLot(State& s, std::size_t lot, std::size_t ligne) { return s.sections.items()[lot].find("lignes")->items()[ligne]; }
+
+}  // namespace
+
+TEST(EmpreinteBesoins, ChaqueChangementDeCeQueLesBesoinsLisent) {
+  const State base = devisVarie();
+  const std::uint64_t avant = empreinteBesoins(base);
+  EXPECT_EQ(empreinteBesoins(State(base)), avant);
+  struct Cas {
+    const char* quoi;
+    std::function<void(State&)> changer;
+    bool change;
+  };
+  const Cas cas[] = {
+      {"quantité d'une ligne", [](State& s) { ligneDuLot(s, 0, 0).set("quantite", "3,6"); }, true},
+      {"prix d'une fourniture",
+       [](State& s) { ligneDuLot(s, 0, 0).find("sousDetail")->find("fourniture")->items()[0].set("pu", "4"); }, true},
+      {"code d'une fourniture",
+       [](State& s) { ligneDuLot(s, 0, 0).find("sousDetail")->find("fourniture")->items()[0].set("code", "G1"); }, true},
+      {"quantité en nombre", [](State& s) { ligneDuLot(s, 1, 0).set("quantite", 3.5); }, true},
+      {"désignation vidée", [](State& s) { ligneDuLot(s, 1, 0).set("designation", " "); }, true},
+      {"titre d'un lot", [](State& s) { s.sections.items()[1].set("titre", "Lot 2 bis"); }, true},
+      {"bâtiment d'un lot", [](State& s) { s.sections.items()[1].set("blocId", "bB"); }, true},
+      {"ligne ajoutée", [](State& s) { s.sections.items()[2].find("lignes")->push(qvtest::J(ligne(900, 5, 1, true))); }, true},
+      {"ligne retirée", [](State& s) { s.sections.items()[0].find("lignes")->items().pop_back(); }, true},
+      {"ligne passée au lot suivant",
+       [](State& s) {
+         json::Value l = ligneDuLot(s, 0, 2);
+         s.sections.items()[0].find("lignes")->items().pop_back();
+         auto& suivant = s.sections.items()[1].find("lignes")->items();
+         suivant.insert(suivant.begin(), l);
+       },
+       true},
+      {"lignes permutées", [](State& s) { std::swap(ligneDuLot(s, 0, 0), ligneDuLot(s, 0, 1)); }, true},
+      {"lot vide ajouté", [](State& s) { s.sections.push(qvtest::J(R"({"id":"s9","numero":9,"titre":"","lignes":[]})")); }, true},
+      {"bâtiment renommé", [](State& s) { s.blocs.items()[0].set("nom", "Bâtiment C"); }, true},
+      {"numérotation par bâtiment", [](State& s) { s.blocNumerotation = "parBloc"; }, true},
+      {"bâtiments éteints", [](State& s) { s.multiBlocs = false; }, true},
+      {"client", [](State& s) { s.clientNom = "Autre client"; }, false},
+      {"consultations", [](State& s) { s.commandes.push(qvtest::J(R"({"id":"c1","numero":1})")); }, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    State s = base;
+    c.changer(s);
+    EXPECT_EQ(empreinteBesoins(s) != avant, c.change);
+  }
+}
+
+TEST(EmpreinteBesoins, LectureEnEtapesEmpreinteDeCeQuElleALu) {
+  const State base = devisVarie();
+  const std::vector<LotBesoins> attendus = calculerBesoins(base);
+  for (std::size_t pas : {1u, 3u, 1000u}) {
+    SCOPED_TRACE("pas de " + std::to_string(pas));
+    LectureBesoins l(true, true);
+    while (!l.lire(base, pas)) {
+    }
+    EXPECT_EQ(l.empreinte(), empreinteBesoins(base));
+    attendreMemesBesoins(std::move(l).lots(), attendus);
+  }
+  // A line changed once read: what was read is no longer the quote. A line
+  // changed before it is read: what was read is the quote as it is.
+  for (bool dejaLue : {true, false}) {
+    SCOPED_TRACE(dejaLue ? "ligne déjà lue" : "ligne pas encore lue");
+    State s = base;
+    LectureBesoins l(true, false);
+    EXPECT_FALSE(l.lire(s, 2));
+    ligneDuLot(s, dejaLue ? 0 : 4, 0).set("quantite", "7");
+    while (!l.lire(s, 2)) {
+    }
+    EXPECT_EQ(l.empreinte() == empreinteBesoins(s), !dejaLue);
+    if (!dejaLue) attendreMemesBesoins(std::move(l).lots(), calculerBesoins(s));
+  }
+  // The box drawn in steps gives the lots it read once the quote is read.
+  BesoinsParEtapes e({2, 2});
+  EXPECT_EQ(e.besoinsLus(), nullptr);
+  while (!e.besoinsLus()) ASSERT_FALSE(e.avancer(base));
+  EXPECT_EQ(e.empreinte(), empreinteBesoins(base));
+  attendreMemesBesoins(*e.besoinsLus(), attendus);
 }

@@ -89,6 +89,29 @@ TEST(Commandes, BrouillonEtChangementDeBatiment) {
   EXPECT_EQ(lignesCocheesCommande(c), 1);
 }
 
+TEST(Commandes, LignesDesBesoinsDejaCalcules) {
+  // The lots' needs given (the needs box's) make the lines they would make
+  // if worked out here, for the whole site or a building.
+  State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
+  const std::vector<LotBesoins> besoins = calculerBesoins(s);
+  Value seul = creerBrouillonCommande(s);
+  Value donne = creerBrouillonCommande(s, &besoins);
+  EXPECT_EQ(donne["lignes"], seul["lignes"]);
+  ligneMod(seul, "Ciment", "F1")->set("inclus", true);
+  ligneMod(donne, "Ciment", "F1")->set("inclus", true);
+  regenererLignesCommande(s, seul, "bB");
+  regenererLignesCommande(s, donne, "bB", &besoins);
+  EXPECT_EQ(donne["lignes"], seul["lignes"]);
+  EXPECT_EQ(donne["blocNom"], Value("Bâtiment B"));
+  EXPECT_EQ(besoins.size(), calculerBesoins(s).size()) << "the given needs are left whole";
+  // They are taken as given: the quote is not read for them again.
+  State autre = s;
+  autre.sections.items()[0].find("lignes")->items()[0].set("quantite", "20");
+  const std::vector<LotBesoins> besoinsAutre = calculerBesoins(autre);
+  Value c = creerBrouillonCommande(s, &besoinsAutre);
+  EXPECT_EQ(ligneDe(c, "Sable")->operator[]("quantite"), Value("10.5"));
+}
+
 TEST(Commandes, EnregistrementVerifieEtGardeLeFournisseur) {
   ReglagesMemoire r;
   State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
