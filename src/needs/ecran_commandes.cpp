@@ -163,7 +163,9 @@ std::string panneauCommandeHTML(const State& s, const json::Value& c, std::size_
         b::texte("textarea", {{"id", "cmdNotes"}, {"style", "height:50px;resize:vertical"}}, texte(c["notes"])));
 
   // Materials.
-  b::ouvrir(h, "div", {{"id", "cmdTableWrap"}, {"style", "max-height:340px;overflow:auto;border:1px solid #e3e7ef;margin-top:8px"}});
+  b::ouvrir(h, "div", {{"id", "cmdTableWrap"},
+                       {"style", "max-height:" + std::to_string(kHauteurTableCommande) +
+                                     "px;overflow:auto;border:1px solid #e3e7ef;margin-top:8px"}});
   const auto& lignes = c["lignes"].items();
   b::ouvrir(h, "table", {{"class", "cmd-table"}});
   b::ouvrir(h, "thead", {{"style", "position:sticky;top:0"}});

@@ -37,6 +37,14 @@ std::string lignesCommandeHTML(const json::Value& courante, std::size_t debut, s
 // The count of ticked lines under the table (box cmdCompte, whole).
 std::string compteCommandeHTML(const json::Value& courante);
 inline constexpr int COLONNES_COMMANDE = 4;
+// The materials table's box (cmdTableWrap) is at most this high, and each
+// of its rows this high (the style sheet's .cmd-table cells): the rows it
+// shows at most, drawn with the window (the others come after, near the
+// view).
+inline constexpr int kHauteurTableCommande = 340;
+inline constexpr int kHauteurLigneCommande = 26;
+inline constexpr std::size_t kLignesVuesCommande =
+    (kHauteurTableCommande + kHauteurLigneCommande - 1) / kHauteurLigneCommande;
 // Tabs of saved requests laid out together (a group is laid out only near
 // the view of the tabs' box).
 inline constexpr std::size_t kOngletsParGroupe = 50;

@@ -154,8 +154,7 @@ void suivreTable(double haut) {
   if (d::absent(wrap)) return;
   const std::size_t n = (*courante)["lignes"].items().size();
   if (n == 0) return;
-  lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), n, std::min(n, dom::LignesVisibles::PREMIER_DESSIN),
-                        &lignesVenues);
+  lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), n, std::min(n, kLignesVuesCommande), &lignesVenues);
   if (haut > 0) {
     wrap.set("scrollTop", haut);
     lignesVisibles.actualiser();
@@ -167,7 +166,9 @@ void suivreTable(double haut) {
 void renderCommandes() {
   if (!etat().fenetres.commandesOuvert) return;
   if (!courante) nouvelle();
-  constexpr std::size_t premier = dom::LignesVisibles::PREMIER_DESSIN;
+  // The rows the table's box shows, with the window; the rest of its margin
+  // in the tasks after (LignesVisibles).
+  constexpr std::size_t premier = kLignesVuesCommande;
   val wrap = d::el("cmdTableWrap");
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
   lignesVisibles.arreter();

@@ -14,23 +14,32 @@ let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
 after(async () => { await navigateur?.close(); await serveur?.fermer(); });
 
-// Lines drawn with the window at most (ui/dom/lignes_visibles_page.h).
-const PREMIER_DESSIN = 40;
+// Lines the table's box shows at most (340 px of rows of 26 px,
+// needs/ecran_commandes.h): drawn with the window, the rest after.
+const LIGNES_VUES = 14;
 
 test('demande de prix de 105 fournitures : lignes près de la vue, coche sans redessin du tableau', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE } });
   await page.setViewportSize({ width: 1400, height: 900 });
   await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis200());
-  const dessinees = await page.evaluate(() => new Promise((fin) => {
+  // What the opening's task leaves (a mutation observer runs at its end):
+  // the rows that fill the box's view, no more.
+  const ouverture = await page.evaluate(() => new Promise((fin) => {
     const o = new MutationObserver(() => {
-      if (!document.getElementById('cmdTableWrap')) return;
+      const wrap = document.getElementById('cmdTableWrap');
+      if (!wrap) return;
       o.disconnect();
-      fin(document.querySelectorAll('#cmdTableWrap tr[data-cmd-ligne]').length);
+      const rangs = wrap.querySelectorAll('tr[data-cmd-ligne]');
+      const bas = rangs.length ? rangs[rangs.length - 1].getBoundingClientRect().bottom : 0;
+      fin({ dessinees: rangs.length, vueRemplie: bas >= wrap.getBoundingClientRect().bottom - 1 });
     });
     o.observe(document.getElementById('commandesContainer'), { childList: true, subtree: true });
     document.getElementById('btnCommandes').click();
   }));
-  assert.ok(dessinees > 0 && dessinees <= PREMIER_DESSIN, `${dessinees} lignes`);
+  assert.ok(ouverture.dessinees > 0 && ouverture.dessinees <= LIGNES_VUES, `${ouverture.dessinees} lignes à l'ouverture`);
+  assert.ok(ouverture.vueRemplie, 'la vue du tableau remplie');
+  // The rows below the view follow without a scroll.
+  await page.waitForSelector('[data-cmd-ligne="40"]', { state: 'attached' });
   assert.equal(await page.textContent('#cmdCompte'), '0 matériau(x) sélectionné(s) sur 105.');
 
   // A tick and a quantity typed in the next line: the count follows, the
