@@ -46,10 +46,12 @@ function sectionDonnees(o) {
 
 // The texts of a data section: runs between NUL bytes that are whole valid
 // UTF-8 without control characters and hold at least one letter. Two bytes
-// alone between a NUL and two more are a little-endian 32-bit number below
-// 65,536 (an address in a table of texts), not a text; so are up to four
-// bytes between four NULs and two (the top of a double such as 42.0, then
-// such an address: "E@" and two more bytes).
+// alone between NULs are part of a number, not a one-letter text: a
+// little-endian 32-bit number below 65,536 (an address in a table of
+// texts, a NUL and two more after it), or the middle of a wider one
+// ("de 81" between "96 aa 00 00" and "00 41 …"); so are up to four bytes
+// between four NULs and two (the top of a double such as 42.0, then such an
+// address: "E@" and two more bytes).
 function textesDe(octets) {
   const dec = new TextDecoder('utf-8', { fatal: true });
   const textes = [];
@@ -58,7 +60,7 @@ function textesDe(octets) {
     if (i < octets.length && octets[i] !== 0) continue;
     const suiviDeDeux = i + 1 < octets.length && octets[i + 1] === 0;
     const precedeDeQuatre = debut >= 4 && octets.subarray(debut - 4, debut).every((x) => x === 0);
-    const nombre = (i - debut === 2 && suiviDeDeux) || (i - debut <= 4 && suiviDeDeux && precedeDeQuatre);
+    const nombre = i - debut === 2 || (i - debut <= 4 && suiviDeDeux && precedeDeQuatre);
     if (i - debut >= 2 && !nombre) {
       try {
         const t = dec.decode(octets.subarray(debut, i));
