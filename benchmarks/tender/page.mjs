@@ -75,8 +75,19 @@ async function mesurer(moteur) {
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     // A user opens a tender some time after the start: what the page does
-    // once at rest before (the import's code run once) is done.
+    // once at rest before (the import's code run once) is done, and the
+    // page at rest (three idle periods in a row with the most time an idle
+    // period may have), every build alike.
     await page.evaluate(() => window.QUILVOR_DCE_GLUE?.echauffe);
+    await page.evaluate(() => new Promise((fin) => {
+      let calmes = 0;
+      const voir = (d) => {
+        calmes = d.timeRemaining() >= 45 ? calmes + 1 : 0;
+        if (calmes >= 3) fin();
+        else requestIdleCallback(voir);
+      };
+      requestIdleCallback(voir);
+    }));
     const total = Number(process.env.QV_DCE_LIGNES || 2000);
     // QV_DCE_TRACE=prefix: the raw trace kept in a file per build, with the
     // timeline's events (layout, style, paint, scripts) and the engine's
