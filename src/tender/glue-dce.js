@@ -8,10 +8,11 @@
 // between, until the module says the pass ended or was dropped. The loader,
 // when a load it asked for started such a pass, awaits its outcome (issue).
 //
-// Once the module is whole, the import's code is run once, a part in each
-// idle period of the page (dceEchauffer: the engine compiles a function the
-// first time it runs, which the user's first import would otherwise wait
-// for); `echauffe` is settled once that is done.
+// Once the module is whole, the import's code is run on a small tender, a
+// slice in each idle period of the page (dceEchauffer: the engine compiles
+// a function the first time it runs, and optimizes those that ran long,
+// which the user's first import would otherwise wait for); `echauffe` is
+// settled once that is done.
 (function () {
   'use strict';
   let input = null;
@@ -59,32 +60,32 @@
     }
   }
 
-  // The next idle period (a task after the page's own where the page has
-  // none).
-  function auRepos(f) {
-    if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(f, { timeout: 5000 });
-    else setTimeout(f, 0);
-  }
-
+  // The warm-up's slices: what is left of an idle period, at most this.
+  const TRANCHE_MS = 25;
   let echauffe;
   const echauffement = new Promise((fin) => { echauffe = fin; });
-  function echauffer(partie) {
-    auRepos(() => {
+  function echauffer() {
+    const tranche = (ms) => {
       const M = window.QUILVOR_MODULE;
       let suite = false;
       try {
-        suite = !!(M && M.dceEchauffer && M.dceEchauffer(partie));
+        suite = !!(M && M.dceEchauffer && M.dceEchauffer(ms));
       } catch (e) {
         console.error('[QUILVOR] import du DCE :', e);
       }
-      if (suite) echauffer(partie + 1);
+      if (suite) echauffer();
       else echauffe();
-    });
+    };
+    if (typeof window.requestIdleCallback === 'function') {
+      window.requestIdleCallback((d) => tranche(Math.max(5, Math.min(TRANCHE_MS, d.timeRemaining()))));
+    } else {
+      setTimeout(() => tranche(TRANCHE_MS), 0);
+    }
   }
   // The page's glue tells when the module is whole: looked for once every
   // script of the page ran.
   setTimeout(() => {
-    if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => echauffer(0));
+    if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(echauffer);
     else echauffe();
   }, 0);
 

@@ -225,8 +225,8 @@ const State& quoteDeLaPasse(const PasseEnCours& p) { return p.import ? *p.import
 // Does the pass's work until the step's time is spent (from `debut`): true
 // once only its end is left (the replacement of the open quote by the
 // import's, or the writing of "↻ Relancer"'s results).
-bool avancerPasse(PasseEnCours& p, double debut) {
-  const auto resteDuTemps = [debut] { return emscripten_get_now() - debut < DUREE_ETAPE_MS; };
+bool avancerPasse(PasseEnCours& p, double debut, double duree = DUREE_ETAPE_MS) {
+  const auto resteDuTemps = [debut, duree] { return emscripten_get_now() - debut < duree; };
   if (p.lecture) {
     while (!p.lecture->avancer(OCTETS_LUS_ENTRE_MESURES)) {
       if (!resteDuTemps()) return false;
@@ -707,18 +707,21 @@ std::string dcePasseSuite(double numero, bool attendu) {
   return issueJson("erreur", message);
 }
 
-// ---- The import's code run once before the first import -------------------
-// The engine compiles each of the module's functions the first time it runs:
-// on the first import, its call, its first steps and its report waited for
-// the compiling of the import's code (some 80 ms of the page's time on a
-// busy machine). Once the module is whole and the page idle, the glue runs
-// that code here, a part a task: the import's call on an empty record
-// (refused at once: it is no tender) and a step of no pass, then a tender of a few lines taken
-// from the catalogue's first articles, into a quote of its own, in steps as
-// an import runs them, and its report's markup. Nothing of the page, the
-// open quote, the settings or the dialogs is touched; with a report open
-// or a pass running (whose import already ran that code), nothing is done.
-constexpr int PARTIES_ECHAUFFEMENT = 2;
+// ---- The import's code run before the first import ------------------------
+// The engine compiles each of the module's functions the first time it
+// runs, quickly and plain, and again, optimized, those that ran long
+// enough. The user's first import waited for the compiling of the import's
+// code (some 60 ms of the page's time on a busy machine, in its call and
+// first steps), and its matching ran mostly plain (about twice the time).
+// Once the module is whole, the glue runs that code here in the page's idle
+// periods, a slice of each: the import's call on an empty record (refused
+// at once: it is no tender) and a step of no pass; then a tender of some
+// hundred lines spread over the catalogue, into a quote of its own, taken
+// and matched in steps as an import is, and its report's markup. Nothing of
+// the page, the open quote, the settings or the dialogs is touched; once a
+// report is open or a pass runs (whose import runs that code anyway), the
+// rest is dropped.
+constexpr std::size_t ARTICLES_ECHAUFFEMENT = 150;
 
 // Every question answered yes, none shown.
 class SansQuestion : public Dialogues {
@@ -728,8 +731,8 @@ class SansQuestion : public Dialogues {
   std::optional<std::string> demander(const std::string&, const std::string& p) override { return p; }
 };
 
-// A tender of the first articles of `catalogue` (each once as it is, once
-// with a word more) and one line no article matches.
+// A tender of ARTICLES_ECHAUFFEMENT articles spread over `catalogue` (each
+// as it is, and with a word more) and one line no article matches.
 json::Value dceDEchauffement(const json::Value& catalogue) {
   json::Value articles = json::Value::array();
   const auto article = [&articles](const std::string& designation, const std::string& unite) {
@@ -742,9 +745,10 @@ json::Value dceDEchauffement(const json::Value& catalogue) {
   };
   std::string titreLot = "Lot";
   if (catalogue.isArray()) {
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, catalogue.size()); ++i) {
-      const json::Value& a = catalogue[i];
-      if (i == 0 && !champTexte(a["lot"]).empty()) titreLot = champTexte(a["lot"]);
+    const std::size_t n = std::min(ARTICLES_ECHAUFFEMENT, catalogue.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      const json::Value& a = catalogue[k * catalogue.size() / n];
+      if (k == 0 && !champTexte(a["lot"]).empty()) titreLot = champTexte(a["lot"]);
       article(champTexte(a["titre"]), champTexte(a["unite"]));
       article(champTexte(a["titre"]) + " selon plans", std::string());
     }
@@ -765,6 +769,15 @@ json::Value dceDEchauffement(const json::Value& catalogue) {
   return doc;
 }
 
+// The warm-up under way: its quote, and the pass over its tender.
+struct Echauffement {
+  SansQuestion oui;
+  State devis;
+  PasseEnCours passe;
+};
+std::unique_ptr<Echauffement> echauffement;
+bool appelEchauffe = false;
+
 void echaufferAppel() {
   try {
     importerDCEPage(json::Value::object());
@@ -775,52 +788,64 @@ void echaufferAppel() {
   montrerProgression();
 }
 
-void echaufferImport() {
-  SansQuestion oui;
-  State petit = etatInitial(paysActif());
-  petit.catalog = json::Value::array();
-  if (etat().catalog.isArray()) {
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, etat().catalog.size()); ++i) {
-      petit.catalog.push(etat().catalog[i]);
-    }
-  }
+// The tender's questions, answered, and the head of its quote.
+std::unique_ptr<Echauffement> commencerEchauffement() {
+  auto e = std::make_unique<Echauffement>();
+  e->devis = etatInitial(paysActif());
+  e->devis.catalog = etat().catalog.isArray() ? etat().catalog : json::Value::array();
   ContexteImportDCE ctx;
   ctx.actif = paysActif();
-  ctx.dialogues = &oui;
+  ctx.dialogues = &e->oui;
   ctx.aujourdhui = aujourdhuiIso();
   ImportDCEPrepare import = questionnerImportDCE(
-      documentDCEDeFichier(petit, dceDEchauffement(petit.catalog), paysActif(), maintenantIso()), ctx);
-  if (!import.accepte) return;
-  entamerImportDCE(import, petit, ctx);
-  PasseEnCours p;
-  p.import = std::move(import);
-  p.contexte = std::move(ctx);
-  while (!avancerPasse(p, emscripten_get_now())) {
-  }
-  const std::string progression = fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE,
-                                                    progressionImportDCEHTML(p.import->source), piedRapportDCEHTML()) +
-                                  progressionRepriseTexte(1, 2) + progressionAssociationTexte(1, 2);
-  ResultatImportDCE r = remplacerParImportDCE(petit, std::move(*p.import), p.comptes, p.mesure.octets);
-  const std::vector<PositionLigne> pos = lignesRapportDCE(petit);
-  const IndexCatalogue index = indexerCatalogue(petit.catalog);
-  CandidatsRapport candidats(pos.size());
-  const std::string rapport = remarquesImportDCEHTML(r.remarques) +
-                              rapportDCEHTML(petit, index, pos, numerosLignesDevis(petit), 1, &candidats) +
-                              lignesRapportDCEHTML(petit, index, pos, {}, 1, pos.size(), false, &candidats);
-  (void)progression;
-  (void)rapport;
+      documentDCEDeFichier(e->devis, dceDEchauffement(e->devis.catalog), paysActif(), maintenantIso()), ctx);
+  if (!import.accepte) return nullptr;
+  entamerImportDCE(import, e->devis, ctx);
+  e->passe.import = std::move(import);
+  e->passe.contexte = std::move(ctx);
+  return e;
 }
 
-// Part `partie` of the warm-up: whether another one follows.
-bool dceEchauffer(int partie) {
-  if (rapportOuvert || passe) return false;
-  try {
-    if (partie == 0) echaufferAppel();
-    else echaufferImport();
-  } catch (const std::exception&) {
+// Its end: the quote replaced, the report's markup (thrown away).
+void finirEchauffement(Echauffement& e) {
+  PasseEnCours& p = e.passe;
+  std::string h = fenetreModuleHTML(TITRE_RAPPORT_DCE, LARGEUR_RAPPORT_DCE, progressionImportDCEHTML(p.import->source),
+                                    piedRapportDCEHTML()) +
+                  progressionRepriseTexte(1, 2) + progressionAssociationTexte(1, 2);
+  ResultatImportDCE r = remplacerParImportDCE(e.devis, std::move(*p.import), p.comptes, p.mesure.octets);
+  const std::vector<PositionLigne> pos = lignesRapportDCE(e.devis);
+  const IndexCatalogue index = indexerCatalogue(e.devis.catalog);
+  CandidatsRapport candidats(pos.size());
+  h += remarquesImportDCEHTML(r.remarques) +
+       rapportDCEHTML(e.devis, index, pos, numerosLignesDevis(e.devis), 1, &candidats) +
+       lignesRapportDCEHTML(e.devis, index, pos, {}, 1, std::min(pos.size(), LIGNES_PAR_MORCEAU), false, &candidats);
+}
+
+// A slice of the warm-up of about `ms` milliseconds (the first: the call
+// alone; the second: the tender's questions and its quote's head): whether
+// some is left.
+bool dceEchauffer(double ms) {
+  if (rapportOuvert || passe) {
+    echauffement.reset();
     return false;
   }
-  return partie + 1 < PARTIES_ECHAUFFEMENT;
+  const double debut = emscripten_get_now();
+  try {
+    if (!appelEchauffe) {
+      echaufferAppel();
+      appelEchauffe = true;
+      return true;
+    }
+    if (!echauffement) {
+      echauffement = commencerEchauffement();
+      return echauffement != nullptr;
+    }
+    if (!avancerPasse(echauffement->passe, debut, ms)) return true;
+    finirEchauffement(*echauffement);
+  } catch (const std::exception&) {
+  }
+  echauffement.reset();
+  return false;
 }
 
 }  // namespace
