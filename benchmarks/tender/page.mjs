@@ -77,9 +77,10 @@ async function mesurer(moteur) {
     // A user opens a tender some time after the start: what the page does
     // once at rest before (the import's code run once) is done, and the
     // page at rest (three idle periods in a row with the most time an idle
-    // period may have), every build alike.
+    // period may have, where the engine tells them), every build alike.
     await page.evaluate(() => window.QUILVOR_DCE_GLUE?.echauffe);
     await page.evaluate(() => new Promise((fin) => {
+      if (typeof requestIdleCallback !== 'function') { fin(); return; }
       let calmes = 0;
       const voir = (d) => {
         calmes = d.timeRemaining() >= 45 ? calmes + 1 : 0;
