@@ -1,0 +1,151 @@
+#!/usr/bin/env node
+// Opening and closing the editor's windows over a large quote, in headless
+// Chromium: a quote of --lignes N lines (lots of 25; default 5,000), every
+// tenth line with a small breakdown, and each window of --fenetres (default
+// all of FENETRES below) opened as a user opens it (its button, or its menu
+// and entry, focused then clicked) and closed with its × button. Several
+// builds alternating in one run. Each step:
+//   - opening: the click → the window on screen with the focus inside it;
+//   - closing: the × → the window gone with the focus back on what opened it;
+//   - with its longest task by Long Tasks, and from a trace of the page's
+//     main thread by the clock and by the thread's own time (what a loaded
+//     machine does not stretch), with how many took over 100 ms of it.
+// What the figures hold besides the shared window code (the page behind
+// made inert, the first focus, the focus given back): each window's own
+// markup, drawing and first layout, and its menu's for a menu entry (the
+// same on both sides).
+// Prints min and median of the rounds with the machine's load average.
+// QV_FEN_TRACE=FICHIER keeps the last round's trace, with the timeline's
+// events (what a long task did), in that file.
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm] [DIST_A DIST_B ...]
+import fs from 'node:fs';
+import os from 'node:os';
+import { fileURLToPath } from 'node:url';
+import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre, prendreOption } from '../support/alternance.mjs';
+import { figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
+import { CATEGORIES_TRACE } from '../support/trace.mjs';
+
+const ici = fileURLToPath(import.meta.url);
+const LIGNES = 25;
+
+// Each window: its short name, its label, what opens it (a button, or a
+// menu's button and its entry), its host and its × button.
+const FENETRES = [
+  { cle: 'or', nom: 'orientation', bouton: 'btnReglages', entree: '[data-rg="orientation"]', hote: 'orientationContainer', croix: 'orCloseX' },
+  { cle: 'di', nom: 'documents internes', bouton: 'btnSorties', entree: '[data-ms="interne"]', hote: 'docInterneChoixContainer', croix: 'diCloseX' },
+  { cle: 'soc', nom: 'entreprise', bouton: 'btnReglages', entree: '[data-rg="societe"]', hote: 'societeContainer', croix: 'socCloseX' },
+  { cle: 'sd', nom: 'sous-détail', bouton: null, entree: '[data-action="openSousDetail"][data-line="id1001"]', hote: 'modalContainer', croix: 'sdCloseX' },
+  { cle: 'me', nom: 'métré', bouton: 'btnMetre', entree: null, hote: 'metreContainer', croix: 'meCloseX' },
+  { cle: 'cm', nom: 'catalogue', bouton: 'btnReglages', entree: '[data-rg="catalogue"]', hote: 'catalogManagerContainer', croix: 'cmCloseX' },
+];
+
+function devis(lots) {
+  let id = 1000;
+  const comp = (n, pu) => ({ id: 'id' + (id + 1e6 + n), code: 'F' + (100 + (n % 900)), designation: 'Fourniture ' + (n % 900),
+    unite: 'u', quantite: String(1 + (n % 7)) + ',25', pu, lien: '' });
+  const sections = [];
+  for (let s = 0; s < lots; s++) {
+    const lignes = [];
+    for (let l = 0; l < LIGNES; l++) {
+      const n = s * LIGNES + l;
+      lignes.push({ id: 'id' + (++id), designation: `Ouvrage ${s + 1}.${l + 1} — maçonnerie`, unite: 'm²', quantite: String(3 + l), pu: '123.45',
+        sousDetail: n % 10 ? null : { fourniture: [comp(n, '12,34')], materiel: [], mainOeuvre: [{ ...comp(n + 1, '38,50'), code: '', designation: 'Compagnon' }],
+          perte: '0,05', rendementMateriel: '1', rendementMo: '2,5', coef: '1.35' } });
+    }
+    sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: '', tvaMotif: '', blocId: null, lignes });
+  }
+  return {
+    schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: '12/2026', dateDevis: '2026-01-05',
+    statut: 'brouillon', clientNom: 'Client', clientAdresse: '', objet: 'Chantier', adresseChantier: '', remise: '0',
+    tvaRate: '20', tvaMotif: '', rgBase: 'TTC', sections, echeances: [], multiBlocs: false, blocs: [], blocNumerotation: 'continue',
+    situations: [], commandes: [], produit: 'ENTREPRISE', planning: {}, planningActualise: null, metre: { postes: [] }, cctp: {},
+    ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
+  };
+}
+
+const choisies = (liste) => FENETRES.filter((f) => liste.split(',').includes(f.cle));
+
+async function mesurer(moteur) {
+  const lots = Math.ceil(Number(process.env.QV_FEN_LIGNES || 5000) / LIGNES);
+  const fenetres = choisies(process.env.QV_FEN_FENETRES);
+  const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
+  const { SOCIETE } = await import('../../tests/support/devis-imprime.mjs');
+  const serveur = await demarrerPageEditeur();
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = await navigateur.newPage({ viewport: { width: 1440, height: 900 } });
+    page.on('dialog', (d) => d.accept());
+    await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; }, { quilvor_societe_v1: SOCIETE });
+    await page.goto(serveur.url);
+    await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
+    await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
+    await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
+    await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots));
+    // Every lot drawn and the needs box too, then a few idle frames.
+    await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
+    const dernier = 'id' + (1000 + lots * (LIGNES + 1));
+    await page.waitForFunction((id) => !!document.querySelector(`[data-sec="${id}"]`), dernier, { timeout: 120000 });
+    await page.evaluate(() => new Promise((ok) => { let n = 10; const f = () => (--n ? requestAnimationFrame(f) : setTimeout(ok, 200)); requestAnimationFrame(f); }));
+    const m = { elements: await page.evaluate(() => document.getElementsByTagName('*').length) };
+    const fichierTrace = process.env.QV_FEN_TRACE;
+    await navigateur.startTracing(page, { categories: fichierTrace
+      ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline'] : CATEGORIES_TRACE });
+    await installerEtapes(page);
+    await page.evaluate(() => {
+      window.__ouvrir = (f) => {
+        const b = document.getElementById(f.bouton) ?? document.querySelector(f.entree);
+        b.focus({ preventScroll: true });
+        b.click();
+        if (f.bouton && f.entree) document.querySelector(f.entree).click();
+        window.__retour = b;
+      };
+      window.__ouverte = (f) => {
+        const h = document.getElementById(f.hote);
+        return !!h.firstElementChild && h.contains(document.activeElement);
+      };
+      window.__fermer = (f) => document.getElementById(f.croix).click();
+      window.__fermee = (f) => !document.getElementById(f.hote).firstElementChild && document.activeElement === window.__retour;
+    });
+    const etapes = [];
+    for (const f of fenetres) {
+      for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {
+        const nom = `${sens}-${f.cle}`;
+        const r = await page.evaluate(([nom, a, fait, f]) => window.__etape(nom, () => window[a](f), () => window[fait](f)), [nom, agir, fait, f]);
+        m[nom] = r.duree;
+        m[`${nom}Tache`] = r.tacheMax;
+        etapes.push(nom);
+      }
+    }
+    const texteTrace = String(await navigateur.stopTracing());
+    if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
+    Object.assign(m, figuresDesEtapes(JSON.parse(texteTrace).traceEvents, etapes));
+    m.charge = os.loadavg()[0];
+    console.log(JSON.stringify(m));
+  } finally {
+    await navigateur.close();
+    await serveur.fermer();
+  }
+}
+
+if (process.argv[2] === '--mesurer') {
+  await mesurer(process.argv[3]);
+} else {
+  const args = process.argv.slice(2);
+  const lignes = prendreNombre(args, '--lignes', 5000);
+  const liste = prendreOption(args, '--fenetres', FENETRES.map((f) => f.cle).join(','));
+  const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
+  const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
+  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste } });
+  const libelles = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
+    [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]));
+  libelles.elements = ['éléments de la page, devis dessiné', ''];
+  moteurs.forEach((moteur, e) => {
+    console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
+      `(charge ${chargeAvant} avant, ${os.loadavg().map((x) => x.toFixed(1)).join(' ')} après)`);
+    dists.forEach((d, k) => {
+      console.log(d);
+      imprimerFigures(parCle(mesures[e][k]), libelles);
+    });
+  });
+}
