@@ -19,6 +19,9 @@
   const DERRIERE = ['editeur', 'quilvor-barre', 'quilvor-bandeau'];
   // The loader's dialogs, above every window.
   const DIALOGUES_CHARGEUR = ['quilvor-dialogue'];
+  // The longest wait for a frame before the editor's step is taken anyway
+  // (a page not shown draws no frame).
+  const DELAI_IMAGE_MS = 200;
 
   function focusable(el) {
     if (el.disabled || el.closest('[inert]')) return false;
@@ -77,11 +80,51 @@
       return h.querySelector('[id$="CloseX"]');
     }
 
+    // The editor behind the windows is made inert when the first window
+    // opens over it, and given back when the last one closes, in a task of
+    // its own after the frame that shows the window open or closed: marking
+    // the editor has the engine style and lay out its every drawn element
+    // and lot again (tens of milliseconds on a large quote), which would
+    // otherwise lengthen the click's task, already holding the window's
+    // drawing or closing. The focus moves in that step too, once the
+    // editor is marked (a focus given before would have the engine style
+    // the page in the click's task). Until then the editor is out of reach
+    // all the same: the window's veil takes the pointer, its box is
+    // aria-modal, and a key or a focus given to the editor takes the step
+    // first (keydown and focusin below).
+    let etapeEditeur = false;
+    // The closed window whose focus goes back in that step.
+    let aRendre = null;
+
+    function planifierEtapeEditeur() {
+      if (etapeEditeur) return;
+      etapeEditeur = true;
+      requestAnimationFrame(() => setTimeout(etapeDeLEditeur, 0));
+      setTimeout(etapeDeLEditeur, DELAI_IMAGE_MS);
+    }
+
+    function etapeDeLEditeur() {
+      if (!etapeEditeur) return;
+      etapeEditeur = false;
+      const s = sommet();
+      const e = document.getElementById('editeur');
+      if (e) e.inert = !!s;
+      const rendue = aRendre;
+      aRendre = null;
+      if (s) focusDans(s);
+      else if (rendue && !actifReel()) rendreFocus(rendue);
+    }
+
+    // The loader's bar and banner (few elements) and the windows under the
+    // topmost are marked at once: the bar goes under the veil with the
+    // window's first frame.
     function appliquerInerte() {
       const s = sommet();
       for (const id of DERRIERE) {
         const e = document.getElementById(id);
-        if (e) e.inert = !!s;
+        if (!e) continue;
+        if (id !== 'editeur') e.inert = !!s;
+        else if (e.inert !== !!s) planifierEtapeEditeur();
       }
       for (const id of ids) {
         const h = document.getElementById(id);
@@ -167,6 +210,11 @@
       }
       appliquerInerte();
       const s = sommet();
+      if (etapeEditeur) {
+        // The editor's step gives the focus.
+        if (!s && fermees.length) aRendre = fermees[fermees.length - 1];
+        return;
+      }
       if (ouvertes.length) {
         focusDans(s);
         return;
@@ -208,12 +256,21 @@
         s.dedans = signature(t);
         return;
       }
+      // The editor, a window open over it and not yet marked: the step is
+      // taken, which gives the focus to the window.
+      if (s && etapeEditeur && document.getElementById('editeur')?.contains(t)) {
+        etapeDeLEditeur();
+        return;
+      }
       historique.push(t);
       if (historique.length > HISTORIQUE_MAX) historique.shift();
     }, true);
 
     document.addEventListener('keydown', (e) => {
       if (e.defaultPrevented || e.isComposing) return;
+      // A key before the editor's step: the step first, so that the key
+      // finds the focus where the window puts it.
+      if (etapeEditeur) etapeDeLEditeur();
       const s = sommet();
       const actif = actifReel();
       // Focus in a layer of the loader that stays live above the windows
@@ -242,6 +299,14 @@
         e.preventDefault();
         e.stopPropagation();
         b.click();
+        return;
+      }
+      // A key that went to the editor just before it was marked (pressed
+      // before the window's first frame): it goes nowhere.
+      const cible = e.target;
+      if (s && cible && cible.closest && cible.closest('[inert]')) {
+        e.preventDefault();
+        e.stopPropagation();
         return;
       }
       if ((e.key === 'Enter' || e.key === ' ') && !e.ctrlKey && !e.altKey && !e.metaKey) {

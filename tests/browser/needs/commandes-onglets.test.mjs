@@ -41,7 +41,6 @@ test('1 000 demandes : l\'ouverture dessine les onglets proches de la vue, les a
       const boite = document.getElementById('cmdOnglets');
       r.onglets = boite.querySelectorAll('[data-cmd-onglet]').length;
       r.groupes = boite.children.length;
-      r.focus = hote.contains(document.activeElement);
       const dernier = document.querySelector('[data-cmd-onglet="cmd1000"]');
       r.dernierEnVue = !!dernier && dernier.getBoundingClientRect().bottom <= boite.getBoundingClientRect().bottom + 1 &&
         dernier.getBoundingClientRect().top >= boite.getBoundingClientRect().top - 1;
@@ -57,7 +56,8 @@ test('1 000 demandes : l\'ouverture dessine les onglets proches de la vue, les a
   assert.ok(ouverture.onglets > 0 && ouverture.onglets <= 150, `${ouverture.onglets} onglets dans la tâche de l'ouverture`);
   assert.ok(ouverture.avantChoix < DEMANDES, `${ouverture.avantChoix} onglets avant le choix`);
   assert.equal(ouverture.groupes, DEMANDES / 50);
-  assert.ok(ouverture.focus, 'le focus dans la fenêtre');
+  // The focus goes into the window after the frame that shows it.
+  await page.waitForFunction(() => document.getElementById('commandesContainer').contains(document.activeElement));
   assert.ok(ouverture.dernierEnVue, 'le dernier onglet en vue');
   await page.waitForFunction((n) => document.querySelectorAll('[data-cmd-onglet]').length === n, DEMANDES);
   assert.match(await page.textContent('#cmdEnregistrer'), /^Mettre à jour la consultation n°990$/);

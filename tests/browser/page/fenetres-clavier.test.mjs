@@ -57,6 +57,14 @@ const FENETRES = [
   { nom: 'documents internes', ouvrir: menu('btnSorties', '[data-ms="interne"]'), voile: '#diOverlay', hote: 'docInterneChoixContainer', retour: '#btnSorties' },
 ];
 
+// Focus back on `sel` once the last window closed (it goes back in the task
+// after the frame that shows the editor again); where it went otherwise.
+async function retour(page, sel, message) {
+  const ok = await page.waitForFunction((s) => document.activeElement === document.querySelector(s), sel, { timeout: 5000 })
+    .then(() => true, () => false);
+  if (!ok) assert.fail(`${message} : focus sur ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 120))}`);
+}
+
 // Where the focus is: inside the host, on the element `sel`, or elsewhere.
 const focusDans = (page, hote) => page.evaluate((h) => {
   const a = document.activeElement;
@@ -95,9 +103,9 @@ test('chaque fenêtre garde le clavier, Échap la ferme et le focus revient', as
       assert.equal(await page.evaluate((s) => document.activeElement === document.querySelector(s), f.retour), true, f.nom + ' : retour');
       await page.keyboard.press('Escape');
       await page.waitForSelector('#sdOverlay', { state: 'detached' });
-      assert.equal(await page.evaluate((s) => document.activeElement === document.querySelector(s), SD), true, f.nom + ' : retour au devis');
+      await retour(page, SD, f.nom + ' : retour au devis');
     } else {
-      assert.equal(await page.evaluate((s) => document.activeElement === document.querySelector(s), f.retour), true, f.nom + ' : retour');
+      await retour(page, f.retour, f.nom + ' : retour');
     }
     assert.equal(await page.evaluate(() => document.getElementById('editeur').inert), false, f.nom + ' : page restée inerte');
   }
@@ -150,6 +158,64 @@ test('les lignes choisies à la souris se choisissent au clavier', async () => {
   await article.focus();
   await page.keyboard.press('Enter');
   await page.waitForFunction((t) => window.QUILVOR_APP.etat().sections[0].lignes.some((l) => l.designation === t), aInserer);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// The editor is made inert, and given back, in a task after the frame that
+// shows the window open or closed: what comes before that frame finds the
+// page as the window leaves it. Each case acts in the task that opened the
+// take-off window, once the window is drawn; where the focus is at once
+// (when the case says) and after the frame.
+const AVANT_IMAGE = [
+  // A key at once goes round the window.
+  { cas: 'Tab', aussitot: 'fenêtre', ouverte: true },
+  // A script's focus given to the quote behind comes back to the window.
+  { cas: 'focus derrière', aussitot: 'fenêtre', ouverte: true },
+  // Closed at once: nothing left inert, the focus back on its button.
+  { cas: 'fermée', aussitot: null, ouverte: false },
+  // Closed at once, then a key: the focus back before the key.
+  { cas: 'fermée puis Tab', aussitot: 'btnMetre', ouverte: false },
+];
+
+test('avant l\'image qui montre la fenêtre, la page derrière reste hors d\'atteinte', async () => {
+  const page = await editeur();
+  await page.click('#btnMetre');
+  await page.waitForSelector('#meOverlay');
+  await page.keyboard.press('Escape');
+  await retour(page, '#btnMetre', 'premier passage');
+  const etat = () => ({
+    ouverte: !!document.getElementById('meOverlay'),
+    inerte: document.getElementById('editeur').inert,
+    focus: document.getElementById('metreContainer').contains(document.activeElement) ? 'fenêtre'
+      : document.activeElement?.id || document.activeElement?.tagName,
+  });
+  await page.evaluate(`window.__etat = ${etat}`);
+  for (const { cas, aussitot, ouverte } of AVANT_IMAGE) {
+    const vuAussitot = await page.evaluate(async (cas) => {
+      const tab = () => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', code: 'Tab', bubbles: true, cancelable: true }));
+      const b = document.getElementById('btnMetre');
+      b.focus();
+      b.click();
+      // The window's observer has run, no frame yet.
+      await Promise.resolve();
+      if (cas === 'Tab') tab();
+      if (cas === 'focus derrière') document.getElementById('clientNom').focus();
+      if (cas.startsWith('fermée')) document.getElementById('meCloseX').click();
+      await Promise.resolve();
+      if (cas === 'fermée puis Tab') tab();
+      return window.__etat().focus;
+    }, cas);
+    if (aussitot) assert.equal(vuAussitot, aussitot, cas + ' : aussitôt');
+    // After the frame, and the task that follows it.
+    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(ok, 0)))));
+    assert.deepEqual(await page.evaluate(() => window.__etat()),
+      ouverte ? { ouverte, inerte: true, focus: 'fenêtre' } : { ouverte, inerte: false, focus: 'btnMetre' }, cas);
+    if (ouverte) {
+      await page.keyboard.press('Escape');
+      await retour(page, '#btnMetre', cas);
+    }
+  }
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
