@@ -1048,9 +1048,20 @@ async function rafraichirProjets() {
     notifier('Liste des devis indisponible : ' + messageErreur(e), 'erreur');
     if (liste === null) liste = [];
   }
+  prechargerEditeur();
   redessinerListeSiVisible();
   completerResumes();
   return lue;
+}
+
+// The editor's code (the module's second part) asked for once the list's
+// answer is in: fetched and compiled away from the page's thread while the
+// list is drawn, installed when a quote opens or after the list's first
+// frame (an older module without it fetches it then).
+function prechargerEditeur() {
+  try {
+    if (listeA('prechargerEditeur')) outilsListe().prechargerEditeur();
+  } catch { /* asked again when the editor is needed */ }
 }
 
 function rafraichirSilencieux() {

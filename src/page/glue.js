@@ -9,6 +9,13 @@
 /* global QuilvorModule */
 (function () {
   'use strict';
+  // This script run as a worker fetches and compiles the module's second
+  // part (below), then stops: the rest of it is the page's.
+  const FIN_DU_SCRIPT_EN_TACHE = new Error('script de la page arrêté dans la tâche de la seconde partie');
+  if (typeof window === 'undefined' && typeof WorkerGlobalScope === 'function' && self instanceof WorkerGlobalScope) {
+    servirSecondePartie();
+    throw FIN_DU_SCRIPT_EN_TACHE;
+  }
   let pret;
   let echec;
   window.QUILVOR_APP_PRET = new Promise((resolve, reject) => { pret = resolve; echec = reject; });
@@ -409,11 +416,14 @@
   // the bridge's members that need it run, only once the part is in (a
   // window or command that the start-up asks meanwhile waits, in C++).
   // Never a synchronous request: the page is never held.
-  const ADRESSE_SUITE = new URL('app.deferred.wasm', (document.currentScript && document.currentScript.src) || location.href).href;
+  const ADRESSE_SCRIPT = (document.currentScript && document.currentScript.src) || new URL('app.js', location.href).href;
+  const ADRESSE_SUITE = new URL('app.deferred.wasm', ADRESSE_SCRIPT).href;
   // After a failed fetch (a network gone, a service restarting), the part is
   // asked again at growing intervals up to this one, until it comes.
   const PAUSE_MAX_SUITE_MS = 10000;
-  let octetsSuite = null;
+  let moduleSuite = null; // compiled
+  let octetsSuite = null; // fetched here, not compiled yet
+  let demandeSuite = null;
   let suiteInstallee = false;
   // Settled once the second part is in and the openings kept meanwhile ran.
   let suiteComplete;
@@ -430,7 +440,32 @@
     }, 0);
   }
 
-  async function chargerSuite(M) {
+  // The part fetched and compiled by a worker running this script: none of
+  // its bytes cross the page's thread (their reception and compilation held
+  // it for a hundred milliseconds and more, right after the list was drawn,
+  // when the user clicks or the page is reloaded). Rejected when the engine
+  // cannot (a worker refused, or a compiled module it cannot hand over).
+  function compilerEnTache() {
+    return new Promise((resolve, reject) => {
+      let tache;
+      try { tache = new Worker(ADRESSE_SCRIPT); } catch (e) { reject(e); return; }
+      const finir = (suite, valeur) => { tache.terminate(); suite(valeur); };
+      tache.onmessage = (e) => {
+        const module = e.data && e.data.module;
+        if (module instanceof WebAssembly.Module) finir(resolve, module);
+        else finir(reject, new Error((e.data && e.data.erreur) || 'tâche sans module'));
+      };
+      tache.onmessageerror = () => finir(reject, new Error('module compilé non transmis par la tâche'));
+      tache.onerror = (e) => {
+        e.preventDefault();
+        finir(reject, new Error('tâche : ' + (e.message || 'échec')));
+      };
+      tache.postMessage({ adresse: ADRESSE_SUITE });
+    });
+  }
+
+  // The part fetched and compiled on the page's thread, until it comes.
+  async function compilerIci() {
     for (let essai = 1; !octetsSuite; essai++) {
       try {
         const r = await fetch(ADRESSE_SUITE);
@@ -441,8 +476,26 @@
         await new Promise((r) => setTimeout(r, Math.min(500 * essai, PAUSE_MAX_SUITE_MS)));
       }
     }
-    const module = await WebAssembly.compile(octetsSuite);
-    installerSuite(M, module);
+    return WebAssembly.compile(octetsSuite);
+  }
+
+  // The part asked for once (fetched and compiled, not installed): settled
+  // with the compiled module.
+  function demanderSuite() {
+    if (!demandeSuite) {
+      const compile = typeof Worker === 'function'
+        ? compilerEnTache().catch((e) => {
+          console.warn('[QUILVOR] seconde partie du module, compilée sur la page :', e && e.message);
+          return compilerIci();
+        })
+        : compilerIci();
+      demandeSuite = compile.then((module) => { moduleSuite = module; return module; });
+    }
+    return demandeSuite;
+  }
+
+  async function chargerSuite(M) {
+    installerSuite(M, await demanderSuite());
   }
 
   let moduleCourant = null;
@@ -450,8 +503,8 @@
     // A placeholder reached before the part was installed.
     loadSplitModule: () => {
       if (suiteInstallee) return;
-      if (!octetsSuite) throw new Error('seconde partie du module (app.deferred.wasm) pas encore arrivée');
-      installerSuite(moduleCourant, new WebAssembly.Module(octetsSuite));
+      if (!moduleSuite && !octetsSuite) throw new Error('seconde partie du module (app.deferred.wasm) pas encore arrivée');
+      installerSuite(moduleCourant, moduleSuite || new WebAssembly.Module(octetsSuite));
     },
   };
 
@@ -513,6 +566,28 @@
     console.error('[QUILVOR] module :', e);
     echec(e);
   });
+
+  // The worker's side (see the top of this script): each message names the
+  // part's address; the answer is the compiled module, or what failed.
+  function servirSecondePartie() {
+    // The throw that ends the script's run in the worker is no error.
+    self.addEventListener('error', (e) => { if (e.error === FIN_DU_SCRIPT_EN_TACHE) e.preventDefault(); });
+    const compiler = async (adresse) => {
+      const r = await fetch(adresse);
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      if (typeof WebAssembly.compileStreaming === 'function' && /application\/wasm/.test(r.headers.get('Content-Type') || '')) {
+        return WebAssembly.compileStreaming(r);
+      }
+      return WebAssembly.compile(await r.arrayBuffer());
+    };
+    self.onmessage = async (e) => {
+      try {
+        self.postMessage({ module: await compiler(e.data.adresse) });
+      } catch (err) {
+        self.postMessage({ erreur: String((err && err.message) || err) });
+      }
+    };
+  }
 
   // The bridge's members that answer nothing (or a promise the loader
   // awaits): asked before the editor is there, they run once it is.
@@ -606,6 +681,9 @@
       }, true),
       verifierDevis: avecEditeur((doc) => M.verifierDevisTexte(versTexte(doc))),
       montant: (x) => M.montantTexte(Number(x)),
+      // The editor's code asked for as soon as the list's answer is in:
+      // fetched and compiled meanwhile, installed when first needed.
+      prechargerEditeur: () => { demanderSuite().catch(() => { /* asked again when needed */ }); },
     };
     // The bridge, last, so that its presence means the page is up: each of
     // its members needs the editor, but the quote list's statuses and

@@ -43,6 +43,8 @@ test('après la connexion, le module démarre une fois sous la politique complè
   assert.equal(await page.evaluate(() => window.QUILVOR_MODULE.sondeExceptions()), 'ok:sonde');
   assert.equal(await page.textContent('#qvSondeModule'), 'module prêt');
 
+  // The probe lies with the editor, in the module's second part.
+  await page.evaluate(() => window.QUILVOR_APP.editeurPret());
   const reponses = [true, false];
   page.on('dialog', (d) => (reponses.shift() ? d.accept() : d.dismiss()));
   assert.equal(await page.evaluate(() => window.QUILVOR_MODULE.sondeConfirm('Continuer ?')), true);
@@ -85,13 +87,17 @@ test('le module est demandé et compilé pendant la lecture de la session, une f
   const erreurs = [];
   page.on('pageerror', (e) => erreurs.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  // The worker that fetches the module's second part runs the same script.
+  const taches = [];
+  page.on('worker', (w) => taches.push(new URL(w.url()).pathname));
   await page.goto(service.url);
   await page.waitForSelector('.qe-liste', { timeout: 60000 });
+  await page.evaluate(() => window.QUILVOR_APP.editeurPret());
   assert.equal(pendantSession, true, 'module demandé pendant la lecture de la session');
   assert.equal(demarreAvantReglages, false, 'module démarré avant les réglages');
   assert.equal(await page.evaluate(() => typeof window.QUILVOR_APP.loadFromData), 'function');
   assert.equal(demandes.filter((p) => p === '/app.wasm').length, 1, demandes.join(' '));
-  assert.equal(demandes.filter((p) => p === '/app.js').length, 1, demandes.join(' '));
+  assert.equal(demandes.filter((p) => p === '/app.js').length, 1 + taches.filter((p) => p === '/app.js').length, demandes.join(' '));
   assert.deepEqual(erreurs, []);
   await contexte.close();
 });

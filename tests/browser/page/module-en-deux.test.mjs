@@ -18,16 +18,20 @@ after(async () => { await navigateur?.close(); await serveur?.fermer(); });
 // The second part's requests held until `liberer()`; `refus` first answers
 // with that many failures (503).
 async function retenirSecondePartie(contexte, { refus = 0 } = {}) {
-  let liberer;
+  let liberer, demander;
   const libre = new Promise((r) => { liberer = r; });
+  // Settled at the first request (made by a worker, it may come after the
+  // page is up).
+  const demandee = new Promise((r) => { demander = r; });
   const demandes = [];
   await contexte.route('**/app.deferred.wasm', async (route) => {
     demandes.push(Date.now());
+    demander();
     await libre;
     if (demandes.length <= refus) await route.fulfill({ status: 503, body: 'indisponible' });
     else await route.continue();
   });
-  return { liberer, demandes };
+  return { liberer, demandes, demandee };
 }
 
 // The editor's page opened while the second part is held: its bridge is
@@ -49,7 +53,8 @@ async function editeurRetenu(options, reglages = {}) {
 const editeurPret = (page) => page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 30000 });
 
 test('avant la seconde partie : la liste est servie, l\'éditeur n\'est pas dans la partie de démarrage et un devis confié attend', async () => {
-  const { contexte, page, liberer, demandes } = await editeurRetenu();
+  const { contexte, page, liberer, demandes, demandee } = await editeurRetenu();
+  await demandee;
   assert.equal(demandes.length, 1);
   // What the quote list asks of the module answers from app.wasm alone.
   const liste = await page.evaluate(() => ({
@@ -247,6 +252,60 @@ for (const [cas, agir, attendu] of [
       await attendu(page, id);
       assert.equal(demandes.length, 1);
       assert.equal(await page.locator('.qe-toast-erreur').count(), 0);
+      assert.deepEqual(page.erreurs, []);
+      await contexte.close();
+    } finally {
+      await service.arreter();
+    }
+  });
+}
+
+// Through the loader: the editor's code is asked for as soon as the list's
+// answer is in, before its rows are drawn, and fetched and compiled by a
+// worker: none of its bytes reach the page's thread (the page's own
+// resource timings hold no entry for it). An engine without workers
+// fetches it on the page. Either way a quote clicked then opens.
+for (const [cas, sansTache, entreesDeLaPage] of [
+  ['par une tâche de fond', false, 0],
+  ['sur la page, sans tâche de fond', true, 1],
+]) {
+  test(`par le chargeur après connexion : la seconde partie demandée dès la réponse de la liste, ${cas}`, async () => {
+    const service = await demarrerService();
+    try {
+      const chef = await creerCompte(service, { email: 'tache@essai.fr', nom: 'Chef', societe: 'Tâche BTP' });
+      const id = crypto.randomUUID();
+      await ecrireDevis(service, chef.jetons, id, documentDevis({ client: 'Mme Roux',
+        lignes: [{ id: 'l1', designation: 'Chape', unite: 'm²', quantite: '4', pu: '25', sousDetail: null }] }));
+      const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
+      // Each request of the part by the page (a worker made for it, or its
+      // own fetch): whether the list's rows were drawn then.
+      await contexte.addInitScript((sans) => {
+        window.__demandesSuite = [];
+        const lignes = () => !!document.querySelector('.qe-liste tr.qe-ligne');
+        const TacheOrigine = window.Worker;
+        if (sans) delete window.Worker;
+        else {
+          window.Worker = class extends TacheOrigine {
+            constructor(...a) { window.__demandesSuite.push({ quoi: 'tâche', lignes: lignes() }); super(...a); }
+          };
+        }
+        const fetchOrigine = window.fetch;
+        window.fetch = (adresse, ...a) => {
+          if (String(adresse && adresse.url ? adresse.url : adresse).endsWith('/app.deferred.wasm')) window.__demandesSuite.push({ quoi: 'page', lignes: lignes() });
+          return fetchOrigine(adresse, ...a);
+        };
+      }, sansTache);
+      const page = await ouvrirPage(contexte, service);
+      await page.waitForSelector(`tr[data-id="${id}"]`, { timeout: 60000 });
+      await page.waitForFunction(() => window.QUILVOR_MODULE_COMPLET, null, { timeout: 60000 });
+      await page.evaluate(() => window.QUILVOR_MODULE_COMPLET);
+      assert.deepEqual(await page.evaluate(() => window.__demandesSuite), [{ quoi: sansTache ? 'page' : 'tâche', lignes: false }]);
+      assert.equal(await page.evaluate(() => performance.getEntriesByType('resource')
+        .filter((e) => e.name.endsWith('/app.deferred.wasm')).length), entreesDeLaPage);
+      await page.click(`tr[data-id="${id}"]`);
+      await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden,
+        null, { timeout: 30000 });
+      assert.deepEqual(lignesDe(await page.evaluate(() => window.QUILVOR_APP.etat())), ['Chape']);
       assert.deepEqual(page.erreurs, []);
       await contexte.close();
     } finally {
