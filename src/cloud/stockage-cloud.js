@@ -24,14 +24,32 @@ function octetsUtf8(texte) {
 const enc = (v) => encodeURIComponent(String(v));
 
 // A setting's value kept as the JSON text of a record or list that the
-// application's own writer made: held, sent and given back as that text,
-// parsed once, and only when someone reads it as a value. A text that
+// application's own writer made, as a text or as its UTF-8 bytes: held,
+// sent and given back as that text, decoded and parsed once, and only when
+// someone reads it (bytes sent as they are are never decoded). A text that
 // turns out not to be JSON reads as the text itself.
 class TexteJson {
-  constructor(texte) {
-    this.texte = texte;
+  constructor(texte, octets) {
+    this.texteDonne = texte;
+    this.octets = octets;
     this.lu = false;
     this.valeurLue = undefined;
+  }
+
+  get texte() {
+    if (this.texteDonne === undefined) this.texteDonne = new TextDecoder().decode(this.octets);
+    return this.texteDonne;
+  }
+
+  // The body of its send, {"valeur":<text>}: bytes when it came as bytes.
+  corps() {
+    if (this.octets === undefined) return '{"valeur":' + this.texteDonne + '}';
+    const debut = new TextEncoder().encode('{"valeur":');
+    const c = new Uint8Array(debut.length + this.octets.length + 1);
+    c.set(debut);
+    c.set(this.octets, debut.length);
+    c[c.length - 1] = 0x7d; // }
+    return c;
   }
 
   valeur() {
@@ -99,9 +117,11 @@ const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'Net
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   return async function requete(methode, chemin, options = {}) {
     const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut } = options;
-    // texteCorps: the body's JSON text, already made.
-    const texte = typeof texteCorps === 'string' ? texteCorps : corps === undefined ? undefined : JSON.stringify(corps);
-    const avecKeepalive = keepalive === true && (texte === undefined || octetsUtf8(texte) < LIMITE_KEEPALIVE_OCTETS);
+    // texteCorps: the body's JSON text already made (or its UTF-8 bytes).
+    const texte = typeof texteCorps === 'string' || texteCorps instanceof Uint8Array ? texteCorps
+      : corps === undefined ? undefined : JSON.stringify(corps);
+    const taille = () => (typeof texte === 'string' ? octetsUtf8(texte) : texte.length);
+    const avecKeepalive = keepalive === true && (texte === undefined || taille() < LIMITE_KEEPALIVE_OCTETS);
 
     async function envoyer(jeton) {
       const h = { Accept: 'application/json', ...(entetes || {}) };
@@ -256,9 +276,10 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   }
 
   // texte: the JSON text of a record or list, made by the application's
-  // writer; kept and sent as it is, never parsed on the way.
+  // writer, or its UTF-8 bytes (a Uint8Array the store then owns); kept and
+  // sent as it is, never parsed on the way.
   function ecrireTexteJson(cle, texte) {
-    poser(String(cle), new TexteJson(String(texte)));
+    poser(String(cle), texte instanceof Uint8Array ? new TexteJson(undefined, texte) : new TexteJson(String(texte)));
   }
 
   function poser(k, v) {
@@ -286,7 +307,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     const sansReecriture = () => ecritures.get(cle) === marque;
     try {
       const r = await requete('PUT', '/reglages/' + enc(cle), {
-        ...(valeur instanceof TexteJson ? { texteCorps: '{"valeur":' + valeur.texte + '}' } : { corps: { valeur } }),
+        ...(valeur instanceof TexteJson ? { texteCorps: valeur.corps() } : { corps: { valeur } }),
         ifMatch: version,
         keepalive,
       });
@@ -436,6 +457,14 @@ export function creerFacadeReglages(source) {
       const t = String(texte);
       if (typeof store.ecrireTexteJson === 'function' && /^\s*[[{]/.test(t)) store.ecrireTexteJson(cle, t);
       else setItem(cle, t);
+    },
+    // The same text as its UTF-8 bytes (a view the caller may reuse: copied
+    // here), so that a large one is never decoded on its way to the service.
+    setItemJsonOctets(cle, octets) {
+      const o = octets.slice();
+      const premier = o.find((x) => x !== 0x20 && x !== 0x0a && x !== 0x0d && x !== 0x09);
+      if (typeof store.ecrireTexteJson === 'function' && (premier === 0x7b || premier === 0x5b)) store.ecrireTexteJson(cle, o);
+      else setItem(cle, new TextDecoder().decode(o));
     },
     removeItem(cle) {
       store.ecrire(cle, null);

@@ -8,14 +8,18 @@ window.__appels = appels;
 // essai.reglagesReels: the loader's own settings store and facade instead
 // of the map, seeded as the service's list would seed it (JSON texts as
 // values), over a service answered in the page that accepts every write
-// (each send's key, size and first characters in window.__envois): a
-// write then costs in the page what it costs in the product.
+// (each send's key, size, whether it came as bytes and first characters in
+// window.__envois): a write then costs in the page what it costs in the
+// product.
 async function storeReel() {
   const { creerRequete, creerReglages, creerFacadeReglages } = await import('./stockage-cloud.js');
   const envois = window.__envois = [];
   const fetch = async (url, init = {}) => {
-    const corps = typeof init.body === 'string' ? init.body : '';
-    envois.push({ cle: decodeURIComponent(String(url).split('/').pop()), methode: init.method, taille: corps.length, debut: corps.slice(0, 40) });
+    // A text, or its UTF-8 bytes.
+    const corps = typeof init.body === 'string' || init.body instanceof Uint8Array ? init.body : '';
+    envois.push({ cle: decodeURIComponent(String(url).split('/').pop()), methode: init.method, taille: corps.length,
+      octets: typeof corps !== 'string',
+      debut: typeof corps === 'string' ? corps.slice(0, 40) : new TextDecoder().decode(corps.subarray(0, 40)) });
     const version = 'v' + envois.length;
     return new Response(JSON.stringify({ version }), { status: 200, headers: { ETag: version, 'Content-Type': 'application/json' } });
   };

@@ -41,6 +41,13 @@ bool ReglagesPage::setItem(std::string_view cle, std::string_view valeur) {
 }
 
 bool ReglagesPage::setItemJson(std::string_view cle, std::string_view texte) {
+  // As UTF-8 bytes where the facade takes them: a large text is then never
+  // decoded into a string on its way to the service.
+  if (val r = facade("setItemJsonOctets"); !r.isUndefined()) {
+    r.call<void>("setItemJsonOctets", std::string(cle),
+                 val(emscripten::typed_memory_view(texte.size(), reinterpret_cast<const unsigned char*>(texte.data()))));
+    return true;
+  }
   val r = facade("setItemJson");
   if (r.isUndefined()) return setItem(cle, texte);
   r.call<void>("setItemJson", std::string(cle), std::string(texte));

@@ -12,7 +12,8 @@ class ReglagesPage : public Reglages {
  public:
   std::optional<std::string> getItem(std::string_view cle) override;
   bool setItem(std::string_view cle, std::string_view valeur) override;
-  // QUILVOR.reglages.setItemJson, or setItem where the facade has none.
+  // QUILVOR.reglages.setItemJsonOctets (the text's bytes), else setItemJson,
+  // else setItem, as the facade has them.
   bool setItemJson(std::string_view cle, std::string_view texte) override;
   void removeItem(std::string_view cle) override;
 };

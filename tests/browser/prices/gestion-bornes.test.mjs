@@ -223,17 +223,19 @@ test('base de prix à la borne : une suppression répond d\'abord à l\'écran, 
   await page.close();
 });
 
-test('base de prix à la borne : une suppression confiée au store des réglages comme texte, ni relue ni réécrite en route', async () => {
+test('base de prix à la borne : une suppression confiée au store des réglages en octets, ni décodée, ni relue, ni réécrite en route', async () => {
   const page = await pageAuxBornes({ reglagesReels: true });
   await ouvrirEtCompter(page, 'base', '#gbOverlay [data-gb="suppr"]');
   // What the start-up wrote has left.
   await page.waitForFunction(() => window.QUILVOR.stockage.reglages.enAttente().length === 0);
   const deja = await page.evaluate(() => window.__envois.length);
-  // From now on: texts of over 1 MB parsed or made by JSON, and the
-  // store's write, then send, of the base.
+  // From now on: texts of over 1 MB parsed or made by JSON, or decoded
+  // from bytes, and the store's write, then send, of the base.
   await page.evaluate(() => {
     const { parse, stringify } = JSON;
+    const { decode } = TextDecoder.prototype;
     const grands = window.__grands = [];
+    TextDecoder.prototype.decode = function (o, ...r) { if (o && o.byteLength > 1e6) grands.push('decode'); return decode.call(this, o, ...r); };
     JSON.parse = function (t, ...r) { if (typeof t === 'string' && t.length > 1e6) grands.push('parse'); return parse.call(this, t, ...r); };
     JSON.stringify = function (...a) { const t = stringify.apply(this, a); if (typeof t === 'string' && t.length > 1e6) grands.push('stringify'); return t; };
     const attendre = (type) => new Promise((fin) => window.QUILVOR.stockage.reglages.surChangement((ev) => {
@@ -249,18 +251,19 @@ test('base de prix à la borne : une suppression confiée au store des réglages
   const envois = await page.evaluate((deja) => window.__envois.slice(deja), deja);
   assert.deepEqual(envois.map((e) => e.cle), ['quilvor_baseprix_v1']);
   assert.equal(envois[0].methode, 'PUT');
+  assert.ok(envois[0].octets, 'envoyée en octets');
   assert.equal(envois[0].debut, '{"valeur":{"fournitures":[{"code":"F001"');
   // Read back by the page as the text written; as a value, the base less
   // the deleted row.
   const lue = await page.evaluate(() => {
     const t = window.QUILVOR.reglages.getItem('quilvor_baseprix_v1');
     const v = window.QUILVOR.stockage.reglages.lire('quilvor_baseprix_v1');
-    return { longueur: t.length, codes: JSON.parse(t).fournitures.map((r) => r.code), memes: JSON.stringify(v) === t };
+    return { octets: new TextEncoder().encode(t).length, codes: JSON.parse(t).fournitures.map((r) => r.code), memes: JSON.stringify(v) === t };
   });
   assert.equal(lue.codes.length, REFERENCES - 1);
   assert.deepEqual(lue.codes.slice(2, 4), ['F003', 'F005']);
   assert.ok(lue.memes);
-  assert.equal(envois[0].taille, '{"valeur":}'.length + lue.longueur);
+  assert.equal(envois[0].taille, '{"valeur":}'.length + lue.octets);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -364,43 +364,57 @@ test('façade : textes JSON stockés lisiblement, autres textes tels quels, null
   assert.equal(creerFacadeReglages(p).getItem('quilvor_f_efface'), null);
 });
 
-test('façade : le texte JSON de l\'écrivain gardé, envoyé et relu tel quel, lu comme valeur seulement à la demande', async () => {
+test('façade : le texte JSON de l\'écrivain, en texte ou en octets UTF-8, gardé, envoyé et relu tel quel, lu comme valeur à la demande', async () => {
   const s = autrePage({ fetch: e.fetch });
   await s.reglages.charger();
   const f = creerFacadeReglages(s.reglages);
-  // Integer-like keys, an escape, a number written long: a parse and a
-  // write would change each of them.
-  const texte = '{"b":[1.50,"\\u00e9"],"10":{"x":null},"2":true}';
+  // Integer-like keys, an escape, a number written long, a letter beyond
+  // ASCII: a parse and a write would change the first three.
+  const texte = '{"b":[1.50,"\\u00e9"],"10":{"x":null},"2":true,"c":"Négoce — é"}';
   const valeur = JSON.parse(texte);
-  const lus = [];
-  const parse = JSON.parse;
-  const evenements = [];
-  s.reglages.surChangement((ev) => evenements.push(ev));
-  JSON.parse = (t, ...r) => { if (t === texte) lus.push(t); return parse(t, ...r); };
-  try {
-    f.setItemJson('quilvor_j_base', texte);
-    assert.equal(f.getItem('quilvor_j_base'), texte);
-    e.vider();
-    await s.reglages.vider();
-    assert.deepEqual(lus, [], 'rien de lu jusqu\'à l\'envoi compris');
-  } finally {
-    JSON.parse = parse;
+  const { parse } = JSON;
+  const { decode } = TextDecoder.prototype;
+  const formes = [
+    ['quilvor_j_texte', (cle) => f.setItemJson(cle, texte), (corps) => corps],
+    // The caller's view reused after the call: the store holds a copy.
+    ['quilvor_j_octets', (cle) => { const o = new TextEncoder().encode(texte); f.setItemJsonOctets(cle, o); o.fill(0); },
+      (corps) => (assert.ok(corps instanceof Uint8Array), new TextDecoder().decode(corps))],
+  ];
+  for (const [cle, ecrire, texteDuCorps] of formes) {
+    const lus = [];
+    const evenements = [];
+    const fin = s.reglages.surChangement((ev) => evenements.push(ev));
+    JSON.parse = (t, ...r) => { if (t === texte) lus.push('parse'); return parse(t, ...r); };
+    TextDecoder.prototype.decode = function (...a) { const t = decode.apply(this, a); if (t === texte) lus.push('decode'); return t; };
+    try {
+      ecrire(cle);
+      e.vider();
+      await s.reglages.vider();
+      assert.deepEqual(lus, [], `${cle} : rien de lu jusqu'à l'envoi compris`);
+    } finally {
+      JSON.parse = parse;
+      TextDecoder.prototype.decode = decode;
+    }
+    assert.equal(texteDuCorps(e.vers(cle, 'PUT')[0].corps), '{"valeur":' + texte + '}', cle);
+    assert.equal(f.getItem(cle), texte, cle);
+    // Read as a value: the value setItem would have stored, parsed once.
+    assert.deepEqual(s.reglages.lire(cle), valeur, cle);
+    assert.equal(s.reglages.lire(cle), s.reglages.lire(cle), cle);
+    assert.deepEqual(s.reglages.tout().items[cle], valeur, cle);
+    assert.deepEqual(evenements.map((ev) => [ev.type, ev.valeur]), [['ecrit', valeur], ['envoye', valeur]], cle);
+    fin();
   }
-  assert.equal(e.vers('quilvor_j_base', 'PUT')[0].corps, '{"valeur":' + texte + '}');
-  // Read as a value: the value setItem would have stored, parsed once.
-  assert.deepEqual(s.reglages.lire('quilvor_j_base'), valeur);
-  assert.equal(s.reglages.lire('quilvor_j_base'), s.reglages.lire('quilvor_j_base'));
-  assert.deepEqual(s.reglages.tout().items.quilvor_j_base, valeur);
-  assert.deepEqual(evenements.map((ev) => [ev.type, ev.valeur]), [['ecrit', valeur], ['envoye', valeur]]);
   const p = autrePage();
   await p.reglages.charger();
-  assert.deepEqual(p.reglages.lire('quilvor_j_base'), valeur);
-  // A text that is no record or list goes the way of setItem; a later
-  // setItem replaces the kept text.
-  f.setItemJson('quilvor_j_texte', 'BE');
-  assert.equal(s.reglages.lire('quilvor_j_texte'), 'BE');
-  f.setItem('quilvor_j_base', '{"a": 1}');
-  assert.equal(f.getItem('quilvor_j_base'), '{"a":1}');
+  for (const [cle] of formes) assert.deepEqual(p.reglages.lire(cle), valeur, cle);
+  // What is no record or list goes the way of setItem; a later setItem
+  // replaces the kept text.
+  f.setItemJson('quilvor_j_autre', 'BE');
+  f.setItemJsonOctets('quilvor_j_autre_o', new TextEncoder().encode('"é"'));
+  assert.equal(s.reglages.lire('quilvor_j_autre'), 'BE');
+  assert.equal(s.reglages.lire('quilvor_j_autre_o'), '"é"');
+  f.setItem('quilvor_j_texte', '{"a": 1}');
+  assert.equal(f.getItem('quilvor_j_texte'), '{"a":1}');
   await s.reglages.vider();
 });
 
