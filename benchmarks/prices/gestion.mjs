@@ -137,10 +137,11 @@ function installerActions() {
     champ.dispatchEvent(new Event('input', { bubbles: true }));
     champ.dispatchEvent(new Event('change', { bubbles: true }));
   };
-  // Each list drawn: the base's rows down to its view's lower edge when it
-  // draws the rows near its view (spacer rows), else its first 400 listed
-  // rows (drawn whole, in pieces); every entry of the catalogue's list; the
-  // directory's rows near its view.
+  // Each list drawn: the base's and the catalogue's rows down to their
+  // view's lower edge when they draw the rows near their view (spacer rows),
+  // else the base's first 400 listed rows and every entry of the
+  // catalogue's list (drawn whole, in pieces); the directory's rows near
+  // its view.
   const baseDessinee = () => {
     const n = Math.min(nombre('#gbOverlay .fen-pied', /^(\d+) référence/), 400);
     const corps = el('gbOverlay').querySelector('tbody');
@@ -153,7 +154,13 @@ function installerActions() {
   };
   const catalogueDessine = () => {
     const n = nombre('#cmOverlay .cm-compte', /^(\d+) \//);
-    return document.querySelectorAll('#cmOverlay [data-cm]').length === n;
+    const articles = document.querySelectorAll('#cmOverlay [data-cm]');
+    const liste = document.querySelector('#cmOverlay .cm-liste');
+    if (!liste?.querySelector('tr.lv-espace')) return articles.length === n;
+    // Drawn near its view: the rows drawn reach the view's lower edge.
+    const rangees = liste.querySelectorAll('tbody tr:not(.lv-espace)');
+    const derniere = rangees[rangees.length - 1];
+    return articles.length === n || (derniere && derniere.getBoundingClientRect().bottom >= liste.getBoundingClientRect().bottom);
   };
   const repertoireDessine = () => document.querySelectorAll('#fourOverlay tr[data-ligne-fid]').length > 0;
   const pied = () => el('gbOverlay').querySelector('.fen-pied').textContent;

@@ -15,6 +15,7 @@
 #include "prices/selecteur_prix.h"
 #include "prices/tableau_sous_detail.h"
 #include "ui/balisage.h"
+#include "ui/espace_lignes.h"
 
 namespace qv {
 
@@ -50,23 +51,29 @@ std::string entreesArticlesHTML(const State& s, const std::vector<EntreeArticles
   std::string h;
   for (std::size_t k = debut; k < fin; ++k) {
     const EntreeArticles& e = entrees[k];
-    if (e.article == EntreeArticles::TETE) {
-      b::texte(h, "div", {{"class", "cm-groupe"}}, e.lot + " (" + std::to_string(e.membres) + ")");
+    // One row an entry: an entry no longer in the catalogue keeps an empty one.
+    if (e.article == EntreeArticles::TETE || e.article >= articles.size()) {
+      b::ouvrir(h, "tr", {{"class", "cm-groupe"}});
+      b::texte(h, "td", {}, e.article == EntreeArticles::TETE ? e.lot + " (" + std::to_string(e.membres) + ")" : "");
+      b::fermer(h, "tr");
       continue;
     }
     const std::size_t i = e.article;
-    if (i >= articles.size()) continue;
     const Value& a = articles[i];
     const bool etudie = a["fiabilite"].stringOr("") == "etudie";
-    b::ouvrir(h, "div", {{"class", static_cast<long>(i) == selection ? "cm-article actif" : "cm-article"},
-                         {"data-cm", std::to_string(i)}, {"tabindex", "0"}, {"role", "button"}});
+    const std::string titre = champTexte(a["titre"]);
+    // One line a row: the title cut, whole in the tooltip.
+    b::ouvrir(h, "tr", {{"class", static_cast<long>(i) == selection ? "cm-article actif" : "cm-article"},
+                        {"data-cm", std::to_string(i)}, {"tabindex", "0"}, {"role", "button"}, {"title", titre}});
+    b::ouvrir(h, "td", {});
     b::texte(h, "span", {{"class", etudie ? "fiab-badge fiab-etudie" : "fiab-badge fiab-estime"}},
              etudie ? "étudié" : "estimé");
     h += ' ';
-    b::ajouterTexte(h, champTexte(a["titre"]));
+    b::ajouterTexte(h, titre);
     h += ' ';
     b::texte(h, "span", {{"class", "cm-unite"}}, "(" + champTexte(a["unite"]) + ")");
-    b::fermer(h, "div");
+    b::fermer(h, "td");
+    b::fermer(h, "tr");
   }
   return h;
 }
@@ -136,7 +143,18 @@ ColonneArticles colonneArticles(const State& s, std::size_t lignes) {
       c.entrees.push_back({EntreeArticles::TETE, lot, membres.size()});
       for (std::size_t i : membres) c.entrees.push_back({i, std::string(), 0});
     }
+    // The rows near the list's view only, between two spacer rows; over
+    // them, the lot of the row at the top once its head is scrolled away.
+    b::ouvrir(h, "div", {{"class", "cm-lot-courant"}});
+    b::texte(h, "div", {b::drapeau("hidden", true)}, "");
+    b::fermer(h, "div");
+    b::ouvrir(h, "table", {{"class", "cm-table"}});
+    b::ouvrir(h, "tbody", {});
+    h += espaceLignesHTML(1);
     h += entreesArticlesHTML(s, c.entrees, 0, lignes);
+    h += espaceLignesHTML(1);
+    b::fermer(h, "tbody");
+    b::fermer(h, "table");
   }
   b::fermer(h, "div");
   c.liste = std::move(h);

@@ -50,10 +50,12 @@ struct EntreeArticles {
 };
 // The parts of the left column that a search changes: the lot filter with
 // its counts (inside "cmLotsZone"), and the count line with the grouped list
-// (inside "cmListeZone"), that list holding its first `lignes` entries; the
-// others come through entreesArticlesHTML appended at the end of the list
-// ("cm-liste"), so that a long list is drawn in pieces with the same markup
-// as whole.
+// (inside "cmListeZone"): a scrolling box ("cm-liste") holding the band of
+// the lot at its top ("cm-lot-courant", empty and hidden) and a table of one
+// row an entry, one line each ("cm-groupe" heads, "cm-article" rows, an
+// article's title whole in its tooltip), of which the first `lignes` are
+// drawn between two spacer rows: the page draws the rows near the view
+// (ui/dom/lignes_visibles_page.h), each through entreesArticlesHTML.
 struct ColonneArticles {
   std::string lots, liste;
   std::vector<EntreeArticles> entrees;

@@ -22,7 +22,6 @@
 #include "prices/tableau_sous_detail.h"
 #include "ui/dom/fenetres_page.h"
 #include "ui/dom/lignes_visibles_page.h"
-#include "ui/dom/morceaux_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
 #include "ui/reglages.h"
@@ -529,26 +528,66 @@ void updateCatalogBadge() { d::texte("catalogNameBadge", texteBadgeCatalogue(eta
 
 namespace {
 
-// The grouped article list: its first entries drawn with the column, the
-// others appended in pieces, each in a task of its own.
+// The grouped article list, drawn near its view only; over it, the band of
+// the lot of the row at its top once that lot's head is scrolled away.
 std::vector<EntreeArticles> g_entreesCatalogue;
-dom::Morceaux g_morceauxCatalogue;
-constexpr std::size_t ENTREES_CATALOGUE_PREMIERES = 60;
-constexpr std::size_t ENTREES_CATALOGUE_PAR_TACHE = 300;
+std::vector<std::size_t> g_tetesCatalogue;  // each entry's lot head
+dom::LignesVisibles g_lignesCatalogue;
+std::string g_bandeCatalogue;
+
+std::string entreesCatalogueVenues(std::size_t debut, std::size_t fin) {
+  return entreesArticlesHTML(etat(), g_entreesCatalogue, debut, fin);
+}
+
+void bandeCatalogue() {
+  if (!g_lignesCatalogue.suit()) return;
+  const val& boite = g_lignesCatalogue.boite();
+  val bande = d::premier(boite, ".cm-lot-courant > div");
+  val premiere = g_lignesCatalogue.rangee(g_lignesCatalogue.debut());
+  if (d::absent(bande) || d::absent(premiere)) return;
+  // The entry at the box's upper edge, from the first row drawn.
+  const val r = premiere.call<val>("getBoundingClientRect");
+  const double h = r["height"].as<double>();
+  const double y = boite.call<val>("getBoundingClientRect")["top"].as<double>() + boite["clientTop"].as<double>() -
+                   r["top"].as<double>();
+  std::string texte;
+  if (h > 0 && y > 0) {
+    const std::size_t k = g_lignesCatalogue.debut() + static_cast<std::size_t>(y / h);
+    if (k < g_entreesCatalogue.size() && g_entreesCatalogue[k].article != EntreeArticles::TETE) {
+      const EntreeArticles& t = g_entreesCatalogue[g_tetesCatalogue[k]];
+      texte = t.lot + " (" + std::to_string(t.membres) + ")";
+    }
+  }
+  if (texte == g_bandeCatalogue) return;
+  g_bandeCatalogue = texte;
+  d::texte(bande, texte);
+  bande.set("hidden", texte.empty());
+}
+
+void defilementCatalogue(val) { bandeCatalogue(); }
 
 void suivreListeCatalogue(ColonneArticles&& colonne) {
   g_entreesCatalogue = std::move(colonne.entrees);
+  g_tetesCatalogue.assign(g_entreesCatalogue.size(), 0);
+  for (std::size_t k = 0, tete = 0; k < g_entreesCatalogue.size(); ++k) {
+    if (g_entreesCatalogue[k].article == EntreeArticles::TETE) tete = k;
+    g_tetesCatalogue[k] = tete;
+  }
+  g_bandeCatalogue.clear();
+  val boite = d::premier(d::el("cmListeZone"), ".cm-liste");
   const std::size_t n = g_entreesCatalogue.size();
-  g_morceauxCatalogue.suivre(d::premier(d::el("cmListeZone"), ".cm-liste"), n, std::min(n, ENTREES_CATALOGUE_PREMIERES),
-                             ENTREES_CATALOGUE_PAR_TACHE, [](std::size_t debut, std::size_t fin) {
-                               return entreesArticlesHTML(etat(), g_entreesCatalogue, debut, fin);
-                             });
+  if (d::absent(boite) || n == 0) return;
+  g_lignesCatalogue.suivre(boite, d::premier(boite, "tbody"), n, std::min(n, dom::LignesVisibles::PREMIER_DESSIN),
+                           &entreesCatalogueVenues);
+  val options = val::object();
+  options.set("passive", true);
+  boite.call<void>("addEventListener", std::string("scroll"), val::module_property("prixCatalogueDefilement"), options);
 }
 
 void dessinerCatalogue() {
   State& s = etat();
-  g_morceauxCatalogue.arreter();
-  ColonneArticles colonne = colonneArticles(s, ENTREES_CATALOGUE_PREMIERES);
+  g_lignesCatalogue.arreter();
+  ColonneArticles colonne = colonneArticles(s, dom::LignesVisibles::PREMIER_DESSIN);
   d::html(HOTE_CATALOGUE, gestionCatalogueHTML(s, colonne));
   suivreListeCatalogue(std::move(colonne));
   ajusterHauteurs(d::el(HOTE_CATALOGUE));
@@ -557,8 +596,8 @@ void dessinerCatalogue() {
 
 // The left column after a search: the lot counts and the list.
 void dessinerColonneCatalogue() {
-  g_morceauxCatalogue.arreter();
-  ColonneArticles colonne = colonneArticles(etat(), ENTREES_CATALOGUE_PREMIERES);
+  g_lignesCatalogue.arreter();
+  ColonneArticles colonne = colonneArticles(etat(), dom::LignesVisibles::PREMIER_DESSIN);
   d::html("cmLotsZone", colonne.lots);
   d::html("cmListeZone", colonne.liste);
   suivreListeCatalogue(std::move(colonne));
@@ -602,8 +641,9 @@ void openCatalogManager() {
 }
 
 void closeCatalogManager() {
-  g_morceauxCatalogue.arreter();
+  g_lignesCatalogue.arreter();
   g_entreesCatalogue.clear();
+  g_tetesCatalogue.clear();
   etat().fenetres.catalogManagerOpen = false;
   d::html(HOTE_CATALOGUE, "");
   enregistrerCatalogueBientot();
@@ -781,4 +821,5 @@ void redessinerFenetresPrix() {
 EMSCRIPTEN_BINDINGS(quilvor_fenetres_prix) {
   emscripten::function("prixBaseFichierLu", &qv::baseFichierLu);
   emscripten::function("prixModeleFichierLu", &qv::modeleFichierLu);
+  emscripten::function("prixCatalogueDefilement", &qv::defilementCatalogue);
 }

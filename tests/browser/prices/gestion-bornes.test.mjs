@@ -103,6 +103,12 @@ async function choisirFichier(page, declencheur, nom, texte) {
 const attendreBoite = (page, n) => (page.boites.length >= n ? Promise.resolve(page.boites[n - 1])
   : new Promise((fin) => page.attentes.push([n, fin])));
 
+// The text of the band over the catalogue's list, null when hidden.
+const bandeCatalogue = (page) => page.evaluate(() => {
+  const b = document.querySelector('#cmOverlay .cm-lot-courant > div');
+  return b && !b.hidden ? b.textContent : null;
+});
+
 // The base's rows drawn (data-i of each), and the last of the 400 shown
 // reached by scrolling the table to its end.
 const lignesBase = (page) => page.$$eval('#gbOverlay tbody tr[data-i]', (l) => l.map((e) => Number(e.dataset.i)));
@@ -268,7 +274,7 @@ test('base de prix à la borne : une suppression confiée au store des réglages
   await page.close();
 });
 
-test('catalogue à la borne : liste par morceaux, article choisi sans perdre le défilement, modèle refusé', async () => {
+test('catalogue à la borne : lignes près de la vue, lot en bandeau, article choisi sans perdre le défilement, modèle refusé', async () => {
   const page = await pageAuxBornes();
   // The stored articles and what the start-up merge adds (a lot new to the
   // company).
@@ -277,47 +283,92 @@ test('catalogue à la borne : liste par morceaux, article choisi sans perdre le 
   await compterEcritures(page);
   const premieres = await ouvrirEtCompter(page, 'catalogue', '#cmOverlay [data-cm]');
   assert.ok(premieres > 0 && premieres <= 60, `articles du premier dessin : ${premieres}`);
-  await page.waitForFunction((n) => document.querySelectorAll('#cmOverlay [data-cm]').length === n, n);
-  // The groups in the order in which their lots first occur.
-  const groupes = await page.$$eval('#cmOverlay .cm-groupe', (l) => l.map((e) => e.textContent.replace(/ \(\d+\)$/, '')));
-  assert.deepEqual(groupes.slice(0, LOTS.length), LOTS);
+  // The groups in the order in which their lots first occur: the first
+  // lot's head on top, the last lot's at the end of the list.
+  assert.match(await page.textContent('#cmOverlay .cm-groupe'), new RegExp(`^${LOTS[0]} \\(\\d+\\)$`));
+  // Never the whole list on the page; its end reached by scrolling, the
+  // table as tall as its entries, all rows of one height; the band names
+  // the lot of the row at the top once its head is scrolled away.
+  assert.equal(await bandeCatalogue(page), null);
+  await page.evaluate(() => { const l = document.querySelector('#cmOverlay .cm-liste'); l.scrollTop = l.scrollHeight; });
+  // The last entry drawn: the spacer after it is gone.
+  await page.waitForFunction(() => {
+    const corps = document.querySelector('#cmOverlay .cm-table tbody');
+    return corps.lastElementChild.getBoundingClientRect().height === 0 && corps.lastElementChild.previousElementSibling.dataset.cm;
+  });
+  const derniere = await page.evaluate(() => document.querySelector('#cmOverlay .cm-table tbody').lastElementChild.previousElementSibling.dataset.cm);
+  const fin = await page.evaluate(() => {
+    const rangees = [...document.querySelectorAll('#cmOverlay .cm-table tbody tr:not(.lv-espace)')];
+    const h = rangees[0].getBoundingClientRect().height;
+    return { dessinees: rangees.length, unie: rangees.every((r) => Math.abs(r.getBoundingClientRect().height - h) < 1),
+      hauteur: document.querySelector('#cmOverlay .cm-table').getBoundingClientRect().height / h };
+  });
+  assert.ok(fin.dessinees < 300, `lignes dessinées : ${fin.dessinees}`);
+  assert.ok(fin.unie);
+  await page.waitForFunction(() => document.querySelector('#cmOverlay .cm-lot-courant > div:not([hidden])'));
+  const dernierLot = await page.evaluate((d) => window.QUILVOR_APP.etat().catalog[Number(d)].lot, derniere);
+  assert.match(await bandeCatalogue(page), new RegExp(`^${dernierLot} \\(\\d+\\)$`));
+  const lots = await page.evaluate(() => new Set(window.QUILVOR_APP.etat().catalog.map((a) => a.lot || 'AUTRE')).size);
+  assert.ok(Math.abs(fin.hauteur - (n + lots)) < 2, `hauteur en lignes : ${fin.hauteur}, entrées : ${n + lots}`);
+  await page.evaluate(() => { document.querySelector('#cmOverlay .cm-liste').scrollTop = 0; });
+  await page.waitForFunction(() => document.querySelector('#cmOverlay .cm-lot-courant > div[hidden]'));
 
   // An article far down the list: the list keeps its scrolling, the row is
-  // highlighted alone, the editor shows it.
-  const haut = await page.evaluate(() => {
+  // highlighted alone, the editor shows it with its whole title, which the
+  // row holds in its tooltip.
+  await page.evaluate(() => { const l = document.querySelector('#cmOverlay .cm-liste'); l.scrollTop = l.scrollHeight * 0.6; });
+  await page.waitForFunction(() => document.querySelectorAll('#cmOverlay [data-cm]').length > 20
+    && Number(document.querySelector('#cmOverlay [data-cm]').dataset.cm) > 1000);
+  const choisi = await page.evaluate(() => {
     const liste = document.querySelector('#cmOverlay .cm-liste');
-    liste.querySelector('[data-cm="3001"]').scrollIntoView({ block: 'center' });
-    return liste.scrollTop;
+    const r = liste.getBoundingClientRect();
+    const e = document.elementFromPoint(r.left + 40, r.top + r.height / 2).closest('[data-cm]');
+    return { cm: e.dataset.cm, titre: e.title, haut: liste.scrollTop };
   });
-  assert.ok(haut > 1000);
-  await page.evaluate(() => document.querySelector('#cmOverlay [data-cm="3001"]').click());
-  await page.waitForFunction(() => document.getElementById('cmTitre')?.value === 'Article 3001 beton');
-  assert.equal(await page.evaluate(() => document.querySelector('#cmOverlay .cm-liste').scrollTop), haut);
-  assert.deepEqual(await page.$$eval('#cmOverlay .cm-article.actif', (l) => l.map((e) => e.dataset.cm)), ['3001']);
+  await page.evaluate((cm) => document.querySelector(`#cmOverlay [data-cm="${cm}"]`).click(), choisi.cm);
+  const titre = await page.evaluate((cm) => window.QUILVOR_APP.etat().catalog[Number(cm)].titre, choisi.cm);
+  assert.equal(choisi.titre, titre);
+  await page.waitForFunction((t) => document.getElementById('cmTitre')?.value === t, titre);
+  assert.equal(await page.evaluate(() => document.querySelector('#cmOverlay .cm-liste').scrollTop), choisi.haut);
+  assert.deepEqual(await page.$$eval('#cmOverlay .cm-article.actif', (l) => l.map((e) => e.dataset.cm)), [choisi.cm]);
   // Opened and an article chosen: the unchanged catalogue is not written;
   // a change is, once.
   assert.equal(await ecritures(page, 'quilvor_catalogue_v1'), 0);
   await page.selectOption('#cmUnite', 'ml');
   await page.waitForFunction(() => document.getElementById('cmUnite')?.value === 'ml');
   await page.waitForFunction(() => window.__ecritures.quilvor_catalogue_v1 === 1);
-  assert.equal(await page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_catalogue_v1')).catalog[3001].unite), 'ml');
+  assert.equal(await page.evaluate((cm) => JSON.parse(window.__reglages.get('quilvor_catalogue_v1')).catalog[Number(cm)].unite, choisi.cm), 'ml');
 
   // Search: the lot counts and the list follow, the field keeps the focus.
   await page.focus('#cmSearch');
   await page.keyboard.type('article 4');
   // Article 4, 40–49, 400–499, 4000–4999.
   await page.waitForFunction((n) => document.querySelector('#cmOverlay .cm-compte').textContent.startsWith(`1111 / ${n} article(s)`), n);
-  await page.waitForFunction(() => document.querySelectorAll('#cmOverlay [data-cm]').length === 1111);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'cmSearch');
   assert.match(await page.textContent('#cmLotFiltre option[value="tous"]'), /Tous les lots \(1111\)/);
-  // A row of the list, at every step, under its own lot's head.
-  assert.ok(await page.evaluate(() => [...document.querySelectorAll('#cmOverlay [data-cm]')].every((r) => {
-    let h = r.previousElementSibling;
-    while (h && !h.classList.contains('cm-groupe')) h = h.previousElementSibling;
-    const a = window.__catalogue ??= window.QUILVOR_APP.etat().catalog;
-    return h && h.textContent.startsWith(a[Number(r.dataset.cm)].lot + ' (');
-  })));
-
+  // A row of the list, wherever the list is scrolled, under its own lot's
+  // head, or under the band that names it.
+  for (const part of [0, 0.5, 1]) {
+    await page.evaluate((part) => { const l = document.querySelector('#cmOverlay .cm-liste'); l.scrollTop = l.scrollHeight * part; }, part);
+    await page.waitForFunction(() => {
+      const l = document.querySelector('#cmOverlay .cm-liste').getBoundingClientRect();
+      const e = document.elementFromPoint(l.left + 40, l.top + l.height / 2);
+      return e && e.closest('tr:not(.lv-espace)');
+    });
+    assert.ok(await page.evaluate(() => {
+      const a = window.__catalogue ??= window.QUILVOR_APP.etat().catalog;
+      const bande = document.querySelector('#cmOverlay .cm-lot-courant > div:not([hidden])');
+      const l = document.querySelector('#cmOverlay .cm-liste').getBoundingClientRect();
+      let lot = null;
+      return [...document.querySelectorAll('#cmOverlay .cm-table tr:not(.lv-espace)')].every((r) => {
+        const b = r.getBoundingClientRect();
+        if (r.classList.contains('cm-groupe')) { lot = r.textContent.replace(/ \(\d+\)$/, ''); return true; }
+        // The band stands for the head of the rows at the top of the view.
+        if (lot === null && bande && b.bottom > l.top) lot = bande.textContent.replace(/ \(\d+\)$/, '');
+        return lot === null || a[Number(r.dataset.cm)].lot === lot;
+      });
+    }), `défilée à ${part}`);
+  }
   // A full catalogue takes no new article; a model file beyond the bound
   // is refused, the catalogue unchanged.
   await page.click('#cmNouveau');

@@ -232,7 +232,7 @@ TEST_F(Limites, BaseDessineePresDeLaVueCommeEntiere) {
   }
 }
 
-TEST_F(Limites, ListeDuCatalogueEnMorceauxCommeEntiere) {
+TEST_F(Limites, ListeDuCatalogueDessineePresDeLaVueCommeEntiere) {
   s.catalog = articles(700);
   qv::selectionnerArticle(s, 12);
   struct Cas {
@@ -250,13 +250,15 @@ TEST_F(Limites, ListeDuCatalogueEnMorceauxCommeEntiere) {
       std::vector<std::string> morceaux;
       for (std::size_t k = premiers; k < debut.entrees.size(); k += 300)
         morceaux.push_back(qv::entreesArticlesHTML(s, debut.entrees, k, k + 300));
-      // The list's container is the last element of the column's list.
+      // One row an entry drawn; the others go before the last spacer row
+      // (there is no table when nothing is listed).
+      EXPECT_EQ(compter(debut.liste, "<tr class=\"cm-"), std::min(premiers, debut.entrees.size()));
       std::string liste = debut.liste;
-      liste.insert(liste.rfind("</div>"), [&] {
-        std::string t;
-        for (const auto& m : morceaux) t += m;
-        return t;
-      }());
+      const std::size_t fin = liste.rfind(qv::espaceLignesHTML(1) + "</tbody>");
+      ASSERT_EQ(fin == std::string::npos, debut.entrees.empty()) << c.recherche;
+      if (fin != std::string::npos) {
+        for (auto m = morceaux.rbegin(); m != morceaux.rend(); ++m) liste.insert(fin, *m);
+      }
       EXPECT_EQ(liste, entiere.liste) << c.recherche << " " << premiers;
       EXPECT_NE(qv::gestionCatalogueHTML(s, debut).find(debut.liste), std::string::npos);
     }
