@@ -14,9 +14,16 @@
 // the loopback would. Printed: min and median of each side, the ratio of
 // the medians and the median of each round's own ratio (page and floor
 // measured one after the other, under the same load), and the machine's
-// load average over the run; for each side, the median of each step, and
+// load average over the run; for each side, the median of each step (the
+// document asked for, on a reload once the page left lets it go), and
 // of each visit's time from the settings' and list's answers to the rows
-// (what the module adds once they are in).
+// (what the module adds once they are in). Then, in a visit of its own
+// (first visit, then a reload), a quote clicked as soon as the list's rows
+// are painted (the frame after them), as a user who knows which one to
+// open: from the click to the editor's first screen painted (the loading
+// screen gone and the quote's first lot in the editor; the frame after
+// them): the editor's code (the module's second part) awaited included;
+// the page only (a page without module has no editor).
 //   node benchmarks/loader/demarrage.mjs [--tours N] [--latence MS] [--binaire A[,B]] [--dist A[,B]]
 import os from 'node:os';
 import path from 'node:path';
@@ -79,7 +86,10 @@ async function mesurer(navigateur, service) {
           const e = performance.getEntriesByType('resource').find((r) => motif.test(r.name));
           return e ? e[champ] : undefined;
         };
-        return { liste: window.__liste, lignes: window.__lignes, pret: window.__pret, reglages: fin(/\/api\/reglages/),
+        // The document asked for: on a reload, once the page left has
+        // answered its beforeunload (its thread busy meanwhile delays it).
+        const document = performance.getEntriesByType('navigation')[0]?.fetchStart;
+        return { document, liste: window.__liste, lignes: window.__lignes, pret: window.__pret, reglages: fin(/\/api\/reglages/),
           session: fin(/\/api\/session/), projetsDemandes: fin(/\/api\/projets/, 'startTime'), projets: fin(/\/api\/projets/),
           origine: performance.timeOrigin };
       });
@@ -93,9 +103,50 @@ async function mesurer(navigateur, service) {
   }
 }
 
+// A quote clicked as soon as the list's rows are painted, on a first visit
+// then on a reload: the click → the editor's first screen painted, in ms.
+async function mesurerClic(navigateur, service) {
+  const { contexte, page } = await ouvrirConnecte(navigateur, service, { latence });
+  try {
+    let ecran = () => {};
+    await page.exposeBinding('__qvEcran', (source, ms) => ecran(ms));
+    await page.addInitScript(() => {
+      const apres = (f) => requestAnimationFrame(() => setTimeout(f, 0));
+      let clic;
+      new MutationObserver((m, obs) => {
+        if (clic === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
+          clic = null;
+          apres(() => {
+            clic = performance.now();
+            document.querySelector('.qe-liste tr.qe-ligne').click();
+          });
+        }
+        if (clic && window.QUILVOR?.courant && document.getElementById('quilvor-ecrans')?.hidden
+          && document.querySelector('#sectionsContainer .section')) {
+          obs.disconnect();
+          apres(() => window.__qvEcran(performance.now() - clic));
+        }
+      }).observe(document, { childList: true, subtree: true, attributes: true });
+    });
+    const temps = [];
+    for (const etape of ['goto', 'reload']) {
+      let minuterie;
+      const arrivee = new Promise((resolve, reject) => {
+        ecran = resolve;
+        minuterie = setTimeout(() => reject(new Error('éditeur absent 60 s après le clic')), 60000);
+      });
+      await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
+      temps.push(await arrivee.finally(() => clearTimeout(minuterie)));
+    }
+    return temps;
+  } finally {
+    await contexte.close();
+  }
+}
+
 const navigateur = await lancerNavigateur();
 // For each build, page and floor: [first visit, reload] × [frame, rows].
-const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: { page: [], plancher: [] } }));
+const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: { page: [], plancher: [] }, clic: [[], []] }));
 const charges = [os.loadavg()[0]];
 try {
   const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
@@ -114,6 +165,7 @@ try {
           });
           visites.forEach((e, i) => (mesures[k].etapes[sorte][i] ??= []).push(e));
         }
+        (await mesurerClic(navigateur, services[k])).forEach((ms, i) => mesures[k].clic[i].push(ms));
       }
       charges.push(os.loadavg()[0]);
     }
@@ -152,9 +204,13 @@ dists.forEach((d, k) => {
       const apresDonnees = etapes.filter((e) => e.reglages !== undefined && e.projets !== undefined && e.lignes !== undefined)
         .map((e) => e.lignes - Math.max(e.reglages, e.projets));
       const module = sorte === 'page' ? `module demandé ${med('moduleDemande')}, reçu ${med('moduleRecu')}, module prêt ${med('pret')}; ` : '';
-      console.log(`  ${''.padEnd(24)} médianes des étapes ${sorte === 'page' ? 'de la page' : 'sans module'} : session reçue ${med('session')}, ` +
+      console.log(`  ${''.padEnd(24)} médianes des étapes ${sorte === 'page' ? 'de la page' : 'sans module'} : document demandé ${med('document')}, session reçue ${med('session')}, ` +
         `réglages reçus ${med('reglages')}, liste demandée ${med('projetsDemandes')}, reçue ${med('projets')}, ${module}` +
         `des réglages et de la liste reçus aux lignes : médiane ${apresDonnees.length ? ms(mediane(apresDonnees)) : '     – ms'}`);
     }
+  });
+  ['1re visite', 'rechargement'].forEach((libelle, i) => {
+    const c = mesures[k].clic[i];
+    console.log(`  devis cliqué dès la liste peinte → premier écran de l'éditeur peint, ${libelle.padEnd(12)} min ${ms(min(c))} médiane ${ms(mediane(c))}`);
   });
 });

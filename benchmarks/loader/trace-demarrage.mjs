@@ -5,7 +5,10 @@
 // time by the page's clock, the main thread's own time over that span, and
 // that time split by what the tasks ran (the module's compilation fed as its
 // bytes arrive, its instantiation and calls, scripts, style and layout, …),
-// the load average beside.
+// the load average beside. On the first visit, the page's thread's own time
+// from the rows to the editor ready as well (the module's second part
+// fetched, compiled and installed, the editor started: what a click on a
+// quote or a reload right after the list meets), and what took it.
 //   node benchmarks/loader/trace-demarrage.mjs [--tours N] [--dist A[,B]] [--binaire A[,B]]
 import os from 'node:os';
 import path from 'node:path';
@@ -89,12 +92,21 @@ async function visiter(navigateur, service) {
       await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
       await arrivee;
       const t = await page.evaluate(() => ({ lignes: window.__lignes }));
+      // The editor ready after the list (a page with a module only).
+      const avecEditeur = etape === 'goto' && await page.evaluate(() => {
+        const a = window.QUILVOR_APP;
+        if (!a || typeof a.editeurPret !== 'function') return false;
+        return Promise.resolve(a.editeurPret()).then(() => { performance.mark('qv-editeur'); return true; });
+      });
       const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
       const marque = evenements.filter((e) => e.name === 'qv-lignes').at(-1);
       const nav = evenements.filter((e) => e.pid === marque.pid && (e.name === 'navigationStart' || e.name === 'fetchStart'))
         .sort((a, b) => b.ts - a.ts).find((e) => e.ts < marque.ts);
       const debut = nav ? nav.ts : marque.ts - t.lignes * 1000;
-      r.push({ lignes: t.lignes, ...repartition(evenements, marque.pid, marque.tid, debut, marque.ts) });
+      const visite = { lignes: t.lignes, ...repartition(evenements, marque.pid, marque.tid, debut, marque.ts) };
+      const editeur = avecEditeur && evenements.find((e) => e.name === 'qv-editeur' && e.pid === marque.pid);
+      if (editeur) visite.editeur = { ms: (editeur.ts - marque.ts) / 1000, ...repartition(evenements, marque.pid, marque.tid, marque.ts, editeur.ts) };
+      r.push(visite);
     }
     return r;
   } finally {
@@ -136,6 +148,12 @@ dists.forEach((d, k) => {
       const sortes = [...new Set(v.flatMap((x) => Object.keys(x.parSorte)))].sort();
       const detail = sortes.map((s) => `${s} ${f(mediane(v.map((x) => x.parSorte[s] || 0)))}`).join(', ');
       console.log(`  ${libelle.padEnd(13)} ${sorte.padEnd(9)} lignes ${f(mediane(v.map((x) => x.lignes)))} ms, fil ${f(mediane(v.map((x) => x.total)))} ms [${v.map((x) => x.total.toFixed(0)).join(' ')}] : ${detail}`);
+      const e = v.map((x) => x.editeur).filter(Boolean);
+      if (e.length) {
+        const sortesE = [...new Set(e.flatMap((x) => Object.keys(x.parSorte)))].sort();
+        const detailE = sortesE.map((s) => `${s} ${f(mediane(e.map((x) => x.parSorte[s] || 0)))}`).join(', ');
+        console.log(`  ${''.padEnd(13)} ${''.padEnd(9)} des lignes à l'éditeur prêt ${f(mediane(e.map((x) => x.ms)))} ms, fil ${f(mediane(e.map((x) => x.total)))} ms [${e.map((x) => x.total.toFixed(0)).join(' ')}] : ${detailE}`);
+      }
     }
   });
 });
