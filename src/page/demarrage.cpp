@@ -199,7 +199,10 @@ void relierEcrans() {
     if (!etat().fenetres.libraryOpenFor.isNull()) editeur::renderSections();
   });
   // A line's price or breakdown changed in the price windows.
-  definirRedessinDevis([] { editeur::redessinerApresFenetreLigne(); });
+  definirRedessinDevis([] {
+    editeur::renderSections();
+    editeur::renderTotals();
+  });
 
   CrochetsMetre metre;
   // Held by its address: only the take-off window prints through it.
