@@ -69,7 +69,13 @@ export function dansCoquille() {
   return !!w && typeof w.__QUILVOR_INTERNE__ === 'object' && w.__QUILVOR_INTERNE__ !== null;
 }
 
-// The cache's five file operations over the shell's fs service, every path
+async function assurerParent(fs, baseDir, chemin) {
+  const i = chemin.lastIndexOf('/');
+  const parent = i > 0 ? chemin.slice(0, i) : '';
+  if (parent && !(await fs.exists(parent, { baseDir }))) await fs.mkdir(parent, { baseDir, recursive: true });
+}
+
+// The cache's file operations over the shell's fs service, every path
 // relative to the application's local-data folder.
 export function creerFsCoquille(source) {
   function acces() {
@@ -94,10 +100,14 @@ export function creerFsCoquille(source) {
     },
     async ecrire(chemin, texte) {
       const { fs, baseDir } = acces();
-      const i = chemin.lastIndexOf('/');
-      const parent = i > 0 ? chemin.slice(0, i) : '';
-      if (parent && !(await fs.exists(parent, { baseDir }))) await fs.mkdir(parent, { baseDir, recursive: true });
+      await assurerParent(fs, baseDir, chemin);
       await fs.writeTextFile(chemin, texte, { baseDir });
+    },
+    // The file's UTF-8 bytes, handed to the shell as they are.
+    async ecrireOctets(chemin, octets) {
+      const { fs, baseDir } = acces();
+      await assurerParent(fs, baseDir, chemin);
+      await fs.writeFile(chemin, octets, { baseDir });
     },
     async supprimer(chemin) {
       try {
@@ -264,6 +274,10 @@ export function creerCacheBureau(options = {}) {
   }
 
   const ecrireJson = (chemin, v) => fs.ecrire(chemin, JSON.stringify(v));
+  // A JSON file already made as UTF-8 bytes: written as they are where the
+  // file system takes bytes.
+  const ecrireOctetsJson = (chemin, octets) => (typeof fs.ecrireOctets === 'function'
+    ? fs.ecrireOctets(chemin, octets) : fs.ecrire(chemin, new TextDecoder().decode(octets)));
 
   async function assurerOrgId() {
     if (orgId) return orgId;
@@ -750,11 +764,17 @@ export function creerCacheBureau(options = {}) {
 
   const store = cloud.reglages;
 
+  // The store's two records, made as bytes when the store can (its values
+  // kept as their writer's text, a price base of several megabytes, are
+  // then neither read nor written out again on the page's thread).
   async function persisterReglages() {
     try {
-      await ecrireJson(await chemin('reglages/index.json'), store.tout());
-      await ecrireJson(await chemin('reglages/attente.json'),
-        typeof store.valeursEnAttente === 'function' ? store.valeursEnAttente() : {});
+      const index = await chemin('reglages/index.json');
+      const attente = await chemin('reglages/attente.json');
+      if (typeof store.toutOctets === 'function') await ecrireOctetsJson(index, store.toutOctets());
+      else await ecrireJson(index, store.tout());
+      if (typeof store.valeursEnAttenteOctets === 'function') await ecrireOctetsJson(attente, store.valeursEnAttenteOctets());
+      else await ecrireJson(attente, typeof store.valeursEnAttente === 'function' ? store.valeursEnAttente() : {});
     } catch { /* the memory stays valid */ }
   }
 

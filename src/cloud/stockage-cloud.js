@@ -67,9 +67,52 @@ class TexteJson {
   toJSON() {
     return this.valeur();
   }
+
+  // Its UTF-8 bytes as they were given (or its text encoded), never
+  // parsed; a text already read and found not to be JSON is the JSON
+  // string of that text, as its value reads.
+  octetsJson() {
+    if (this.lu && typeof this.valeurLue === 'string') return new TextEncoder().encode(JSON.stringify(this.valeurLue));
+    return this.octets !== undefined ? this.octets : new TextEncoder().encode(this.texteDonne);
+  }
 }
 
 const valeurDe = (v) => (v instanceof TexteJson ? v.valeur() : v);
+
+// The UTF-8 bytes of the JSON record {key: value, …} of the entries, the
+// same content as JSON.stringify of their values would give, with each
+// writer's text set in as it is (no parse, no writing out again).
+export function octetsRecordJson(entrees) {
+  const enc = new TextEncoder();
+  const morceaux = [];
+  let premier = true;
+  let ouvert = '{';
+  for (const [k, v] of entrees) {
+    if (v === undefined) continue;
+    const tete = ouvert + (premier ? '' : ',') + JSON.stringify(String(k)) + ':';
+    ouvert = '';
+    premier = false;
+    if (v instanceof TexteJson) {
+      morceaux.push(enc.encode(tete), v.octetsJson());
+    } else {
+      morceaux.push(enc.encode(tete + JSON.stringify(v)));
+    }
+  }
+  morceaux.push(enc.encode(ouvert + '}'));
+  return concatener(morceaux);
+}
+
+export function concatener(morceaux) {
+  let n = 0;
+  for (const m of morceaux) n += m.length;
+  const o = new Uint8Array(n);
+  let i = 0;
+  for (const m of morceaux) {
+    o.set(m, i);
+    i += m.length;
+  }
+  return o;
+}
 
 function notifierParDefaut(message, type) {
   const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
@@ -416,9 +459,16 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       items: copie(Object.fromEntries(valeurs)),
       versions: Object.fromEntries(versions),
     }),
+    // The same two records as UTF-8 JSON bytes, made without reading or
+    // writing out again the values kept as their writer's text.
+    toutOctets: () => concatener([
+      new TextEncoder().encode('{"items":'), octetsRecordJson(valeurs),
+      new TextEncoder().encode(',"versions":' + JSON.stringify(Object.fromEntries(versions)) + '}'),
+    ]),
     chargees: () => chargeesDrapeau,
     remplir,
     valeursEnAttente: () => copie(Object.fromEntries(attente)),
+    valeursEnAttenteOctets: () => octetsRecordJson(attente),
     relancer,
   };
 }

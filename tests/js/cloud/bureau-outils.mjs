@@ -19,6 +19,12 @@ export function fsMemoire() {
       m.ecritures.push(c);
       fichiers.set(c, String(t));
     },
+    // Bytes are kept as their text; `octets` lists the files written so.
+    octets: [],
+    async ecrireOctets(c, o) {
+      await m.ecrire(c, new TextDecoder('utf-8', { fatal: true }).decode(o));
+      m.octets.push(c);
+    },
     async supprimer(c) { fichiers.delete(c); },
     async lister(d) {
       const p = d.replace(/\/+$/, '') + '/';
@@ -60,7 +66,8 @@ export function serviceMemoire({ utilisateur = { id: 'u1', email: 'marie@bati.fr
       const h = init.headers || {};
       s.appels.push({ methode, chemin, h });
       if (s.coupe) throw new TypeError('fetch failed');
-      const r = s.traiter(methode, chemin, h, init.body ? JSON.parse(init.body) : undefined);
+      const corps = init.body instanceof Uint8Array ? new TextDecoder().decode(init.body) : init.body;
+      const r = s.traiter(methode, chemin, h, corps ? JSON.parse(corps) : undefined);
       if (s.perdreReponse && s.perdreReponse(methode, chemin)) throw new TypeError('connexion interrompue');
       return r;
     },

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ErreurAuth, ErreurConflit, ErreurReseau } from '../../../src/cloud/erreurs.js';
 import { creerFsCoquille, creerCacheBureau, VALIDITE_SESSION_MS } from '../../../src/cloud/cache-bureau.js';
-import { creerStockage } from '../../../src/cloud/stockage.js';
+import { creerStockage, creerFacadeReglages } from '../../../src/cloud/stockage.js';
 import { ORG, monter, doc, fsMemoire, authFaux, serviceMemoire, pause } from './bureau-outils.mjs';
 
 const C = `cache/${ORG}`;
@@ -304,6 +304,112 @@ test('réglages hors ligne : la relance retrouve la mémoire et les envois en at
   assert.deepEqual(n.fs.json(`${C}/reglages/attente.json`), {});
 });
 
+// Calls of JSON.parse on a text holding `marque`, and of JSON.stringify
+// that give one, while `f` runs.
+async function espionJson(marque, f) {
+  const { parse, stringify } = JSON;
+  const vus = { parse: 0, stringify: 0 };
+  JSON.parse = function (t, ...r) {
+    if (typeof t === 'string' && t.includes(marque)) vus.parse += 1;
+    return parse.call(this, t, ...r);
+  };
+  JSON.stringify = function (v, ...r) {
+    const t = stringify.call(this, v, ...r);
+    if (typeof t === 'string' && t.includes(marque)) vus.stringify += 1;
+    return t;
+  };
+  try {
+    await f();
+  } finally {
+    Object.assign(JSON, { parse, stringify });
+  }
+  return vus;
+}
+
+test('réglages : la copie garde le texte de l’écrivain tel quel, sans le lire ni le réécrire, et se relit hors ligne', async () => {
+  const cas = [
+    ['octets', (f, cle, texte) => { const o = new TextEncoder().encode(texte); f.setItemJsonOctets(cle, o); o.fill(0); }],
+    ['texte', (f, cle, texte) => f.setItemJson(cle, texte)],
+  ];
+  for (const [nom, ecrire] of cas) {
+    // Spaces, escapes and key order that a parse and a write out would
+    // change; a mark of this case alone (the runs before may still write).
+    const marque = 'MARQUE-' + nom;
+    const texte = ' {"F": [ {"code":"F001", "prix":12.50, "d":"\\u00e9 ' + marque + '"} ], "10":1, "2":"é€"}';
+    const valeur = JSON.parse(texte);
+    const m = monter();
+    await m.cache.session();
+    m.service.reglages.set('quilvor_pays_v1', { valeur: 'BE', version: 'r1' });
+    m.service.reglages.set('quilvor_base', { valeur: { ancien: true }, version: 'r2' });
+    await m.cache.reglages.charger();
+    m.service.coupe = true;
+    const f = creerFacadeReglages(m.cache);
+    const ecrits = new Set();
+    let signal;
+    const ecrit = new Promise((r) => { signal = r; });
+    const ecrireFichier = m.fs.ecrire; // bytes are written through it too
+    m.fs.ecrire = async (c, t) => {
+      await ecrireFichier(c, t);
+      ecrits.add(c);
+      if (ecrits.has(`${C}/reglages/index.json`) && ecrits.has(`${C}/reglages/attente.json`)) signal();
+    };
+    const vus = await espionJson(marque, async () => {
+      ecrire(f, 'quilvor_base', texte);
+      await ecrit;
+    });
+    assert.deepEqual(vus, { parse: 0, stringify: 0 }, nom + ' : ni lu ni réécrit');
+    assert.deepEqual(m.fs.octets.slice(-2), [`${C}/reglages/index.json`, `${C}/reglages/attente.json`], nom + ' : écrits comme octets');
+    const index = m.fs.fichiers.get(`${C}/reglages/index.json`);
+    const attente = m.fs.fichiers.get(`${C}/reglages/attente.json`);
+    assert.ok(index.includes('"quilvor_base":' + texte), nom + ' : index ' + index);
+    assert.equal(attente, '{"quilvor_base":' + texte + '}', nom);
+    assert.deepEqual(JSON.parse(index), { items: { quilvor_pays_v1: 'BE', quilvor_base: valeur }, versions: { quilvor_pays_v1: 'r1', quilvor_base: 'r2' } }, nom);
+
+    // The files as they are read back by an offline start.
+    const n = monter({ fs: m.fs, service: m.service, horloge: m.horloge });
+    await n.cache.session();
+    await n.cache.reglages.charger();
+    assert.deepEqual(n.cache.reglages.lire('quilvor_base'), valeur, nom);
+    assert.equal(n.cache.reglages.lire('quilvor_pays_v1'), 'BE', nom);
+    assert.deepEqual(n.cache.reglages.enAttente(), ['quilvor_base'], nom);
+    n.service.coupe = false;
+    await n.cache.reglages.vider();
+    assert.deepEqual(n.service.reglages.get('quilvor_base').valeur, valeur, nom);
+  }
+});
+
+test('réglages : un texte donné pour du JSON qui n’en est pas, une fois lu, est copié comme le texte qu’il se lit', async () => {
+  const m = monter();
+  await m.cache.session();
+  await m.cache.reglages.charger();
+  m.service.coupe = true;
+  const f = creerFacadeReglages(m.cache);
+  f.setItemJson('quilvor_x', '{pas du JSON');
+  assert.equal(m.cache.reglages.lire('quilvor_x'), '{pas du JSON');
+  f.setItem('quilvor_y', '{"a":[1, 2]}');
+  await pause(150);
+  assert.deepEqual(m.fs.json(`${C}/reglages/index.json`).items, { quilvor_x: '{pas du JSON', quilvor_y: { a: [1, 2] } });
+  assert.deepEqual(m.fs.json(`${C}/reglages/attente.json`), { quilvor_x: '{pas du JSON', quilvor_y: { a: [1, 2] } });
+});
+
+test('réglages : une copie endommagée est mise de côté, signalée, et la relance hors ligne démarre sans elle', async () => {
+  const m = monter();
+  await m.cache.session();
+  m.service.reglages.set('quilvor_pays_v1', { valeur: 'BE', version: 'r1' });
+  await m.cache.reglages.charger();
+  const tronque = m.fs.fichiers.get(`${C}/reglages/index.json`).slice(0, -3);
+  m.fs.fichiers.set(`${C}/reglages/index.json`, tronque);
+  m.fs.fichiers.set(`${C}/reglages/attente.json`, '{"quilvor_theme":"clair"}');
+  m.service.coupe = true;
+  const n = monter({ fs: m.fs, service: m.service, horloge: m.horloge });
+  await n.cache.session();
+  await n.cache.reglages.charger();
+  assert.equal(n.cache.reglages.lire('quilvor_pays_v1'), undefined);
+  assert.equal(n.cache.reglages.lire('quilvor_theme'), 'clair');
+  assert.equal(n.fs.fichiers.get(`${C}/reglages/index.json.abime`), tronque);
+  assert.equal(n.notes.filter((x) => x.message.includes('endommagé')).length, 1);
+});
+
 test('fabrique : dans la coquille, creerStockage enveloppe l’adaptateur en ligne ; dans un navigateur, rien ne change', () => {
   const auth = authFaux();
   const config = { apiUrl: 'https://api.test' };
@@ -338,6 +444,13 @@ test('creerFsCoquille : le dossier de données locales, les dossiers parents cr�
         disque.set(c, t);
         return null;
       },
+      async writeFile(c, o, opt) {
+        appels.push(['writeFile', c, opt.baseDir]);
+        const parent = c.slice(0, c.lastIndexOf('/'));
+        if (parent && !dossiers.has(parent)) throw new Error('dossier parent absent : ' + parent);
+        disque.set(c, new TextDecoder().decode(o));
+        return null;
+      },
       async remove(c) { if (!disque.delete(c)) throw new Error('absent'); return null; },
       async readDir(d) {
         if (!dossiers.has(d)) throw new Error('absent');
@@ -351,6 +464,9 @@ test('creerFsCoquille : le dossier de données locales, les dossiers parents cr�
   assert.ok(appels.every((a) => a[0] === 'mkdir' || a[2] === 14), 'toujours le dossier de données locales');
   assert.equal(await f.lire('cache/org/attente/a.json'), 'accentué €');
   assert.equal(await f.lire('absent.json'), null);
+  await f.ecrireOctets('cache/org/reglages/index.json', new TextEncoder().encode('{"a":"é"}'));
+  assert.ok(appels.some((a) => a[0] === 'writeFile' && a[1] === 'cache/org/reglages/index.json'), 'les octets tels quels');
+  assert.equal(await f.lire('cache/org/reglages/index.json'), '{"a":"é"}');
   assert.deepEqual(await f.lister('cache/org/attente'), ['a.json']);
   assert.deepEqual(await f.lister('nulle/part'), []);
   assert.equal(await f.existe('cache/org/attente/a.json'), true);
