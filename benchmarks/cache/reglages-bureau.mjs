@@ -1,0 +1,225 @@
+#!/usr/bin/env node
+// A change of a large price base in the desktop page, with the offline
+// cache's copy of the company settings: in the test build of the shell
+// (quilvor-essai, WebKitGTK, its real file bridge) against the real local
+// service, signed in, the price base of --references N references a tab
+// (default 10,000, the bound; about 6 MB of JSON) handed to the settings
+// store as the price-base manager hands it (QUILVOR.reglages
+// .setItemJsonOctets, the writer's UTF-8 bytes), then changed --changements
+// K times (one reference deleted, then put back, in turn). For each change,
+// from the call to a second after the cache's copy is on disk (the store's
+// send acknowledged by the service and both copy files, reglages/index.json
+// and reglages/attente.json, written after that answer): the longest task
+// of the page's thread, read as the longest gap between the turns of a
+// zero-delay timer chain (WebKitGTK has no Long Tasks; a gap holds the
+// task and at most the timer's 4 ms clamp), how many gaps passed 50 and
+// 100 ms, the call's own time, and the time from the call to the copy on
+// disk. The first write of each launch (the base replacing the service's
+// one) is a warm-up, left out.
+//
+// Left out: the manager's own work before its write (drawing, the writer's
+// text made in steps), which is the same in every build; the cache's
+// periodic synchronisation pass, stopped once the page is ready (it
+// reloads every setting from the service, a cost of its own); the
+// network's time is the local machine's.
+//
+// Several builds alternate launch by launch (each build folder holds its
+// own program with its page packed in); the local service is the first
+// build's. Min and median of all changes per build; load average printed.
+// Runs itself under xvfb-run when there is no display.
+//   node benchmarks/cache/reglages-bureau.mjs [--tours N] [--changements K] [--references N] [BUILD_A BUILD_B …]
+import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ici = fileURLToPath(import.meta.url);
+const racine = path.resolve(path.dirname(ici), '../..');
+if (!process.env.DISPLAY) {
+  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', process.execPath, ici, ...process.argv.slice(2)], { stdio: 'inherit' });
+  process.exit(r.status ?? 1);
+}
+
+const args = process.argv.slice(2);
+const option = (nom, defaut) => {
+  const i = args.indexOf(nom);
+  if (i < 0) return defaut;
+  const v = Number(args[i + 1]);
+  args.splice(i, 2);
+  return v;
+};
+const TOURS = option('--tours', 3);
+const CHANGEMENTS = option('--changements', 5);
+const REFERENCES = option('--references', 10000);
+const builds = (args.length ? args : [process.env.QV_BUILD || 'build']).map((b) => path.resolve(b));
+// The service of the first build (read by the helpers on import).
+process.env.QV_BUILD = builds[0];
+
+const { demarrerService } = await import('../../tests/support/service-local.mjs');
+const { creerCompte } = await import('../../tests/browser/loader/outils.mjs');
+const { lancer, attendreQue, finDans } = await import('../../tests/shell/outils/processus.mjs');
+const { ouvertureSession, environnementEssai, ligneEssai } = await import('../../tests/shell/outils/session.mjs');
+
+const APP_ID = 'fr.velmark.quilvor';
+const CLE = 'quilvor_baseprix_v1';
+const charge = () => os.loadavg().map((x) => x.toFixed(2)).join(' ');
+
+// The price base at N references a tab, from the shipped one (as the
+// managers' benchmark makes it), and the same with its first supply deleted.
+function bases(references) {
+  const livree = JSON.parse(fs.readFileSync(path.join(racine, 'data/prix/base-prix.json'), 'utf8'));
+  const base = livree.basePrix || livree;
+  const grande = {};
+  for (const [onglet, lettre] of [['fournitures', 'F'], ['materiel', 'M'], ['mainOeuvre', 'P']]) {
+    const modeles = base[onglet];
+    grande[onglet] = Array.from({ length: references }, (_, i) => {
+      const m = modeles[i % modeles.length];
+      return { ...m, code: lettre + String(i + 1).padStart(3, '0'), designation: `${m.designation} — réf. ${i + 1}`,
+        fournisseur: `${m.fournisseur || 'Négoce'} ${i + 1}`,
+        pu: Math.round((Number(m.pu) || 1) * (100 + (i % 37))) / 100 };
+    });
+  }
+  const a = JSON.stringify(grande);
+  const b = JSON.stringify({ ...grande, fournitures: grande.fournitures.slice(1) });
+  return [a, b];
+}
+
+// The page's side: once signed in with the cache in place, the base
+// written once (warm-up), then K changes measured; the figures written to
+// the console as "ESSAI resultat".
+function script(jetons) {
+  return `(() => {
+  ${ouvertureSession(jetons)}
+  const dire = (genre, v) => console.log('ESSAI ' + genre + '\\t' + JSON.stringify(v));
+  const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+  const quand = async (cond, ms, quoi) => {
+    const t0 = performance.now();
+    while (!cond()) {
+      if (performance.now() - t0 > ms) throw new Error('délai dépassé : ' + quoi);
+      await attendre(50);
+    }
+  };
+  async function mesurer() {
+    await quand(() => document.documentElement.dataset.quilvor === 'pret' && window.QUILVOR && QUILVOR.stockage &&
+      QUILVOR.reglages && QUILVOR.session, 180000, 'page prête');
+    const st = QUILVOR.stockage;
+    if (st.type !== 'bureau') throw new Error('pas de cache de bureau : ' + st.type);
+    // The periodic synchronisation pass (it reloads every setting) stays
+    // out of the measure.
+    st.arreter();
+    await quand(() => !st.etat.synchroEnCours, 120000, 'synchronisation finie');
+    const f = window.__QUILVOR__.fs;
+    const o = { baseDir: f.BaseDirectory.AppLocalData };
+    const octets = [await f.readFile('base-a.json', o), await f.readFile('base-b.json', o)];
+    // When each copy file was written (whichever way the cache writes it).
+    const ecrits = [];
+    for (const nom of ['ecrire', 'ecrireOctets']) {
+      const avant = st.fs[nom];
+      if (typeof avant !== 'function') continue;
+      st.fs[nom] = async (c, x) => {
+        const r = await avant.call(st.fs, c, x);
+        ecrits.push({ c, t: performance.now() });
+        return r;
+      };
+    }
+    const envoyes = [];
+    st.reglages.surChangement((e) => { if (e.type === 'envoye' && e.cle === ${JSON.stringify(CLE)}) envoyes.push(performance.now()); });
+    const copiesApres = (t) => ['reglages/index.json', 'reglages/attente.json']
+      .map((s) => ecrits.find((e) => e.c.endsWith(s) && e.t > t)).filter(Boolean);
+    async function changement(o8) {
+      let max = 0, plus50 = 0, plus100 = 0, actif = true, dernier;
+      const sonde = () => {
+        const t = performance.now();
+        const g = t - dernier;
+        if (g > max) max = g;
+        if (g > 50) plus50++;
+        if (g > 100) plus100++;
+        dernier = t;
+        if (actif) setTimeout(sonde, 0);
+      };
+      await attendre(300);
+      dernier = performance.now();
+      setTimeout(sonde, 0);
+      await attendre(200);
+      const n0 = envoyes.length;
+      const t0 = performance.now();
+      QUILVOR.reglages.setItemJsonOctets(${JSON.stringify(CLE)}, o8);
+      const appel = performance.now() - t0;
+      await quand(() => envoyes.length > n0, 120000, 'envoi acquitté');
+      await quand(() => copiesApres(envoyes[n0]).length === 2, 120000, 'copie écrite');
+      const copie = Math.max(...copiesApres(envoyes[n0]).map((e) => e.t)) - t0;
+      await attendre(1000);
+      actif = false;
+      return { tacheMax: max, plus50, plus100, appel, copie };
+    }
+    await changement(octets[0]);
+    const r = [];
+    for (let i = 0; i < ${CHANGEMENTS}; i++) r.push(await changement(octets[(i + 1) % 2]));
+    dire('resultat', r);
+  }
+  mesurer().catch((e) => dire('erreur', String(e && e.stack || e)));
+})();`;
+}
+
+async function lancement(build, service, jetons, textes) {
+  const essai = path.join(build, 'native/desktop/quilvor-essai');
+  const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-banc-reglages-'));
+  const donnees = path.join(m, 'data', APP_ID);
+  fs.mkdirSync(donnees, { recursive: true });
+  fs.writeFileSync(path.join(donnees, 'base-a.json'), textes[0]);
+  fs.writeFileSync(path.join(donnees, 'base-b.json'), textes[1]);
+  fs.writeFileSync(path.join(m, 'essai.js'), script(jetons));
+  const s = lancer(essai, environnementEssai(m, path.join(m, 'essai.js'), service));
+  try {
+    const fin = await attendreQue(() => ligneEssai(s, 'resultat')[0] || ligneEssai(s, 'erreur')[0]
+      || (s.fin && `{"sortie":${JSON.stringify(s.fin)}}`), 600000, 'mesure', s);
+    const erreur = ligneEssai(s, 'erreur')[0];
+    if (erreur || s.fin) throw new Error(`${build} : ${erreur ? JSON.parse(erreur) : fin}\n${s.erreurs.slice(-2000)}`);
+    return JSON.parse(fin);
+  } finally {
+    s.p.kill('SIGUSR1');
+    if (!(await finDans(s, 10000))) s.p.kill('SIGKILL');
+    fs.rmSync(m, { recursive: true, force: true });
+  }
+}
+
+const mediane = (v) => {
+  const t = [...v].sort((a, b) => a - b);
+  return t.length % 2 ? t[(t.length - 1) / 2] : (t[t.length / 2 - 1] + t[t.length / 2]) / 2;
+};
+
+for (const b of builds) {
+  if (!fs.existsSync(path.join(b, 'native/desktop/quilvor-essai'))) {
+    console.error(`programme absent : ${b}/native/desktop/quilvor-essai (tools/build.sh all)`);
+    process.exit(1);
+  }
+}
+const textes = bases(REFERENCES);
+console.log(`base de prix : ${REFERENCES} références par onglet, ${(Buffer.byteLength(textes[0]) / 1e6).toFixed(2)} Mo ; ` +
+  `${TOURS} tours × ${CHANGEMENTS} changements par version ; charge au départ ${charge()}`);
+const service = await demarrerService({ dist: path.join(racine, 'dist') });
+const resultats = new Map(builds.map((b) => [b, []]));
+try {
+  const chef = await creerCompte(service, { email: `chef-${crypto.randomUUID().slice(0, 8)}@mesure.fr`, nom: 'Chef', societe: 'Mesure BTP' });
+  for (let t = 0; t < TOURS; t++) {
+    for (const b of builds) {
+      const r = await lancement(b, service, chef.jetons, textes);
+      resultats.get(b).push(...r);
+      const max = Math.max(...r.map((x) => x.tacheMax));
+      console.log(`tour ${t + 1} ${b} : tâche la plus longue ${max.toFixed(0)} ms (charge ${charge()})`);
+    }
+  }
+} finally {
+  await service.arreter();
+}
+const f = (v) => v.toFixed(1).padStart(8);
+console.log('\nversion'.padEnd(50) + '   tâche max (min / méd / max)   >50 ms  >100 ms   appel méd   copie sur disque méd');
+for (const [b, r] of resultats) {
+  const tm = r.map((x) => x.tacheMax);
+  console.log(b.padEnd(50) + `${f(Math.min(...tm))} /${f(mediane(tm))} /${f(Math.max(...tm))}` +
+    `${String(mediane(r.map((x) => x.plus50))).padStart(8)}${String(mediane(r.map((x) => x.plus100))).padStart(9)}` +
+    `${f(mediane(r.map((x) => x.appel)))} ms${f(mediane(r.map((x) => x.copie)))} ms`);
+}
+console.log(`charge à la fin ${charge()}`);
