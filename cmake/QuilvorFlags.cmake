@@ -87,15 +87,26 @@ endfunction()
 # size as `qv::data::<symbol>_taille_texte`: for large data read once, long
 # after the start (every byte of the page's module costs the page's thread
 # time while the module arrives, before the quote list).
+# AVEC_L_EDITEUR: only code of the page module's second part reads the data
+# (the editor's, opened on demand): the splitter moves its bytes out of the
+# start-up part into the second part, which writes them in place when it is
+# installed (tools/decouper-module.mjs reads their list, written with
+# qv_ecrire_a_la_demande).
 find_program(QV_NODE node REQUIRED)
 function(qv_embed target file symbol)
-  cmake_parse_arguments(A "DEFLATE" "" "" ${ARGN})
+  cmake_parse_arguments(A "DEFLATE;AVEC_L_EDITEUR" "" "" ${ARGN})
   set(options)
   if(A_DEFLATE)
     set(options --deflate)
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
-  add_custom_command(OUTPUT ${out}
+  set(sorties ${out})
+  if(A_AVEC_L_EDITEUR AND QV_WASM)
+    list(APPEND options --octets ${out}.octets)
+    list(APPEND sorties ${out}.octets)
+    set_property(GLOBAL APPEND PROPERTY QV_DONNEES_AVEC_L_EDITEUR ${out}.octets)
+  endif()
+  add_custom_command(OUTPUT ${sorties}
     COMMAND ${QV_NODE} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${options} ${file} ${out} ${symbol}
     DEPENDS ${file} ${PROJECT_SOURCE_DIR}/tools/embed.mjs ${PROJECT_SOURCE_DIR}/tools/json-sans-blancs.mjs
     COMMENT "embedding ${file}")
@@ -194,11 +205,14 @@ endfunction()
 
 # qv_ecrire_a_la_demande(<file>): writes, once every folder is added, what
 # the areas declared as opened on demand, for tools/decouper-module.mjs:
-#   { "dossiers": ["billing", ...], "fichiers": [["prices", "gestion_base.cpp"], ...] }
+#   { "dossiers": ["billing", ...], "fichiers": [["prices", "gestion_base.cpp"], ...],
+#     "donnees": ["<build>/src/prices/embed_base_prix.cpp.octets", ...] }
+# (donnees: the bytes of the data embedded AVEC_L_EDITEUR).
 # The file is rewritten only when its content changes.
 function(qv_ecrire_a_la_demande fichier)
   get_property(dossiers GLOBAL PROPERTY QV_A_LA_DEMANDE_DOSSIERS)
   get_property(fichiers GLOBAL PROPERTY QV_A_LA_DEMANDE_FICHIERS)
+  get_property(donnees GLOBAL PROPERTY QV_DONNEES_AVEC_L_EDITEUR)
   set(d)
   foreach(x IN LISTS dossiers)
     list(APPEND d "\"${x}\"")
@@ -208,10 +222,15 @@ function(qv_ecrire_a_la_demande fichier)
     string(REPLACE "/" "\", \"" paire "${x}")
     list(APPEND f "[\"${paire}\"]")
   endforeach()
+  set(o)
+  foreach(x IN LISTS donnees)
+    list(APPEND o "\"${x}\"")
+  endforeach()
   list(JOIN d ", " d)
   list(JOIN f ",\n    " f)
+  list(JOIN o ",\n    " o)
   file(CONFIGURE OUTPUT ${fichier} CONTENT
-    "{\n  \"dossiers\": [${d}],\n  \"fichiers\": [\n    ${f}\n  ]\n}\n")
+    "{\n  \"dossiers\": [${d}],\n  \"fichiers\": [\n    ${f}\n  ],\n  \"donnees\": [\n    ${o}\n  ]\n}\n")
 endfunction()
 
 # qv_verifier_inclusions(<folder> PERMIS <folders>): every build checks that

@@ -23,6 +23,11 @@
 // call directly: nothing else can reach it.
 // wasm-split (Debian's binaryen) then keeps those functions in app.wasm and
 // moves the others to app.deferred.wasm, written to src/page/decoupe/.
+// wasm-split keeps every data segment in app.wasm: the data that only the
+// second part's code reads (embedded AVEC_L_EDITEUR: the shipped prices)
+// are then cut out of app.wasm's segments and given to app.deferred.wasm as
+// segments of its own at the same addresses, which its instantiation writes
+// into the shared memory (tools/donnees-module.mjs).
 //
 // usage: node tools/decouper-module.mjs <wasm-build-dir>
 import fs from 'node:fs';
@@ -30,6 +35,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
+import { deplacerDonnees } from './donnees-module.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const page = path.join(path.resolve(process.argv[2] || path.join(racine, 'build/wasm')), 'src/page');
@@ -56,7 +62,12 @@ const date = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
 // qv_app_folder): whole folders, and single files by folder and name.
 const aLaDemande = path.join(path.dirname(path.dirname(page)), 'a-la-demande.json');
 if (!fs.existsSync(aLaDemande)) echec(`${aLaDemande} absent : lancez d'abord la configuration WebAssembly`);
-const sources = [entier, instrumente, aLaDemande, fileURLToPath(import.meta.url)];
+// The bytes of the data that go with the second part.
+const donnees = (JSON.parse(fs.readFileSync(aLaDemande, 'utf8')).donnees || []).map((f) => {
+  if (!fs.existsSync(f)) echec(`${f} absent : lancez d'abord la construction WebAssembly`);
+  return f;
+});
+const sources = [entier, instrumente, aLaDemande, fileURLToPath(import.meta.url), ...donnees];
 if (Math.min(date(primaire), date(secondaire)) > Math.max(...sources.map(date))) {
   console.log('module déjà découpé');
   process.exit(0);
@@ -96,11 +107,18 @@ try {
   const sec = path.join(parts, path.basename(secondaire));
   execFileSync('wasm-split', [entier, '--profile=' + fichierProfil, '-o1', prim, '-o2', sec,
     '--export-prefix=%', '--placeholdermap', '--symbolmap', ...FONCTIONNALITES], { stdio: ['ignore', 'inherit', 'inherit'] });
+  let deplaces = 0;
+  try {
+    deplaces = deplacerDonnees(prim, sec, donnees.map((f) => fs.readFileSync(f)));
+  } catch (e) {
+    echec(e.message);
+  }
   fs.mkdirSync(sortie, { recursive: true });
   // The module parts last, so that their dates tell a split done whole.
   const produits = fs.readdirSync(parts).sort((a, b) => (a.endsWith('.wasm') ? 1 : 0) - (b.endsWith('.wasm') ? 1 : 0));
   for (const f of produits) fs.copyFileSync(path.join(parts, f), path.join(sortie, f));
-  console.log(`module découpé : app.wasm ${fs.statSync(primaire).size} octets, app.deferred.wasm ${fs.statSync(secondaire).size} octets`);
+  console.log(`module découpé : app.wasm ${fs.statSync(primaire).size} octets, app.deferred.wasm ${fs.statSync(secondaire).size} octets ` +
+    `(dont ${deplaces} octets de données lues par la seule seconde partie)`);
 } finally {
   fs.rmSync(travail, { recursive: true, force: true });
 }
@@ -378,3 +396,4 @@ function lireFonctions(b) {
     adressables: new Set([...indices].filter((i) => i !== null && i >= importees).map((i) => noms.get(i) ?? '')),
   };
 }
+

@@ -15,9 +15,11 @@ import { sansBlancs } from './json-sans-blancs.mjs';
 
 const args = process.argv.slice(2);
 const deflate = args.includes('--deflate');
-const [entree, sortie, symbole, ns = 'qv::data'] = args.filter((a) => a !== '--deflate');
+const iOctets = args.indexOf('--octets');
+const fichierOctets = iOctets >= 0 ? args[iOctets + 1] : null;
+const [entree, sortie, symbole, ns = 'qv::data'] = args.filter((a, i) => a !== '--deflate' && (iOctets < 0 || (i !== iOctets && i !== iOctets + 1)));
 if (!entree || !sortie || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(symbole || '')) {
-  console.error('usage: node tools/embed.mjs <entrée> <sortie.cpp> <symbole> [espace]');
+  console.error('usage: node tools/embed.mjs [--deflate] [--octets <fichier>] <entrée> <sortie.cpp> <symbole> [espace]');
   process.exit(2);
 }
 const texteBrut = entree.endsWith('.json') ? sansBlancs(fs.readFileSync(entree)) : fs.readFileSync(entree);
@@ -39,3 +41,4 @@ ${deflate ? `extern const std::size_t ${symbole}_taille_texte;\nconst std::size_
 `;
 const ancien = fs.existsSync(sortie) ? fs.readFileSync(sortie, 'utf8') : null;
 if (ancien !== texte) fs.writeFileSync(sortie, texte);
+if (fichierOctets && !(fs.existsSync(fichierOctets) && fs.readFileSync(fichierOctets).equals(octets))) fs.writeFileSync(fichierOctets, octets);

@@ -410,7 +410,9 @@
   // what the start-up and the quote list run, and app.deferred.wasm with the
   // editor and the screens opened on demand, fetched once the list is on
   // screen (or at the first call that needs the editor). Its instance writes
-  // its functions into the table shared with the first part; until then a
+  // its functions into the table shared with the first part, and the data
+  // that only its code reads (the shipped price base and catalogue) into
+  // the memory shared with it (tools/donnees-module.mjs); until then a
   // call to one of them reaches a placeholder, which installs the part at
   // once if its bytes are in, and fails otherwise: the editor starts, and
   // the bridge's members that need it run, only once the part is in (a

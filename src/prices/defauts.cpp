@@ -21,7 +21,10 @@ using json::Value;
 
 namespace {
 
-// The shipped text, held compressed in the program.
+// The shipped text, held compressed in the program. On the page its bytes
+// come with the module's second part, whose instantiation writes them in
+// place (tools/donnees-module.mjs): only that part's code reads them; read
+// before, they are zeros and do not inflate (the error below).
 std::string texteDonnee(const char* octets, std::size_t taille, std::size_t tailleTexte, const char* nom) {
   std::optional<std::string> texte = inflation::decompresser(std::string_view(octets, taille), tailleTexte);
   if (!texte) throw std::runtime_error(std::string("données de prix illisibles : ") + nom);

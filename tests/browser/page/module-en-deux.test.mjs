@@ -6,6 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
+import fs from 'node:fs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
 import { demarrerService } from '../../support/service-local.mjs';
 import { demarrerPageEditeur } from '../../support/page-editeur.mjs';
@@ -110,6 +111,40 @@ test('avant la seconde partie : la liste est servie, l\'éditeur n\'est pas dans
   await page.waitForFunction(() => document.querySelectorAll('#sectionsContainer [data-role="ligne"][data-field="quantite"]').length === 1);
   await page.fill('[data-role="ligne"][data-field="quantite"]', '3');
   assert.match((await page.textContent('#totalHT')).replace(/[\u202f\u00a0]/g, ' '), /^30,00 €$/);
+  assert.deepEqual(page.erreurs, []);
+  await contexte.close();
+});
+
+// The supplies of the shipped price base, by their codes.
+const FOURNITURES_LIVREES = JSON.parse(fs.readFileSync(new URL('../../../data/prix/base-prix.json', import.meta.url), 'utf8'))
+  .fournitures.map((f) => f.code);
+
+// The shipped price base and catalogue come with the second part (its
+// instantiation writes them into the module's memory): the editor that
+// starts once the part arrives, late, prices from them.
+test('base de prix et catalogue livrés arrivés avec la seconde partie : l\'éditeur les lit, une ligne se chiffre', async () => {
+  const { contexte, page, liberer, demandee } = await editeurRetenu();
+  await demandee;
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), undefined);
+  liberer();
+  await editeurPret(page);
+  const base = await page.evaluate(() => window.QUILVOR_APP.etat().basePrix);
+  assert.deepEqual(base.fournitures.map((f) => f.code).filter((c) => FOURNITURES_LIVREES.includes(c)), FOURNITURES_LIVREES);
+  assert.deepEqual((({ code, pu }) => ({ code, pu }))(base.fournitures[0]), { code: 'F001', pu: 9.9 });
+  // A line priced from a breakdown of the shipped catalogue, over the
+  // shipped base's prices.
+  await page.evaluate(() => window.QUILVOR_APP.loadFromData({ sections: [{ id: 's1', numero: 1, titre: 'Lot 1', tvaRate: null,
+    tvaMotif: '', blocId: null, lignes: [{ id: 'l1', designation: 'Fouille', unite: 'm³', quantite: '10', pu: '', sousDetail: null }] }] }));
+  await page.click('[data-action="openSousDetail"][data-line="l1"]');
+  await page.waitForSelector('#sdOverlay');
+  assert.match(await page.textContent('#sdModele option:first-child'), /^— choisir parmi les 572 sous-détails du modèle —$/);
+  await page.selectOption('#sdModele', { label: 'FOUILLE EN PLEINE MASSE (m³)' });
+  await page.click('#sdCharger');
+  assert.equal(await page.textContent('[data-sdt="prix"]'), '28,62 €');
+  await page.click('#sdAppliquer');
+  assert.equal(await page.inputValue('[data-role="ligne"][data-line="l1"][data-field="pu"]'), '28.62');
+  assert.match((await page.textContent('#totalHT')).replace(/[\u202f\u00a0]/g, ' '), /^286,20 €$/);
   assert.deepEqual(page.erreurs, []);
   await contexte.close();
 });
@@ -219,6 +254,9 @@ for (const [cas, agir, attendu] of [
       assert.equal(etat.clientNom, 'Mme Roux');
       assert.deepEqual(lignesDe(etat), ['Chape']);
       assert.equal(await page.evaluate(() => window.QUILVOR.courant.id), id);
+      // The company's base, begun from the shipped one that came with the part.
+      assert.deepEqual(etat.basePrix.fournitures.map((f) => f.code).filter((c) => FOURNITURES_LIVREES.includes(c)), FOURNITURES_LIVREES);
+      assert.equal(etat.basePrix.fournitures.find((f) => f.code === 'F001').pu, 9.9);
     }],
   ['« Nouveau devis »', (page) => page.click('[data-action="nouveau"]'),
     async (page, id) => {
