@@ -16,13 +16,14 @@
 // same on both sides).
 // Prints min and median of the rounds with the machine's load average.
 // QV_FEN_TRACE=FICHIER keeps the last round's trace, with the timeline's
-// events (what a long task did), in that file.
+// events (what a long task did), in that file. A step not over after two
+// minutes stops the run with its name.
 //   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre, prendreOption } from '../support/alternance.mjs';
-import { figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
+import { etapeBornee, figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
 import { CATEGORIES_TRACE } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
@@ -105,13 +106,21 @@ async function mesurer(moteur) {
         return !!h.firstElementChild && h.contains(document.activeElement);
       };
       window.__fermer = (f) => document.getElementById(f.croix).click();
-      window.__fermee = (f) => !document.getElementById(f.hote).firstElementChild && document.activeElement === window.__retour;
+      // The focus back on what opened the window: that element, or, when
+      // its part of the page was drawn anew meanwhile (a line's lot redrawn
+      // after its breakdown window), the element drawn in its place (the
+      // same tag and data-* attributes: the same button of the same line).
+      const donnees = (el) => JSON.stringify(Object.entries(el.dataset).sort());
+      const memeElement = (a, b) => a === b || (!!a && !!b && !b.isConnected && !b.id && Object.keys(b.dataset).length > 0
+        && a.tagName === b.tagName && donnees(a) === donnees(b));
+      window.__fermee = (f) => !document.getElementById(f.hote).firstElementChild && memeElement(document.activeElement, window.__retour);
     });
     const etapes = [];
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {
         const nom = `${sens}-${f.cle}`;
-        const r = await page.evaluate(([nom, a, fait, f]) => window.__etape(nom, () => window[a](f), () => window[fait](f)), [nom, agir, fait, f]);
+        const r = await etapeBornee(page, nom, ([nom, a, fait, f]) => window.__etape(nom, () => window[a](f), () => window[fait](f)),
+          [nom, agir, fait, f]);
         m[nom] = r.duree;
         m[`${nom}Tache`] = r.tacheMax;
         etapes.push(nom);

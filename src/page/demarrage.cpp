@@ -199,10 +199,7 @@ void relierEcrans() {
     if (!etat().fenetres.libraryOpenFor.isNull()) editeur::renderSections();
   });
   // A line's price or breakdown changed in the price windows.
-  definirRedessinDevis([] {
-    editeur::renderSections();
-    editeur::renderTotals();
-  });
+  definirRedessinDevis([] { editeur::redessinerApresFenetreLigne(); });
 
   CrochetsMetre metre;
   // Held by its address: only the take-off window prints through it.

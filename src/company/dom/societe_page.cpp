@@ -151,8 +151,18 @@ void prechargerLogoSociete() {
   glue().call<void>("precharger", logo);
 }
 
+namespace {
+// The company as the window found it: a close that leaves it so has nothing
+// to redraw in the quote (a whole drawing of a large quote is long).
+json::Value& societeALOuverture() {
+  static json::Value v;
+  return v;
+}
+}  // namespace
+
 void ouvrirSociete() {
   etat().fenetres.societeOuverte = true;
+  societeALOuverture() = etat().societe;
   renderSociete();
 }
 
@@ -160,7 +170,9 @@ void fermerSociete() {
   etat().fenetres.societeOuverte = false;
   d::html("societeContainer", "");
   majEnteteSociete();
-  toutRedessiner();
+  const bool changee = !(etat().societe == societeALOuverture());
+  societeALOuverture() = json::Value();
+  if (changee) toutRedessiner();
 }
 
 void renderSociete() {

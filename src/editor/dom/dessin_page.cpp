@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <emscripten.h>
@@ -401,6 +402,37 @@ void redessinerLot(std::size_t index) {
   }
   renderTotals();
   crochet(crochets.planifierBesoins);
+}
+
+namespace {
+std::string& lotFenetreLigne() {
+  static std::string id;
+  return id;
+}
+}  // namespace
+
+void noterLotFenetreLigne(const std::string& secId) { lotFenetreLigne() = secId; }
+
+void redessinerApresFenetreLigne() {
+  State& s = etat();
+  const std::string secId = std::exchange(lotFenetreLigne(), std::string());
+  std::size_t index = 0;
+  bool trouve = false;
+  if (s.sections.isArray() && !secId.empty() && s.fenetres.libraryOpenFor.isNull() && !multiBlocsActifs(s)) {
+    for (const json::Value& sec : s.sections.items()) {
+      if (sec.isObject() && champTexte(sec["id"]) == secId) {
+        trouve = true;
+        break;
+      }
+      ++index;
+    }
+  }
+  if (trouve) {
+    redessinerLot(index);
+    return;
+  }
+  renderSections();
+  renderTotals();
 }
 
 void renderAll() {

@@ -101,6 +101,13 @@ void renderSections();
 // One lot redrawn after its lines changed from outside the editor (the
 // tender report's choices), then the totals; the lots around it stay.
 void redessinerLot(std::size_t index);
+// The line's breakdown window opened on a line of the lot `secId`; after it
+// closed, only that lot (the line's price, breakdown, the lot's subtotal) is
+// redrawn, then the totals. Every lot is drawn when that lot is unknown or
+// when what the lots show besides their lines may differ (the library panel
+// of a lot is open, or the lots are drawn in blocks).
+void noterLotFenetreLigne(const std::string& secId);
+void redessinerApresFenetreLigne();
 void renderTotals();
 
 // Events of the static fields and of the drawn zones. Each returns true when

@@ -200,6 +200,7 @@ bool clicDessine(const val& cible) {
     ouverte.set("secId", secId);
     ouverte.set("lineId", lineId);
     s.fenetres.sousDetailOpenFor = std::move(ouverte);
+    noterLotFenetreLigne(secId);
     ui::ouvrir("sousDetail");
   } else if (action == "insertSousDetailArticle") {
     if (insertSousDetailArticle(s, secId, d::attribut(el, "data-titre"))) lotsEtTotaux();
