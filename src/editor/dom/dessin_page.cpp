@@ -34,7 +34,26 @@ using d::absent;
 // renderAllDiffere, 0 when none is pending.
 long dessinDiffere = 0;
 
+// The first lot's lines past the first screen, held aside after a drawing
+// under a window (renderAllDiffere): they come back a piece at a time, each
+// after a frame (see retenirLignesPremierLot).
+struct LignesRetenues {
+  val lot = val::null();
+  val tbody = val::null();
+  val reste = val::null();  // a fragment, its rows in order
+  val cle = val::undefined();
+};
+LignesRetenues retenues;
+long morceauPremierLot = 0;
+
+void abandonnerLignesRetenues() {
+  if (morceauPremierLot) minuteur().arreter(morceauPremierLot);
+  morceauPremierLot = 0;
+  retenues = LignesRetenues();
+}
+
 void annulerDessinDiffere() {
+  abandonnerLignesRetenues();
   if (!dessinDiffere) return;
   minuteur().arreter(dessinDiffere);
   dessinDiffere = 0;
@@ -160,6 +179,59 @@ constexpr std::size_t OCTETS_TACHE_MAX = 96 * 1024;
 // document.
 constexpr std::size_t LIGNES_PREMIER_ECRAN = 30;
 
+// After a drawing under a window that covers the editor (the tender's
+// report), the first lot's lines past LIGNES_PREMIER_ECRAN are taken out
+// of the page right after their markup is read, and put back this many at
+// a time, each piece in a task of its own after the frame that shows the
+// one before: the first lot lies on screen behind the window, so the frame
+// after its drawing laid out its hundred lines of fields at once (about
+// 3,000 boxes: 100 to 250 ms of the page's time on a busy machine). Until
+// the last piece the lot has no key: a full drawing meanwhile writes it
+// whole again, and a lot drawn again drops what was held aside.
+constexpr std::size_t LIGNES_PAR_MORCEAU_PREMIER_LOT = 25;
+
+void rendreLignesRetenues() {
+  morceauPremierLot = 0;
+  LignesRetenues& r = retenues;
+  if (absent(r.reste) || !r.lot["isConnected"].as<bool>() || !d::contient(r.lot, r.tbody)) {
+    retenues = LignesRetenues();
+    return;
+  }
+  val morceau = d::document().call<val>("createDocumentFragment");
+  for (std::size_t k = 0; k < LIGNES_PAR_MORCEAU_PREMIER_LOT; ++k) {
+    val ligne = r.reste["firstChild"];
+    if (absent(ligne)) break;
+    morceau.call<void>("appendChild", ligne);
+  }
+  r.tbody.call<void>("appendChild", morceau);
+  if (!absent(r.reste["firstChild"])) {
+    morceauPremierLot = minuteur().apresImage(&rendreLignesRetenues);
+    return;
+  }
+  // Whole again: the key of its markup back.
+  r.lot.set("__qvCle", r.cle);
+  retenues = LignesRetenues();
+}
+
+void retenirLignesPremierLot(const val& conteneur) {
+  abandonnerLignesRetenues();
+  val lot = d::premier(conteneur, ".section");
+  if (absent(lot)) return;
+  val tbody = d::premier(lot, ".section-body > table > tbody");
+  if (absent(tbody)) return;
+  val lignes = tbody["children"];
+  if (lignes["length"].as<std::size_t>() <= LIGNES_PREMIER_ECRAN) return;
+  val etendue = d::document().call<val>("createRange");
+  etendue.call<void>("setStartBefore", lignes[LIGNES_PREMIER_ECRAN]);
+  etendue.call<void>("setEndAfter", tbody["lastChild"]);
+  retenues.lot = lot;
+  retenues.tbody = tbody;
+  retenues.reste = etendue.call<val>("extractContents");
+  retenues.cle = lot["__qvCle"];
+  lot.set("__qvCle", val::undefined());
+  morceauPremierLot = minuteur().apresImage(&rendreLignesRetenues);
+}
+
 // The lines the next task draws, after `lignes` lines took `ms`.
 std::size_t lignesTacheSuivante(std::size_t lignes, double ms) {
   const double juste = ms > 0 ? static_cast<double>(lignes) * DUREE_TACHE_MS / ms : 2.0 * lignes;
@@ -184,7 +256,10 @@ std::size_t finPiece(const State& s, std::size_t debut, std::size_t lignesParTac
 // The lots from position `debut` on, about `lignesParTache` lines in this
 // task, appended to those drawn before; the next lots after a frame, in a
 // task sized by this one's time; then the site-needs box in a task of its own.
-void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_PAR_TACHE) {
+// With `premierLotEnMorceaux`, the first lot's lines past the first screen
+// come in pieces of their own (retenirLignesPremierLot).
+void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_PAR_TACHE,
+                        bool premierLotEnMorceaux = false) {
   const double debutTache = emscripten_get_now();
   State& s = etat();
   val conteneur = d::el("sectionsContainer");
@@ -235,6 +310,7 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
     const MorceauLots m = groupes.fin();
     lots.call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), cles);
   }
+  if (premierLotEnMorceaux && debut == 0) retenirLignesPremierLot(conteneur);
   if (fin < n) {
     const std::size_t suivantes = lignesTacheSuivante(lignes, emscripten_get_now() - debutTache);
     dessinDiffere = minuteur().apresImage([fin, suivantes] {
@@ -448,7 +524,7 @@ void renderAllDiffere() {
   preparerDessinProgressif(etat());
   dessinDiffere = minuteur().apresImage([] {
     dessinDiffere = 0;
-    dessinerLotsDepuis(0);
+    dessinerLotsDepuis(0, LIGNES_PAR_TACHE, true);
   });
 }
 

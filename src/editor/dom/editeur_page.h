@@ -85,8 +85,10 @@ void renderAll();
 // box, are drawn in following tasks, each after a frame, so that what is
 // drawn next in this task (a window over the editor) is on screen first
 // and the page answers meanwhile; the state is complete at once and the
-// lots' container is emptied. Any drawing of the lots before then replaces
-// the planned one.
+// lots' container is emptied. The first lot, on screen behind that window,
+// shows its first screen of lines at once and the others in pieces, each
+// after a frame. Any drawing of the lots before then replaces the planned
+// one.
 void renderAllDiffere();
 // renderAll whose first lots (a few hundred lines: the first screen) are
 // drawn now and the others, then the site-needs box, in following tasks as

@@ -3,7 +3,8 @@
 // screen in the task that ends it, with the whole quote in the state and
 // every line counted, the next pieces of its first screens each in a task
 // of its own; the editor's lots follow a few hundred lines per task,
-// each line once and in order; the report draws the rows near its view only,
+// each line once and in order, the first lot's lines past a screen in
+// pieces of their own; the report draws the rows near its view only,
 // and scrolled from top to bottom shows every line once and in order; a
 // full redraw of the editor and a re-run of the matching while they are
 // being drawn leave nothing drawn twice.
@@ -73,6 +74,13 @@ async function importer(page, redessiner = false) {
       observateur.observe(conteneur, { childList: true });
     });
     rapportVu.observe(document.body, { childList: true, subtree: true });
+    // The first lot's lines on the page after each task that changed them.
+    window.__premierLot = [];
+    new MutationObserver(() => {
+      const lot = conteneur.querySelector('.section');
+      const n = lot ? lot.querySelectorAll('tr[data-line]').length : 0;
+      if (n && n !== window.__premierLot.at(-1)) window.__premierLot.push(n);
+    }).observe(conteneur, { childList: true, subtree: true });
     const observateur = new MutationObserver(() => {
       const n = lignesAffichees();
       if (n === 0) return;
@@ -166,6 +174,12 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   assert.equal(premierEcran.horsVue, 0);
   assert.equal(await page.evaluate(() => document.querySelector('#pdOverlay .pd-boite').getBoundingClientRect().height), premierEcran.boite);
   assert.ok(r.premiersLots > 0 && r.premiersLots < LOTS * LIGNES, String(r.premiersLots));
+  // The first lot, on screen behind the report, comes with a screen of its
+  // lines, the others in pieces of their own.
+  await page.waitForFunction((n) => window.__premierLot.at(-1) === n, LIGNES);
+  const premierLot = await page.evaluate(() => window.__premierLot);
+  assert.ok(premierLot[0] <= 30 && premierLot.length >= 4, String(premierLot));
+  assert.ok(premierLot.every((n, i) => i === 0 || (n > premierLot[i - 1] && n - premierLot[i - 1] <= 25)), String(premierLot));
   const f = await lignesFinales(page);
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
