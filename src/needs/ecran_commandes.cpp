@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "model/blocs.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "needs/commandes.h"
+#include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
 #include "ui/balisage.h"
 #include "ui/espace_lignes.h"
@@ -88,6 +90,11 @@ std::string boutonNouvelleCommandeHTML(const State& s) {
 }
 
 std::string commandesHTML(const State& s, const json::Value& c, std::size_t lignesMax, bool avecOnglets) {
+  return commandesHTML(s, c, fournisseursConnusBasePrix(s), lignesMax, avecOnglets);
+}
+
+std::string commandesHTML(const State& s, const json::Value& c, const std::vector<std::string>& suggestions,
+                          std::size_t lignesMax, bool avecOnglets) {
   std::string h;
   b::ouvrir(h, "div", {{"class", "modal-overlay"}, {"id", "cmdOverlay"}});
   b::ouvrir(h, "div", {{"class", "modal-box"}, {"style", "width:920px;max-width:96vw"}});
@@ -102,20 +109,14 @@ std::string commandesHTML(const State& s, const json::Value& c, std::size_t lign
   // into its view; then a new one.
   b::element(h, "div", {{"id", "cmdOnglets"}, {"class", "cmd-onglets"}}, avecOnglets ? ongletsCommandesHTML(s, c) : std::string());
   b::element(h, "div", {{"style", "margin:0 0 8px"}}, boutonNouvelleCommandeHTML(s));
-  h += panneauCommandeHTML(s, c, lignesMax);
+  h += panneauCommandeHTML(s, c, suggestions, lignesMax);
   b::fermer(h, "div");
   b::fermer(h, "div");
   return h;
 }
 
-std::string panneauCommandeHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
-  const std::string idCourant = texte(c["id"]);
-  const bool enregistree = commandeEnregistree(s, idCourant) != nullptr;
-  const std::string numero = texte(c["numero"]);
-  std::string h;
-  b::ouvrir(h, "div", {{"id", "cmdPanneau"}});
-  // Fields.
-  const std::string fid = texte(c["fournisseurId"]);
+std::string listeFournisseursCommandeHTML(const State& s, std::string_view fid,
+                                          const std::vector<std::string>& suggestions) {
   std::string liste;
   b::ouvrir(liste, "select", {{"id", "cmdFournisseur"}});
   b::texte(liste, "option", {{"value", ""}}, "— Choisir —");
@@ -129,15 +130,35 @@ std::string panneauCommandeHTML(const State& s, const json::Value& c, std::size_
     }
     b::fermer(liste, "optgroup");
   }
-  const std::vector<std::string> suggestions = fournisseursConnusBasePrix(s);
   if (!suggestions.empty()) {
     b::ouvrir(liste, "optgroup", {{"label", "Connus de la base de prix"}});
-    for (const std::string& n : suggestions) b::texte(liste, "option", {{"value", "bp:" + n}}, n);
+    const std::size_t montres = std::min(suggestions.size(), kSuggestionsMax);
+    for (std::size_t i = 0; i < montres; ++i)
+      b::texte(liste, "option", {{"value", "bp:" + suggestions[i]}}, suggestions[i]);
+    if (suggestions.size() > montres) {
+      b::texte(liste, "option", {{"value", ""}, b::drapeau("disabled", true)},
+               "… " + limites::nombreGroupe(suggestions.size() - montres) + " " + AUTRES_SUGGESTIONS_COMMANDE);
+    }
     b::fermer(liste, "optgroup");
   }
   b::fermer(liste, "select");
+  return liste;
+}
+
+std::string panneauCommandeHTML(const State& s, const json::Value& c, std::size_t lignesMax) {
+  return panneauCommandeHTML(s, c, fournisseursConnusBasePrix(s), lignesMax);
+}
+
+std::string panneauCommandeHTML(const State& s, const json::Value& c, const std::vector<std::string>& suggestions,
+                                std::size_t lignesMax) {
+  const std::string idCourant = texte(c["id"]);
+  const bool enregistree = commandeEnregistree(s, idCourant) != nullptr;
+  const std::string numero = texte(c["numero"]);
+  std::string h;
+  b::ouvrir(h, "div", {{"id", "cmdPanneau"}});
+  // Fields.
   b::ouvrir(h, "div", {{"style", "display:flex;flex-wrap:wrap;gap:10px;align-items:flex-end;margin-bottom:8px"}});
-  champ(h, "Fournisseur destinataire", liste);
+  champ(h, "Fournisseur destinataire", listeFournisseursCommandeHTML(s, texte(c["fournisseurId"]), suggestions));
   b::texte(h, "button", {{"type", "button"}, {"id", "cmdGererFournisseurs"}}, "🏭 Gérer les fournisseurs");
   const std::string blocId = texte(c["blocId"]);
   if (multiBlocsActifs(s)) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/etat.h"
 
@@ -17,11 +19,28 @@ namespace qv {
 // view only. A step that keeps the window changes its parts in place: the
 // tabs one by one, the button's text, the panel whole. Without
 // `avecOnglets`, the tabs' box is empty (the page fills it).
+// `suggestions`: the supplier names the price base knows and the directory
+// does not hold (fournisseursConnusBasePrix), worked out here when not given.
 std::string commandesHTML(const State& s, const json::Value& courante, std::size_t lignesMax = static_cast<std::size_t>(-1),
                           bool avecOnglets = true);
+std::string commandesHTML(const State& s, const json::Value& courante, const std::vector<std::string>& suggestions,
+                          std::size_t lignesMax, bool avecOnglets);
 // The panel (cmdPanneau): fields, materials table, count and buttons.
 std::string panneauCommandeHTML(const State& s, const json::Value& courante,
                                 std::size_t lignesMax = static_cast<std::size_t>(-1));
+std::string panneauCommandeHTML(const State& s, const json::Value& courante, const std::vector<std::string>& suggestions,
+                                std::size_t lignesMax);
+// The supplier list (cmdFournisseur): "— Choisir —", every entry of the
+// directory (its bound, limites::FOURNISSEURS, keeps them few) with the
+// request's own selected, then the first kSuggestionsMax names known from
+// the price base, followed when there are more by a disabled option that
+// says how many more and where to find them: the directory's window
+// searches them all. A list of ten thousand names no one reads through, and
+// the page would lay every one out at each drawing of the panel.
+std::string listeFournisseursCommandeHTML(const State& s, std::string_view fournisseurId,
+                                          const std::vector<std::string>& suggestions);
+inline constexpr const char* AUTRES_SUGGESTIONS_COMMANDE =
+    "autre(s) : recherchez-les dans « 🏭 Gérer les fournisseurs »";
 // The content of the tabs' box: every saved request's tab, in groups of
 // kOngletsParGroupe, the one being edited marked.
 std::string ongletsCommandesHTML(const State& s, const json::Value& courante);

@@ -1,7 +1,7 @@
 #include "needs/fournisseurs.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "company/pays.h"
 #include "model/limites.h"
@@ -19,9 +19,25 @@ namespace {
 
 bool enFrance() { return !PACK().fournisseurs.has_value(); }
 
-std::set<std::string> nomsDuRepertoire(const State& s) {
-  std::set<std::string> noms;
-  for (const Value& f : s.fournisseurs.items()) noms.insert(minuscules(trimJs(champTexte(f["nom"]))));
+bool toutAscii(std::string_view t) {
+  for (char c : t)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// texte::minuscules, an ASCII name (most suppliers' names) lowered byte by
+// byte: the price base may name ten thousand of them.
+std::string minusculesNom(std::string_view t) {
+  if (!toutAscii(t)) return minuscules(t);
+  std::string o(t);
+  for (char& c : o)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return o;
+}
+
+std::unordered_set<std::string> nomsDuRepertoire(const State& s) {
+  std::unordered_set<std::string> noms;
+  for (const Value& f : s.fournisseurs.items()) noms.insert(minusculesNom(trimJs(champTexte(f["nom"]))));
   return noms;
 }
 
@@ -55,6 +71,18 @@ struct CleTri {
 };
 CleTri cleTri(std::string_view s) {
   CleTri k;
+  if (toutAscii(s)) {
+    // No mark to take apart, each letter its own lower case.
+    k.base.reserve(s.size());
+    k.accents.assign(s.size(), 0);
+    k.casse.reserve(s.size());
+    for (char c : s) {
+      const bool majuscule = c >= 'A' && c <= 'Z';
+      k.base.push_back(static_cast<char32_t>(majuscule ? c + ('a' - 'A') : c));
+      k.casse.push_back(majuscule ? 1 : 0);
+    }
+    return k;
+  }
   const std::u32string d = nfd(versUtf32(s));
   for (std::size_t i = 0; i < d.size(); ++i) {
     const char32_t c = d[i];
@@ -159,12 +187,12 @@ bool enregistrerFournisseurs(const State& s, Reglages& r) {
 }
 
 std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
-  const std::set<std::string> deja = nomsDuRepertoire(s);
+  const std::unordered_set<std::string> deja = nomsDuRepertoire(s);
   std::vector<std::string> noms;
-  std::set<std::string> vus;
+  std::unordered_set<std::string> vus;
   auto proposer = [&](const std::string& nom) {
     if (!vus.insert(nom).second) return;
-    if (deja.count(minuscules(nom))) return;
+    if (deja.count(minusculesNom(nom))) return;
     noms.push_back(nom);
   };
   if (!enFrance()) {
@@ -201,7 +229,7 @@ int amorcerFournisseursDepuisBasePrix(State& s, Reglages& r) {
   if (!enFrance()) {
     for (const FicheFournisseur& f : *PACK().fournisseurs) {
       if (s.fournisseurs.size() >= limites::FOURNISSEURS.max) break;
-      if (nomsDuRepertoire(s).count(minuscules(f.nom))) continue;
+      if (nomsDuRepertoire(s).count(minusculesNom(f.nom))) continue;
       s.fournisseurs.push(nouvelleFicheFournisseur(f.nom));
       ++ajoutes;
     }

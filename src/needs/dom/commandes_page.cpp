@@ -1,5 +1,7 @@
 #include "needs/dom/commandes_page.h"
 
+#include <emscripten/html5.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "needs/dom/fournisseurs_page.h"
 #include "needs/dom/onglets_commandes_page.h"
 #include "needs/ecran_commandes.h"
+#include "needs/fournisseurs.h"
 #include "ui/dom/documents_page.h"
 #include "ui/dom/fenetres_page.h"
 #include "ui/dom/lignes_visibles_page.h"
@@ -31,6 +34,16 @@ constexpr const char* HOTE = "commandesContainer";
 std::optional<json::Value> courante;
 // Its materials table, drawn near its view only.
 dom::LignesVisibles lignesVisibles;
+// The supplier names the price base knows beyond the directory, worked out
+// once while the window is open (the whole base read, its names sorted):
+// dropped when the directory may have changed (its window closed, a name
+// of the base chosen).
+std::optional<std::vector<std::string>> suggestions;
+
+const std::vector<std::string>& suggestionsAJour() {
+  if (!suggestions) suggestions = fournisseursConnusBasePrix(etat());
+  return *suggestions;
+}
 
 std::string lignesVenues(std::size_t debut, std::size_t fin) {
   return courante ? lignesCommandeHTML(*courante, debut, fin) : std::string();
@@ -74,6 +87,21 @@ void montrerOnglet(val onglets) {
   else if (bas > vue + hauteur) onglets.set("scrollTop", bas - hauteur);
 }
 
+// The tabs' box scrolled to its end at the next frame, before the frame
+// lays the page out: its height is known only once the window is laid out,
+// and reading it in the opening's task would lay the whole window out there,
+// on top of its script and its markup, and again in the frame. Dropped by any
+// drawing of the window meanwhile (which keeps or sets the box's scroll).
+bool ongletsAuBoutAttendus = false;
+
+EM_BOOL ongletsAuBout(double, void*) {
+  if (!ongletsAuBoutAttendus) return EM_FALSE;
+  ongletsAuBoutAttendus = false;
+  val onglets = d::el("cmdOnglets");
+  if (!d::absent(onglets)) onglets.set("scrollTop", onglets["scrollHeight"]);
+  return EM_FALSE;
+}
+
 void nouvelle() {
   // From the needs box's figures when they are those of the quote as it is.
   const auto besoins = besoinsAJour();
@@ -109,18 +137,22 @@ void ouvrirCommandes() {
   nouvelle();
   // Entries added in the directory appear in the supplier list.
   surFermetureFournisseurs([] {
+    suggestions.reset();
     if (etat().fenetres.commandesOuvert) renderCommandes();
   });
   renderCommandes();
-  // The latest requests in the tabs' view, next to « ＋ Nouvelle ».
-  val onglets = d::el("cmdOnglets");
-  if (!d::absent(onglets)) onglets.set("scrollTop", onglets["scrollHeight"]);
+  // The latest requests in the tabs' view, next to « ＋ Nouvelle », from the
+  // frame that shows the window.
+  ongletsAuBoutAttendus = true;
+  emscripten_request_animation_frame(&ongletsAuBout, nullptr);
 }
 
 void fermerCommandes() {
   etat().fenetres.commandesOuvert = false;
+  ongletsAuBoutAttendus = false;
   lignesVisibles.arreter();
   courante.reset();
+  suggestions.reset();
   arreterOngletsCommandes();
   d::html(HOTE, "");
 }
@@ -165,6 +197,7 @@ void suivreTable(double haut) {
 
 void renderCommandes() {
   if (!etat().fenetres.commandesOuvert) return;
+  ongletsAuBoutAttendus = false;
   if (!courante) nouvelle();
   // The rows the table's box shows, with the window; the rest of its margin
   // in the tasks after (LignesVisibles).
@@ -176,7 +209,7 @@ void renderCommandes() {
   val panneau = d::el("cmdPanneau");
   if (d::absent(onglets) || d::absent(panneau)) {
     // The tabs near the box's view now, the others in later tasks.
-    d::html(HOTE, commandesHTML(etat(), *courante, premier, false));
+    d::html(HOTE, commandesHTML(etat(), *courante, suggestionsAJour(), premier, false));
     onglets = d::el("cmdOnglets");
     if (!d::absent(onglets)) dessinerOngletsCommandes(onglets, ongletsVoulus(), ongletVise());
   } else {
@@ -185,7 +218,7 @@ void renderCommandes() {
     majOngletsCommandes(onglets, ongletsVoulus(), ongletVise());
     val bouton = d::el("cmdNouvelle");
     if (!d::absent(bouton)) bouton.set("outerHTML", boutonNouvelleCommandeHTML(etat()));
-    panneau.set("outerHTML", d::texteJs(panneauCommandeHTML(etat(), *courante, premier)));
+    panneau.set("outerHTML", d::texteJs(panneauCommandeHTML(etat(), *courante, suggestionsAJour(), premier)));
   }
   suivreTable(haut);
   // The request's own tab in view.
@@ -229,7 +262,11 @@ bool evenementCommandes(const std::string& type, const val& ev) {
   if (id == "cmdFournisseur") {
     const std::string v = d::valeur(cible);
     choisirFournisseurCommande(etat(), reglages(), *courante, v);
-    if (v.rfind("bp:", 0) == 0) renderCommandes();
+    if (v.rfind("bp:", 0) == 0) {
+      // The name now in the directory is no longer suggested.
+      suggestions.reset();
+      renderCommandes();
+    }
     return true;
   }
   if (id == "cmdBloc") {

@@ -31,8 +31,9 @@ test('1 000 demandes : l\'ouverture dessine les onglets proches de la vue, les a
   await page.setViewportSize({ width: 1400, height: 900 });
   await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devisDemandes());
   // What the opening's task leaves (a mutation observer runs at its end),
-  // then a tab of the last group chosen in the next task, before the later
-  // groups come.
+  // what the first frame shows (the latest tabs in view: the box is scrolled
+  // in that frame, not laid out in the opening's task), then a tab of the
+  // last group chosen in the next task, before the later groups come.
   const ouverture = await page.evaluate(() => new Promise((fin) => {
     const hote = document.getElementById('commandesContainer');
     const r = {};
@@ -41,14 +42,16 @@ test('1 000 demandes : l\'ouverture dessine les onglets proches de la vue, les a
       const boite = document.getElementById('cmdOnglets');
       r.onglets = boite.querySelectorAll('[data-cmd-onglet]').length;
       r.groupes = boite.children.length;
-      const dernier = document.querySelector('[data-cmd-onglet="cmd1000"]');
-      r.dernierEnVue = !!dernier && dernier.getBoundingClientRect().bottom <= boite.getBoundingClientRect().bottom + 1 &&
-        dernier.getBoundingClientRect().top >= boite.getBoundingClientRect().top - 1;
-      setTimeout(() => {
-        r.avantChoix = document.querySelectorAll('[data-cmd-onglet]').length;
-        document.querySelector('[data-cmd-onglet="cmd990"]').click();
-        fin(r);
-      }, 0);
+      requestAnimationFrame(() => {
+        const dernier = document.querySelector('[data-cmd-onglet="cmd1000"]');
+        r.dernierEnVue = !!dernier && dernier.getBoundingClientRect().bottom <= boite.getBoundingClientRect().bottom + 1 &&
+          dernier.getBoundingClientRect().top >= boite.getBoundingClientRect().top - 1;
+        setTimeout(() => {
+          r.avantChoix = document.querySelectorAll('[data-cmd-onglet]').length;
+          document.querySelector('[data-cmd-onglet="cmd990"]').click();
+          fin(r);
+        }, 0);
+      });
     });
     o.observe(hote, { childList: true });
     document.getElementById('btnCommandes').click();

@@ -121,6 +121,54 @@ TEST(Ecrans, FenetreDesCommandes) {
   EXPECT_FALSE(contient(h, "cmdSupprimer"));
 }
 
+TEST(Ecrans, ListeDesFournisseursDeLaDemande) {
+  // Every directory entry (up to its bound), the request's own selected;
+  // the price base's names up to kSuggestionsMax, then how many more and
+  // where to find them.
+  State s = qvtest::etatBesoins("[]");
+  for (int i = 0; i < 1000; ++i) s.fournisseurs.push(Value(Value::Object{{"id", "id" + std::to_string(i)}, {"nom", "Négoce " + std::to_string(i)}}));
+  const auto compter = [](const std::string& h, const std::string& m) {
+    std::size_t n = 0;
+    for (std::size_t p = h.find(m); p != std::string::npos; p = h.find(m, p + 1)) ++n;
+    return n;
+  };
+  struct Cas {
+    std::size_t noms;       // names the base knows beyond the directory
+    std::size_t offerts;    // names offered
+    const char* reste;      // the disabled option, "" when none
+  };
+  const Cas cas[] = {
+      {0, 0, ""},
+      {1, 1, ""},
+      {kSuggestionsMax, kSuggestionsMax, ""},
+      {kSuggestionsMax + 1, kSuggestionsMax, "… 1 autre(s) : recherchez-les dans « 🏭 Gérer les fournisseurs »"},
+      {10000, kSuggestionsMax, "… 9\u202F900 autre(s) : recherchez-les dans « 🏭 Gérer les fournisseurs »"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.noms);
+    std::vector<std::string> noms;
+    for (std::size_t i = 0; i < c.noms; ++i) noms.push_back("Dépôt " + std::to_string(i));
+    const std::string h = listeFournisseursCommandeHTML(s, "id999", noms);
+    EXPECT_EQ(compter(h, "<option value=\"id"), 1000u);
+    EXPECT_TRUE(contient(h, "<option value=\"id999\" selected>Négoce 999</option>"));
+    EXPECT_EQ(compter(h, "<option value=\"bp:"), c.offerts);
+    EXPECT_EQ(contient(h, "<optgroup label=\"Connus de la base de prix\">"), c.noms > 0);
+    if (c.offerts) {
+      EXPECT_TRUE(contient(h, "<option value=\"bp:Dépôt 0\">Dépôt 0</option>"));
+      EXPECT_TRUE(contient(h, "<option value=\"bp:Dépôt " + std::to_string(c.offerts - 1) + "\">"));
+    }
+    if (*c.reste) {
+      EXPECT_TRUE(contient(h, std::string("<option value=\"\" disabled>") + c.reste + "</option></optgroup></select>"));
+    } else {
+      EXPECT_FALSE(contient(h, " disabled>"));
+    }
+    // The window draws that very list.
+    Value demande = creerBrouillonCommande(s);
+    demande.set("fournisseurId", "id999");
+    EXPECT_TRUE(contient(commandesHTML(s, demande, noms, 14, true), h));
+  }
+}
+
 TEST(Ecrans, OngletsDeMilleDemandesParGroupes) {
   // Each saved request keeps its tab, in order, in groups laid out apart
   // inside the tabs' box; « ＋ Nouvelle » comes after the box.
