@@ -25,7 +25,10 @@
 
 namespace qv {
 
-inline constexpr int LARGEUR_GESTION_CATALOGUE = 1400;
+// The window's width (at most the screen's 96 %): on a 1920-pixel screen the
+// article's breakdown table beside the list gives each designation some
+// 180 pixels.
+inline constexpr int LARGEUR_GESTION_CATALOGUE = 1700;
 inline constexpr std::string_view NOM_MODELE_VIERGE = "Nouveau modèle (vierge)";
 
 // The header badge's text.
