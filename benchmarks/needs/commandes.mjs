@@ -109,12 +109,22 @@ async function mesurer(moteur) {
       window.__coche = () => document.getElementById('cmdCompte')?.textContent !== window.__compte;
       window.__enregistrer = () => { window.__statut = document.getElementById('saveMsg').textContent; document.getElementById('cmdEnregistrer').click(); };
       window.__enregistree = () => document.getElementById('saveMsg').textContent !== window.__statut;
+      // Drawn: new cards, or, for a build that keeps unchanged blocks (and
+      // so the cards), the box no longer says it is being drawn (aria-busy,
+      // from the click to the end of the drawing).
+      const boite = document.getElementById('besoinsContainer');
+      new MutationObserver(() => { if (!boite.hasAttribute('aria-busy')) window.__fini = true; })
+        .observe(boite, { attributes: true, attributeFilter: ['aria-busy'] });
       window.__recalculer = () => {
         document.getElementById('cmdCloseX').click();
         window.__boite = document.querySelector('#besoinsContainer .bs-cartes');
+        window.__fini = false;
         document.getElementById('btnBesoinsRefresh').click();
       };
-      window.__recalcule = () => { const b = document.querySelector('#besoinsContainer .bs-cartes'); return b && b !== window.__boite; };
+      window.__recalcule = () => {
+        const b = document.querySelector('#besoinsContainer .bs-cartes');
+        return window.__fini || (b && b !== window.__boite);
+      };
     });
     await etape('ouverture', '__ouvrir', '__ouverte');
     if (process.env.QV_DEBOGUE) {

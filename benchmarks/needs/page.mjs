@@ -3,7 +3,8 @@
 // lines in 200 lots, each line with a breakdown, then, from a trace of the
 // page's main thread,
 //   - "↻ Recalculer" until the needs box is drawn whole (the box is drawn
-//     in steps: until it no longer says it is busy),
+//     in steps: until it no longer says it is busy; the quote unchanged,
+//     a build that keeps unchanged blocks reads it and changes nothing),
 //   - a keystroke in a quantity cell, then "↻ Recalculer" likewise,
 //   - the page scrolled to the box's price analysis (its 5,000 rows laid
 //     out as they come into view),
@@ -72,8 +73,21 @@ async function mesurer() {
         }, 300);
       });
       const boite = document.getElementById('besoinsContainer');
-      window.__redessiner = () => { window.__cartes = boite.querySelector('.bs-cartes'); document.getElementById('btnBesoinsRefresh').click(); };
-      window.__redessine = () => { const c = boite.querySelector('.bs-cartes'); return c && c !== window.__cartes && !boite.hasAttribute('aria-busy'); };
+      // Drawn whole: the box no longer says it is being drawn (aria-busy
+      // taken off: a build that keeps unchanged blocks says so from the
+      // click to the end, even within the click's task), or, for a build
+      // that says so only over more than one task, it has new cards.
+      new MutationObserver(() => { if (!boite.hasAttribute('aria-busy')) window.__fini = true; })
+        .observe(boite, { attributes: true, attributeFilter: ['aria-busy'] });
+      window.__redessiner = () => {
+        window.__cartes = boite.querySelector('.bs-cartes');
+        window.__fini = false;
+        document.getElementById('btnBesoinsRefresh').click();
+      };
+      window.__redessine = () => {
+        const c = boite.querySelector('.bs-cartes');
+        return window.__fini || (c && c !== window.__cartes && !boite.hasAttribute('aria-busy'));
+      };
       return { lignes: document.querySelectorAll('[data-role="ligne"][data-field="quantite"]').length };
     }, { LOTS, LIGNES });
     // Every lot on the page and the box drawn once before measuring.

@@ -224,15 +224,18 @@ void cartesHTML(std::string& h, const TotauxBesoins& t, const AnalysePrix& a) {
   b::fermer(h, "div");
 }
 
-// A lot's block, after its building's band when the lot opens a building
+// The band of the lot's building when the lot opens a building
 // (`precedent`: the lot drawn before it, nullptr for the first).
-// Without `avecRangs`, its tables without their article rows.
-void lotHTML(std::string& h, const State& s, bool blocs, const LotBesoins& lot, const LotBesoins* precedent,
-             bool avecRangs = true) {
+void bandeHTML(std::string& h, const State& s, bool blocs, const LotBesoins& lot, const LotBesoins* precedent) {
   if (blocs && (!precedent || lot.blocId != precedent->blocId)) {
     const json::Value* bloc = lot.blocId ? trouverBloc(s, *lot.blocId) : nullptr;
     if (bloc) b::texte(h, "div", {{"class", "bs-bloc"}}, "🏢 " + champTexte((*bloc)["nom"]));
   }
+}
+
+// A lot's block; without `avecRangs`, its tables without their article
+// rows.
+void lotHTML(std::string& h, const LotBesoins& lot, bool avecRangs = true) {
   // Each lot's block is laid out only when it comes near the screen.
   b::ouvrir(h, "div", {{"class", "bs-lotbloc"}});
   b::ouvrir(h, "div", {{"class", "bs-lot"}});
@@ -273,11 +276,15 @@ std::string renderBesoinsHTML(const State& s) {
   std::string h;
   cartesHTML(h, t, a);
   const bool blocs = multiBlocsActifs(s);
-  for (std::size_t i = 0; i < lots.size(); ++i) lotHTML(h, s, blocs, lots[i], i ? &lots[i - 1] : nullptr);
+  for (std::size_t i = 0; i < lots.size(); ++i) {
+    bandeHTML(h, s, blocs, lots[i], i ? &lots[i - 1] : nullptr);
+    lotHTML(h, lots[i]);
+  }
   return h + renderAnalysePrixHTML(a);
 }
 
-BesoinsParEtapes::BesoinsParEtapes(PasBesoins pas) : pas_(pas), lecture_(true, true) {
+BesoinsParEtapes::BesoinsParEtapes(PasBesoins pas, SurLaPage surLaPage)
+    : surLaPage_(std::move(surLaPage)), pas_(pas), lecture_(true, true) {
   if (pas_.lignes == 0) pas_.lignes = 1;
   if (pas_.rangs == 0) pas_.rangs = 1;
 }
@@ -303,13 +310,13 @@ bool BesoinsParEtapes::avancer(const State& s) {
       return false;
     case Phase::cartes: {
       if (lus_->empty()) {
-        ecrire(PlaceMorceau::remplacer, videHTML());
+        ecrireBloc(videHTML());
         phase_ = Phase::finie;
         return true;
       }
       std::string h;
       cartesHTML(h, totaux_, analyse_);
-      ecrire(PlaceMorceau::remplacer, std::move(h));
+      ecrireBloc(std::move(h));
       phase_ = Phase::lots;
       return false;
     }
@@ -328,18 +335,20 @@ bool BesoinsParEtapes::avancer(const State& s) {
       std::string h;
       debutAnalyseHTML(h, analyse_);
       finAnalyseHTML(h, analyse_);
-      ecrire(PlaceMorceau::ajouter, std::move(h));
+      ecrire(PlaceMorceau::analyse, std::move(h));
       rang_ = 0;
       phase_ = Phase::rangsAnalyse;
       return false;
     }
     case Phase::rangsAnalyse: {
-      std::string h;
       const std::size_t groupes = std::max<std::size_t>(1, pas_.rangs / kRangsAnalyseParGroupe);
       const std::size_t fin = std::min(analyse_.lignes.size(), rang_ + groupes * kRangsAnalyseParGroupe);
-      groupesAnalyseHTML(h, analyse_, rang_, fin);
+      for (; rang_ < fin; rang_ += kRangsAnalyseParGroupe) {
+        std::string h;
+        groupesAnalyseHTML(h, analyse_, rang_, rang_ + kRangsAnalyseParGroupe);
+        ecrireBloc(std::move(h), true);
+      }
       rang_ = fin;
-      ecrire(PlaceMorceau::groupes, std::move(h));
       if (rang_ < analyse_.lignes.size()) return false;
       phase_ = Phase::finie;
       return true;
@@ -376,42 +385,52 @@ void BesoinsParEtapes::ecrireLots(const State& s) {
     ++lot_;
     return;
   }
-  std::string h;
   std::size_t rangs = 0;
   const std::vector<LotBesoins>& lots = *lus_;
   while (lot_ < lots.size()) {
     const LotBesoins& lot = lots[lot_];
-    const LotBesoins* precedent = lot_ ? &lots[lot_ - 1] : nullptr;
     const std::size_t n = rangsDuLot(lot);
-    if (n > pas_.rangs) {
-      if (rangs > 0) break;
-      lotHTML(h, s, blocs, lot, precedent, false);
+    if (rangs > 0 && (n > pas_.rangs || rangs + n > pas_.rangs)) break;
+    std::string bande;
+    bandeHTML(bande, s, blocs, lot, lot_ ? &lots[lot_ - 1] : nullptr);
+    if (!bande.empty()) ecrireBloc(std::move(bande));
+    std::string h;
+    lotHTML(h, lot);
+    if (n > pas_.rangs && !(surLaPage_ && surLaPage_(h))) {
+      // Its shell now, its rows in the steps after.
+      std::string coquille;
+      lotHTML(coquille, lot, false);
+      octets_ += coquille.size();
+      morceaux_.push_back({PlaceMorceau::bloc, std::move(coquille), 0, std::move(h)});
       categorie_ = 0;
       while (liste(lot, categories[categorie_]).empty()) ++categorie_;
       rang_ = 0;
-      break;
+      return;
     }
-    if (rangs > 0 && rangs + n > pas_.rangs) break;
-    lotHTML(h, s, blocs, lot, precedent);
+    ecrireBloc(std::move(h));
     rangs += n + 1;
     ++lot_;
   }
-  ecrire(PlaceMorceau::ajouter, std::move(h));
+}
+
+void BesoinsParEtapes::ecrireBloc(std::string html, bool groupe) {
+  if (surLaPage_ && surLaPage_(html)) {
+    morceaux_.push_back({groupe ? PlaceMorceau::garderGroupe : PlaceMorceau::garder, std::move(html), 0, {}});
+  } else {
+    octets_ += html.size();
+    morceaux_.push_back({groupe ? PlaceMorceau::groupe : PlaceMorceau::bloc, std::move(html), 0, {}});
+  }
 }
 
 void BesoinsParEtapes::ecrire(PlaceMorceau place, std::string html, std::size_t table) {
   octets_ += html.size();
-  // A piece joins the previous one when they go to the same place (added
-  // after a replacement, it joins the replacement).
-  if (!morceaux_.empty()) {
-    MorceauBesoins& dernier = morceaux_.back();
-    const bool memePlace = dernier.place == place && (place != PlaceMorceau::rangs || dernier.table == table);
-    if (memePlace || (dernier.place == PlaceMorceau::remplacer && place == PlaceMorceau::ajouter)) {
-      dernier.html += html;
-      return;
-    }
+  // Rows join the previous rows of the same table.
+  if (place == PlaceMorceau::rangs && !morceaux_.empty() && morceaux_.back().place == place &&
+      morceaux_.back().table == table) {
+    morceaux_.back().html += html;
+    return;
   }
-  morceaux_.push_back({place, std::move(html), table});
+  morceaux_.push_back({place, std::move(html), table, {}});
 }
 
 std::vector<MorceauBesoins> BesoinsParEtapes::prendre() {

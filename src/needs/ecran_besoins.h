@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,17 +19,28 @@ namespace qv {
 // The box's content (besoinsContainer).
 std::string renderBesoinsHTML(const State& s);
 
-// Where a piece of the box's markup goes.
+// Where a piece of the box's markup goes. The box is a list of blocks
+// (the cards, a building's band, a lot, the note of an empty box, the
+// analysis); the analysis holds a list of groups of rows. A block or group
+// whose markup is already on the page keeps its element.
 enum class PlaceMorceau {
-  remplacer,  // the box's content, replaced
-  ajouter,    // at the box's end
-  // Rows put before the total row of a table of the box's last block (a
-  // lot, or the analysis): `table` counts these total rows from the
-  // block's end, 0 for its last table.
+  // A new block, after the blocks drawn so far: `html` its markup, or its
+  // markup without its article rows when they follow (`rangs`), its whole
+  // markup then in `cle`.
+  bloc,
+  // A block whose markup `html` the page showed before the drawing: its
+  // element stays (or is drawn from `html` when the page has none).
+  garder,
+  // Rows put before the total row of a table of the last block: `table`
+  // counts these total rows from the block's end, 0 for its last table.
   rangs,
-  // Groups of rows of the price analysis (the box's last block), before
-  // its total table.
-  groupes,
+  // The price analysis without its groups of rows; an analysis on the page
+  // keeps its element and its groups, its band, total and note redrawn.
+  analyse,
+  // A new group of rows of the analysis, after the groups drawn so far.
+  groupe,
+  // A group whose markup `html` the page showed before.
+  garderGroupe,
 };
 
 // Rows of the price analysis laid out together: each group is a table of
@@ -42,6 +54,7 @@ struct MorceauBesoins {
   PlaceMorceau place;
   std::string html;
   std::size_t table = 0;
+  std::string cle;
 };
 
 // How much a step of BesoinsParEtapes does at most: lines of the quote
@@ -57,14 +70,18 @@ struct PasBesoins {
 // in order, the pieces make exactly renderBesoinsHTML's markup. The steps
 // read the quote afresh each time; a quote changed meanwhile gives a box
 // mixing the two, never a fault, and the box is drawn again.
+// `surLaPage` says whether the page shows a block or group of this markup:
+// such a one comes as a piece to keep (garder, garderGroupe), which costs
+// the page no markup to read.
 class BesoinsParEtapes {
  public:
-  explicit BesoinsParEtapes(PasBesoins pas = {});
+  using SurLaPage = std::function<bool(const std::string& html)>;
+  explicit BesoinsParEtapes(PasBesoins pas = {}, SurLaPage surLaPage = {});
   // One step; true once the whole box is written.
   bool avancer(const State& s);
   bool finie() const { return phase_ == Phase::finie; }
-  // The pieces written since the last call, in order (consecutive ones for
-  // the same place joined), and their size.
+  // The pieces written since the last call, in order (consecutive rows for
+  // the same table joined), and the size of the markup they place.
   std::vector<MorceauBesoins> prendre();
   std::size_t octetsEnAttente() const { return octets_; }
   // Once the quote is read: the lots' needs (shared, unchanged while the box
@@ -77,7 +94,10 @@ class BesoinsParEtapes {
   enum class Phase { lecture, totaux, cartes, lots, analyse, rangsAnalyse, finie };
   void ecrireLots(const State& s);
   void ecrire(PlaceMorceau place, std::string html, std::size_t table = 0);
+  // A block, or a group of the analysis, new or kept.
+  void ecrireBloc(std::string html, bool groupe = false);
 
+  SurLaPage surLaPage_;
   PasBesoins pas_;
   Phase phase_ = Phase::lecture;
   LectureBesoins lecture_;

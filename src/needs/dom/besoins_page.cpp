@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/etat.h"
+#include "needs/dom/blocs_gardes.h"
 #include "needs/ecran_besoins.h"
 #include "ui/dom/page.h"
 #include "ui/minuteur.h"
@@ -61,14 +62,27 @@ bool hauteurTenue = false;
 std::shared_ptr<const std::vector<LotBesoins>> besoinsLus;
 std::uint64_t empreinteLue = 0;
 
-// The box's old content while it is drawn again: it stays after the new
-// content and goes a part at a time, from its front, at most about
-// kElementsParTache elements a task (fewer when the clock says the page
-// takes them away slowly): taking a 5,000-line box off the page at once
-// held the page for some 300 ms. `ancien`: the first element of the
-// old content, null once it is all gone.
+// The box's blocks and the analysis's groups of rows, kept from one
+// drawing to the next when their markup is the same: "↻ Recalculer" over an
+// unchanged quote reads the quote and compares markup, and changes nothing
+// on the page; a changed line draws its lot, the cards and the analysis's
+// groups whose rows changed. What the earlier drawing does not keep stays
+// until the drawing is written, then goes a part at a time (`aRetirer`),
+// from its front, at most about kElementsParTache elements a task (fewer
+// when the clock says the page takes them away slowly): taking a
+// 5,000-line box off the page at once held the page for some 300 ms.
 constexpr int kElementsParTache = 4000;
-val ancien = val::null();
+BlocsGardes blocs;
+BlocsGardes groupes;
+// The analysis on the page and its markup without its groups of rows.
+val analyse = val::null();
+std::string coquilleAnalyse;
+// This drawing's analysis is placed (its groups follow it).
+bool analysePosee = false;
+// The last block was placed without all its rows yet.
+bool blocIncomplet = false;
+std::vector<val> aRetirer;
+std::size_t retire = 0;  // aRetirer's elements already taken away
 
 void arreterDessin() {
   if (tacheDessin) minuteur().arreter(tacheDessin);
@@ -76,17 +90,21 @@ void arreterDessin() {
   dessin.reset();
 }
 
+// The box says it is being drawn (aria-busy) from a drawing's start to its
+// end, even within one task.
+void occupee(val boite, bool oui) {
+  if (oui) d::attribut(boite, "aria-busy", "true");
+  else d::retirerAttribut(boite, "aria-busy");
+}
+
 // While the box is drawn again over several tasks it keeps its height, so
-// that the page does not move under a reader looking at it, and says it is
-// being updated (aria-busy). The page's scroll stays where it is: nothing
-// in the box serves as an anchor (its content changes whole).
+// that the page does not move under a reader looking at it. The page's
+// scroll stays where it is: nothing in the box serves as an anchor.
 void tenirHauteur(val boite, bool tenir) {
   if (tenir == hauteurTenue) return;
   hauteurTenue = tenir;
   d::style(boite, "minHeight", tenir ? std::to_string(boite["offsetHeight"].as<double>()) + "px" : std::string());
   d::style(boite, "overflowAnchor", tenir ? "none" : "");
-  if (tenir) d::attribut(boite, "aria-busy", "true");
-  else d::retirerAttribut(boite, "aria-busy");
 }
 
 // An element and its descendants.
@@ -107,61 +125,129 @@ int retirerDevant(val e, int budget) {
   return retires;
 }
 
-// Takes away up to `budget` elements of the old content, from its front;
+// Takes away up to `budget` elements of what the drawing did not keep;
 // how many it took.
 int demolir(int budget) {
   int retires = 0;
-  while (retires < budget && !d::absent(ancien)) {
-    const int n = elements(ancien);
-    if (retires + n > budget) return retires + retirerDevant(ancien, budget - retires);
-    val suivant = ancien["nextElementSibling"];
-    ancien.call<void>("remove");
-    ancien = suivant;
+  while (retires < budget && retire < aRetirer.size()) {
+    val& e = aRetirer[retire];
+    const int n = elements(e);
+    if (retires + n > budget) return retires + retirerDevant(e, budget - retires);
+    e.call<void>("remove");
+    e = val::null();
+    ++retire;
     retires += n;
+  }
+  if (retire == aRetirer.size()) {
+    aRetirer.clear();
+    retire = 0;
   }
   return retires;
 }
 
-// The block the pieces of rows go to: the last of the new content.
-val dernierBloc(const val& boite) { return d::absent(ancien) ? boite["lastElementChild"] : ancien["previousElementSibling"]; }
+// The analysis's scrolling box of groups and its total table.
+val defile(const val& a) { return d::premier(a, ".bs-defile"); }
+val totalAnalyse(const val& a) { return d::premier(a, ".bs-an-total"); }
 
-void poser(val boite, const std::vector<MorceauBesoins>& morceaux) {
-  if (!d::absent(ancien) && !ancien["parentNode"].strictlyEquals(boite)) ancien = val::null();
-  for (const MorceauBesoins& m : morceaux) {
-    if (m.place == PlaceMorceau::remplacer) {
-      // The new content goes in front of what the box holds, all of which
-      // is now old.
-      ancien = boite["firstElementChild"];
-      if (d::absent(ancien)) ancien = val::null();
-      if (!d::absent(boite["firstChild"]) && d::absent(ancien)) d::html(boite, "");
-      boite.call<void>("insertAdjacentHTML", std::string("afterbegin"), d::texteJs(m.html));
-    } else if (m.place == PlaceMorceau::ajouter) {
-      if (d::absent(ancien)) boite.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(m.html));
-      else ancien.call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(m.html));
-    } else {
-      val bloc = dernierBloc(boite);
-      if (d::absent(bloc)) continue;
-      if (m.place == PlaceMorceau::groupes) {
-        val total = d::premier(bloc, ".bs-an-total");
-        if (!d::absent(total)) total.call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(m.html));
-        continue;
+// A drawing starts: what the box shows becomes the earlier drawing. A block
+// left without all its rows by a drawing cut short is not kept; what was
+// waiting to go is in the box still, kept by no markup: it goes at this
+// drawing's end.
+void commencer(val boite) {
+  if (blocIncomplet && !blocs.poses.empty()) blocs.poses.pop_back();
+  blocIncomplet = false;
+  aRetirer.clear();
+  retire = 0;
+  commencerBlocs(blocs, boite, boite["firstElementChild"], val::null());
+  if (!d::absent(analyse) && !analyse["parentNode"].strictlyEquals(boite)) analyse = val::null();
+  if (d::absent(analyse)) {
+    oublierBlocs(groupes);
+  } else {
+    const val groupesAnalyse = defile(analyse);
+    commencerBlocs(groupes, groupesAnalyse, groupesAnalyse["firstElementChild"], totalAnalyse(analyse));
+  }
+  analysePosee = false;
+}
+
+// The analysis's band, total and note made those of `html` (the analysis
+// without its groups).
+void coquilleDe(const val& a, const std::string& html) {
+  val modele = d::document().call<val>("createElement", std::string("template"));
+  d::html(modele, html);
+  val neuve = modele["content"]["firstElementChild"];
+  for (const char* quoi : {".bs-analyse-tete", ".bs-an-total", ".bs-note"}) {
+    val avant = d::premier(a, quoi);
+    val apres = d::premier(neuve, quoi);
+    if (!d::absent(avant) && !d::absent(apres)) avant.call<void>("replaceWith", apres);
+  }
+}
+
+void poserAnalyse(const val& boite, std::string html) {
+  if (!d::absent(analyse) && analyse["parentNode"].strictlyEquals(boite)) {
+    // Its groups are the earlier drawing's since the drawing started.
+    garderElement(blocs, analyse, {});
+    if (html != coquilleAnalyse) {
+      coquilleDe(analyse, html);
+      // The groups end before the new total table.
+      groupes.fin = totalAnalyse(analyse);
+    }
+  } else {
+    oublierBlocs(groupes);
+    analyse = poserBloc(blocs, html);
+    blocs.poses.back().html.clear();
+    commencerBlocs(groupes, defile(analyse), val::null(), totalAnalyse(analyse));
+  }
+  coquilleAnalyse = std::move(html);
+  analysePosee = true;
+}
+
+void poser(const val& boite, std::vector<MorceauBesoins>& morceaux) {
+  for (MorceauBesoins& m : morceaux) {
+    if (m.place != PlaceMorceau::rangs) blocIncomplet = false;
+    switch (m.place) {
+      case PlaceMorceau::bloc:
+        blocIncomplet = !m.cle.empty();
+        poserBloc(blocs, std::move(m.html), std::move(m.cle));
+        break;
+      case PlaceMorceau::garder:
+        if (d::absent(garderBloc(blocs, m.html))) poserBloc(blocs, std::move(m.html));
+        break;
+      case PlaceMorceau::rangs: {
+        if (blocs.poses.empty()) break;
+        val totaux = blocs.poses.back().element.call<val>("querySelectorAll", std::string("tr.bs-tot"));
+        const std::size_t n = totaux["length"].as<std::size_t>();
+        if (m.table >= n) break;
+        totaux[n - 1 - m.table].call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(m.html));
+        break;
       }
-      val totaux = bloc.call<val>("querySelectorAll", std::string("tr.bs-tot"));
-      const std::size_t n = totaux["length"].as<std::size_t>();
-      if (m.table >= n) continue;
-      totaux[n - 1 - m.table].call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(m.html));
+      case PlaceMorceau::analyse:
+        poserAnalyse(boite, std::move(m.html));
+        break;
+      case PlaceMorceau::groupe:
+        if (analysePosee) poserBloc(groupes, std::move(m.html));
+        break;
+      case PlaceMorceau::garderGroupe:
+        if (analysePosee && d::absent(garderBloc(groupes, m.html))) poserBloc(groupes, std::move(m.html));
+        break;
     }
   }
 }
 
-// The steps of this task, their pieces placed and a part of the old
-// content taken away; the next task planned after a frame while some
-// remain.
+// Whether the page shows a block or group of this markup.
+bool surLaPage(const std::string& html) { return blocs.anciens.count(html) > 0 || groupes.anciens.count(html) > 0; }
+
+// The steps of this task, their pieces placed; once the drawing is written,
+// a part of what it did not keep taken away; the next task planned after a
+// frame while some remain.
 void etapes() {
   val boite = d::el(BOITE);
   if (!d::existe(boite) || !dessin) {
     arreterDessin();
-    ancien = val::null();
+    oublierBlocs(blocs);
+    oublierBlocs(groupes);
+    analyse = val::null();
+    aRetirer.clear();
+    retire = 0;
     return;
   }
   const double limite = emscripten_get_now() + kMsParTache;
@@ -171,7 +257,8 @@ void etapes() {
   const int elementsMax = cadence.msParElement > 0
       ? std::clamp(static_cast<int>(kMsDemolir / cadence.msParElement), kElementsMin, kElementsParTache)
       : kElementsParTache;
-  bool fini = dessin->finie();
+  const bool dejaFinie = dessin->finie();
+  bool fini = dejaFinie;
   while (!fini) {
     fini = dessin->avancer(etat());
     if (dessin->octetsEnAttente() >= octetsMax || emscripten_get_now() >= limite) break;
@@ -184,21 +271,35 @@ void etapes() {
   std::vector<MorceauBesoins> morceaux = dessin->prendre();
   // The box keeps its height from the start of a drawing that takes more
   // than this task.
-  if (!morceaux.empty() && morceaux.front().place == PlaceMorceau::remplacer &&
-      (!fini || (boite["childElementCount"].as<int>() > 0 && elements(boite) > kElementsParTache))) {
-    tenirHauteur(boite, true);
-  }
+  if (!fini) tenirHauteur(boite, true);
   const double t0 = emscripten_get_now();
   poser(boite, morceaux);
   const double t1 = emscripten_get_now();
   // Small pieces say little of the rate.
   if (octets >= kOctetsMin / 2) noter(cadence.msParOctet, (t1 - t0) / static_cast<double>(octets));
-  const int retires = demolir(elementsMax);
-  if (retires >= kElementsMin / 2) noter(cadence.msParElement, (emscripten_get_now() - t1) / retires);
-  if (fini && d::absent(ancien)) {
-    dessin.reset();
-    tenirHauteur(boite, false);
-    return;
+  if (fini && !dejaFinie) {
+    // Written: what the earlier drawing left is all to go.
+    blocIncomplet = false;
+    aRetirer = restesBlocs(blocs);
+    if (analysePosee) {
+      std::vector<val> g = restesBlocs(groupes);
+      aRetirer.insert(aRetirer.end(), g.begin(), g.end());
+    } else {
+      oublierBlocs(groupes);
+      analyse = val::null();
+    }
+    retire = 0;
+    if (!aRetirer.empty()) tenirHauteur(boite, true);
+  }
+  if (fini) {
+    const int retires = demolir(elementsMax);
+    if (retires >= kElementsMin / 2) noter(cadence.msParElement, (emscripten_get_now() - t1) / retires);
+    if (aRetirer.empty()) {
+      dessin.reset();
+      tenirHauteur(boite, false);
+      occupee(boite, false);
+      return;
+    }
   }
   tacheDessin = minuteur().apresImage([] {
     tacheDessin = 0;
@@ -216,8 +317,11 @@ void renderBesoins() {
     minuteurBesoins = 0;
   }
   arreterDessin();
-  if (!d::existe(BOITE)) return;
-  dessin.emplace(kPas);
+  val boite = d::el(BOITE);
+  if (!d::existe(boite)) return;
+  commencer(boite);
+  occupee(boite, true);
+  dessin.emplace(kPas, &surLaPage);
   etapes();
 }
 

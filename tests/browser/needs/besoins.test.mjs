@@ -84,16 +84,18 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   assert.match(texte, /⚠ 1 ligne\(s\) de ce lot sans sous-détail/);
   // Three redraws of the lots in a burst: the box follows once, 300 ms later.
   // The burst is clicked in one task, so a slow machine cannot spread it over
-  // the delay. Each redraw of the box is recorded with the quote's count of
-  // lines at that moment: one line more is added once the box has followed,
-  // and its redraw, the last, is the one that counts the fourth line.
+  // the delay. Each drawing of the box (it says it is being drawn from its
+  // start) is recorded with the quote's count of lines at that moment: one
+  // line more is added once the box has followed, and its drawing, the
+  // last, is the one that counts the fourth line.
   const lignes = 'window.QUILVOR_APP.etat().sections.reduce((n, l) => n + l.lignes.length, 0)';
   const ajouter = `document.querySelector('#sectionsContainer [data-action="addLine"]').click()`;
   const avant = await page.evaluate(lignes);
   await page.evaluate(`
     window.__redessins = [];
-    new MutationObserver(() => window.__redessins.push({ t: performance.now(), n: ${lignes} }))
-      .observe(document.getElementById('besoinsContainer'), { childList: true });
+    new MutationObserver((l) => {
+      for (const m of l) if (m.oldValue === null) window.__redessins.push({ t: performance.now(), n: ${lignes} });
+    }).observe(document.getElementById('besoinsContainer'), { attributes: true, attributeFilter: ['aria-busy'], attributeOldValue: true });
     window.__debut = performance.now();
     for (let i = 0; i < 3; i++) ${ajouter};`);
   assert.equal(await page.evaluate(lignes), avant + 3);

@@ -6,6 +6,7 @@
 // it read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,28 +65,35 @@ State devisVarie() {
   return s;
 }
 
-// The pieces placed as the page places them: the box's content replaced,
-// added at its end, or rows put before a total row counted from the end
-// (the last block is the box's end), or groups of the analysis put before
-// its total table.
+// The pieces placed as the page places them: blocks (new or kept) and the
+// analysis added at the box's end, rows put before a total row counted from
+// the end (the last block is the box's end), groups of the analysis (new
+// or kept) put before its total table.
 void poser(std::string& boite, const MorceauBesoins& m) {
-  if (m.place == PlaceMorceau::remplacer) {
-    boite = m.html;
-  } else if (m.place == PlaceMorceau::ajouter) {
-    boite += m.html;
-  } else if (m.place == PlaceMorceau::groupes) {
-    const std::size_t p = boite.rfind("<table class=\"bs-an bs-an-total\">");
-    ASSERT_NE(p, std::string::npos) << "no total table of the analysis";
-    boite.insert(p, m.html);
-  } else {
-    const std::string total = "<tr class=\"bs-tot\">";
-    std::size_t p = boite.size();
-    for (std::size_t k = 0; k <= m.table; ++k) {
-      ASSERT_GT(p, 0u);
-      p = boite.rfind(total, p - 1);
-      ASSERT_NE(p, std::string::npos) << "no total row " << m.table << " from the end";
+  switch (m.place) {
+    case PlaceMorceau::bloc:
+    case PlaceMorceau::garder:
+    case PlaceMorceau::analyse:
+      boite += m.html;
+      return;
+    case PlaceMorceau::groupe:
+    case PlaceMorceau::garderGroupe: {
+      const std::size_t p = boite.rfind("<table class=\"bs-an bs-an-total\">");
+      ASSERT_NE(p, std::string::npos) << "no total table of the analysis";
+      boite.insert(p, m.html);
+      return;
     }
-    boite.insert(p, m.html);
+    case PlaceMorceau::rangs: {
+      const std::string total = "<tr class=\"bs-tot\">";
+      std::size_t p = boite.size();
+      for (std::size_t k = 0; k <= m.table; ++k) {
+        ASSERT_GT(p, 0u);
+        p = boite.rfind(total, p - 1);
+        ASSERT_NE(p, std::string::npos) << "no total row " << m.table << " from the end";
+      }
+      boite.insert(p, m.html);
+      return;
+    }
   }
 }
 
@@ -105,7 +113,6 @@ struct Dessin {
 // counted against the step's size.
 Dessin dessiner(const State& s, PasBesoins pas, int prise) {
   Dessin d;
-  d.boite = "<ancien contenu>";
   BesoinsParEtapes e(pas);
   bool fini = false;
   while (!fini) {
@@ -324,4 +331,94 @@ TEST(EmpreinteBesoins, LectureEnEtapesEmpreinteDeCeQuElleALu) {
   while (!e.besoinsLus()) ASSERT_FALSE(e.avancer(base));
   EXPECT_EQ(e.empreinte(), empreinteBesoins(base));
   attendreMemesBesoins(*e.besoinsLus(), attendus);
+}
+
+namespace {
+
+// A drawing in steps of `pas` with the page showing the blocks and groups
+// of `surLaPage`: the box's markup, the markup of each block and group it
+// leaves on the page (a block whose rows follow under its whole markup),
+// the new blocks' markup, the kept pieces and the size placed.
+struct Redessin {
+  std::string boite;
+  std::vector<std::string> poses;
+  std::vector<std::string> nouveaux;
+  std::size_t gardes = 0;
+  std::size_t rangs = 0;
+  std::size_t octets = 0;
+};
+
+Redessin redessiner(const State& s, const std::vector<std::string>& surLaPage, PasBesoins pas = {2, 2}) {
+  Redessin r;
+  BesoinsParEtapes e(pas, [&](const std::string& h) {
+    return std::find(surLaPage.begin(), surLaPage.end(), h) != surLaPage.end();
+  });
+  bool fini = false;
+  for (int n = 0; !fini && n < 100000; ++n) {
+    fini = e.avancer(s);
+    r.octets += e.octetsEnAttente();
+    for (const MorceauBesoins& m : e.prendre()) {
+      poser(r.boite, m);
+      if (m.place == PlaceMorceau::bloc || m.place == PlaceMorceau::groupe) {
+        r.poses.push_back(m.cle.empty() ? m.html : m.cle);
+        r.nouveaux.push_back(m.html);
+      } else if (m.place == PlaceMorceau::garder || m.place == PlaceMorceau::garderGroupe) {
+        r.poses.push_back(m.html);
+        ++r.gardes;
+      } else if (m.place == PlaceMorceau::rangs) {
+        ++r.rangs;
+      }
+    }
+  }
+  EXPECT_TRUE(fini);
+  return r;
+}
+
+}  // namespace
+
+TEST(BesoinsParEtapes, BlocsDejaSurLaPageGardes) {
+  const State base = devisVarie();
+  const Redessin premier = redessiner(base, {});
+  ASSERT_EQ(premier.boite, renderBesoinsHTML(base));
+  EXPECT_EQ(premier.gardes, 0u);
+  EXPECT_GT(premier.rangs, 0u) << "the long lot's rows come in steps";
+
+  // Unchanged: every block and group kept, the long lot's rows too; only
+  // the analysis's band and total (without its groups) written.
+  const Redessin meme = redessiner(base, premier.poses);
+  EXPECT_EQ(meme.boite, renderBesoinsHTML(base));
+  EXPECT_TRUE(meme.nouveaux.empty());
+  EXPECT_EQ(meme.rangs, 0u);
+  EXPECT_EQ(meme.gardes, premier.poses.size());
+  EXPECT_LT(meme.octets, premier.octets / 4);
+
+  // A quantity changed in the last lot: the cards, that lot and the
+  // analysis's group are new, the other lots and bands kept. Lines added
+  // and lots removed: the result is the quote's box, whatever is kept.
+  struct Cas {
+    const char* quoi;
+    std::function<void(State&)> changer;
+    std::vector<std::string> nouveaux;  // a text of each new block, in order; empty: not checked
+  };
+  const Cas cas[] = {
+      {"quantité d'une ligne du dernier lot", [](State& s) { ligneDuLot(s, 6, 0).set("quantite", "9"); },
+       {"bs-cartes", "Lot 7", "bs-an-groupe"}},
+      {"ligne ajoutée au lot long",
+       [](State& s) { s.sections.items()[4].find("lignes")->push(qvtest::J(ligne(800, 400, 2, true))); }, {}},
+      {"lots retirés", [](State& s) { s.sections.items().erase(s.sections.items().begin() + 1, s.sections.items().begin() + 3); }, {}},
+      {"plus aucune ligne", [](State& s) { s.sections = qvtest::J("[]"); }, {}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    State s = base;
+    c.changer(s);
+    for (PasBesoins pas : {PasBesoins{2, 2}, PasBesoins{200, 200}}) {
+      const Redessin r = redessiner(s, premier.poses, pas);
+      EXPECT_EQ(r.boite, renderBesoinsHTML(s));
+      if (c.nouveaux.empty()) continue;
+      ASSERT_EQ(r.nouveaux.size(), c.nouveaux.size());
+      for (std::size_t i = 0; i < r.nouveaux.size(); ++i) EXPECT_NE(r.nouveaux[i].find(c.nouveaux[i]), std::string::npos) << i;
+      EXPECT_GT(r.gardes, 5u);
+    }
+  }
 }
