@@ -87,6 +87,14 @@ const etat = (page) => page.evaluate(() => window.QUILVOR_APP.etat());
 test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main gardés au relancement', async () => {
   const { page, contexte } = await editeur('dce@essai.fr');
   await nouveauDevis(page);
+  // The status line's texts as they come: each goes after a few seconds,
+  // which a busy machine may spend before the report is read.
+  await page.evaluate(() => {
+    window.__statuts = [];
+    const ligne = document.getElementById('saveMsg');
+    new MutationObserver(() => { if (ligne.textContent) window.__statuts.push(ligne.textContent); })
+      .observe(ligne, { childList: true, characterData: true, subtree: true });
+  });
   const [choix] = await Promise.all([page.waitForEvent('filechooser'), page.click('#btnDCEImport')]);
   await choix.setFiles(fichier('maison.quilvor', JSON.stringify(tender())));
   // The report once the matching ended (a busy machine may take it in
@@ -95,7 +103,7 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   // The tender's texts are isolated (U+2068 … U+2069) inside the question.
   assert.deepEqual(page.boites, ['confirm:Créer un devis à partir du DCE de \u2068Atelier Sud\u2069\n« \u2068Maison Martin\u2069 » — 3 lot(s), 80 article(s).\n\n'
     + 'Le devis affiché sera remplacé : enregistrez-le d\'abord si nécessaire.']);
-  assert.equal(await page.textContent('#saveMsg'), 'DCE importé : 80 article(s) — pensez à « Enregistrer sous... »');
+  assert.ok((await page.evaluate(() => window.__statuts)).includes('DCE importé : 80 article(s) — pensez à « Enregistrer sous... »'));
   assert.equal(await page.textContent('#pdOverlay .pd-titre b'), '🔗 DCE importé — sous-détails de prix');
   let s = await etat(page);
   assert.equal(s.sections.length, 3);
