@@ -34,6 +34,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { grandeBasePrix } from '../support/grande-base.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const racine = path.resolve(path.dirname(ici), '../..');
@@ -69,18 +70,7 @@ const charge = () => os.loadavg().map((x) => x.toFixed(2)).join(' ');
 // The price base at N references a tab, from the shipped one (as the
 // managers' benchmark makes it), and the same with its first supply deleted.
 function bases(references) {
-  const livree = JSON.parse(fs.readFileSync(path.join(racine, 'data/prix/base-prix.json'), 'utf8'));
-  const base = livree.basePrix || livree;
-  const grande = {};
-  for (const [onglet, lettre] of [['fournitures', 'F'], ['materiel', 'M'], ['mainOeuvre', 'P']]) {
-    const modeles = base[onglet];
-    grande[onglet] = Array.from({ length: references }, (_, i) => {
-      const m = modeles[i % modeles.length];
-      return { ...m, code: lettre + String(i + 1).padStart(3, '0'), designation: `${m.designation} — réf. ${i + 1}`,
-        fournisseur: `${m.fournisseur || 'Négoce'} ${i + 1}`,
-        pu: Math.round((Number(m.pu) || 1) * (100 + (i % 37))) / 100 };
-    });
-  }
+  const grande = grandeBasePrix(references);
   const a = JSON.stringify(grande);
   const b = JSON.stringify({ ...grande, fournitures: grande.fournitures.slice(1) });
   return [a, b];

@@ -34,25 +34,14 @@ import { fileURLToPath } from 'node:url';
 import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre, prendreOption } from '../support/alternance.mjs';
 import { DELAI_ETAPE_MS, etapeBornee, figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
 import { CATEGORIES_TRACE } from '../support/trace.mjs';
+import { grandeBasePrix } from '../support/grande-base.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const racine = path.resolve(path.dirname(ici), '../..');
 
 // Stored settings: the price base, the catalogue and the directory.
 function reglages(references, articles, fournisseurs) {
-  const livree = JSON.parse(fs.readFileSync(path.join(racine, 'data/prix/base-prix.json'), 'utf8'));
-  const base = livree.basePrix || livree;
-  const grande = {};
-  for (const [onglet, lettre] of [['fournitures', 'F'], ['materiel', 'M'], ['mainOeuvre', 'P']]) {
-    const modeles = base[onglet];
-    grande[onglet] = Array.from({ length: references }, (_, i) => {
-      const m = modeles[i % modeles.length];
-      // Codes as the shipped base's (F001…): the start-up merge adds none.
-      return { ...m, code: lettre + String(i + 1).padStart(3, '0'), designation: `${m.designation} — réf. ${i + 1}`,
-        fournisseur: `${m.fournisseur || 'Négoce'} ${i + 1}`,
-        pu: Math.round((Number(m.pu) || 1) * (100 + (i % 37))) / 100 };
-    });
-  }
+  const grande = grandeBasePrix(references);
   const catalogue = JSON.parse(fs.readFileSync(path.join(racine, 'data/prix/catalogue.json'), 'utf8'));
   const modeles = catalogue.catalog || catalogue;
   const catalog = Array.from({ length: articles }, (_, i) => {
