@@ -59,9 +59,9 @@ const builds = (args.length ? args : [process.env.QV_BUILD || 'build']).map((b) 
 process.env.QV_BUILD = builds[0];
 
 const { demarrerService } = await import('../../tests/support/service-local.mjs');
-const { creerCompte } = await import('../../tests/browser/loader/outils.mjs');
-const { lancer, attendreQue, finDans } = await import('../../tests/shell/outils/processus.mjs');
-const { ouvertureSession, environnementEssai, ligneEssai } = await import('../../tests/shell/outils/session.mjs');
+const { creerCompte } = await import('../../tests/support/comptes-service.mjs');
+const { lancer, attendreQue, finDans } = await import('../../tests/support/coquille-processus.mjs');
+const { ouvertureSession, environnementEssai, ligneEssai } = await import('../../tests/support/coquille-session.mjs');
 
 const APP_ID = 'fr.velmark.quilvor';
 const CLE = 'quilvor_baseprix_v1';

@@ -11,7 +11,7 @@ import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { attendre, lancer } from '../shell/outils/processus.mjs';
+import { attendre, lancer } from '../support/coquille-processus.mjs';
 import { demarrerService } from '../support/service-local.mjs';
 import { api, creerCompte, documentDevis, ecrireDevis, CLE_JETONS, MOT_DE_PASSE } from '../browser/loader/outils.mjs';
 

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from '../support/coquille-processus.mjs';
 import { BINAIRE_SERVICE, requeteCognito } from '../support/service-local.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');

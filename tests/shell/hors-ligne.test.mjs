@@ -11,8 +11,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
-import { ouvertureSession, environnementEssai, ligneEssai } from './outils/session.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from '../support/coquille-processus.mjs';
+import { ouvertureSession, environnementEssai, ligneEssai } from '../support/coquille-session.mjs';
 import { demarrerService, BINAIRE_SERVICE, requeteCognito } from '../support/service-local.mjs';
 import { creerCompte, api, ecrireDevis, documentDevis, MOT_DE_PASSE } from '../browser/loader/outils.mjs';
 

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { attendre, lancer, attendreQue, finDans, delai } from './outils/processus.mjs';
+import { attendre, lancer, attendreQue, finDans, delai } from '../support/coquille-processus.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(racine, process.env.QV_BUILD || 'build');

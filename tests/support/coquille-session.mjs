@@ -6,10 +6,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { CLE_JETONS } from '../../browser/loader/outils.mjs';
-import { attendreQue } from './processus.mjs';
+import { CLE_JETONS } from './comptes-service.mjs';
+import { attendreQue } from './coquille-processus.mjs';
 
-const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The service origin the page was built with, which the test build sends
 // to the test's local service.
 const ORIGINE_CONSTRUITE = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8')).origines.api;
