@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/etat.h"
-#include "needs/dom/blocs_gardes.h"
+#include "needs/dom/blocs_gardes_page.h"
 #include "needs/ecran_besoins.h"
 #include "ui/dom/page.h"
 #include "ui/minuteur.h"

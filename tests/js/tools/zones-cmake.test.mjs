@@ -47,9 +47,9 @@ test('les fichiers déclarés à la demande sont écrits pour le découpage du m
     configurer('qv_app_folder(qv_zone A_LA_DEMANDE TAILLE)'),
   ]);
   assert.ok(r.ok, r.sortie);
-  assert.deepEqual(r.declare, { dossiers: [], fichiers: [['zone', 'a.cpp'], ['zone', 'b.cpp']] });
+  assert.deepEqual(r.declare, { dossiers: [], fichiers: [['zone', 'a.cpp'], ['zone', 'b.cpp']], donnees: [] });
   assert.ok(entier.ok, entier.sortie);
-  assert.deepEqual(entier.declare, { dossiers: ['zone'], fichiers: [] });
+  assert.deepEqual(entier.declare, { dossiers: ['zone'], fichiers: [], donnees: [] });
 });
 
 test('un fichier inconnu, un mot mal écrit ou un nom en double arrête la configuration', async () => {

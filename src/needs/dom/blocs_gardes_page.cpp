@@ -1,4 +1,4 @@
-#include "needs/dom/blocs_gardes.h"
+#include "needs/dom/blocs_gardes_page.h"
 
 #include <algorithm>
 #include <cstddef>
