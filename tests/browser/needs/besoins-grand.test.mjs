@@ -209,8 +209,16 @@ test('besoins de 1 000 lignes dessinés sur un processeur lent : des morceaux pl
     const boite = document.getElementById('besoinsContainer');
     const octets = [];
     const o = new MutationObserver((liste) => {
+      // A block added with its first rows in one task is one addition: an
+      // element inside another added in the same task is in its markup.
+      const ajoutes = new Set();
+      for (const m of liste) for (const x of m.addedNodes) if (x.nodeType === 1) ajoutes.add(x);
       let n = 0;
-      for (const m of liste) for (const x of m.addedNodes) if (x.nodeType === 1) n += x.outerHTML.length;
+      for (const x of ajoutes) {
+        let dedans = false;
+        for (let p = x.parentElement; p && p !== boite && !dedans; p = p.parentElement) dedans = ajoutes.has(p);
+        if (!dedans && x.isConnected) n += x.outerHTML.length;
+      }
       octets.push(n);
       if (!boite.hasAttribute('aria-busy')) {
         o.disconnect();
@@ -222,8 +230,12 @@ test('besoins de 1 000 lignes dessinés sur un processeur lent : des morceaux pl
     document.getElementById('btnBesoinsRefresh').click();
   }));
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-  const plus = Math.max(...parTache);
+  // The first task is sized by the rate measured before the slowdown (at
+  // most the fixed bound and one step); the next ones by the slow rate.
+  const [premiere, ...suivantes] = parTache;
+  const plus = Math.max(...suivantes);
   assert.ok(parTache.length > 5, parTache.join(' '));
+  assert.ok(premiere <= 260 * 1024, `la première tâche a posé ${premiere} caractères (${parTache.join(' ')})`);
   assert.ok(plus <= 100 * 1024, `une tâche a posé ${plus} caractères (${parTache.join(' ')})`);
   memeBalisage(await page.evaluate(() => document.getElementById('besoinsContainer').innerHTML), html);
   assert.deepEqual(page.erreurs, []);
