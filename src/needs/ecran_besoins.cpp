@@ -1,6 +1,8 @@
 #include "needs/ecran_besoins.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "company/produit.h"
@@ -118,56 +120,50 @@ void colonnesAnalyseHTML(std::string& h) {
   b::fermer(h, "colgroup");
 }
 
-// Rows [debut, fin) of the analysis, one <tr> each.
-void rangsAnalyseHTML(std::string& h, const AnalysePrix& a, std::size_t debut, std::size_t fin) {
-  fin = std::min(fin, a.lignes.size());
-  for (std::size_t i = debut; i < fin; ++i) {
-    const LigneAnalyse& l = a.lignes[i];
-    b::ouvrir(h, "tr");
-    b::ouvrir(h, "td", {{"class", "bs-g"}});
-    b::texte(h, "b", {}, l.designation);
-    b::vide(h, "br");
-    b::texte(h, "span", {{"class", "bs-lot"}}, l.lot);
-    b::fermer(h, "td");
-    cellule(h, qty(l.quantite));
-    cellule(h, l.unite, "bs-c");
-    cellule(h, money(l.fournU));
-    cellule(h, money(l.matU));
-    cellule(h, money(l.moU));
-    cellule(h, money(l.deboursU), "bs-mi");
-    cellule(h, json::numberToText(l.coef), "bs-c");
-    cellule(h, money(l.puVente));
-    cellule(h, money(l.venteTotal), "bs-gras");
-    cellule(h, money(l.marge), l.marge >= 0 ? "bs-vert" : "bs-rouge");
-    cellule(h, money(l.margePct) + " %", l.margePct >= 20 ? "bs-vert" : "bs-orange");
-    cellule(h, money(l.part) + " %", "bs-gris");
-    b::fermer(h, "tr");
-  }
+// A row's share cell, empty in a group's markup without its shares.
+constexpr std::string_view kPartVide = "<td class=\"bs-gris\"></td>";
+constexpr std::string_view kPartOuverte = "<td class=\"bs-gris\">";
+
+// A row of the analysis, its share's cell empty.
+void rangAnalyseHTML(std::string& h, const LigneAnalyse& l) {
+  b::ouvrir(h, "tr");
+  b::ouvrir(h, "td", {{"class", "bs-g"}});
+  b::texte(h, "b", {}, l.designation);
+  b::vide(h, "br");
+  b::texte(h, "span", {{"class", "bs-lot"}}, l.lot);
+  b::fermer(h, "td");
+  cellule(h, qty(l.quantite));
+  cellule(h, l.unite, "bs-c");
+  cellule(h, money(l.fournU));
+  cellule(h, money(l.matU));
+  cellule(h, money(l.moU));
+  cellule(h, money(l.deboursU), "bs-mi");
+  cellule(h, json::numberToText(l.coef), "bs-c");
+  cellule(h, money(l.puVente));
+  cellule(h, money(l.venteTotal), "bs-gras");
+  cellule(h, money(l.marge), l.marge >= 0 ? "bs-vert" : "bs-rouge");
+  cellule(h, money(l.margePct) + " %", l.margePct >= 20 ? "bs-vert" : "bs-orange");
+  h += kPartVide;
+  b::fermer(h, "tr");
 }
 
-// The groups of rows [debut, fin) (debut a group's first row): each a table
-// of its own with the columns' heads, laid out only near the screen.
-void groupesAnalyseHTML(std::string& h, const AnalysePrix& a, std::size_t debut, std::size_t fin) {
-  const bool remise = a.remisePct > 0;
-  fin = std::min(fin, a.lignes.size());
-  for (std::size_t g = debut; g < fin; g += kRangsAnalyseParGroupe) {
-    b::ouvrir(h, "div", {{"class", "bs-an-groupe"}});
-    b::ouvrir(h, "table", {{"class", "bs-an"}});
-    colonnesAnalyseHTML(h);
-    b::ouvrir(h, "thead");
-    b::ouvrir(h, "tr");
-    for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef",
-                          remise ? "PU vente net" : "PU vente", "Total vente", "Marge", "%", "Part"}) {
-      b::texte(h, "th", {}, t);
-    }
-    b::fermer(h, "tr");
-    b::fermer(h, "thead");
-    b::ouvrir(h, "tbody");
-    rangsAnalyseHTML(h, a, g, std::min(fin, g + kRangsAnalyseParGroupe));
-    b::fermer(h, "tbody");
-    b::fermer(h, "table");
-    b::fermer(h, "div");
+// The row's share of the whole sale as the box shows it.
+std::string textePart(const LigneAnalyse& l) { return money(l.part) + " %"; }
+
+// Whether a group that has enough rows ends after the row of this markup:
+// one row in 32, chosen by a hash of its markup, so that the same rows end
+// their groups wherever they stand in the order (a group reaches
+// kRangsAnalyseMax without such a row one time in eight).
+bool finDeGroupe(std::string_view rang) {
+  std::uint64_t x = 14695981039346656037ull;
+  for (unsigned char c : rang) {
+    x ^= c;
+    x *= 1099511628211ull;
   }
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  return x % 32 == 0;
 }
 
 // The analysis from its total table (the first element after its groups)
@@ -263,8 +259,59 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
   if (a.lignes.empty()) return "";
   std::string h;
   debutAnalyseHTML(h, a);
-  groupesAnalyseHTML(h, a, 0, a.lignes.size());
+  for (std::size_t r = 0; r < a.lignes.size();) {
+    const GroupeAnalyse g = groupeAnalyse(a, r);
+    h += avecParts(g.sansParts, g.parts);
+    r = g.fin;
+  }
   finAnalyseHTML(h, a);
+  return h;
+}
+
+GroupeAnalyse groupeAnalyse(const AnalysePrix& a, std::size_t debut) {
+  GroupeAnalyse g;
+  std::string& h = g.sansParts;
+  const bool remise = a.remisePct > 0;
+  b::ouvrir(h, "div", {{"class", "bs-an-groupe"}});
+  b::ouvrir(h, "table", {{"class", "bs-an"}});
+  colonnesAnalyseHTML(h);
+  b::ouvrir(h, "thead");
+  b::ouvrir(h, "tr");
+  for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef",
+                        remise ? "PU vente net" : "PU vente", "Total vente", "Marge", "%", "Part"}) {
+    b::texte(h, "th", {}, t);
+  }
+  b::fermer(h, "tr");
+  b::fermer(h, "thead");
+  b::ouvrir(h, "tbody");
+  std::size_t i = debut;
+  while (i < a.lignes.size()) {
+    const std::size_t depuis = h.size();
+    rangAnalyseHTML(h, a.lignes[i]);
+    g.parts.push_back(textePart(a.lignes[i]));
+    const std::size_t n = ++i - debut;
+    if (n >= kRangsAnalyseMax || (n >= kRangsAnalyseMin && finDeGroupe(std::string_view(h).substr(depuis)))) break;
+  }
+  b::fermer(h, "tbody");
+  b::fermer(h, "table");
+  b::fermer(h, "div");
+  g.fin = i;
+  return g;
+}
+
+std::string avecParts(const std::string& sansParts, const std::vector<std::string>& parts) {
+  std::string h;
+  h.reserve(sansParts.size() + parts.size() * 12);
+  std::size_t p = 0;
+  for (const std::string& part : parts) {
+    const std::size_t q = sansParts.find(kPartVide, p);
+    if (q == std::string::npos) break;
+    const std::size_t dans = q + kPartOuverte.size();
+    h.append(sansParts, p, dans - p);
+    b::ajouterTexte(h, part);
+    p = dans;
+  }
+  h.append(sansParts, p, std::string::npos);
   return h;
 }
 
@@ -337,19 +384,26 @@ bool BesoinsParEtapes::avancer(const State& s) {
       finAnalyseHTML(h, analyse_);
       ecrire(PlaceMorceau::analyse, std::move(h));
       rang_ = 0;
+      groupeSuivant_.reset();
       phase_ = Phase::rangsAnalyse;
       return false;
     }
     case Phase::rangsAnalyse: {
-      const std::size_t groupes = std::max<std::size_t>(1, pas_.rangs / kRangsAnalyseParGroupe);
-      const std::size_t fin = std::min(analyse_.lignes.size(), rang_ + groupes * kRangsAnalyseParGroupe);
-      for (; rang_ < fin; rang_ += kRangsAnalyseParGroupe) {
-        std::string h;
-        groupesAnalyseHTML(h, analyse_, rang_, rang_ + kRangsAnalyseParGroupe);
-        ecrireBloc(std::move(h), true);
+      // Whole groups, up to about `rangs` rows a step (one at least): a
+      // group that would go past them waits for the next step.
+      std::size_t rangs = 0;
+      while (rang_ < analyse_.lignes.size()) {
+        GroupeAnalyse g = groupeSuivant_ ? std::move(*groupeSuivant_) : groupeAnalyse(analyse_, rang_);
+        groupeSuivant_.reset();
+        const std::size_t n = g.fin - rang_;
+        if (rangs > 0 && rangs + n > pas_.rangs) {
+          groupeSuivant_ = std::move(g);
+          return false;
+        }
+        rangs += n;
+        rang_ = g.fin;
+        ecrireGroupe(std::move(g));
       }
-      rang_ = fin;
-      if (rang_ < analyse_.lignes.size()) return false;
       phase_ = Phase::finie;
       return true;
     }
@@ -401,7 +455,7 @@ void BesoinsParEtapes::ecrireLots(const State& s) {
       std::string coquille;
       lotHTML(coquille, lot, false);
       octets_ += coquille.size();
-      morceaux_.push_back({PlaceMorceau::bloc, std::move(coquille), 0, std::move(h)});
+      morceaux_.push_back({PlaceMorceau::bloc, std::move(coquille), 0, std::move(h), {}});
       categorie_ = 0;
       while (liste(lot, categories[categorie_]).empty()) ++categorie_;
       rang_ = 0;
@@ -413,12 +467,23 @@ void BesoinsParEtapes::ecrireLots(const State& s) {
   }
 }
 
-void BesoinsParEtapes::ecrireBloc(std::string html, bool groupe) {
+void BesoinsParEtapes::ecrireBloc(std::string html) {
   if (surLaPage_ && surLaPage_(html)) {
-    morceaux_.push_back({groupe ? PlaceMorceau::garderGroupe : PlaceMorceau::garder, std::move(html), 0, {}});
+    morceaux_.push_back({PlaceMorceau::garder, std::move(html), 0, {}, {}});
   } else {
     octets_ += html.size();
-    morceaux_.push_back({groupe ? PlaceMorceau::groupe : PlaceMorceau::bloc, std::move(html), 0, {}});
+    morceaux_.push_back({PlaceMorceau::bloc, std::move(html), 0, {}, {}});
+  }
+}
+
+// A group is known on the page by its markup without its shares.
+void BesoinsParEtapes::ecrireGroupe(GroupeAnalyse g) {
+  if (surLaPage_ && surLaPage_(g.sansParts)) {
+    morceaux_.push_back({PlaceMorceau::garderGroupe, std::move(g.sansParts), 0, {}, std::move(g.parts)});
+  } else {
+    std::string h = avecParts(g.sansParts, g.parts);
+    octets_ += h.size();
+    morceaux_.push_back({PlaceMorceau::groupe, std::move(h), 0, std::move(g.sansParts), std::move(g.parts)});
   }
 }
 
@@ -430,7 +495,7 @@ void BesoinsParEtapes::ecrire(PlaceMorceau place, std::string html, std::size_t 
     morceaux_.back().html += html;
     return;
   }
-  morceaux_.push_back({place, std::move(html), table, {}});
+  morceaux_.push_back({place, std::move(html), table, {}, {}});
 }
 
 std::vector<MorceauBesoins> BesoinsParEtapes::prendre() {

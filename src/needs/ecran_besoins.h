@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,11 @@ enum class PlaceMorceau {
   // The price analysis without its groups of rows; an analysis on the page
   // keeps its element and its groups, its band, total and note redrawn.
   analyse,
-  // A new group of rows of the analysis, after the groups drawn so far.
+  // A new group of rows of the analysis, after the groups drawn so far:
+  // `html` its whole markup.
   groupe,
-  // A group whose markup `html` the page showed before.
+  // A group whose markup without its shares `html` the page showed
+  // before: its element stays, its shares' cells made those of `parts`.
   garderGroupe,
 };
 
@@ -47,14 +50,39 @@ enum class PlaceMorceau {
 // its own (the columns' widths fixed by the style sheet, its heads
 // repeated), laid out only when it comes near the screen, so that bringing
 // a 5,000-row analysis into view lays out a screen of it and not the whole
-// (a single table took 5 s).
+// (a single table took 5 s). A group holds from kRangsAnalyseMin to
+// kRangsAnalyseMax rows (the last fewer), about kRangsAnalyseParGroupe: it
+// ends after a row chosen by the row's own markup (groupeAnalyse), so that
+// a line changed, added or moved in the order changes the groups it leaves
+// and joins, and no other. The largest group, some 85 kB of markup, is the
+// most a step of the drawing places at once.
 inline constexpr std::size_t kRangsAnalyseParGroupe = 100;
+inline constexpr std::size_t kRangsAnalyseMin = 64;
+inline constexpr std::size_t kRangsAnalyseMax = 128;
 inline constexpr int kColonnesAnalyse = 13;
+
+// A group of the analysis: its markup with the cells of the rows' shares
+// ("Part") empty, and the shares' texts in order. A changed line changes
+// every row's share (of the whole sale): the markup without them stays
+// the same for the groups whose rows did not change.
+struct GroupeAnalyse {
+  std::string sansParts;
+  std::vector<std::string> parts;
+  std::size_t fin = 0;  // the row after its last
+};
+// The group that starts at row `debut` (< the rows' count).
+GroupeAnalyse groupeAnalyse(const AnalysePrix& a, std::size_t debut);
+// A group's markup, the shares' texts in their cells.
+std::string avecParts(const std::string& sansParts, const std::vector<std::string>& parts);
+
 struct MorceauBesoins {
   PlaceMorceau place;
   std::string html;
   std::size_t table = 0;
   std::string cle;
+  // A group of the analysis (groupe, garderGroupe): `cle` (groupe) or
+  // `html` (garderGroupe) its markup without the shares, these the shares.
+  std::vector<std::string> parts;
 };
 
 // How much a step of BesoinsParEtapes does at most: lines of the quote
@@ -94,8 +122,10 @@ class BesoinsParEtapes {
   enum class Phase { lecture, totaux, cartes, lots, analyse, rangsAnalyse, finie };
   void ecrireLots(const State& s);
   void ecrire(PlaceMorceau place, std::string html, std::size_t table = 0);
-  // A block, or a group of the analysis, new or kept.
-  void ecrireBloc(std::string html, bool groupe = false);
+  // A block, new or kept.
+  void ecrireBloc(std::string html);
+  // A group of the analysis, new or kept.
+  void ecrireGroupe(GroupeAnalyse g);
 
   SurLaPage surLaPage_;
   PasBesoins pas_;
@@ -108,6 +138,8 @@ class BesoinsParEtapes {
   std::size_t lot_ = 0;
   int categorie_ = 3;  // of the long lot whose rows are being written; 3: none
   std::size_t rang_ = 0;
+  // The analysis's next group, written but left for the next step.
+  std::optional<GroupeAnalyse> groupeSuivant_;
   std::vector<MorceauBesoins> morceaux_;
   std::size_t octets_ = 0;
 };

@@ -66,7 +66,9 @@ std::uint64_t empreinteLue = 0;
 // drawing to the next when their markup is the same: "↻ Recalculer" over an
 // unchanged quote reads the quote and compares markup, and changes nothing
 // on the page; a changed line draws its lot, the cards and the analysis's
-// groups whose rows changed. What the earlier drawing does not keep stays
+// groups whose rows changed (a group is known by its markup without the
+// rows' shares, which a changed line changes everywhere: a kept group has
+// the cells whose share changed written in place). What the earlier drawing does not keep stays
 // until the drawing is written, then goes a part at a time (`aRetirer`),
 // from its front, at most about kElementsParTache elements a task (fewer
 // when the clock says the page takes them away slowly): taking a
@@ -201,6 +203,22 @@ void poserAnalyse(const val& boite, std::string html) {
   analysePosee = true;
 }
 
+// A kept group's shares made `parts`: only the cells whose text changed
+// are written (a changed line changes every row's share, but most of them
+// by less than the figure shows).
+void changerParts(BlocPose& g, std::vector<std::string> parts) {
+  if (g.textes == parts) return;
+  val rangs = val::null();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i < g.textes.size() && g.textes[i] == parts[i]) continue;
+    if (d::absent(rangs)) rangs = d::premier(g.element, "tbody")["rows"];
+    val rang = rangs[i];
+    if (d::absent(rang)) break;
+    rang["lastElementChild"].set("textContent", d::texteJs(parts[i]));
+  }
+  g.textes = std::move(parts);
+}
+
 void poser(const val& boite, std::vector<MorceauBesoins>& morceaux) {
   for (MorceauBesoins& m : morceaux) {
     if (m.place != PlaceMorceau::rangs) blocIncomplet = false;
@@ -210,7 +228,7 @@ void poser(const val& boite, std::vector<MorceauBesoins>& morceaux) {
         poserBloc(blocs, std::move(m.html), std::move(m.cle));
         break;
       case PlaceMorceau::garder:
-        if (d::absent(garderBloc(blocs, m.html))) poserBloc(blocs, std::move(m.html));
+        if (!garderBloc(blocs, m.html)) poserBloc(blocs, std::move(m.html));
         break;
       case PlaceMorceau::rangs: {
         if (blocs.poses.empty()) break;
@@ -224,10 +242,15 @@ void poser(const val& boite, std::vector<MorceauBesoins>& morceaux) {
         poserAnalyse(boite, std::move(m.html));
         break;
       case PlaceMorceau::groupe:
-        if (analysePosee) poserBloc(groupes, std::move(m.html));
+        if (analysePosee) poserBloc(groupes, std::move(m.html), std::move(m.cle), std::move(m.parts));
         break;
       case PlaceMorceau::garderGroupe:
-        if (analysePosee && d::absent(garderBloc(groupes, m.html))) poserBloc(groupes, std::move(m.html));
+        if (!analysePosee) break;
+        if (BlocPose* g = garderBloc(groupes, m.html)) {
+          changerParts(*g, std::move(m.parts));
+        } else {
+          poserBloc(groupes, avecParts(m.html, m.parts), std::move(m.html), std::move(m.parts));
+        }
         break;
     }
   }

@@ -33,11 +33,13 @@ void commencerBlocs(BlocsGardes& l, val conteneur, val premier, val fin) {
   l.conteneur = conteneur;
   for (auto it = l.anciens.begin(); it != l.anciens.end();) {
     auto& v = it->second;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const val& e) { return !dans(e, conteneur); }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const BlocPose& p) { return !dans(p.element, conteneur); }), v.end());
     it = v.empty() ? l.anciens.erase(it) : std::next(it);
   }
   for (BlocPose& p : l.poses) {
-    if (!p.html.empty() && dans(p.element, conteneur)) l.anciens[std::move(p.html)].push_back(p.element);
+    if (!p.html.empty() && dans(p.element, conteneur)) {
+      l.anciens[std::move(p.html)].push_back({p.element, {}, std::move(p.textes)});
+    }
   }
   l.poses.clear();
   l.passes.clear();
@@ -45,7 +47,7 @@ void commencerBlocs(BlocsGardes& l, val conteneur, val premier, val fin) {
   l.ancien = d::absent(premier) || (!d::absent(l.fin) && premier.strictlyEquals(l.fin)) ? val::null() : premier;
 }
 
-val poserBloc(BlocsGardes& l, std::string html, std::string cle) {
+val poserBloc(BlocsGardes& l, std::string html, std::string cle, std::vector<std::string> textes) {
   const val avant = devant(l);
   val e = val::null();
   if (d::absent(avant)) {
@@ -55,7 +57,7 @@ val poserBloc(BlocsGardes& l, std::string html, std::string cle) {
     avant.call<void>("insertAdjacentHTML", std::string("beforebegin"), d::texteJs(html));
     e = avant["previousElementSibling"];
   }
-  l.poses.push_back({e, cle.empty() ? std::move(html) : std::move(cle)});
+  l.poses.push_back({e, cle.empty() ? std::move(html) : std::move(cle), std::move(textes)});
   return e;
 }
 
@@ -87,17 +89,18 @@ void garderElement(BlocsGardes& l, val e, std::string html) {
       else l.conteneur.call<void>("insertBefore", e, avant);
     }
   }
-  l.poses.push_back({e, std::move(html)});
+  l.poses.push_back({e, std::move(html), {}});
 }
 
-val garderBloc(BlocsGardes& l, const std::string& html) {
+BlocPose* garderBloc(BlocsGardes& l, const std::string& html) {
   auto it = l.anciens.find(html);
-  if (it == l.anciens.end()) return val::null();
-  val e = it->second.front();
+  if (it == l.anciens.end()) return nullptr;
+  BlocPose ancien = std::move(it->second.front());
   it->second.erase(it->second.begin());
   std::string cle = it->second.empty() ? std::move(l.anciens.extract(it).key()) : html;
-  garderElement(l, e, std::move(cle));
-  return e;
+  garderElement(l, ancien.element, std::move(cle));
+  l.poses.back().textes = std::move(ancien.textes);
+  return &l.poses.back();
 }
 
 std::vector<val> restesBlocs(BlocsGardes& l) {

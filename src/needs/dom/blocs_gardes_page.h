@@ -15,6 +15,9 @@ namespace qv {
 struct BlocPose {
   emscripten::val element;
   std::string html;  // "" for a block never kept by its markup
+  // Texts the block shows apart from its markup (filled in place), as
+  // its owner wrote them.
+  std::vector<std::string> textes;
 };
 
 struct BlocsGardes {
@@ -22,7 +25,7 @@ struct BlocsGardes {
   // The blocks drawn so far, in order.
   std::vector<BlocPose> poses;
   // The earlier drawing's blocks not kept yet, by their markup.
-  std::unordered_map<std::string, std::vector<emscripten::val>> anciens;
+  std::unordered_map<std::string, std::vector<BlocPose>> anciens;
   // Earlier elements passed over by a block kept after them: they stand
   // among the new blocks until the drawing ends.
   std::vector<emscripten::val> passes;
@@ -37,12 +40,15 @@ struct BlocsGardes {
 // it) become the earlier drawing, its elements from `premier` up to `fin`
 // in order after the new ones.
 void commencerBlocs(BlocsGardes& l, emscripten::val conteneur, emscripten::val premier, emscripten::val fin);
-// A new block from its markup, after the blocks drawn so far; `cle`, its
-// whole markup when `html` lacks parts that come after.
-emscripten::val poserBloc(BlocsGardes& l, std::string html, std::string cle = {});
-// The earlier block of this markup kept in place after the blocks drawn so
-// far; null when the earlier drawing had none left.
-emscripten::val garderBloc(BlocsGardes& l, const std::string& html);
+// A new block from its markup, after the blocks drawn so far; `cle`, the
+// markup it is known by when not `html` (its whole markup when `html` lacks
+// parts that come after, or its markup without the texts it shows apart).
+emscripten::val poserBloc(BlocsGardes& l, std::string html, std::string cle = {},
+                          std::vector<std::string> textes = {});
+// The earlier block known by this markup kept in place after the blocks
+// drawn so far, with the texts it showed; null when the earlier drawing had
+// none left. Valid until the next block.
+BlocPose* garderBloc(BlocsGardes& l, const std::string& html);
 // An element of the earlier drawing kept the same way (`html` its key, or
 // "" for none).
 void garderElement(BlocsGardes& l, emscripten::val e, std::string html);

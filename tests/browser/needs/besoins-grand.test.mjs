@@ -2,8 +2,9 @@
 // (cards, building band, lot, the analysis and its groups of rows) whose
 // markup has not changed: over an unchanged quote the box does not change
 // at all; a changed line draws its lot, the cards and the analysis's
-// changed groups again. After any change the box is the one a drawing into
-// an empty box gives. What the redraw does not keep goes a part at a time
+// changed groups again, the shares of the groups it keeps written in their
+// cells. After any change the box is the one a drawing into an empty box
+// gives. What the redraw does not keep goes a part at a time
 // (no task takes the whole old box off the page), the page keeps its
 // scroll and the box its height meanwhile; the price analysis is laid out
 // by groups of rows as they come near the screen, not as one table. On a
@@ -136,6 +137,44 @@ test('« ↻ Recalculer » garde chaque bloc inchangé, redessine ceux qui chang
   assert.ok(await page.evaluate(() => [...document.querySelectorAll('#besoinsContainer .bs-lotbloc')].some((e) => window.__avant.includes(e))),
     'des lots gardés');
   memeBalisage(await dessinNeuf(page), change);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('une ligne changée : seuls les groupes de l\'analyse dont les rangs changent sont redessinés, les parts à jour', async () => {
+  const page = await pageDessinee();
+  // A changed line changes every row's share ("Part") and moves its own
+  // row in the order: the groups it leaves and joins are drawn again, the
+  // others kept with their shares written in; the box ends as a drawing
+  // into an empty box.
+  const cas = [
+    { quoi: 'quantité montée en tête', ligne: 0, valeur: '400', partsChangees: true },
+    { quoi: 'quantité descendue en fin', ligne: 537, valeur: '0,5', partsChangees: false },
+    { quoi: 'quantité à peine changée', ligne: 260, valeur: '13,01', partsChangees: false },
+  ];
+  for (const c of cas) {
+    await page.evaluate(() => {
+      const groupes = [...document.querySelectorAll('#besoinsContainer .bs-an-groupe')];
+      window.__groupes = groupes;
+      window.__parts = groupes.map((g) => [...g.querySelectorAll('tbody tr')].map((r) => r.lastElementChild.textContent).join('|'));
+    });
+    const apres = await recalculer(page, `{
+      const c = document.querySelectorAll('[data-role="ligne"][data-field="quantite"]')[${c.ligne}];
+      c.value = '${c.valeur}';
+      c.dispatchEvent(new Event('input', { bubbles: true }));
+    }`);
+    const r = await page.evaluate(() => {
+      const groupes = [...document.querySelectorAll('#besoinsContainer .bs-an-groupe')];
+      const gardes = groupes.filter((g) => window.__groupes.includes(g));
+      const parts = (g) => [...g.querySelectorAll('tbody tr')].map((r) => r.lastElementChild.textContent).join('|');
+      return { groupes: groupes.length, gardes: gardes.length,
+        partsChangees: gardes.filter((g) => parts(g) !== window.__parts[window.__groupes.indexOf(g)]).length };
+    });
+    assert.ok(r.groupes >= 5, `${c.quoi} : ${r.groupes} groupes`);
+    assert.ok(r.gardes < r.groupes && r.gardes >= r.groupes - 4, `${c.quoi} : ${r.gardes} groupes gardés sur ${r.groupes}`);
+    if (c.partsChangees) assert.ok(r.partsChangees > r.gardes / 2, `${c.quoi} : parts changées dans ${r.partsChangees} groupes gardés`);
+    memeBalisage(await dessinNeuf(page), apres);
+  }
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -67,8 +67,8 @@ State devisVarie() {
 
 // The pieces placed as the page places them: blocks (new or kept) and the
 // analysis added at the box's end, rows put before a total row counted from
-// the end (the last block is the box's end), groups of the analysis (new
-// or kept) put before its total table.
+// the end (the last block is the box's end), groups of the analysis (new,
+// or kept with their shares written in) put before its total table.
 void poser(std::string& boite, const MorceauBesoins& m) {
   switch (m.place) {
     case PlaceMorceau::bloc:
@@ -80,7 +80,7 @@ void poser(std::string& boite, const MorceauBesoins& m) {
     case PlaceMorceau::garderGroupe: {
       const std::size_t p = boite.rfind("<table class=\"bs-an bs-an-total\">");
       ASSERT_NE(p, std::string::npos) << "no total table of the analysis";
-      boite.insert(p, m.html);
+      boite.insert(p, m.place == PlaceMorceau::groupe ? m.html : avecParts(m.html, m.parts));
       return;
     }
     case PlaceMorceau::rangs: {
@@ -130,7 +130,7 @@ Dessin dessiner(const State& s, PasBesoins pas, int prise) {
       }
       if (prise == 1) {
         // The analysis comes in whole groups: one at least.
-        EXPECT_LE(rangs + rangsAnalyse, std::max(pas.rangs, kRangsAnalyseParGroupe)) << "step " << d.etapes;
+        EXPECT_LE(rangs + rangsAnalyse, std::max(pas.rangs, kRangsAnalyseMax)) << "step " << d.etapes;
         EXPECT_LE(rangs, std::max<std::size_t>(pas.rangs, 1)) << "step " << d.etapes;
       }
     }
@@ -203,15 +203,15 @@ TEST(BesoinsParEtapes, DevisChangeEntreDeuxEtapes) {
 }
 
 TEST(BesoinsParEtapes, AnalyseEnGroupesDeRangs) {
-  // Every group a table with the columns' heads and at most
-  // kRangsAnalyseParGroupe rows, in order; the total row in a table of its
-  // own after them, with the same columns.
-  for (int n : {1, static_cast<int>(kRangsAnalyseParGroupe), static_cast<int>(2 * kRangsAnalyseParGroupe + 30)}) {
+  // Every group a table with the columns' heads and from kRangsAnalyseMin
+  // (but the last) to kRangsAnalyseMax rows, in order, about
+  // kRangsAnalyseParGroupe on average; the total row in a table of its own
+  // after them, with the same columns.
+  for (int n : {1, static_cast<int>(kRangsAnalyseParGroupe), static_cast<int>(2 * kRangsAnalyseParGroupe + 30), 3000}) {
     SCOPED_TRACE(std::to_string(n) + " lignes");
     const std::string h = renderAnalysePrixHTML(analyseParArticle(devisLong(n)));
     const std::string groupe = "<div class=\"bs-an-groupe\"><table class=\"bs-an\"><colgroup>";
-    const std::size_t groupes = (static_cast<std::size_t>(n) + kRangsAnalyseParGroupe - 1) / kRangsAnalyseParGroupe;
-    EXPECT_EQ(compter(h, groupe), groupes);
+    const std::size_t groupes = compter(h, groupe);
     EXPECT_EQ(compter(h, "<th>Article</th>"), groupes);
     EXPECT_EQ(compter(h, "<col>"), (groupes + 1) * kColonnesAnalyse);
     std::size_t debut = h.find(groupe), rangs = 0;
@@ -219,11 +219,19 @@ TEST(BesoinsParEtapes, AnalyseEnGroupesDeRangs) {
       const std::size_t fin = h.find("</table></div>", debut);
       const std::size_t r = compter(h.substr(debut, fin - debut), "<td class=\"bs-g\"><b>");
       EXPECT_GE(r, 1u);
-      EXPECT_LE(r, kRangsAnalyseParGroupe);
+      EXPECT_LE(r, kRangsAnalyseMax);
       rangs += r;
       debut = h.find(groupe, fin);
+      if (debut != std::string::npos) {
+        EXPECT_GE(r, kRangsAnalyseMin);
+      }
     }
     EXPECT_EQ(rangs, static_cast<std::size_t>(n));
+    if (n == 3000) {
+      // About kRangsAnalyseParGroupe rows a group.
+      EXPECT_GE(groupes, 3000u / 115);
+      EXPECT_LE(groupes, 3000u / 75);
+    }
     const std::size_t total = h.find("<table class=\"bs-an bs-an-total\"><colgroup>");
     ASSERT_NE(total, std::string::npos);
     EXPECT_GT(total, h.rfind(groupe));
@@ -419,6 +427,90 @@ TEST(BesoinsParEtapes, BlocsDejaSurLaPageGardes) {
       ASSERT_EQ(r.nouveaux.size(), c.nouveaux.size());
       for (std::size_t i = 0; i < r.nouveaux.size(); ++i) EXPECT_NE(r.nouveaux[i].find(c.nouveaux[i]), std::string::npos) << i;
       EXPECT_GT(r.gardes, 5u);
+    }
+  }
+}
+
+TEST(BesoinsParEtapes, GroupesDeLAnalyseGardesQuandUneLigneChange) {
+  // A line changed, added or removed changes every row's share and moves
+  // rows in the order: only the groups the changed rows leave or join are
+  // new; the others are kept, their shares written in their cells, and the
+  // box is the quote's.
+  const State base = devisLong(1000);
+  // Each group's markup without its shares, and its shares.
+  struct Groupes {
+    std::vector<std::string> nouveaux, gardes;
+    std::vector<std::vector<std::string>> partsNouveaux, partsGardes;
+    std::string boite;
+  };
+  auto dessinerGroupes = [](const State& s, const std::vector<std::string>& surLaPage) {
+    Groupes g;
+    BesoinsParEtapes e({200, 100}, [&](const std::string& h) {
+      return std::find(surLaPage.begin(), surLaPage.end(), h) != surLaPage.end();
+    });
+    bool fini = false;
+    for (int n = 0; !fini && n < 100000; ++n) {
+      fini = e.avancer(s);
+      for (const MorceauBesoins& m : e.prendre()) {
+        poser(g.boite, m);
+        if (m.place == PlaceMorceau::groupe) {
+          g.nouveaux.push_back(m.cle);
+          g.partsNouveaux.push_back(m.parts);
+        }
+        if (m.place == PlaceMorceau::garderGroupe) {
+          g.gardes.push_back(m.html);
+          g.partsGardes.push_back(m.parts);
+        }
+        if (m.place == PlaceMorceau::groupe || m.place == PlaceMorceau::garderGroupe) {
+          EXPECT_EQ(compter(m.place == PlaceMorceau::groupe ? m.cle : m.html, "<td class=\"bs-g\"><b>"), m.parts.size());
+        }
+      }
+    }
+    EXPECT_TRUE(fini);
+    return g;
+  };
+  const Groupes premier = dessinerGroupes(base, {});
+  ASSERT_EQ(premier.boite, renderBesoinsHTML(base));
+  ASSERT_GE(premier.nouveaux.size(), 5u);
+  const Groupes meme = dessinerGroupes(base, premier.nouveaux);
+  EXPECT_TRUE(meme.nouveaux.empty());
+
+  struct Cas {
+    const char* quoi;
+    std::function<void(State&)> changer;
+    bool partsChangees;  // some kept group shows other shares
+  };
+  const Cas cas[] = {
+      {"quantité montée en tête", [](State& s) { ligneDuLot(s, 0, 700).set("quantite", "400"); }, true},
+      {"quantité descendue", [](State& s) { ligneDuLot(s, 0, 3).set("quantite", "0,1"); }, false},
+      {"quantité à peine changée", [](State& s) { ligneDuLot(s, 0, 500).set("quantite", "3,51"); }, false},
+      {"ligne ajoutée", [](State& s) { s.sections.items()[0].find("lignes")->push(qvtest::J(ligne(2000, 2000, 1, false, "9"))); }, false},
+      {"ligne retirée",
+       [](State& s) {
+         auto& l = s.sections.items()[0].find("lignes")->items();
+         l.erase(l.begin() + 400);
+       },
+       false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    State s = base;
+    c.changer(s);
+    const Groupes r = dessinerGroupes(s, premier.nouveaux);
+    EXPECT_EQ(r.boite, renderBesoinsHTML(s));
+    // The group the row leaves and the one it joins, either split or merged
+    // with the next when the row ended it.
+    EXPECT_GE(r.nouveaux.size(), 1u);
+    EXPECT_LE(r.nouveaux.size(), 4u);
+    EXPECT_GE(r.gardes.size() + 4, premier.nouveaux.size());
+    std::size_t changees = 0;
+    for (std::size_t i = 0; i < r.gardes.size(); ++i) {
+      const auto avant = std::find(premier.nouveaux.begin(), premier.nouveaux.end(), r.gardes[i]);
+      ASSERT_NE(avant, premier.nouveaux.end());
+      if (premier.partsNouveaux[static_cast<std::size_t>(avant - premier.nouveaux.begin())] != r.partsGardes[i]) ++changees;
+    }
+    if (c.partsChangees) {
+      EXPECT_GT(changees, r.gardes.size() / 2);
     }
   }
 }
