@@ -25,7 +25,8 @@
 // took over 100 ms, by the clock and by the thread's own time (what is left
 // when a busy machine's other processes hold the processor), from the call
 // to the report on screen, from there until the editor is whole, and from
-// the scroll to ×. QV_DCE_TACHES=FILE writes the tasks from the call to the
+// the scroll to × (then each of its four steps, from its start to the
+// next one's: the scroll, ↻, the choice by hand, ×). QV_DCE_TACHES=FILE writes the tasks from the call to the
 // report there (start from the call, wall and thread time, in ms), each
 // with what the import did in it: the progress told after each of the
 // glue's steps, the questions asked ("question"), the quote's windows
@@ -202,6 +203,7 @@ async function mesurer(moteur) {
           // "↻ Relancer": until the report is drawn again and painted (a
           // pass in steps: once it ended, announced by the glue).
           let vu = false;
+          performance.mark('qv-dce-relance');
           t = performance.now();
           const relance = jusqua(corps, () => { if (!vu) { vu = true; return false; } return lignesRapport() > 0; }, t);
           document.getElementById('rdRelancer').click();
@@ -219,11 +221,13 @@ async function mesurer(moteur) {
           // frame that shows it with the editor's lots.
           const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[10];
           choix.value = [...choix.options].map((o) => o.value).filter((v) => v && v !== choix.value).pop();
+          performance.mark('qv-dce-choix');
           t = performance.now();
           choix.dispatchEvent(new Event('change', { bubbles: true }));
           r.choix = await new Promise((f) => apresImage(() => f(performance.now() - t)));
           await repos(500);
           // ×: until the report is gone from the screen.
+          performance.mark('qv-dce-x');
           t = performance.now();
           const ferme = jusqua(document.body, () => !document.getElementById('pdOverlay'), t);
           document.getElementById('pdCloseX').click();
@@ -256,7 +260,8 @@ async function mesurer(moteur) {
       }
       const evenements = JSON.parse(brut).traceEvents;
       const parties = { Import: ['qv-dce-appel', 'qv-dce-rapport'], Editeur: ['qv-dce-rapport', 'qv-dce-editeur'],
-        Suite: ['qv-dce-suite', 'qv-dce-ferme'] };
+        Suite: ['qv-dce-suite', 'qv-dce-ferme'], Defilement: ['qv-dce-suite', 'qv-dce-relance'],
+        Relance: ['qv-dce-relance', 'qv-dce-choix'], Choix: ['qv-dce-choix', 'qv-dce-x'], Fermeture: ['qv-dce-x', 'qv-dce-ferme'] };
       for (const [partie, [debut, fin]] of Object.entries(parties)) {
         const t = resumeTaches(tachesEntreMarques(evenements, debut, fin));
         m['tacheMaxTrace' + partie] = t.tacheMaxTrace;
@@ -344,6 +349,22 @@ if (process.argv[2] === '--mesurer') {
     tacheMaxFilSuite: '  en temps du fil',
     taches100Suite: 'trace : tâches > 100 ms, défilement à ×',
     taches100FilSuite: '  en temps du fil',
+    tacheMaxTraceDefilement: '  dont défilement (jusqu\'à ↻)',
+    tacheMaxFilDefilement: '    en temps du fil',
+    taches100Defilement: '    tâches > 100 ms',
+    taches100FilDefilement: '      en temps du fil',
+    tacheMaxTraceRelance: '  dont ↻ Relancer (jusqu\'au choix)',
+    tacheMaxFilRelance: '    en temps du fil',
+    taches100Relance: '    tâches > 100 ms',
+    taches100FilRelance: '      en temps du fil',
+    tacheMaxTraceChoix: '  dont choix à la main (jusqu\'à ×)',
+    tacheMaxFilChoix: '    en temps du fil',
+    taches100Choix: '    tâches > 100 ms',
+    taches100FilChoix: '      en temps du fil',
+    tacheMaxTraceFermeture: '  dont × (jusqu\'à la fin)',
+    tacheMaxFilFermeture: '    en temps du fil',
+    taches100Fermeture: '    tâches > 100 ms',
+    taches100FilFermeture: '      en temps du fil',
     compilationsImport: 'trace : fonctions compilées, import → rapport',
     compilationFilImport: '  leur compilation, en temps du fil',
   };
