@@ -360,6 +360,69 @@ bool memesLotsAffiches(const State& s) {
   return d::texteCpp(val::module_property("lotsDessines").call<val>("ids", conteneur)) == ids;
 }
 
+// Whether a node is a field, whose value lives apart from its markup: one
+// that differs from its new form is replaced whole.
+bool estChamp(const val& n) {
+  if (n["nodeType"].as<int>() != 1) return false;
+  const std::string t = n["tagName"].as<std::string>();
+  return t == "INPUT" || t == "SELECT" || t == "TEXTAREA" || t == "QV-CHAMP";
+}
+
+// `ancien` (on the page) made like `nouveau` (read from markup, off the
+// page): a node equal to it stays as it is; one that differs by its
+// children only, as many of them, stays and has them made alike one by
+// one; any other is replaced by `nouveau`. Only what changed is built and
+// laid out again: a line's price in a lot of a hundred lines of fields,
+// and not the hundred lines.
+void accorder(const val& ancien, const val& nouveau) {
+  if (ancien.call<bool>("isEqualNode", nouveau)) return;
+  const val tableau = val::global("Array");
+  const val a = tableau.call<val>("from", ancien["childNodes"]);
+  const val b = tableau.call<val>("from", nouveau["childNodes"]);
+  const std::size_t n = a["length"].as<std::size_t>();
+  if (n == 0 || n != b["length"].as<std::size_t>() || estChamp(ancien) ||
+      !ancien.call<val>("cloneNode", false).call<bool>("isEqualNode", nouveau.call<val>("cloneNode", false))) {
+    ancien.call<void>("replaceWith", nouveau);
+    return;
+  }
+  for (std::size_t k = 0; k < n; ++k) accorder(a[k], b[k]);
+}
+
+// Whether the lot at `index`, drawn as `lot`, may be made like its new
+// markup in place: it is where a full drawing finds it, none of its fields
+// differs from its markup (typed into, or set by a script: a whole drawing
+// writes them back, so this one does too), and none of its lines is held
+// aside.
+bool lotAccordable(const State& s, std::size_t index, const val& lot) {
+  if (multiBlocsActifs(s) || (!absent(retenues.lot) && retenues.lot.strictlyEquals(lot))) return false;
+  std::size_t position = 0;
+  for (std::size_t k = 0; k < index; ++k) position += s.sections[k].isObject() ? 1 : 0;
+  val conteneur = d::el("sectionsContainer");
+  val lots = val::module_property("lotsDessines");
+  const std::vector<std::string> ids = lignesTexte(d::texteCpp(lots.call<val>("ids", conteneur)));
+  if (position >= ids.size() || ids[position] != d::attribut(lot, "data-sec")) return false;
+  val positions = val::array();
+  positions.call<void>("push", position);
+  return lots.call<val>("touches", conteneur, positions)["length"].as<std::size_t>() == 0;
+}
+
+// The lot `ancien` drawn from `m`: with `enPlace`, made like it (accorder),
+// otherwise written anew.
+void poserLot(val ancien, const std::string& m, bool enPlace) {
+  if (!enPlace) {
+    ancien.set("outerHTML", m);
+    return;
+  }
+  val modele = d::document().call<val>("createElement", std::string("template"));
+  modele.set("innerHTML", m);
+  val nouveau = modele["content"]["firstElementChild"];
+  if (absent(nouveau)) {
+    ancien.set("outerHTML", m);
+    return;
+  }
+  accorder(ancien, nouveau);
+}
+
 }  // namespace
 
 void renderSections() {
@@ -460,7 +523,7 @@ void renderSections() {
   crochet(crochets.planifierBesoins);
 }
 
-void redessinerLot(std::size_t index) {
+void redessinerLot(std::size_t index, DessinLot dessin) {
   State& s = etat();
   if (!s.sections.isArray() || index >= s.sections.size()) return;
   const json::Value& sec = s.sections[index];
@@ -470,7 +533,7 @@ void redessinerLot(std::size_t index) {
   if (!absent(ancien)) {
     const NumerosArticles numeros = numerosLignesDevis(s, index, index + 1);
     const std::string m = lotHTML(s, sec, numeros);
-    ancien.set("outerHTML", m);
+    poserLot(ancien, m, dessin == DessinLot::EnPlace && lotAccordable(s, index, ancien));
     // The key of its markup, as a full drawing gives it.
     val nouveau = d::premier(d::el("sectionsContainer"), selecteur);
     if (!absent(nouveau) && !multiBlocsActifs(s))
@@ -504,7 +567,7 @@ void redessinerApresFenetreLigne() {
     }
   }
   if (trouve) {
-    redessinerLot(index);
+    redessinerLot(index, DessinLot::Entier);
     return;
   }
   renderSections();

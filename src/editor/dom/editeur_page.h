@@ -102,7 +102,11 @@ void renderLotsDiffere();
 void renderSections();
 // One lot redrawn after its lines changed from outside the editor (the
 // tender report's choices), then the totals; the lots around it stay.
-void redessinerLot(std::size_t index);
+// EnPlace: its element stays, and only what changed in it (a line's price,
+// the lot's subtotal) is written anew, when none of its fields differs from
+// its markup (it is written anew otherwise); Entier: written anew.
+enum class DessinLot { EnPlace, Entier };
+void redessinerLot(std::size_t index, DessinLot dessin = DessinLot::EnPlace);
 // The line's breakdown window opened on a line of the lot `secId`; after it
 // closed, only that lot (the line's price, breakdown, the lot's subtotal) is
 // redrawn, then the totals. Every lot is drawn when that lot is unknown or

@@ -186,19 +186,43 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   assert.deepEqual(f.rapport, f.positions);
   // A few screens of rows on the page at once, wherever the report is.
   assert.ok(f.rangees < 400, String(f.rangees));
-  // The lots drawn after the import are those a full drawing keeps when
-  // nothing changed in them: only the changed lot (the last, the report
-  // being at its end) is built anew.
-  const gardes = await page.evaluate(() => {
+  // A choice by hand in the first lot, whose lines came in pieces: its
+  // element stays, and of its hundred lines of fields only the chosen
+  // line's are built anew (the page lays out that line, not the lot); the
+  // lot then shows what a whole drawing shows. The lots drawn after the
+  // import, and that lot after the choice, are those a full drawing keeps
+  // when nothing changed in them.
+  const choix = await page.evaluate(async () => {
+    const corps = document.getElementById('pdCorps');
+    corps.scrollTop = 0;
+    const liste = () => document.querySelector('#pdOverlay select.rd-choix[data-rd-lot="0"][data-rd-ligne="5"]');
+    while (!liste()) await new Promise((r) => requestAnimationFrame(r));
     const lots = [...document.querySelectorAll('#sectionsContainer .section')];
     lots.forEach((x, i) => { x.__essai = i; });
-    const choix = [...document.querySelectorAll('#pdOverlay select.rd-choix')].at(-1);
-    choix.value = '';
-    choix.dispatchEvent(new Event('change', { bubbles: true }));
+    for (const c of lots[0].querySelectorAll('input, select, textarea, button')) c.__essai = true;
+    const ligne = window.QUILVOR_APP.etat().sections[0].lignes[5];
+    const avant = ligne.pu;
+    const l = liste();
+    l.value = '';
+    l.dispatchEvent(new Event('change', { bubbles: true }));
+    const premier = document.querySelector('#sectionsContainer .section');
+    const neufs = [...new Set([...premier.querySelectorAll('input, select, textarea, button')]
+      .filter((c) => !c.__essai).map((c) => c.dataset.line ?? c.dataset.sec ?? c.tagName))];
+    const montre = premier.outerHTML;
+    const pu = premier.querySelector(`[data-field="pu"][data-line="${ligne.id}"]`).value;
     window.QUILVOR_APP.renderAll();
-    return [...document.querySelectorAll('#sectionsContainer .section')].map((x) => x.__essai ?? null);
+    const gardes = [...document.querySelectorAll('#sectionsContainer .section')].map((x) => x.__essai ?? null);
+    const conteneur = document.getElementById('sectionsContainer');
+    conteneur.replaceChildren();
+    window.QUILVOR_APP.renderAll();
+    return { ligne: ligne.id, avant, pu, etat: window.QUILVOR_APP.etat().sections[0].lignes[5].pu, neufs, gardes,
+      commeEntier: montre === document.querySelector('#sectionsContainer .section').outerHTML };
   });
-  assert.deepEqual(gardes, Array.from({ length: LOTS }, (_, i) => (i === LOTS - 1 ? null : i)));
+  assert.notEqual(choix.avant, choix.etat);
+  assert.equal(choix.pu, choix.etat);
+  assert.deepEqual(choix.neufs, [choix.ligne]);
+  assert.equal(choix.commeEntier, true);
+  assert.deepEqual(choix.gardes, Array.from({ length: LOTS }, (_, i) => i));
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
