@@ -120,6 +120,10 @@ void colonnesAnalyseHTML(std::string& h) {
   b::fermer(h, "colgroup");
 }
 
+// The height of a group's head and of each of its rows on the page.
+constexpr std::size_t kHauteurTeteAnalyse = 38;
+constexpr std::size_t kHauteurRangAnalyse = 35;
+
 // A row's share cell, empty in a group's markup without its shares.
 constexpr std::string_view kPartVide = "<td class=\"bs-gris\"></td>";
 constexpr std::string_view kPartOuverte = "<td class=\"bs-gris\">";
@@ -270,31 +274,38 @@ std::string renderAnalysePrixHTML(const AnalysePrix& a) {
 
 GroupeAnalyse groupeAnalyse(const AnalysePrix& a, std::size_t debut) {
   GroupeAnalyse g;
-  std::string& h = g.sansParts;
+  std::string t;
   const bool remise = a.remisePct > 0;
-  b::ouvrir(h, "div", {{"class", "bs-an-groupe"}});
-  b::ouvrir(h, "table", {{"class", "bs-an"}});
-  colonnesAnalyseHTML(h);
-  b::ouvrir(h, "thead");
-  b::ouvrir(h, "tr");
-  for (const char* t : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef",
-                        remise ? "PU vente net" : "PU vente", "Total vente", "Marge", "%", "Part"}) {
-    b::texte(h, "th", {}, t);
+  b::ouvrir(t, "table", {{"class", "bs-an"}});
+  colonnesAnalyseHTML(t);
+  b::ouvrir(t, "thead");
+  b::ouvrir(t, "tr");
+  for (const char* th : {"Article", "Qté", "U", "Fourn. /u", "Matér. /u", "M.O. /u", "Déboursé /u", "Coef",
+                         remise ? "PU vente net" : "PU vente", "Total vente", "Marge", "%", "Part"}) {
+    b::texte(t, "th", {}, th);
   }
-  b::fermer(h, "tr");
-  b::fermer(h, "thead");
-  b::ouvrir(h, "tbody");
+  b::fermer(t, "tr");
+  b::fermer(t, "thead");
+  b::ouvrir(t, "tbody");
   std::size_t i = debut;
   while (i < a.lignes.size()) {
-    const std::size_t depuis = h.size();
-    rangAnalyseHTML(h, a.lignes[i]);
+    const std::size_t depuis = t.size();
+    rangAnalyseHTML(t, a.lignes[i]);
     g.parts.push_back(textePart(a.lignes[i]));
     const std::size_t n = ++i - debut;
-    if (n >= kRangsAnalyseMax || (n >= kRangsAnalyseMin && finDeGroupe(std::string_view(h).substr(depuis)))) break;
+    if (n >= kRangsAnalyseMax || (n >= kRangsAnalyseMin && finDeGroupe(std::string_view(t).substr(depuis)))) break;
   }
-  b::fermer(h, "tbody");
-  b::fermer(h, "table");
-  b::fermer(h, "div");
+  b::fermer(t, "tbody");
+  b::fermer(t, "table");
+  // Its height before it is laid out, as the style sheet lays its head and
+  // rows out: a group near the screen laid out at another height than
+  // foreseen moves the next ones, which brings others near it, laid out in
+  // turn.
+  const std::size_t hauteur = kHauteurTeteAnalyse + kHauteurRangAnalyse * (i - debut);
+  b::ouvrir(g.sansParts, "div",
+            {{"class", "bs-an-groupe"}, {"style", "contain-intrinsic-height:auto " + std::to_string(hauteur) + "px"}});
+  g.sansParts += t;
+  b::fermer(g.sansParts, "div");
   g.fin = i;
   return g;
 }

@@ -9,7 +9,8 @@
 // scroll and the box its height meanwhile; the price analysis is laid out
 // by groups of rows as they come near the screen, not as one table. On a
 // slow machine its pieces are smaller: they are sized by the time the page
-// took to place the ones before.
+// took to place the ones before. Each group's height is foreseen before it
+// is laid out.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -225,13 +226,20 @@ test('besoins de 1 000 lignes : ancien contenu retiré par parties, analyse par 
     a.scrollIntoView();
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const rangs = [...a.querySelectorAll('tbody tr')];
-      fin({ rangs: rangs.length, groupes: a.querySelectorAll('.bs-an-groupe').length,
+      // A laid-out group's height and the one foreseen before.
+      const hauteurs = [...a.querySelectorAll('.bs-an-groupe')].filter((g) => g.querySelector('tr').checkVisibility({ contentVisibilityAuto: true }))
+        .map((g) => [g.offsetHeight, parseFloat(g.style.containIntrinsicHeight.replace('auto', ''))]);
+      fin({ rangs: rangs.length, groupes: a.querySelectorAll('.bs-an-groupe').length, hauteurs,
         disposes: rangs.filter((x) => x.checkVisibility({ contentVisibilityAuto: true })).length });
     }));
   }));
   assert.equal(analyse.rangs, LOTS * LIGNES + 1);
   assert.ok(analyse.groupes >= 5, `${analyse.groupes} groupes`);
   assert.ok(analyse.disposes > 0 && analyse.disposes <= 300, `${analyse.disposes} rangs disposés`);
+  // Foreseen as laid out: a group laid out at another height moves the
+  // next ones, and brings others near the screen to lay out.
+  assert.ok(analyse.hauteurs.length > 0);
+  for (const [vraie, prevue] of analyse.hauteurs) assert.ok(Math.abs(vraie - prevue) <= 2, `hauteur ${vraie} prévue ${prevue}`);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -210,9 +210,10 @@ TEST(BesoinsParEtapes, AnalyseEnGroupesDeRangs) {
   for (int n : {1, static_cast<int>(kRangsAnalyseParGroupe), static_cast<int>(2 * kRangsAnalyseParGroupe + 30), 3000}) {
     SCOPED_TRACE(std::to_string(n) + " lignes");
     const std::string h = renderAnalysePrixHTML(analyseParArticle(devisLong(n)));
-    const std::string groupe = "<div class=\"bs-an-groupe\"><table class=\"bs-an\"><colgroup>";
+    const std::string groupe = "<div class=\"bs-an-groupe\"";
     const std::size_t groupes = compter(h, groupe);
     EXPECT_EQ(compter(h, "<th>Article</th>"), groupes);
+    EXPECT_EQ(compter(h, "\"><table class=\"bs-an\"><colgroup>"), groupes);
     EXPECT_EQ(compter(h, "<col>"), (groupes + 1) * kColonnesAnalyse);
     std::size_t debut = h.find(groupe), rangs = 0;
     while (debut != std::string::npos) {
