@@ -8,7 +8,11 @@
 // the load average beside. On the first visit, the page's thread's own time
 // from the rows to the editor ready as well (the module's second part
 // fetched, compiled and installed, the editor started: what a click on a
-// quote or a reload right after the list meets), and what took it.
+// quote or a reload right after the list meets), and what took it. The
+// reload is traced twice: once the editor is ready, and right after the
+// first visit's rows, as benchmarks/loader/demarrage.mjs reloads (the page
+// left may still be busy then: its share of the thread, from the
+// navigation's start to the new document's commit, is printed apart).
 //   node benchmarks/loader/trace-demarrage.mjs [--tours N] [--dist A[,B]] [--binaire A[,B]]
 import os from 'node:os';
 import path from 'node:path';
@@ -71,7 +75,17 @@ function repartition(evenements, pid, tid, debut, fin) {
   return { total: total / 1000, parSorte: Object.fromEntries(Object.entries(parSorte).map(([k, v]) => [k, v / 1000])) };
 }
 
-async function visiter(navigateur, service) {
+// The thread's time from the navigation's start to the new document's
+// commit: what the page left ran meanwhile (none on a first visit).
+function partQuittee(evenements, pid, tid, debut, fin) {
+  const commit = evenements.filter((e) => e.pid === pid && e.name === 'commitNavigationEnd' && e.ts >= debut && e.ts <= fin)
+    .sort((a, b) => a.ts - b.ts)[0];
+  return commit ? repartition(evenements, pid, tid, debut, commit.ts).total : 0;
+}
+
+// A visit traced from the navigation to the rows. `immediat`: a first
+// visit left untraced, then a reload as soon as its rows are in.
+async function visiter(navigateur, service, { immediat = false } = {}) {
   const { contexte, page } = await ouvrirConnecte(navigateur, service);
   try {
     let lignes = () => {};
@@ -86,7 +100,12 @@ async function visiter(navigateur, service) {
       }).observe(document, { childList: true, subtree: true });
     });
     const r = [];
-    for (const etape of ['goto', 'reload']) {
+    if (immediat) {
+      const premiere = new Promise((resolve) => { lignes = resolve; });
+      await page.goto(service.url, { waitUntil: 'commit' });
+      await premiere;
+    }
+    for (const etape of immediat ? ['reload'] : ['goto', 'reload']) {
       const arrivee = new Promise((resolve) => { lignes = resolve; });
       await navigateur.startTracing(page, { categories: CATEGORIES });
       await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
@@ -103,7 +122,8 @@ async function visiter(navigateur, service) {
       const nav = evenements.filter((e) => e.pid === marque.pid && (e.name === 'navigationStart' || e.name === 'fetchStart'))
         .sort((a, b) => b.ts - a.ts).find((e) => e.ts < marque.ts);
       const debut = nav ? nav.ts : marque.ts - t.lignes * 1000;
-      const visite = { lignes: t.lignes, ...repartition(evenements, marque.pid, marque.tid, debut, marque.ts) };
+      const visite = { lignes: t.lignes, ...repartition(evenements, marque.pid, marque.tid, debut, marque.ts),
+        quittee: partQuittee(evenements, marque.pid, marque.tid, debut, marque.ts) };
       const editeur = avecEditeur && evenements.find((e) => e.name === 'qv-editeur' && e.pid === marque.pid);
       if (editeur) visite.editeur = { ms: (editeur.ts - marque.ts) / 1000, ...repartition(evenements, marque.pid, marque.tid, marque.ts, editeur.ts) };
       r.push(visite);
@@ -116,7 +136,8 @@ async function visiter(navigateur, service) {
 
 const navigateur = await lancerNavigateur();
 const charges = [os.loadavg()[0]];
-const res = dists.map(() => ({ page: [[], []], plancher: [[], []] }));
+// [first visit, reload once the editor is ready, reload right after the rows]
+const res = dists.map(() => ({ page: [[], [], []], plancher: [[], [], []] }));
 try {
   const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
   try {
@@ -124,7 +145,8 @@ try {
     for (let t = 0; t < tours; t++) {
       for (const k of dists.keys()) {
         for (const sorte of ['page', 'plancher']) {
-          const v = await visiter(navigateur, sorte === 'page' ? services[k] : planchers[k]);
+          const service = sorte === 'page' ? services[k] : planchers[k];
+          const v = [...await visiter(navigateur, service), ...await visiter(navigateur, service, { immediat: true })];
           v.forEach((x, i) => res[k][sorte][i].push(x));
         }
       }
@@ -142,17 +164,18 @@ console.log(`démarrage tracé : navigation → lignes de la liste, temps propre
 const f = (x) => x.toFixed(0).padStart(5);
 dists.forEach((d, k) => {
   console.log(d);
-  ['1re visite', 'rechargement'].forEach((libelle, i) => {
+  ['1re visite', 'rechargement', 'rechargement immédiat'].forEach((libelle, i) => {
     for (const sorte of ['page', 'plancher']) {
       const v = res[k][sorte][i];
       const sortes = [...new Set(v.flatMap((x) => Object.keys(x.parSorte)))].sort();
       const detail = sortes.map((s) => `${s} ${f(mediane(v.map((x) => x.parSorte[s] || 0)))}`).join(', ');
-      console.log(`  ${libelle.padEnd(13)} ${sorte.padEnd(9)} lignes ${f(mediane(v.map((x) => x.lignes)))} ms, fil ${f(mediane(v.map((x) => x.total)))} ms [${v.map((x) => x.total.toFixed(0)).join(' ')}] : ${detail}`);
+      const quittee = i > 0 ? `, dont la page quittée ${f(mediane(v.map((x) => x.quittee)))} ms` : '';
+      console.log(`  ${libelle.padEnd(21)} ${sorte.padEnd(9)} lignes ${f(mediane(v.map((x) => x.lignes)))} ms, fil ${f(mediane(v.map((x) => x.total)))} ms [${v.map((x) => x.total.toFixed(0)).join(' ')}]${quittee} : ${detail}`);
       const e = v.map((x) => x.editeur).filter(Boolean);
       if (e.length) {
         const sortesE = [...new Set(e.flatMap((x) => Object.keys(x.parSorte)))].sort();
         const detailE = sortesE.map((s) => `${s} ${f(mediane(e.map((x) => x.parSorte[s] || 0)))}`).join(', ');
-        console.log(`  ${''.padEnd(13)} ${''.padEnd(9)} des lignes à l'éditeur prêt ${f(mediane(e.map((x) => x.ms)))} ms, fil ${f(mediane(e.map((x) => x.total)))} ms [${e.map((x) => x.total.toFixed(0)).join(' ')}] : ${detailE}`);
+        console.log(`  ${''.padEnd(21)} ${''.padEnd(9)} des lignes à l'éditeur prêt ${f(mediane(e.map((x) => x.ms)))} ms, fil ${f(mediane(e.map((x) => x.total)))} ms [${e.map((x) => x.total.toFixed(0)).join(' ')}] : ${detailE}`);
       }
     }
   });
