@@ -223,6 +223,22 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   assert.deepEqual(choix.neufs, [choix.ligne]);
   assert.equal(choix.commeEntier, true);
   assert.deepEqual(choix.gardes, Array.from({ length: LOTS }, (_, i) => i));
+  // A field of that lot set by a script (no input: the quote does not hold
+  // it): the next choice writes the lot anew, as a whole drawing does, and
+  // the field shows the quote's text again.
+  const touche = await page.evaluate(() => {
+    const premier = document.querySelector('#sectionsContainer .section');
+    premier.__essai = 'avant';
+    const ligne = window.QUILVOR_APP.etat().sections[0].lignes[40];
+    premier.querySelector(`[data-field="designation"][data-line="${ligne.id}"]`).value = 'tapé sans saisie';
+    const l = document.querySelector('#pdOverlay select.rd-choix[data-rd-lot="0"][data-rd-ligne="6"]');
+    l.value = [...l.options].map((o) => o.value).find((v) => v !== l.value);
+    l.dispatchEvent(new Event('change', { bubbles: true }));
+    const apres = document.querySelector('#sectionsContainer .section');
+    return { garde: apres.__essai === 'avant', montre: apres.querySelector(`[data-field="designation"][data-line="${ligne.id}"]`).value,
+      etat: ligne.designation };
+  });
+  assert.deepEqual(touche, { garde: false, montre: touche.etat, etat: touche.etat });
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
