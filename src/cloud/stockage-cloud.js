@@ -114,6 +114,144 @@ export function concatener(morceaux) {
   return o;
 }
 
+// A writer's text (a record or a list) kept as it is and read only when
+// someone reads it: how the desktop cache hands back a value it had set
+// apart in a file of its own.
+export function texteJsonDonne(texte) {
+  return new TexteJson(String(texte));
+}
+
+// The size of a value kept as its writer's text, without decoding it.
+function tailleTexte(v) {
+  return v.octets !== undefined ? v.octets.length : v.texteDonne.length;
+}
+
+// True when the value is kept as its writer's text of a record or a list
+// of at least `seuil` bytes (characters for a text): such a value can be
+// copied in a file of its own, as that text.
+function grandTexte(v, seuil) {
+  return v instanceof TexteJson && !(v.lu && typeof v.valeurLue === 'string') && tailleTexte(v) >= seuil;
+}
+
+// The JSON text of a value that a load keeps unread: a record or a list of
+// at least this many characters (a price base). A smaller value is read at
+// once, as it always was.
+export const SEUIL_TEXTE_NON_LU = 16384;
+
+const blanc = (c) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09;
+
+function sauterBlancs(t, i) {
+  while (i < t.length && blanc(t.charCodeAt(i))) i++;
+  return i;
+}
+
+// The end of the JSON string opened at i (just past its closing quote), or -1.
+function finChaine(t, i) {
+  let j = i + 1;
+  for (;;) {
+    const q = t.indexOf('"', j);
+    if (q < 0) return -1;
+    let b = q - 1;
+    while (t.charCodeAt(b) === 0x5c) b--;
+    if ((q - 1 - b) % 2 === 0) return q + 1;
+    j = q + 1;
+  }
+}
+
+// The end of the JSON value that starts at i (just past it), or -1. Only
+// its bounds are found: the value itself is checked when it is read.
+function finValeur(t, i) {
+  const c = t.charCodeAt(i);
+  if (c === 0x22) return finChaine(t, i);
+  if (c !== 0x7b && c !== 0x5b) {
+    let j = i;
+    while (j < t.length) {
+      const d = t.charCodeAt(j);
+      if (d === 0x2c || d === 0x7d || d === 0x5d || blanc(d)) break;
+      j++;
+    }
+    return j > i ? j : -1;
+  }
+  let profondeur = 0;
+  for (let j = i; j < t.length; j++) {
+    const d = t.charCodeAt(j);
+    if (d === 0x22) {
+      j = finChaine(t, j) - 1;
+      if (j < 0) return -1;
+    } else if (d === 0x7b || d === 0x5b) {
+      profondeur++;
+    } else if ((d === 0x7d || d === 0x5d) && --profondeur === 0) {
+      return j + 1;
+    }
+  }
+  return -1;
+}
+
+// The members of the JSON record that opens at i, each value as its text:
+// {entrees: [[key, text]], fin} (fin just past the record), or undefined
+// when the text is not laid out as a record there.
+function membresRecord(t, i) {
+  if (t.charCodeAt(i) !== 0x7b) return undefined;
+  const entrees = [];
+  let j = sauterBlancs(t, i + 1);
+  if (t.charCodeAt(j) === 0x7d) return { entrees, fin: j + 1 };
+  for (;;) {
+    if (t.charCodeAt(j) !== 0x22) return undefined;
+    const finCle = finChaine(t, j);
+    if (finCle < 0) return undefined;
+    const cle = JSON.parse(t.slice(j, finCle));
+    j = sauterBlancs(t, finCle);
+    if (t.charCodeAt(j) !== 0x3a) return undefined;
+    j = sauterBlancs(t, j + 1);
+    const fin = finValeur(t, j);
+    if (fin < 0) return undefined;
+    entrees.push([cle, t.slice(j, fin)]);
+    j = sauterBlancs(t, fin);
+    const c = t.charCodeAt(j);
+    if (c === 0x7d) return { entrees, fin: j + 1 };
+    if (c !== 0x2c) return undefined;
+    j = sauterBlancs(t, j + 1);
+  }
+}
+
+// The service's answer to the settings' read, {"items":{…},"versions":{…}},
+// split without reading the values: {items: [[key, JSON text]], versions},
+// or undefined when the answer is laid out otherwise (it is then read
+// whole). The versions, small, are read.
+export function decouperReglages(texte) {
+  if (typeof texte !== 'string') return undefined;
+  try {
+    let j = sauterBlancs(texte, 0);
+    if (!texte.startsWith('{', j)) return undefined;
+    j = sauterBlancs(texte, j + 1);
+    if (!texte.startsWith('"items"', j)) return undefined;
+    j = sauterBlancs(texte, j + 7);
+    if (texte.charCodeAt(j) !== 0x3a) return undefined;
+    const m = membresRecord(texte, sauterBlancs(texte, j + 1));
+    if (!m) return undefined;
+    j = sauterBlancs(texte, m.fin);
+    let versions = {};
+    if (texte.charCodeAt(j) === 0x2c) {
+      const reste = JSON.parse('{' + texte.slice(j + 1));
+      if (!estRecord(reste) || Object.keys(reste).some((k) => k !== 'versions')) return undefined;
+      if (estRecord(reste.versions)) versions = reste.versions;
+    } else if (texte.charCodeAt(j) !== 0x7d || sauterBlancs(texte, j + 1) !== texte.length) {
+      return undefined;
+    }
+    return { items: m.entrees, versions };
+  } catch {
+    return undefined;
+  }
+}
+
+// A value of the settings' answer from its JSON text: a large record or
+// list kept as its text, read when someone reads it; any other read now.
+function valeurDepuisTexte(t, seuil) {
+  const c = t.charCodeAt(0);
+  if (t.length >= seuil && (c === 0x7b || c === 0x5b)) return new TexteJson(t);
+  return JSON.parse(t);
+}
+
 function notifierParDefaut(message, type) {
   const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
   if (ui && typeof ui.notifier === 'function') return ui.notifier(message, type);
@@ -159,7 +297,7 @@ const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'Net
 // its status: the service is in reach again.
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   return async function requete(methode, chemin, options = {}) {
-    const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut } = options;
+    const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut, texteSeul } = options;
     // texteCorps: the body's JSON text already made (or its UTF-8 bytes).
     const texte = typeof texteCorps === 'string' || texteCorps instanceof Uint8Array ? texteCorps
       : corps === undefined ? undefined : JSON.stringify(corps);
@@ -213,13 +351,15 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
     if (reponse.status === 304) return { status: 304, version, corps: null };
     let lu = null;
     let t = '';
+    // texteSeul: an accepted answer is given as its text, unread.
+    const ok = reponse.status >= 200 && reponse.status <= 299;
     if (reponse.status !== 204) {
       try {
         t = await reponse.text();
       } catch (e) {
         throw new ErreurReseau(undefined, e);
       }
-      if (t) {
+      if (t && !(texteSeul === true && ok)) {
         try {
           lu = JSON.parse(t);
         } catch {
@@ -227,14 +367,18 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
         }
       }
     }
-    if (reponse.status < 200 || reponse.status > 299) throw erreurDepuisReponse(reponse.status, lu);
+    if (!ok) throw erreurDepuisReponse(reponse.status, lu);
+    if (texteSeul === true) return { status: reponse.status, version, corps: null, texte: t };
     if (texteBrut === true) return { status: reponse.status, version, corps: lu, texte: t };
     return { status: reponse.status, version, corps: lu };
   };
 }
 
 // The company settings store. `requete` is the online request function.
-export function creerReglages({ requete, notifier, fenetre } = {}) {
+// seuilTexteNonLu: from this length a record's or list's text that a load
+// brings is kept unread.
+export function creerReglages({ requete, notifier, fenetre, seuilTexteNonLu = SEUIL_TEXTE_NON_LU } = {}) {
+  const seuilNonLu = seuilTexteNonLu;
   const valeurs = new Map(); // key -> value in memory
   const versions = new Map(); // key -> version last issued by the service
   const attente = new Map(); // key -> pending value
@@ -245,6 +389,10 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   const horsDePortee = new Set(); // keys whose last send could not reach the service
   let acquittements = 0; // sends acknowledged so far
   const acquitteeA = new Map(); // key -> the count at its last acknowledged send
+  // key -> the version whose content the memory holds as it is on the
+  // service (loaded, or sent and acknowledged, and not written since).
+  const conformes = new Map();
+  let derniere = null; // the last settings' answer read: {texte, items, versions}
   const ecouteurs = new Set();
   let chargeesDrapeau = false;
   const notif = (m, t) => {
@@ -277,28 +425,76 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     }
   }
 
-  function remplacer(items, vers) {
+  // items: [[key, value]]. duService: they come from the service, each
+  // key holding its version's content.
+  function remplacer(items, vers, duService) {
     valeurs.clear();
     versions.clear();
-    if (estRecord(items)) for (const [k, v] of Object.entries(items)) valeurs.set(k, v);
-    if (estRecord(vers)) for (const [k, v] of Object.entries(vers)) if (v !== undefined && v !== null) versions.set(k, v);
+    conformes.clear();
+    for (const [k, v] of items) valeurs.set(k, v);
+    if (estRecord(vers)) {
+      for (const [k, v] of Object.entries(vers)) {
+        if (v === undefined || v === null) continue;
+        versions.set(k, v);
+        if (duService && valeurs.has(k)) conformes.set(k, v);
+      }
+    }
+  }
+
+  // The settings' answer as [[key, value]] and its versions. Its values are
+  // read from their own texts (a large one kept unread); a value whose
+  // version the memory already holds as it is, as a writer's text, is kept
+  // as it is (the same text: never read, nor copied to disk again). An
+  // answer laid out otherwise is read whole.
+  function lireReponse(r) {
+    if (typeof r.texte !== 'string') {
+      const corps = estRecord(r.corps) ? r.corps : {};
+      return { items: estRecord(corps.items) ? Object.entries(corps.items) : [], versions: corps.versions };
+    }
+    const d = derniere && derniere.texte === r.texte ? derniere : decouperReglages(r.texte);
+    if (d) {
+      try {
+        const items = d.items.map(([k, t]) => {
+          const tenue = valeurs.get(k);
+          const v = d.versions[k];
+          if (tenue instanceof TexteJson && v !== undefined && v !== null && conformes.get(k) === v) return [k, tenue];
+          return [k, valeurDepuisTexte(t, seuilNonLu)];
+        });
+        derniere = { texte: r.texte, items: d.items, versions: d.versions };
+        return { items, versions: d.versions };
+      } catch { /* read whole below */ }
+    }
+    derniere = null;
+    let corps = {};
+    try {
+      corps = r.texte ? JSON.parse(r.texte) : {};
+    } catch { /* not JSON: nothing */ }
+    if (!estRecord(corps)) corps = {};
+    return { items: estRecord(corps.items) ? Object.entries(corps.items) : [], versions: corps.versions };
   }
 
   async function charger() {
     const depart = acquittements;
-    const r = await requete('GET', '/reglages');
-    const corps = estRecord(r.corps) ? r.corps : {};
+    const r = await requete('GET', '/reglages', { texteSeul: true });
+    const lu = lireReponse(r);
     // A send acknowledged while the list was on its way is newer than the
     // list's copy of its key: keep its value and the version it was given.
     const recents = [];
-    for (const [k, n] of acquitteeA) if (n > depart) recents.push([k, valeurs.has(k), valeurs.get(k), versions.get(k)]);
-    remplacer(corps.items, corps.versions);
-    for (const [k, connue, v, version] of recents) {
+    for (const [k, n] of acquitteeA) {
+      if (n > depart) recents.push([k, valeurs.has(k), valeurs.get(k), versions.get(k), conformes.get(k)]);
+    }
+    remplacer(lu.items, lu.versions, true);
+    for (const [k, connue, v, version, conforme] of recents) {
       if (connue) valeurs.set(k, v);
       if (version === undefined) versions.delete(k);
       else versions.set(k, version);
+      if (connue && conforme !== undefined) conformes.set(k, conforme);
+      else conformes.delete(k);
     }
-    for (const [k, v] of attente) valeurs.set(k, v);
+    for (const [k, v] of attente) {
+      valeurs.set(k, v);
+      conformes.delete(k);
+    }
     chargeesDrapeau = true;
     emettre({ type: 'charge' });
   }
@@ -330,6 +526,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
     // write of the key can only carry the stale copy back: the server wins.
     if (enConflit.has(k)) return;
     valeurs.set(k, v);
+    conformes.delete(k);
     attente.set(k, v);
     ecritures.set(k, (ecritures.get(k) || 0) + 1);
     annulerMinuterie(k);
@@ -360,6 +557,7 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       horsDePortee.delete(cle);
       acquitteeA.set(cle, ++acquittements);
       if (sansReecriture()) attente.delete(cle);
+      if (sansReecriture() && valeurs.get(cle) === valeur && nouvelle !== null) conformes.set(cle, nouvelle);
       emettre(evenement('envoye', cle, valeur, { version: nouvelle }));
     } catch (e) {
       if (!(e instanceof ErreurReseau || (e instanceof ErreurAuth && e.code === 'NetworkError'))) horsDePortee.delete(cle);
@@ -422,11 +620,14 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
   function remplir(items, vers, enAttenteRec) {
     for (const k of minuteries.keys()) clearTimeout(minuteries.get(k));
     minuteries.clear();
-    remplacer(items, vers);
+    // A copy from disk may hold a write the service refused: its next load
+    // reads every value again.
+    remplacer(estRecord(items) ? Object.entries(items) : [], vers, false);
     attente.clear();
     if (estRecord(enAttenteRec)) {
       for (const [k, v] of Object.entries(enAttenteRec)) {
         valeurs.set(k, v);
+        conformes.delete(k);
         attente.set(k, v);
         ecritures.set(k, (ecritures.get(k) || 0) + 1);
       }
@@ -465,6 +666,28 @@ export function creerReglages({ requete, notifier, fenetre } = {}) {
       new TextEncoder().encode('{"items":'), octetsRecordJson(valeurs),
       new TextEncoder().encode(',"versions":' + JSON.stringify(Object.fromEntries(versions)) + '}'),
     ]),
+    // The copy for a disk: the values kept as their writer's text of at
+    // least `seuil` bytes set apart, each as {cle, source (the same text
+    // or bytes while the value is the same), octets(), enAttente}; the
+    // other values and pending values as UTF-8 JSON records, as tout and
+    // valeursEnAttente give them.
+    copieDisque(seuil) {
+      const aPart = [];
+      const cles = new Set();
+      for (const [k, v] of valeurs) {
+        if (!grandTexte(v, seuil)) continue;
+        cles.add(k);
+        aPart.push({ cle: k, source: v.octets !== undefined ? v.octets : v.texteDonne, octets: () => v.octetsJson(),
+          enAttente: attente.has(k) && attente.get(k) === v });
+      }
+      const reste = (m) => [...m].filter(([k, v]) => !(cles.has(k) && valeurs.get(k) === v));
+      return {
+        aPart,
+        items: octetsRecordJson(reste(valeurs)),
+        versions: Object.fromEntries(versions),
+        attente: octetsRecordJson(reste(attente)),
+      };
+    },
     chargees: () => chargeesDrapeau,
     remplir,
     valeursEnAttente: () => copie(Object.fromEntries(attente)),
@@ -523,7 +746,7 @@ export function creerFacadeReglages(source) {
 }
 
 // The online adapter (type "cloud").
-export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, fenetre } = {}) {
+export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, fenetre, seuilTexteNonLu } = {}) {
   const apiUrl = String((config && config.apiUrl) || '').replace(/\/+$/, '');
   let reglages = null;
   // Any answer of the service sends the settings that could not reach it,
@@ -640,7 +863,7 @@ export function creerStockageCloud({ config, auth, fetch: fetchDonne, notifier, 
     },
   };
 
-  reglages = creerReglages({ requete, notifier: notif, fenetre });
+  reglages = creerReglages({ requete, notifier: notif, fenetre, seuilTexteNonLu });
 
   async function televerser(fichier) {
     const r = await requete('POST', '/fichiers', {
