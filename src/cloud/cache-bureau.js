@@ -13,12 +13,22 @@
 //   {org}/projets/{id}.json      {data, version, majLe, horsLigne?}
 //   {org}/etat/{id}.json         {modifieHorsLigne, date, versionBase}
 //   {org}/attente/{id}.json      outbox entry {id, data, versionBase, date}
-//   {org}/reglages/index.json    the settings store's {items, versions}
-//   {org}/reglages/attente.json  the settings not yet sent
+//   {org}/reglages/index.json    the settings store's {items, versions},
+//                                and {separes: {key: id}, separesEnAttente:
+//                                [key]} for the values set apart
+//   {org}/reglages/attente.json  the settings not yet sent (those set apart
+//                                are named in separesEnAttente)
+//   {org}/reglages/valeurs/{id}.json  one large value (a price base) set
+//                                apart, as its writer's JSON text; a new
+//                                value gets a new file, the old one goes
+//                                once the index names the new one
+// An index without separes (as written before values were set apart) reads
+// as it always did.
 // Every file is written whole (the shell writes a temporary file, then
 // renames it). A company or quote identity that is not a plain identifier
 // is refused before any path is built.
 import { ErreurConflit, ErreurReseau, ErreurVerrou } from './erreurs.js';
+import { concatener, texteJsonDonne } from './stockage-cloud.js';
 
 export const JOUR_MS = 86400000;
 export const VALIDITE_SESSION_MS = 30 * JOUR_MS;
@@ -26,6 +36,9 @@ export const FENETRE_TELECHARGEMENT_MS = 90 * JOUR_MS;
 export const PERIODE_SYNCHRO_MS = 120000;
 // Bursts of settings writes give one copy on disk.
 export const DELAI_COPIE_REGLAGES_MS = 100;
+// A setting kept as its writer's text from this size on (bytes) is copied
+// in a file of its own, written only when it changes.
+export const SEUIL_FICHIER_SEPARE = 65536;
 // A conflict copy never takes a definitive number: two quotes must never
 // share one.
 export const NUMERO_PROVISOIRE = 'BROUILLON';
@@ -202,6 +215,7 @@ export function creerCacheBureau(options = {}) {
   const fenetre = options.fenetre === undefined ? globalThis.window : options.fenetre;
   const periode = options.periodeSynchroMs ?? PERIODE_SYNCHRO_MS;
   const racine = String(options.racine ?? 'cache').replace(/\/+$/, '');
+  const seuilSepare = options.seuilFichierSepare ?? SEUIL_FICHIER_SEPARE;
 
   const etat = { enLigne: true, synchroEnCours: false, attente: 0 };
   const ecouteursEtat = new Set();
@@ -764,11 +778,77 @@ export function creerCacheBureau(options = {}) {
 
   const store = cloud.reglages;
 
-  // The store's two records, made as bytes when the store can (its values
-  // kept as their writer's text, a price base of several megabytes, are
-  // then neither read nor written out again on the page's thread).
-  async function persisterReglages() {
+  // What the settings' copy last put on disk: the bytes of index.json and
+  // attente.json, and per value set apart {source, id} (its text or bytes
+  // as the store holds them, and its file).
+  const surDisque = { index: null, attente: null, separes: new Map() };
+  let valeursALister = true;
+  const cheminValeur = (id) => chemin('reglages/valeurs/' + exigerIdentite(id, 'valeur') + '.json');
+
+  const memesOctets = (a, b) => {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  };
+
+  async function ecrireSiChange(quoi, c, octets) {
+    if (memesOctets(surDisque[quoi], octets)) return;
+    surDisque[quoi] = null;
+    await ecrireOctetsJson(c, octets);
+    surDisque[quoi] = octets;
+  }
+
+  // One copy of the store. Its large values kept as their writer's text go
+  // to files of their own, each written once per value; a file whose bytes
+  // are those already on disk is not written again.
+  async function persisterSepare() {
+    const copie = store.copieDisque(seuilSepare);
+    const separes = {};
+    const enAttente = [];
+    const gardes = new Map();
+    for (const v of copie.aPart) {
+      let d = surDisque.separes.get(v.cle);
+      if (!d || d.source !== v.source) {
+        const id = exigerIdentite(uuid(), 'valeur');
+        await ecrireOctetsJson(await cheminValeur(id), v.octets());
+        d = { source: v.source, id };
+      }
+      gardes.set(v.cle, d);
+      separes[v.cle] = d.id;
+      if (v.enAttente) enAttente.push(v.cle);
+    }
+    // Without a value set apart, the index is laid out as it always was.
+    const suite = gardes.size === 0 ? ''
+      : ',"separes":' + JSON.stringify(separes) + ',"separesEnAttente":' + JSON.stringify(enAttente);
+    const enc = new TextEncoder();
+    await ecrireSiChange('index', await chemin('reglages/index.json'), concatener([
+      enc.encode('{"items":'), copie.items, enc.encode(',"versions":' + JSON.stringify(copie.versions) + suite + '}'),
+    ]));
+    const avant = surDisque.separes;
+    surDisque.separes = gardes;
+    await ecrireSiChange('attente', await chemin('reglages/attente.json'), copie.attente);
+    // The files the index no longer names: earlier values, and on the first
+    // copy of a run or after a copy that stopped half-way, any other.
+    const noms = new Set([...gardes.values()].map((d) => d.id + '.json'));
+    const dossier = await chemin('reglages/valeurs');
+    const candidats = valeursALister ? await fs.lister(dossier) : [...avant.values()].map((d) => d.id + '.json');
+    valeursALister = false;
+    for (const n of candidats) {
+      if (typeof n === 'string' && n.endsWith('.json') && !noms.has(n)) await fs.supprimer(dossier + '/' + n);
+    }
+  }
+
+  async function persisterUneFois() {
     try {
+      if (typeof store.copieDisque === 'function') {
+        try {
+          await persisterSepare();
+        } catch (e) {
+          valeursALister = true;
+          throw e;
+        }
+        return;
+      }
       const index = await chemin('reglages/index.json');
       const attente = await chemin('reglages/attente.json');
       if (typeof store.toutOctets === 'function') await ecrireOctetsJson(index, store.toutOctets());
@@ -776,6 +856,21 @@ export function creerCacheBureau(options = {}) {
       if (typeof store.valeursEnAttenteOctets === 'function') await ecrireOctetsJson(attente, store.valeursEnAttenteOctets());
       else await ecrireJson(attente, typeof store.valeursEnAttente === 'function' ? store.valeursEnAttente() : {});
     } catch { /* the memory stays valid */ }
+  }
+
+  // Copies go one after the other (each one removes the value files the
+  // previous ones left); a copy asked for while one waits is that one.
+  let fileReglages = Promise.resolve();
+  let copieAttendue = null;
+  function persisterReglages() {
+    if (copieAttendue) return copieAttendue;
+    const p = fileReglages.then(() => {
+      copieAttendue = null;
+      return persisterUneFois();
+    });
+    copieAttendue = p;
+    fileReglages = p;
+    return p;
   }
 
   function planifierPersistance() {
@@ -787,10 +882,43 @@ export function creerCacheBureau(options = {}) {
   }
   if (store && typeof store.surChangement === 'function') store.surChangement(() => planifierPersistance());
 
+  // A value set apart: its text, kept as it is (a file that is not the JSON
+  // of a record or a list is set aside as damaged and reads as absent).
+  async function lireValeurSeparee(id) {
+    if (!identiteSure(id)) return null;
+    const c = await cheminValeur(id);
+    const texte = await fs.lire(c);
+    if (texte === null || texte === undefined || texte === '') return null;
+    let bon = false;
+    try {
+      const v = JSON.parse(texte);
+      bon = v !== null && typeof v === 'object';
+    } catch { /* damaged */ }
+    if (bon) return texte;
+    await mettreDeCote(c, texte);
+    return null;
+  }
+
   async function chargerHorsLigne() {
     const i = await lireJson(await chemin('reglages/index.json'), FORMES.record);
     const a = await lireJson(await chemin('reglages/attente.json'), FORMES.record);
-    store.remplir(i && estRecord(i.items) ? i.items : {}, i && estRecord(i.versions) ? i.versions : {}, a || {});
+    const items = i && estRecord(i.items) ? i.items : {};
+    const enAttente = a || {};
+    const separes = i && estRecord(i.separes) ? i.separes : {};
+    const separesEnAttente = new Set(i && Array.isArray(i.separesEnAttente) ? i.separesEnAttente : []);
+    // What is on disk is what was just read (a damaged file is no longer there).
+    surDisque.index = null;
+    surDisque.attente = null;
+    surDisque.separes = new Map();
+    for (const [k, id] of Object.entries(separes)) {
+      const texte = await lireValeurSeparee(id);
+      if (texte === null) continue;
+      const v = texteJsonDonne(texte);
+      items[k] = v;
+      if (separesEnAttente.has(k)) enAttente[k] = v;
+      surDisque.separes.set(k, { source: texte, id });
+    }
+    store.remplir(items, i && estRecord(i.versions) ? i.versions : {}, enAttente);
   }
 
   const reglages = {

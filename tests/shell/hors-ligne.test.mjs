@@ -129,6 +129,17 @@ function scriptEssai(jetons, id) {
       await quand(() => QUILVOR.courant && QUILVOR.courant.id === o.id && ecrans().hidden, 20000);
       return { courant: QUILVOR.courant && QUILVOR.courant.id, objet: document.getElementById('objet').value };
     },
+    // A setting given as the writer's bytes (read from a file of the
+    // local-data folder), sent or left waiting, and the copy made.
+    async reglage(o) {
+      const f = window.__QUILVOR__.fs;
+      QUILVOR.reglages.setItemJsonOctets(o.cle, await f.readFile(o.fichier, { baseDir: f.BaseDirectory.AppLocalData }));
+      await QUILVOR.stockage.reglages.vider();
+      return { attente: QUILVOR.stockage.reglages.enAttente(), etat: { ...QUILVOR.stockage.etat } };
+    },
+    async lireReglage(o) {
+      return { texte: QUILVOR.reglages.getItem(o.cle), attente: QUILVOR.stockage.reglages.enAttente() };
+    },
     async synchroniser() {
       const avant = evenements.length;
       document.querySelector('#quilvor-ecrans [data-action="synchroniser"]').click();
@@ -333,6 +344,75 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
     const vus = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;
     assert.deepEqual(vus.map((e) => e.objet).sort(), ['Cuisine (hors ligne)', 'Toiture (hors ligne)']);
     capture(s, 'hors-ligne-synchronise.png');
+  } finally {
+    if (s) await s.fermer();
+    if (relance) await arreterProcessus(relance);
+    await service.arreter();
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
+  }
+});
+
+// A large setting's JSON text as a writer makes it (its own spacing,
+// escapes, accents), above the size the cache sets apart.
+function grandReglage(marque) {
+  const lignes = Array.from({ length: 1200 }, (_, i) => `{"code": "F${i}", "designation":"Béton \\u00e9 ${marque} — n° ${i}", "pu" : ${i}.50}`);
+  return ' {"fournitures": [' + lignes.join(', ') + '] }';
+}
+
+test('grand réglage dans la coquille : son propre fichier, écrit tel quel, en attente hors ligne, relu au redémarrage sans service, envoyé au retour', { skip: !disponible, timeout: delai(300000) }, async () => {
+  const service = await demarrerService({ dist });
+  let relance = null;
+  const m = maison();
+  let s = null;
+  const CLE = 'quilvor_essai_grand';
+  try {
+    const alice = await creerCompte(service, { email: 'alice@bati-sud.fr', nom: 'Alice Martin', societe: 'Bâti Sud' });
+    const orgId = (await api(service, alice.jetons, 'GET', '/session')).corps.org.id;
+    const donnees = path.join(m, 'data', APP_ID);
+    const reglages = path.join(donnees, 'cache', orgId, 'reglages');
+    const textes = [grandReglage('EN-LIGNE'), grandReglage('HORS-LIGNE')];
+    assert.ok(Buffer.byteLength(textes[0]) > 65536);
+    textes.forEach((t, i) => fs.writeFileSync(path.join(donnees, `essai-reglage-${i}.json`), t));
+    // The copy on disk: the index, and the value set apart as its file's text.
+    const copie = () => {
+      try {
+        const index = JSON.parse(fs.readFileSync(path.join(reglages, 'index.json'), 'utf8'));
+        const id = index.separes && index.separes[CLE];
+        const valeurs = fs.readdirSync(path.join(reglages, 'valeurs'));
+        return { index, valeurs, texte: id ? fs.readFileSync(path.join(reglages, 'valeurs', id + '.json'), 'utf8') : null };
+      } catch {
+        return null;
+      }
+    };
+    const copieFaite = (texte, enAttente) => attendreQue(() => {
+      const c = copie();
+      return c && c.texte === texte && c.valeurs.length === 1 && c.index.separesEnAttente.includes(CLE) === enAttente && c;
+    }, 30000, 'copie du réglage', s);
+
+    s = programme(m, service, alice.jetons, null);
+    await s.pret();
+    assert.deepEqual((await s.commander('reglage', { cle: CLE, fichier: 'essai-reglage-0.json' })).attente, []);
+    const enLigne = await copieFaite(textes[0], false);
+    assert.equal(JSON.stringify(enLigne.index.items).includes('EN-LIGNE'), false, 'pas dans l’index');
+
+    await arreterProcessus(service.processus);
+    const horsLigne = await s.commander('reglage', { cle: CLE, fichier: 'essai-reglage-1.json' });
+    assert.deepEqual(horsLigne.attente, [CLE]);
+    await copieFaite(textes[1], true);
+    await s.fermer();
+
+    // Started again without the service: the copy is read back as written.
+    s = programme(m, service, alice.jetons, null);
+    assert.equal((await s.pret()).etat.enLigne, false);
+    const relu = await s.commander('lireReglage', { cle: CLE });
+    assert.equal(relu.texte, textes[1]);
+    assert.deepEqual(relu.attente, [CLE]);
+
+    relance = await relancerService(service);
+    await s.commander('synchroniser');
+    const serveur = (await api(service, alice.jetons, 'GET', '/reglages')).corps;
+    assert.deepEqual(serveur.items[CLE], JSON.parse(textes[1]));
+    await copieFaite(textes[1], false);
   } finally {
     if (s) await s.fermer();
     if (relance) await arreterProcessus(relance);

@@ -144,10 +144,13 @@ export function authFaux({ email = 'marie@bati.fr', orgId = ORG } = {}) {
 }
 
 // The cache over the real online adapter. `horloge.t` is the clock.
+// seuilFichierSepare: the size from which a setting is set apart in a file
+// of its own, and from which the store keeps a loaded text unread.
 export function monter({ service = serviceMemoire(), fs = fsMemoire(), auth = authFaux(), horloge = { t: Date.parse('2026-03-10T09:00:00Z') }, ...autres } = {}) {
   const notes = [];
   const notifier = (message, type) => notes.push({ message, type });
-  const cloud = creerStockageCloud({ config: { apiUrl: 'https://api.test' }, auth, fetch: service.fetch, notifier, fenetre: null });
+  const cloud = creerStockageCloud({ config: { apiUrl: 'https://api.test' }, auth, fetch: service.fetch, notifier, fenetre: null,
+    seuilTexteNonLu: autres.seuilFichierSepare });
   let n = 0;
   const cache = creerCacheBureau({
     cloud, fs, auth, notifier, maintenant: () => horloge.t, fenetre: null,

@@ -410,6 +410,214 @@ test('réglages : une copie endommagée est mise de côté, signalée, et la rel
   assert.equal(n.notes.filter((x) => x.message.includes('endommagé')).length, 1);
 });
 
+// A large setting at a low bound, so that small fixtures are set apart.
+const SEUIL = 64;
+const V = `${C}/reglages/valeurs`;
+const texteBase = (marque, n = 1) => ' {"F": [ {"code":"F00' + n + '", "prix":12.50, "d":"\\u00e9 ' + marque + '"} ], "2":"é€", "remplissage":"' + 'x'.repeat(80) + '"}';
+// The settings' files written while `f` runs (paths under reglages/).
+async function ecritsPendant(m, f) {
+  const n = m.fs.ecritures.length;
+  await f();
+  return m.fs.ecritures.slice(n).filter((c) => c.includes('/reglages/')).map((c) => c.slice(C.length + 10));
+}
+const valeursSurDisque = (m) => m.fs.noms(V);
+
+test('réglages : une grande valeur a son propre fichier, écrit une fois par valeur ; un réglage voisin ne le réécrit pas', async () => {
+  const m = monter({ seuilFichierSepare: SEUIL });
+  await m.cache.session();
+  m.service.reglages.set('quilvor_pays_v1', { valeur: 'BE', version: 'r1' });
+  await m.cache.reglages.charger();
+  const f = creerFacadeReglages(m.cache);
+  const b1 = texteBase('B1');
+  const premiers = await ecritsPendant(m, async () => {
+    const o = new TextEncoder().encode(b1);
+    f.setItemJsonOctets('quilvor_base', o);
+    o.fill(0);
+    await m.cache.reglages.vider();
+  });
+  const [id1] = valeursSurDisque(m);
+  assert.equal(premiers.filter((c) => c.startsWith('valeurs/')).length, 1, premiers.join());
+  assert.equal(m.fs.fichiers.get(`${V}/${id1}`), b1, 'le texte de l’écrivain tel quel');
+  assert.deepEqual(m.fs.json(`${C}/reglages/index.json`), {
+    items: { quilvor_pays_v1: 'BE' },
+    versions: { quilvor_pays_v1: 'r1', quilvor_base: m.service.reglages.get('quilvor_base').version },
+    separes: { quilvor_base: id1.slice(0, -5) },
+    separesEnAttente: [],
+  });
+  assert.deepEqual(m.fs.json(`${C}/reglages/attente.json`), {});
+
+  // The same state again: nothing is written; a neighbouring setting: the
+  // index, never the large value.
+  assert.deepEqual(await ecritsPendant(m, () => m.cache.reglages.vider()), []);
+  const voisins = await ecritsPendant(m, async () => {
+    m.cache.reglages.ecrire('quilvor_theme', 'clair');
+    await m.cache.reglages.vider();
+  });
+  assert.ok(voisins.length > 0 && voisins.every((c) => !c.startsWith('valeurs/')), voisins.join());
+  assert.equal(m.fs.json(`${C}/reglages/index.json`).items.quilvor_theme, 'clair');
+
+  // A new value: a new file; the old one goes once the index names the new.
+  const b2 = texteBase('B2', 2);
+  f.setItemJson('quilvor_base', b2);
+  await m.cache.reglages.vider();
+  const [id2] = valeursSurDisque(m);
+  assert.notEqual(id2, id1);
+  assert.deepEqual(valeursSurDisque(m), [id2]);
+  assert.equal(m.fs.fichiers.get(`${V}/${id2}`), b2);
+  assert.equal(m.fs.json(`${C}/reglages/index.json`).separes.quilvor_base, id2.slice(0, -5));
+});
+
+test('réglages : une synchronisation dont la réponse n’a pas changé ne lit ni n’écrit la grande valeur', async () => {
+  const m = monter({ seuilFichierSepare: SEUIL });
+  await m.cache.session();
+  await m.cache.reglages.charger();
+  const f = creerFacadeReglages(m.cache);
+  const b1 = texteBase('SYNC');
+  f.setItemJsonOctets('quilvor_base', new TextEncoder().encode(b1));
+  await m.cache.reglages.vider();
+  const [id] = valeursSurDisque(m);
+  // The service holds it written out its own way, at the version it gave:
+  // that version's content is the writer's text already held.
+  assert.notEqual(JSON.stringify(m.service.reglages.get('quilvor_base').valeur), b1.trim());
+  for (const tour of ['première', 'même réponse']) {
+    let ecrits;
+    const vus = await espionJson('SYNC', async () => {
+      ecrits = await ecritsPendant(m, () => m.cache.synchroniser());
+    });
+    assert.equal(vus.parse, 0, tour + ' : jamais lue');
+    assert.ok(ecrits.every((c) => !c.startsWith('valeurs/')), tour + ' : ' + ecrits.join());
+    assert.deepEqual(valeursSurDisque(m), [id], tour);
+    assert.equal(f.getItem('quilvor_base'), b1, tour);
+  }
+  assert.deepEqual(await ecritsPendant(m, () => m.cache.synchroniser()), [], 'rien de changé, rien d’écrit');
+
+  // Another user's value: kept as the service's text, read only when asked
+  // for, copied once.
+  const autre = { F: [{ code: 'F009', d: 'AUTRE' }], remplissage: 'y'.repeat(80) };
+  m.service.reglages.set('quilvor_base', { valeur: autre, version: 'r-autre' });
+  let ecrits;
+  const vus = await espionJson('AUTRE', async () => {
+    ecrits = await ecritsPendant(m, () => m.cache.synchroniser());
+  });
+  assert.equal(vus.parse, 0, 'la nouvelle valeur n’est lue qu’à la demande');
+  assert.equal(ecrits.filter((c) => c.startsWith('valeurs/')).length, 1);
+  const [nouveau] = valeursSurDisque(m);
+  assert.equal(m.fs.fichiers.get(`${V}/${nouveau}`), JSON.stringify(autre));
+  assert.deepEqual(m.cache.reglages.lire('quilvor_base'), autre);
+  assert.deepEqual(await ecritsPendant(m, () => m.cache.synchroniser()), []);
+});
+
+test('réglages : les règles du magasin tiennent pour une grande valeur gardée telle quelle', async () => {
+  const serveur = { F: [{ code: 'F001', d: 'SERVEUR' }], remplissage: 'z'.repeat(80) };
+  // How the service answers the send of the writer's value.
+  const cas = [
+    ['refusée', (m) => { m.service.traiter = ((t) => (me, c, h, corps) => (me === 'PUT' ? { status: 400, headers: { get: () => null }, text: async () => '{"message":"trop grand"}' } : t(me, c, h, corps)))(m.service.traiter); }, 'echec'],
+    ['conflit', (m) => { m.service.reglages.set('quilvor_base', { valeur: serveur, version: 'r-autre' }); }, 'conflit'],
+  ];
+  for (const [nom, preparer, evenement] of cas) {
+    const m = monter({ seuilFichierSepare: SEUIL });
+    await m.cache.session();
+    m.service.reglages.set('quilvor_base', { valeur: serveur, version: 'r1' });
+    await m.cache.reglages.charger();
+    preparer(m);
+    const evts = [];
+    m.cache.reglages.surChangement((e) => evts.push(e.type));
+    creerFacadeReglages(m.cache).setItemJson('quilvor_base', texteBase('LOCAL'));
+    await m.cache.reglages.vider();
+    assert.ok(evts.includes(evenement), nom + ' : ' + evts.join());
+    await m.cache.reglages.charger();
+    assert.deepEqual(m.cache.reglages.lire('quilvor_base'), serveur, nom + ' : la valeur du service');
+    assert.deepEqual(m.cache.reglages.enAttente(), [], nom);
+    const [id] = valeursSurDisque(m);
+    assert.deepEqual(JSON.parse(m.fs.fichiers.get(`${V}/${id}`)), serveur, nom + ' : et sur le disque');
+  }
+});
+
+test('réglages : une grande valeur à part se relit hors ligne, en attente ou non, et part au retour du service', async () => {
+  const m = monter({ seuilFichierSepare: SEUIL });
+  await m.cache.session();
+  m.service.reglages.set('quilvor_pays_v1', { valeur: 'BE', version: 'r1' });
+  await m.cache.reglages.charger();
+  const f = creerFacadeReglages(m.cache);
+  const envoyee = texteBase('ENVOYEE');
+  f.setItemJson('quilvor_base', envoyee);
+  await m.cache.reglages.vider();
+  m.service.coupe = true;
+  const enAttente = texteBase('ATTENTE', 3);
+  f.setItemJsonOctets('quilvor_modele', new TextEncoder().encode(enAttente));
+  await m.cache.reglages.vider();
+  assert.deepEqual(m.fs.json(`${C}/reglages/index.json`).separesEnAttente, ['quilvor_modele']);
+  assert.deepEqual(m.fs.json(`${C}/reglages/attente.json`), {}, 'la valeur en attente n’y est pas deux fois');
+
+  const n = monter({ fs: m.fs, service: m.service, horloge: m.horloge, seuilFichierSepare: SEUIL });
+  await n.cache.session();
+  const avant = valeursSurDisque(n);
+  await n.cache.reglages.charger();
+  const g = creerFacadeReglages(n.cache);
+  assert.deepEqual([g.getItem('quilvor_base'), g.getItem('quilvor_modele'), g.getItem('quilvor_pays_v1')], [envoyee, enAttente, 'BE']);
+  assert.deepEqual(n.cache.reglages.enAttente(), ['quilvor_modele']);
+  // Its next copy writes neither of them again.
+  const ecrits = await ecritsPendant(n, async () => {
+    n.cache.reglages.ecrire('quilvor_theme', 'clair');
+    await n.cache.reglages.vider();
+  });
+  assert.ok(ecrits.every((c) => !c.startsWith('valeurs/')), ecrits.join());
+  assert.deepEqual(valeursSurDisque(n), avant);
+  n.service.coupe = false;
+  await n.cache.reglages.vider();
+  assert.deepEqual(n.service.reglages.get('quilvor_modele').valeur, JSON.parse(enAttente));
+  assert.deepEqual(n.fs.json(`${C}/reglages/index.json`).separesEnAttente, []);
+});
+
+test('réglages : les fichiers écrits avant la mise à part se relisent ; la copie suivante les écrit à part', async () => {
+  const m = monter({ seuilFichierSepare: SEUIL });
+  const grande = { F: [{ code: 'F001', d: 'ANCIENNE' }], remplissage: 'w'.repeat(80) };
+  const modele = { M: [{ code: 'M001' }], remplissage: 'v'.repeat(80) };
+  m.service.reglages.set('quilvor_base', { valeur: grande, version: 'r1' });
+  await m.cache.session();
+  m.fs.fichiers.set(`${C}/reglages/index.json`, JSON.stringify({ items: { quilvor_base: grande, quilvor_modele: modele, quilvor_pays_v1: 'BE' }, versions: { quilvor_base: 'r1' } }));
+  m.fs.fichiers.set(`${C}/reglages/attente.json`, JSON.stringify({ quilvor_modele: modele }));
+  m.service.coupe = true;
+  await m.cache.reglages.charger();
+  assert.deepEqual([m.cache.reglages.lire('quilvor_base'), m.cache.reglages.lire('quilvor_modele'), m.cache.reglages.lire('quilvor_pays_v1')], [grande, modele, 'BE']);
+  assert.deepEqual(m.cache.reglages.enAttente(), ['quilvor_modele']);
+
+  m.service.coupe = false;
+  await m.cache.synchroniser();
+  const index = m.fs.json(`${C}/reglages/index.json`);
+  assert.deepEqual(Object.keys(index.items), [], 'plus rien de grand dans l’index');
+  assert.deepEqual(Object.keys(index.separes).sort(), ['quilvor_base', 'quilvor_modele']);
+  assert.deepEqual(JSON.parse(m.fs.fichiers.get(`${V}/${index.separes.quilvor_base}.json`)), grande);
+  assert.deepEqual(m.service.reglages.get('quilvor_modele').valeur, modele);
+});
+
+test('réglages : un fichier de valeur endommagé est mis de côté et signalé une fois ; un nom dangereux n’est jamais lu', async () => {
+  const m = monter({ seuilFichierSepare: SEUIL });
+  await m.cache.session();
+  const tronque = '{"F":[{"code":"F0';
+  m.fs.fichiers.set(`${C}/reglages/index.json`, JSON.stringify({
+    items: { quilvor_pays_v1: 'BE' }, versions: {},
+    separes: { quilvor_base: 'abime-1', quilvor_liste: 'liste-1', quilvor_fuite: '../../session', quilvor_scalaire: 'scalaire-1' },
+    separesEnAttente: ['quilvor_base', 'quilvor_liste'],
+  }));
+  m.fs.fichiers.set(`${V}/abime-1.json`, tronque);
+  m.fs.fichiers.set(`${V}/liste-1.json`, '[1,2]');
+  m.fs.fichiers.set(`${V}/scalaire-1.json`, '"texte"');
+  m.service.coupe = true;
+  const lus = [];
+  const lire = m.fs.lire;
+  m.fs.lire = (c) => { lus.push(c); return lire(c); };
+  for (let i = 0; i < 2; i++) await m.cache.reglages.charger();
+  assert.equal(lus.some((c) => c.includes('..')), false, lus.join());
+  assert.deepEqual([m.cache.reglages.lire('quilvor_base'), m.cache.reglages.lire('quilvor_liste'), m.cache.reglages.lire('quilvor_fuite'), m.cache.reglages.lire('quilvor_scalaire'), m.cache.reglages.lire('quilvor_pays_v1')],
+    [undefined, [1, 2], undefined, undefined, 'BE']);
+  assert.deepEqual(m.cache.reglages.enAttente(), ['quilvor_liste']);
+  assert.equal(m.fs.fichiers.get(`${V}/abime-1.json.abime`), tronque);
+  assert.equal(m.fs.fichiers.has(`${V}/abime-1.json`), false);
+  assert.equal(m.fs.fichiers.get(`${V}/scalaire-1.json.abime`), '"texte"');
+  assert.deepEqual(m.notes.filter((x) => x.message.includes('endommagé')).map((x) => x.message.split('/').pop()), ['abime-1.json', 'scalaire-1.json']);
+});
+
 test('fabrique : dans la coquille, creerStockage enveloppe l’adaptateur en ligne ; dans un navigateur, rien ne change', () => {
   const auth = authFaux();
   const config = { apiUrl: 'https://api.test' };
