@@ -17,17 +17,24 @@
 // disk. The first write of each launch (the base replacing the service's
 // one) is a warm-up, left out.
 //
+// Then --synchros S passes (default 2) of the cache's periodic
+// synchronisation (its timer stopped once the page is ready, the same
+// function called in its place): the first one reads back the settings
+// after the last change (its answer has changed), the next ones an answer
+// that has not. For each: the longest task, read the same way, and the
+// pass's own time (session check, outbox, settings sent, reloaded and
+// copied, quote list).
+//
 // Left out: the manager's own work before its write (drawing, the writer's
-// text made in steps), which is the same in every build; the cache's
-// periodic synchronisation pass, stopped once the page is ready (it
-// reloads every setting from the service, a cost of its own); the
-// network's time is the local machine's.
+// text made in steps), which is the same in every build; the manager's
+// reading of a base another user changed; the network's time is the local
+// machine's.
 //
 // Several builds alternate launch by launch (each build folder holds its
 // own program with its page packed in); the local service is the first
 // build's. Min and median of all changes per build; load average printed.
 // Runs itself under xvfb-run when there is no display.
-//   node benchmarks/cache/reglages-bureau.mjs [--tours N] [--changements K] [--references N] [BUILD_A BUILD_B …]
+//   node benchmarks/cache/reglages-bureau.mjs [--tours N] [--changements K] [--synchros S] [--references N] [BUILD_A BUILD_B …]
 import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -53,6 +60,7 @@ const option = (nom, defaut) => {
 };
 const TOURS = option('--tours', 3);
 const CHANGEMENTS = option('--changements', 5);
+const SYNCHROS = option('--synchros', 2);
 const REFERENCES = option('--references', 10000);
 const builds = (args.length ? args : [process.env.QV_BUILD || 'build']).map((b) => path.resolve(b));
 // The service of the first build (read by the helpers on import).
@@ -118,20 +126,24 @@ function script(jetons) {
     st.reglages.surChangement((e) => { if (e.type === 'envoye' && e.cle === ${JSON.stringify(CLE)}) envoyes.push(performance.now()); });
     const copiesApres = (t) => ['reglages/index.json', 'reglages/attente.json']
       .map((s) => ecrits.find((e) => e.c.endsWith(s) && e.t > t)).filter(Boolean);
-    async function changement(o8) {
-      let max = 0, plus50 = 0, plus100 = 0, actif = true, dernier;
+    // The zero-delay timer chain that reads the page thread's tasks.
+    function sonder() {
+      const s = { max: 0, plus50: 0, plus100: 0, actif: true, dernier: performance.now() };
       const sonde = () => {
         const t = performance.now();
-        const g = t - dernier;
-        if (g > max) max = g;
-        if (g > 50) plus50++;
-        if (g > 100) plus100++;
-        dernier = t;
-        if (actif) setTimeout(sonde, 0);
+        const g = t - s.dernier;
+        if (g > s.max) s.max = g;
+        if (g > 50) s.plus50++;
+        if (g > 100) s.plus100++;
+        s.dernier = t;
+        if (s.actif) setTimeout(sonde, 0);
       };
-      await attendre(300);
-      dernier = performance.now();
       setTimeout(sonde, 0);
+      return s;
+    }
+    async function changement(o8) {
+      await attendre(300);
+      const s = sonder();
       await attendre(200);
       const n0 = envoyes.length;
       const t0 = performance.now();
@@ -141,13 +153,26 @@ function script(jetons) {
       await quand(() => copiesApres(envoyes[n0]).length === 2, 120000, 'copie écrite');
       const copie = Math.max(...copiesApres(envoyes[n0]).map((e) => e.t)) - t0;
       await attendre(1000);
-      actif = false;
-      return { tacheMax: max, plus50, plus100, appel, copie };
+      s.actif = false;
+      return { tacheMax: s.max, plus50: s.plus50, plus100: s.plus100, appel, copie };
+    }
+    async function synchro() {
+      await attendre(300);
+      const s = sonder();
+      await attendre(200);
+      const t0 = performance.now();
+      await st.synchroniser();
+      const duree = performance.now() - t0;
+      await attendre(1000);
+      s.actif = false;
+      return { tacheMax: s.max, plus50: s.plus50, plus100: s.plus100, duree };
     }
     await changement(octets[0]);
     const r = [];
     for (let i = 0; i < ${CHANGEMENTS}; i++) r.push(await changement(octets[(i + 1) % 2]));
-    dire('resultat', r);
+    const synchros = [];
+    for (let i = 0; i < ${SYNCHROS}; i++) synchros.push(await synchro());
+    dire('resultat', { changements: r, synchros });
   }
   mesurer().catch((e) => dire('erreur', String(e && e.stack || e)));
 })();`;
@@ -190,26 +215,36 @@ const textes = bases(REFERENCES);
 console.log(`base de prix : ${REFERENCES} références par onglet, ${(Buffer.byteLength(textes[0]) / 1e6).toFixed(2)} Mo ; ` +
   `${TOURS} tours × ${CHANGEMENTS} changements par version ; charge au départ ${charge()}`);
 const service = await demarrerService({ dist: path.join(racine, 'dist') });
-const resultats = new Map(builds.map((b) => [b, []]));
+const resultats = new Map(builds.map((b) => [b, { changements: [], synchros: [] }]));
 try {
   const chef = await creerCompte(service, { email: `chef-${crypto.randomUUID().slice(0, 8)}@mesure.fr`, nom: 'Chef', societe: 'Mesure BTP' });
   for (let t = 0; t < TOURS; t++) {
     for (const b of builds) {
       const r = await lancement(b, service, chef.jetons, textes);
-      resultats.get(b).push(...r);
-      const max = Math.max(...r.map((x) => x.tacheMax));
-      console.log(`tour ${t + 1} ${b} : tâche la plus longue ${max.toFixed(0)} ms (charge ${charge()})`);
+      const tenu = resultats.get(b);
+      tenu.changements.push(...r.changements);
+      r.synchros.forEach((x, i) => (tenu.synchros[i] ||= []).push(x));
+      const max = Math.max(...r.changements.map((x) => x.tacheMax));
+      console.log(`tour ${t + 1} ${b} : tâche la plus longue ${max.toFixed(0)} ms par changement, ` +
+        `${r.synchros.map((x) => x.tacheMax.toFixed(0)).join(' / ')} ms par synchronisation (charge ${charge()})`);
     }
   }
 } finally {
   await service.arreter();
 }
 const f = (v) => v.toFixed(1).padStart(8);
-console.log('\nversion'.padEnd(50) + '   tâche max (min / méd / max)   >50 ms  >100 ms   appel méd   copie sur disque méd');
-for (const [b, r] of resultats) {
+const taches = (r) => {
   const tm = r.map((x) => x.tacheMax);
-  console.log(b.padEnd(50) + `${f(Math.min(...tm))} /${f(mediane(tm))} /${f(Math.max(...tm))}` +
-    `${String(mediane(r.map((x) => x.plus50))).padStart(8)}${String(mediane(r.map((x) => x.plus100))).padStart(9)}` +
-    `${f(mediane(r.map((x) => x.appel)))} ms${f(mediane(r.map((x) => x.copie)))} ms`);
+  return `${f(Math.min(...tm))} /${f(mediane(tm))} /${f(Math.max(...tm))}` +
+    `${String(mediane(r.map((x) => x.plus50))).padStart(8)}${String(mediane(r.map((x) => x.plus100))).padStart(9)}`;
+};
+console.log('\nchangements\nversion'.padEnd(50) + '   tâche max (min / méd / max)   >50 ms  >100 ms   appel méd   copie sur disque méd');
+for (const [b, { changements: r }] of resultats) {
+  console.log(b.padEnd(50) + taches(r) + `${f(mediane(r.map((x) => x.appel)))} ms${f(mediane(r.map((x) => x.copie)))} ms`);
+}
+console.log('\nsynchronisations (1 : réponse changée ; suivantes : inchangée)\nversion'.padEnd(50) +
+  '   tâche max (min / méd / max)   >50 ms  >100 ms   durée méd');
+for (const [b, { synchros }] of resultats) {
+  synchros.forEach((r, i) => console.log(`${b} #${i + 1}`.padEnd(50) + taches(r) + `${f(mediane(r.map((x) => x.duree)))} ms`));
 }
 console.log(`charge à la fin ${charge()}`);
