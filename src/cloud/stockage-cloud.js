@@ -133,26 +133,28 @@ function grandTexte(v, seuil) {
   return v instanceof TexteJson && !(v.lu && typeof v.valeurLue === 'string') && tailleTexte(v) >= seuil;
 }
 
-// The JSON text of a value that a load keeps unread: a record or a list of
-// at least this many characters (a price base). A smaller value is read at
-// once, as it always was.
+// The JSON of a value that a load keeps unread: a record or a list of at
+// least this many bytes (a price base). A smaller value is read at once,
+// as it always was.
 export const SEUIL_TEXTE_NON_LU = 16384;
 
+// The scan below reads UTF-8 bytes: every byte it looks for is ASCII, and
+// no byte of a character written in several bytes is.
 const blanc = (c) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09;
 
-function sauterBlancs(t, i) {
-  while (i < t.length && blanc(t.charCodeAt(i))) i++;
+function sauterBlancs(o, i) {
+  while (i < o.length && blanc(o[i])) i++;
   return i;
 }
 
 // The end of the JSON string opened at i (just past its closing quote), or -1.
-function finChaine(t, i) {
+function finChaine(o, i) {
   let j = i + 1;
   for (;;) {
-    const q = t.indexOf('"', j);
+    const q = o.indexOf(0x22, j);
     if (q < 0) return -1;
     let b = q - 1;
-    while (t.charCodeAt(b) === 0x5c) b--;
+    while (o[b] === 0x5c) b--;
     if ((q - 1 - b) % 2 === 0) return q + 1;
     j = q + 1;
   }
@@ -160,23 +162,23 @@ function finChaine(t, i) {
 
 // The end of the JSON value that starts at i (just past it), or -1. Only
 // its bounds are found: the value itself is checked when it is read.
-function finValeur(t, i) {
-  const c = t.charCodeAt(i);
-  if (c === 0x22) return finChaine(t, i);
+function finValeur(o, i) {
+  const c = o[i];
+  if (c === 0x22) return finChaine(o, i);
   if (c !== 0x7b && c !== 0x5b) {
     let j = i;
-    while (j < t.length) {
-      const d = t.charCodeAt(j);
+    while (j < o.length) {
+      const d = o[j];
       if (d === 0x2c || d === 0x7d || d === 0x5d || blanc(d)) break;
       j++;
     }
     return j > i ? j : -1;
   }
   let profondeur = 0;
-  for (let j = i; j < t.length; j++) {
-    const d = t.charCodeAt(j);
+  for (let j = i; j < o.length; j++) {
+    const d = o[j];
     if (d === 0x22) {
-      j = finChaine(t, j) - 1;
+      j = finChaine(o, j) - 1;
       if (j < 0) return -1;
     } else if (d === 0x7b || d === 0x5b) {
       profondeur++;
@@ -187,55 +189,58 @@ function finValeur(t, i) {
   return -1;
 }
 
-// The members of the JSON record that opens at i, each value as its text:
-// {entrees: [[key, text]], fin} (fin just past the record), or undefined
-// when the text is not laid out as a record there.
-function membresRecord(t, i) {
-  if (t.charCodeAt(i) !== 0x7b) return undefined;
+const lireUtf8 = (o) => new TextDecoder().decode(o);
+
+// The members of the JSON record that opens at i, each value as its bytes:
+// {entrees: [[key, bytes]], fin} (fin just past the record), or undefined
+// when the bytes are not laid out as a record there.
+function membresRecord(o, i) {
+  if (o[i] !== 0x7b) return undefined;
   const entrees = [];
-  let j = sauterBlancs(t, i + 1);
-  if (t.charCodeAt(j) === 0x7d) return { entrees, fin: j + 1 };
+  let j = sauterBlancs(o, i + 1);
+  if (o[j] === 0x7d) return { entrees, fin: j + 1 };
   for (;;) {
-    if (t.charCodeAt(j) !== 0x22) return undefined;
-    const finCle = finChaine(t, j);
+    if (o[j] !== 0x22) return undefined;
+    const finCle = finChaine(o, j);
     if (finCle < 0) return undefined;
-    const cle = JSON.parse(t.slice(j, finCle));
-    j = sauterBlancs(t, finCle);
-    if (t.charCodeAt(j) !== 0x3a) return undefined;
-    j = sauterBlancs(t, j + 1);
-    const fin = finValeur(t, j);
+    const cle = JSON.parse(lireUtf8(o.subarray(j, finCle)));
+    j = sauterBlancs(o, finCle);
+    if (o[j] !== 0x3a) return undefined;
+    j = sauterBlancs(o, j + 1);
+    const fin = finValeur(o, j);
     if (fin < 0) return undefined;
-    entrees.push([cle, t.slice(j, fin)]);
-    j = sauterBlancs(t, fin);
-    const c = t.charCodeAt(j);
-    if (c === 0x7d) return { entrees, fin: j + 1 };
-    if (c !== 0x2c) return undefined;
-    j = sauterBlancs(t, j + 1);
+    entrees.push([cle, o.subarray(j, fin)]);
+    j = sauterBlancs(o, fin);
+    if (o[j] === 0x7d) return { entrees, fin: j + 1 };
+    if (o[j] !== 0x2c) return undefined;
+    j = sauterBlancs(o, j + 1);
   }
 }
 
-// The service's answer to the settings' read, {"items":{…},"versions":{…}},
-// split without reading the values: {items: [[key, JSON text]], versions},
-// or undefined when the answer is laid out otherwise (it is then read
-// whole). The versions, small, are read.
-export function decouperReglages(texte) {
-  if (typeof texte !== 'string') return undefined;
+const ITEMS = new TextEncoder().encode('"items"');
+
+// The service's answer to the settings' read, {"items":{…},"versions":{…}}
+// as UTF-8 bytes, split without decoding or reading the values: {items:
+// [[key, bytes]], versions}, or undefined when the answer is laid out
+// otherwise (it is then read whole). The versions, small, are read.
+export function decouperReglages(octets) {
+  if (!(octets instanceof Uint8Array)) return undefined;
   try {
-    let j = sauterBlancs(texte, 0);
-    if (!texte.startsWith('{', j)) return undefined;
-    j = sauterBlancs(texte, j + 1);
-    if (!texte.startsWith('"items"', j)) return undefined;
-    j = sauterBlancs(texte, j + 7);
-    if (texte.charCodeAt(j) !== 0x3a) return undefined;
-    const m = membresRecord(texte, sauterBlancs(texte, j + 1));
+    let j = sauterBlancs(octets, 0);
+    if (octets[j] !== 0x7b) return undefined;
+    j = sauterBlancs(octets, j + 1);
+    if (ITEMS.some((x, n) => octets[j + n] !== x)) return undefined;
+    j = sauterBlancs(octets, j + ITEMS.length);
+    if (octets[j] !== 0x3a) return undefined;
+    const m = membresRecord(octets, sauterBlancs(octets, j + 1));
     if (!m) return undefined;
-    j = sauterBlancs(texte, m.fin);
+    j = sauterBlancs(octets, m.fin);
     let versions = {};
-    if (texte.charCodeAt(j) === 0x2c) {
-      const reste = JSON.parse('{' + texte.slice(j + 1));
+    if (octets[j] === 0x2c) {
+      const reste = JSON.parse('{' + lireUtf8(octets.subarray(j + 1)));
       if (!estRecord(reste) || Object.keys(reste).some((k) => k !== 'versions')) return undefined;
       if (estRecord(reste.versions)) versions = reste.versions;
-    } else if (texte.charCodeAt(j) !== 0x7d || sauterBlancs(texte, j + 1) !== texte.length) {
+    } else if (octets[j] !== 0x7d || sauterBlancs(octets, j + 1) !== octets.length) {
       return undefined;
     }
     return { items: m.entrees, versions };
@@ -244,12 +249,26 @@ export function decouperReglages(texte) {
   }
 }
 
-// A value of the settings' answer from its JSON text: a large record or
-// list kept as its text, read when someone reads it; any other read now.
-function valeurDepuisTexte(t, seuil) {
-  const c = t.charCodeAt(0);
-  if (t.length >= seuil && (c === 0x7b || c === 0x5b)) return new TexteJson(t);
-  return JSON.parse(t);
+// The same bytes (compared four at a time where they line up).
+function memesOctets(a, b) {
+  if (a.length !== b.length) return false;
+  let i = 0;
+  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+    const n = a.length >> 2;
+    const a4 = new Uint32Array(a.buffer, a.byteOffset, n);
+    const b4 = new Uint32Array(b.buffer, b.byteOffset, n);
+    for (; i < n; i++) if (a4[i] !== b4[i]) return false;
+    i = n << 2;
+  }
+  for (; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// A value of the settings' answer from its UTF-8 JSON: a large record or
+// list kept as those bytes, read when someone reads it; any other read now.
+function valeurDepuisOctets(o, seuil) {
+  if (o.length >= seuil && (o[0] === 0x7b || o[0] === 0x5b)) return new TexteJson(undefined, o.slice());
+  return JSON.parse(lireUtf8(o));
 }
 
 function notifierParDefaut(message, type) {
@@ -297,7 +316,7 @@ const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'Net
 // its status: the service is in reach again.
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   return async function requete(methode, chemin, options = {}) {
-    const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut, texteSeul } = options;
+    const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut, octetsSeuls } = options;
     // texteCorps: the body's JSON text already made (or its UTF-8 bytes).
     const texte = typeof texteCorps === 'string' || texteCorps instanceof Uint8Array ? texteCorps
       : corps === undefined ? undefined : JSON.stringify(corps);
@@ -351,15 +370,27 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
     if (reponse.status === 304) return { status: 304, version, corps: null };
     let lu = null;
     let t = '';
-    // texteSeul: an accepted answer is given as its text, unread.
     const ok = reponse.status >= 200 && reponse.status <= 299;
+    // octetsSeuls: an accepted answer is given as its UTF-8 bytes, neither
+    // decoded nor read (a large one is never turned into a text on the
+    // page's thread).
+    if (octetsSeuls === true && ok) {
+      let octets;
+      try {
+        octets = typeof reponse.arrayBuffer === 'function' ? new Uint8Array(await reponse.arrayBuffer())
+          : new TextEncoder().encode(reponse.status === 204 ? '' : await reponse.text());
+      } catch (e) {
+        throw new ErreurReseau(undefined, e);
+      }
+      return { status: reponse.status, version, corps: null, octets };
+    }
     if (reponse.status !== 204) {
       try {
         t = await reponse.text();
       } catch (e) {
         throw new ErreurReseau(undefined, e);
       }
-      if (t && !(texteSeul === true && ok)) {
+      if (t) {
         try {
           lu = JSON.parse(t);
         } catch {
@@ -368,7 +399,6 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       }
     }
     if (!ok) throw erreurDepuisReponse(reponse.status, lu);
-    if (texteSeul === true) return { status: reponse.status, version, corps: null, texte: t };
     if (texteBrut === true) return { status: reponse.status, version, corps: lu, texte: t };
     return { status: reponse.status, version, corps: lu };
   };
@@ -392,7 +422,7 @@ export function creerReglages({ requete, notifier, fenetre, seuilTexteNonLu = SE
   // key -> the version whose content the memory holds as it is on the
   // service (loaded, or sent and acknowledged, and not written since).
   const conformes = new Map();
-  let derniere = null; // the last settings' answer read: {texte, items, versions}
+  let derniere = null; // the last settings' answer split: {octets, items, versions}
   const ecouteurs = new Set();
   let chargeesDrapeau = false;
   const notif = (m, t) => {
@@ -442,32 +472,32 @@ export function creerReglages({ requete, notifier, fenetre, seuilTexteNonLu = SE
   }
 
   // The settings' answer as [[key, value]] and its versions. Its values are
-  // read from their own texts (a large one kept unread); a value whose
+  // read from their own bytes (a large one kept unread); a value whose
   // version the memory already holds as it is, as a writer's text, is kept
-  // as it is (the same text: never read, nor copied to disk again). An
-  // answer laid out otherwise is read whole.
+  // as it is (never read, nor copied to disk again). An answer the same as
+  // the last one is not split again; one laid out otherwise is read whole.
   function lireReponse(r) {
-    if (typeof r.texte !== 'string') {
+    if (!(r.octets instanceof Uint8Array)) {
       const corps = estRecord(r.corps) ? r.corps : {};
       return { items: estRecord(corps.items) ? Object.entries(corps.items) : [], versions: corps.versions };
     }
-    const d = derniere && derniere.texte === r.texte ? derniere : decouperReglages(r.texte);
+    const d = derniere && memesOctets(derniere.octets, r.octets) ? derniere : decouperReglages(r.octets);
     if (d) {
       try {
-        const items = d.items.map(([k, t]) => {
+        const items = d.items.map(([k, o]) => {
           const tenue = valeurs.get(k);
           const v = d.versions[k];
           if (tenue instanceof TexteJson && v !== undefined && v !== null && conformes.get(k) === v) return [k, tenue];
-          return [k, valeurDepuisTexte(t, seuilNonLu)];
+          return [k, valeurDepuisOctets(o, seuilNonLu)];
         });
-        derniere = { texte: r.texte, items: d.items, versions: d.versions };
+        derniere = { octets: r.octets, items: d.items, versions: d.versions };
         return { items, versions: d.versions };
       } catch { /* read whole below */ }
     }
     derniere = null;
     let corps = {};
     try {
-      corps = r.texte ? JSON.parse(r.texte) : {};
+      corps = r.octets.length ? JSON.parse(lireUtf8(r.octets)) : {};
     } catch { /* not JSON: nothing */ }
     if (!estRecord(corps)) corps = {};
     return { items: estRecord(corps.items) ? Object.entries(corps.items) : [], versions: corps.versions };
@@ -475,7 +505,7 @@ export function creerReglages({ requete, notifier, fenetre, seuilTexteNonLu = SE
 
   async function charger() {
     const depart = acquittements;
-    const r = await requete('GET', '/reglages', { texteSeul: true });
+    const r = await requete('GET', '/reglages', { octetsSeuls: true });
     const lu = lireReponse(r);
     // A send acknowledged while the list was on its way is newer than the
     // list's copy of its key: keep its value and the version it was given.

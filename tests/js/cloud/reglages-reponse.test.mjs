@@ -1,11 +1,13 @@
-// The settings' answer split into each value's own text without reading
-// the values: the same values as a whole read gives, or nothing when the
-// answer is laid out otherwise.
+// The settings' answer (UTF-8 bytes) split into each value's own bytes
+// without decoding or reading the values: the same values as a whole read
+// gives, or nothing when the answer is laid out otherwise.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { decouperReglages } from '../../../src/cloud/stockage-cloud.js';
 
-const lecture = (d) => ({ items: Object.fromEntries(d.items.map(([k, t]) => [k, JSON.parse(t)])), versions: d.versions });
+const utf8 = (t) => new TextEncoder().encode(t);
+const texte = (o) => new TextDecoder().decode(o);
+const lecture = (d) => ({ items: Object.fromEntries(d.items.map(([k, o]) => [k, JSON.parse(texte(o))])), versions: d.versions });
 
 test('réponse des réglages découpée : chaque valeur telle qu’envoyée, les mêmes valeurs qu’une lecture entière', () => {
   const cas = [
@@ -18,15 +20,15 @@ test('réponse des réglages découpée : chaque valeur telle qu’envoyée, les
     ['unicode', '{"items":{"é€":"\\u00e9 — ünï","😀":{"k":"😀"}},"versions":{}}'],
     ['clé répétée', '{"items":{"a":1,"a":2},"versions":{}}'],
   ];
-  for (const [nom, texte] of cas) {
-    const d = decouperReglages(texte);
+  for (const [nom, reponse] of cas) {
+    const d = decouperReglages(utf8(reponse));
     assert.ok(d, nom);
-    const entier = JSON.parse(texte);
+    const entier = JSON.parse(reponse);
     assert.deepEqual(lecture(d), { items: entier.items, versions: entier.versions ?? {} }, nom);
-    for (const [, t] of d.items) assert.ok(texte.includes(t), nom + ' : texte tel quel ' + t);
+    for (const [, o] of d.items) assert.ok(reponse.includes(texte(o)), nom + ' : tel quel ' + texte(o));
   }
-  const d = decouperReglages('{"items":{"b":{ "x" : 1 }},"versions":{}}');
-  assert.deepEqual(d.items, [['b', '{ "x" : 1 }']]);
+  const d = decouperReglages(utf8('{"items":{"b":{ "x" : "é" }},"versions":{}}'));
+  assert.deepEqual(d.items.map(([k, o]) => [k, texte(o)]), [['b', '{ "x" : "é" }']]);
 });
 
 test('réponse des réglages autrement faite : rien de découpé (elle est alors lue entière)', () => {
@@ -43,5 +45,6 @@ test('réponse des réglages autrement faite : rien de découpé (elle est alors
     ['suite après la fin', '{"items":{"a":1}} x'],
     ['liste', '[{"items":{}}]'],
   ];
-  for (const [nom, texte] of cas) assert.equal(decouperReglages(texte), undefined, nom);
+  for (const [nom, reponse] of cas) assert.equal(decouperReglages(reponse === undefined ? reponse : utf8(reponse)), undefined, nom);
+  assert.equal(decouperReglages('{"items":{},"versions":{}}'), undefined, 'un texte, pas des octets');
 });
