@@ -8,8 +8,9 @@
 // .setItemJsonOctets, the writer's UTF-8 bytes), then changed --changements
 // K times (one reference deleted, then put back, in turn). For each change,
 // from the call to a second after the cache's copy is on disk (the store's
-// send acknowledged by the service and both copy files, reglages/index.json
-// and reglages/attente.json, written after that answer): the longest task
+// send acknowledged by the service and reglages/index.json written after
+// that answer; the copy's time is that of the last settings file written
+// since the call, whatever files a build writes): the longest task
 // of the page's thread, read as the longest gap between the turns of a
 // zero-delay timer chain (WebKitGTK has no Long Tasks; a gap holds the
 // task and at most the timer's 4 ms clamp), how many gaps passed 50 and
@@ -124,8 +125,10 @@ function script(jetons) {
     }
     const envoyes = [];
     st.reglages.surChangement((e) => { if (e.type === 'envoye' && e.cle === ${JSON.stringify(CLE)}) envoyes.push(performance.now()); });
-    const copiesApres = (t) => ['reglages/index.json', 'reglages/attente.json']
-      .map((s) => ecrits.find((e) => e.c.endsWith(s) && e.t > t)).filter(Boolean);
+    // The index is written again after the answer (its versions change);
+    // the other files of the copy, where a build writes them, just before
+    // or after it.
+    const indexApres = (t) => ecrits.some((e) => e.c.endsWith('reglages/index.json') && e.t > t);
     // The zero-delay timer chain that reads the page thread's tasks.
     function sonder() {
       const s = { max: 0, plus50: 0, plus100: 0, actif: true, dernier: performance.now() };
@@ -150,9 +153,10 @@ function script(jetons) {
       QUILVOR.reglages.setItemJsonOctets(${JSON.stringify(CLE)}, o8);
       const appel = performance.now() - t0;
       await quand(() => envoyes.length > n0, 120000, 'envoi acquitté');
-      await quand(() => copiesApres(envoyes[n0]).length === 2, 120000, 'copie écrite');
-      const copie = Math.max(...copiesApres(envoyes[n0]).map((e) => e.t)) - t0;
+      await quand(() => indexApres(envoyes[n0]), 120000, 'copie écrite');
       await attendre(1000);
+      // The last write of a settings file since the call.
+      const copie = Math.max(...ecrits.filter((e) => e.t > t0 && e.c.includes('/reglages/')).map((e) => e.t)) - t0;
       s.actif = false;
       return { tacheMax: s.max, plus50: s.plus50, plus100: s.plus100, appel, copie };
     }
