@@ -103,15 +103,39 @@ std::string corpsFournisseursHTML(const State& s, const std::vector<std::size_t>
   return h;
 }
 
-std::string optionsSuggestionsHTML(const std::vector<std::string>& suggestions, std::string_view recherche) {
+SuggestionsFournisseurs suggestionsCherchables(std::vector<std::string> noms) {
+  SuggestionsFournisseurs s;
+  s.cles.reserve(noms.size());
+  for (const std::string& n : noms) s.cles.push_back(cleRechercheFournisseur(n));
+  s.noms = std::move(noms);
+  return s;
+}
+
+void retirerSuggestion(SuggestionsFournisseurs& suggestions, std::string_view nom) {
+  const std::string cle = cleRechercheFournisseur(nom);
+  std::size_t garde = 0;
+  for (std::size_t i = 0; i < suggestions.noms.size(); ++i) {
+    if (suggestions.cles[i] == cle) continue;
+    if (garde != i) {
+      suggestions.noms[garde] = std::move(suggestions.noms[i]);
+      suggestions.cles[garde] = std::move(suggestions.cles[i]);
+    }
+    ++garde;
+  }
+  suggestions.noms.resize(garde);
+  suggestions.cles.resize(garde);
+}
+
+std::string optionsSuggestionsHTML(const SuggestionsFournisseurs& suggestions, std::string_view recherche) {
   namespace b = balise;
-  const std::string q = texte::minuscules(trimJs(recherche));
+  const std::string q = cleRechercheFournisseur(trimJs(recherche));
   std::string h;
   b::texte(h, "option", {{"value", ""}}, "— Choisir un fournisseur —");
   std::size_t montres = 0, autres = 0;
-  for (const std::string& n : suggestions) {
-    if (!q.empty() && texte::minuscules(n).find(q) == std::string::npos) continue;
+  for (std::size_t i = 0; i < suggestions.noms.size(); ++i) {
+    if (!q.empty() && suggestions.cles[i].find(q) == std::string::npos) continue;
     if (montres < kSuggestionsMax) {
+      const std::string& n = suggestions.noms[i];
       b::texte(h, "option", {{"value", n}}, n);
       ++montres;
     } else {
@@ -128,11 +152,11 @@ std::string optionsSuggestionsHTML(const std::vector<std::string>& suggestions, 
 
 std::string fournisseursManagerHTML(const State& s) {
   return fournisseursManagerHTML(s, fournisseursListes(s, s.fenetres.fournisseursManagerSearch), SIZE_MAX,
-                                 fournisseursConnusBasePrix(s));
+                                 suggestionsCherchables(fournisseursConnusBasePrix(s)));
 }
 
 std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes,
-                                    const std::vector<std::string>& suggestions) {
+                                    const SuggestionsFournisseurs& suggestions) {
   namespace b = balise;
   const PackPays& pack = PACK();
   std::string h;
@@ -145,7 +169,9 @@ std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_
   b::vide(h, "input", {{"type", "text"}, {"id", "fourSearch"}, {"style", "width:100%;margin:6px 0"},
                        {"placeholder", "Rechercher un fournisseur (nom, activité, ville, contact)..."},
                        {"value", s.fenetres.fournisseursManagerSearch}});
-  b::ouvrir(h, "div", {{"id", "fourTableWrap"}, {"style", "max-height:420px;overflow:auto;border:1px solid #e3e7ef"}});
+  b::ouvrir(h, "div", {{"id", "fourTableWrap"},
+                       {"style", "max-height:" + std::to_string(kHauteurTableFournisseurs) +
+                                     "px;overflow:auto;border:1px solid #e3e7ef"}});
   // The fields keep their widths' proportions and the table the box's
   // width, so that the delete column stays in view however narrow the box.
   b::ouvrir(h, "table", {{"class", "four-table"}});
@@ -168,9 +194,9 @@ std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_
   b::element(h, "select", {{"id", "fourChoiceSelect"}},
              optionsSuggestionsHTML(suggestions, s.fenetres.fournisseursManagerSearch));
   b::texte(h, "button", {{"type", "button"}, {"id", "fourAjouter"}}, "＋ Ajouter");
-  if (!suggestions.empty()) {
+  if (!suggestions.noms.empty()) {
     b::texte(h, "span", {{"class", "hint"}},
-             std::to_string(suggestions.size()) + " " +
+             std::to_string(suggestions.noms.size()) + " " +
                  (pack.fournisseurs ? "fournisseur(s) de la base " + pack.nom : std::string("fournisseur(s) déjà connu(s) de la base de prix")) +
                  ", pas encore dans ce répertoire.");
   }

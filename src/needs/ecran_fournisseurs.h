@@ -14,14 +14,35 @@
 
 namespace qv {
 
+// The suggested names (fournisseursConnusBasePrix), in their order, each
+// with its search key (cleRechercheFournisseur) at the same position: made
+// once for an opening of the window, as a search compares up to ten
+// thousand of them at each keystroke.
+struct SuggestionsFournisseurs {
+  std::vector<std::string> noms;
+  std::vector<std::string> cles;
+};
+SuggestionsFournisseurs suggestionsCherchables(std::vector<std::string> noms);
+// The names whose key is that of `nom` taken out (a name just added to the
+// directory).
+void retirerSuggestion(SuggestionsFournisseurs& suggestions, std::string_view nom);
+
+// The table's box is at most this high, and each of its rows at least this
+// high (a line of 12 px fields, from the style sheet's .four-table): the
+// rows it shows at most, drawn with the window or a search's list (the
+// others come after, near the view).
+inline constexpr int kHauteurTableFournisseurs = 420;
+inline constexpr int kHauteurLigneFournisseursMin = 20;
+inline constexpr std::size_t kLignesVuesFournisseurs =
+    (kHauteurTableFournisseurs + kHauteurLigneFournisseursMin - 1) / kHauteurLigneFournisseursMin;
+
 std::string fournisseursManagerHTML(const State& s);
 // The window with the first `lignes` rows of `listes` (positions of the
 // listed entries, fournisseursListes); the others come through
 // lignesFournisseursHTML as the table's view comes near them
-// (ui/dom/lignes_visibles_page.h). `suggestions` are the suggested names
-// (fournisseursConnusBasePrix).
+// (ui/dom/lignes_visibles_page.h).
 std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t lignes,
-                                    const std::vector<std::string>& suggestions);
+                                    const SuggestionsFournisseurs& suggestions);
 
 // The suggested names the list offers at once, at most: the price base may
 // name thousands of suppliers (up to one a reference), a list that no one
@@ -33,7 +54,7 @@ inline constexpr std::size_t kSuggestionsMax = 100;
 // of them for an empty search), in their order, the first kSuggestionsMax,
 // followed when more contain it by a disabled option that says how many
 // more there are, and "Autre (nouveau fournisseur)…".
-std::string optionsSuggestionsHTML(const std::vector<std::string>& suggestions, std::string_view recherche);
+std::string optionsSuggestionsHTML(const SuggestionsFournisseurs& suggestions, std::string_view recherche);
 std::string lignesFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t debut,
                                   std::size_t fin);
 // What a search changes: the table's body, its first `lignes` rows between

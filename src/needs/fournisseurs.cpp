@@ -25,19 +25,9 @@ bool toutAscii(std::string_view t) {
   return true;
 }
 
-// texte::minuscules, an ASCII name (most suppliers' names) lowered byte by
-// byte: the price base may name ten thousand of them.
-std::string minusculesNom(std::string_view t) {
-  if (!toutAscii(t)) return minuscules(t);
-  std::string o(t);
-  for (char& c : o)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return o;
-}
-
 std::unordered_set<std::string> nomsDuRepertoire(const State& s) {
   std::unordered_set<std::string> noms;
-  for (const Value& f : s.fournisseurs.items()) noms.insert(minusculesNom(trimJs(champTexte(f["nom"]))));
+  for (const Value& f : s.fournisseurs.items()) noms.insert(cleRechercheFournisseur(trimJs(champTexte(f["nom"]))));
   return noms;
 }
 
@@ -103,6 +93,14 @@ CleTri cleTri(std::string_view s) {
 }
 
 }  // namespace
+
+std::string cleRechercheFournisseur(std::string_view t) {
+  if (!toutAscii(t)) return minuscules(t);
+  std::string o(t);
+  for (char& c : o)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return o;
+}
 
 const std::vector<std::pair<std::string, std::string>>& SITES_FOURNISSEURS() {
   static const std::vector<std::pair<std::string, std::string>> table = {
@@ -192,7 +190,7 @@ std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
   std::unordered_set<std::string> vus;
   auto proposer = [&](const std::string& nom) {
     if (!vus.insert(nom).second) return;
-    if (deja.count(minusculesNom(nom))) return;
+    if (deja.count(cleRechercheFournisseur(nom))) return;
     noms.push_back(nom);
   };
   if (!enFrance()) {
@@ -229,7 +227,7 @@ int amorcerFournisseursDepuisBasePrix(State& s, Reglages& r) {
   if (!enFrance()) {
     for (const FicheFournisseur& f : *PACK().fournisseurs) {
       if (s.fournisseurs.size() >= limites::FOURNISSEURS.max) break;
-      if (nomsDuRepertoire(s).count(minusculesNom(f.nom))) continue;
+      if (nomsDuRepertoire(s).count(cleRechercheFournisseur(f.nom))) continue;
       s.fournisseurs.push(nouvelleFicheFournisseur(f.nom));
       ++ajoutes;
     }
@@ -268,14 +266,14 @@ int completerSitesFournisseurs(State& s, Reglages& r) {
 }
 
 std::vector<std::size_t> fournisseursListes(const State& s, std::string_view recherche) {
-  const std::string q = minuscules(trimJs(recherche));
+  const std::string q = cleRechercheFournisseur(trimJs(recherche));
   std::vector<std::size_t> r;
   const auto& liste = s.fournisseurs.items();
   for (std::size_t i = 0; i < liste.size(); ++i) {
     bool garde = q.empty();
     for (const char* champ : {"nom", "contact", "adresse", "site", "categorie"}) {
       if (garde) break;
-      garde = minuscules(champTexte(liste[i][champ])).find(q) != std::string::npos;
+      garde = cleRechercheFournisseur(champTexte(liste[i][champ])).find(q) != std::string::npos;
     }
     if (garde) r.push_back(i);
   }

@@ -61,6 +61,11 @@ std::string refusFournisseurEnPlus(const State& s);
 // when there is one, else a blank entry with the known site.
 json::Value nouvelleFicheFournisseur(std::string_view nom);
 
+// A text as the directory's searches and checks compare it: in lower case
+// (texte::minuscules), an ASCII text (most names) lowered byte by byte, for
+// the price base may name ten thousand suppliers.
+std::string cleRechercheFournisseur(std::string_view t);
+
 // Positions of the entries that the search lists: the search, trimmed and
 // in lower case, empty or contained in the lower-case name, contact,
 // address, site or activity (e-mail and telephone are not searched).

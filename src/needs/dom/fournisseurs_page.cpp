@@ -7,7 +7,6 @@
 
 #include "model/etat.h"
 #include "model/nombres.h"
-#include "model/texte.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
 #include "ui/dom/fenetres_page.h"
@@ -28,13 +27,17 @@ std::function<void()> apresFermeture;
 // view only.
 std::vector<std::size_t> listes;
 dom::LignesVisibles lignesVisibles;
-// The suggested names, made once while the window is open (the whole price
-// base is read and its names sorted): dropped when the directory's names
-// change in a way that may bring one back.
-std::optional<std::vector<std::string>> suggestions;
+// The suggested names and their search keys, made once while the window is
+// open (the whole price base is read, its names sorted and lowered):
+// dropped when the directory's names change in a way that may bring one
+// back.
+std::optional<SuggestionsFournisseurs> suggestions;
+// The suggestion list's options as last drawn: a keystroke that leaves them
+// as they are does not draw them again.
+std::string optionsDessinees;
 
-const std::vector<std::string>& suggestionsAJour() {
-  if (!suggestions) suggestions = fournisseursConnusBasePrix(etat());
+const SuggestionsFournisseurs& suggestionsAJour() {
+  if (!suggestions) suggestions = suggestionsCherchables(fournisseursConnusBasePrix(etat()));
   return *suggestions;
 }
 
@@ -45,7 +48,7 @@ void suivreLignes() {
   val wrap = d::el("fourTableWrap");
   if (d::absent(wrap) || listes.empty()) return;
   lignesVisibles.suivre(wrap, d::premier(wrap, "tbody"), listes.size(),
-                        std::min(listes.size(), dom::LignesVisibles::PREMIER_DESSIN), &lignesVenues);
+                        std::min(listes.size(), kLignesVuesFournisseurs), &lignesVenues);
 }
 
 // Focus in the row of that entry: its name or its address field.
@@ -77,10 +80,7 @@ void ajouter() {
   s.fournisseurs.push(std::move(entree));
   enregistrerFournisseurs(s, reglages());
   // The name now in the directory is no longer suggested.
-  if (!autre && suggestions) {
-    const std::string nom = texte::minuscules(choix);
-    std::erase_if(*suggestions, [&](const std::string& n) { return texte::minuscules(n) == nom; });
-  }
+  if (!autre && suggestions) retirerSuggestion(*suggestions, choix);
   // The new entry must be listed, so the search is emptied: typing then
   // goes into the new row and never into another supplier's.
   s.fenetres.fournisseursManagerSearch.clear();
@@ -130,6 +130,7 @@ void fermerFournisseursManager() {
   lignesVisibles.arreter();
   listes.clear();
   suggestions.reset();
+  optionsDessinees.clear();
   d::html(HOTE, "");
   if (apresFermeture) apresFermeture();
 }
@@ -141,7 +142,10 @@ void renderFournisseursManager() {
   const double haut = d::absent(wrap) ? 0 : wrap["scrollTop"].as<double>();
   lignesVisibles.arreter();
   listes = fournisseursListes(etat(), etat().fenetres.fournisseursManagerSearch);
-  d::html(HOTE, fournisseursManagerHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN, suggestionsAJour()));
+  // The rows the table's box shows, with the window; the rest of its margin
+  // in the tasks after (LignesVisibles).
+  d::html(HOTE, fournisseursManagerHTML(etat(), listes, kLignesVuesFournisseurs, suggestionsAJour()));
+  optionsDessinees = optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch);
   suivreLignes();
   wrap = d::el("fourTableWrap");
   if (!d::absent(wrap) && haut > 0) {
@@ -161,12 +165,14 @@ void dessinerListe() {
   lignesVisibles.arreter();
   listes = fournisseursListes(etat(), etat().fenetres.fournisseursManagerSearch);
   wrap.set("scrollTop", 0);
-  d::html(d::premier(wrap, "tbody"), corpsFournisseursHTML(etat(), listes, dom::LignesVisibles::PREMIER_DESSIN));
+  d::html(d::premier(wrap, "tbody"), corpsFournisseursHTML(etat(), listes, kLignesVuesFournisseurs));
   suivreLignes();
   val choix = d::el("fourChoiceSelect");
-  if (!d::absent(choix)) {
+  std::string options = optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch);
+  if (!d::absent(choix) && options != optionsDessinees) {
+    optionsDessinees = std::move(options);
     const std::string avant = d::valeur(choix);
-    d::html(choix, optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch));
+    d::html(choix, optionsDessinees);
     d::valeur(choix, avant);
     if (choix["selectedIndex"].as<int>() < 0) choix.set("selectedIndex", 0);
   }

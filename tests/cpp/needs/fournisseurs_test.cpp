@@ -275,7 +275,7 @@ TEST(Fournisseurs, SuggestionsBorneesEtPreciseesParLaRecherche) {
       {"introuvable", 0, "", ""},
   };
   for (const Cas& c : cas) {
-    const std::string h = optionsSuggestionsHTML(noms, c.recherche);
+    const std::string h = optionsSuggestionsHTML(suggestionsCherchables(noms), c.recherche);
     const std::vector<std::string> v = options(h);
     const bool reste = *c.reste != '\0';
     ASSERT_EQ(v.size(), c.noms + 2 + (reste ? 1 : 0)) << c.recherche;
@@ -292,7 +292,31 @@ TEST(Fournisseurs, SuggestionsBorneesEtPreciseesParLaRecherche) {
   // The window's list is the same.
   State s = etatFrance();
   s.fenetres.fournisseursManagerSearch = "négoce 12";
-  const std::string fenetre = fournisseursManagerHTML(s, {}, 40, noms);
-  EXPECT_NE(fenetre.find("<select id=\"fourChoiceSelect\">" + optionsSuggestionsHTML(noms, "négoce 12") + "</select>"),
+  const std::string fenetre = fournisseursManagerHTML(s, {}, 40, suggestionsCherchables(noms));
+  EXPECT_NE(fenetre.find("<select id=\"fourChoiceSelect\">" + optionsSuggestionsHTML(suggestionsCherchables(noms), "négoce 12") + "</select>"),
             std::string::npos);
+}
+
+TEST(Fournisseurs, CleDeRechercheEnMinusculesCommeLeTexte) {
+  // The byte-by-byte lowering of ASCII texts gives what the general one
+  // gives, at the edges of the capitals too; other texts go through it.
+  for (const char* t : {"BATIVAL NEGOCE", "Dépôt 12", "@AZ[`az{ 09", "ÉTAIS ET COFFRAGES", "ΟΔΟΣ ΑΘΗΝΩΝ", "Œuvre",
+                        "", "  Négoce  "}) {
+    EXPECT_EQ(cleRechercheFournisseur(t), texte::minuscules(t)) << t;
+  }
+}
+
+TEST(Fournisseurs, SuggestionRetireeAvecSaCle) {
+  // A name added to the directory leaves the suggestions whatever its case,
+  // and each name left is still found by its own key.
+  SuggestionsFournisseurs s = suggestionsCherchables({"Béton Sud", "DÉPÔT NORD", "Bois Est", "dépôt nord", "Dépôt Ouest"});
+  retirerSuggestion(s, "Dépôt Nord");
+  EXPECT_EQ(s.noms, (std::vector<std::string>{"Béton Sud", "Bois Est", "Dépôt Ouest"}));
+  ASSERT_EQ(s.cles.size(), s.noms.size());
+  for (std::size_t i = 0; i < s.noms.size(); ++i) {
+    const std::string h = optionsSuggestionsHTML(s, s.noms[i]);
+    EXPECT_NE(h.find("<option value=\"" + s.noms[i] + "\">"), std::string::npos) << s.noms[i];
+    EXPECT_EQ(h.find("Nord"), std::string::npos) << s.noms[i];
+  }
+  EXPECT_NE(optionsSuggestionsHTML(s, "DÉPÔT").find(">Dépôt Ouest</option>"), std::string::npos);
 }
