@@ -83,6 +83,10 @@ async function mesurer(moteur) {
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
+    // Then an idle period of the page, as a user opens a window a moment
+    // after start-up (the page may use it to run a window's code once).
+    await page.evaluate(() => new Promise((fin) => (window.requestIdleCallback
+      ? window.requestIdleCallback(() => fin(), { timeout: 10000 }) : setTimeout(fin, 0))));
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots, articles));
     await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
     const fichierTrace = process.env.QV_CMD_TRACE;

@@ -221,6 +221,10 @@ async function mesurer() {
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: delai });
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: delai });
+    // Then an idle period of the page, as a user opens a window a moment
+    // after start-up (the page may use it to run a window's code once).
+    await page.evaluate(() => new Promise((fin) => (window.requestIdleCallback
+      ? window.requestIdleCallback(() => fin(), { timeout: 10000 }) : setTimeout(fin, 0))));
     const m = await page.evaluate(() => {
       const e = window.QUILVOR_APP.etat();
       return { references: e.basePrix.fournitures.length, articles: e.catalog.length, fournisseurs: e.fournisseurs.length };

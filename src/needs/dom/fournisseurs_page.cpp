@@ -7,6 +7,7 @@
 
 #include "model/etat.h"
 #include "model/nombres.h"
+#include "needs/dom/echauffement_fournisseurs_page.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
 #include "ui/dom/fenetres_page.h"
@@ -115,6 +116,8 @@ void completerFournisseurs() {
   State& s = etat();
   amorcerFournisseursDepuisBasePrix(s, reglages());
   completerSitesFournisseurs(s, reglages());
+  // The directory's and the request window's code run once, in idle time.
+  prevoirEchauffementFournisseurs();
 }
 
 void surFermetureFournisseurs(std::function<void()> f) { apresFermeture = std::move(f); }

@@ -7,8 +7,10 @@
 // only when it changed, after the frame that shows the change, or at once
 // when the page is left; choosing an article keeps the list's scrolling;
 // the base and the directory draw the rows near their view and still reach
-// their last one, and the directory's list of suggested names (a supplier a
-// reference) is bounded and narrowed by the search.
+// their last one (the directory's first rows fill its view), and the
+// directory's list of suggested names (a supplier a reference) is bounded,
+// narrowed by the search and left as it is by a keystroke that does not
+// change it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -92,6 +94,21 @@ const ouvrirEtCompter = (page, entree, selecteur) => page.evaluate(([entree, sel
   document.getElementById('btnReglages').click();
   document.querySelector(`#menuReglages [data-rg="${entree}"]`).click();
 }), [entree, selecteur]);
+
+// Opens the supplier directory and tells, in the click's own task, whether
+// the rows drawn with the window reach the lower edge of its table's view.
+const ouvrirRepertoireEtVoir = (page) => page.evaluate(() => new Promise((fin) => {
+  const o = new MutationObserver(() => {
+    const rangees = document.querySelectorAll('#fourOverlay tr[data-ligne-fid]');
+    if (!rangees.length) return;
+    o.disconnect();
+    const boite = document.getElementById('fourTableWrap').getBoundingClientRect();
+    fin({ n: rangees.length, remplie: rangees[rangees.length - 1].getBoundingClientRect().bottom >= boite.bottom });
+  });
+  o.observe(document.body, { childList: true, subtree: true });
+  document.getElementById('btnReglages').click();
+  document.querySelector('#menuReglages [data-rg="fournisseurs"]').click();
+}));
 
 // Chooses a file in the chooser that `declencheur` opens.
 async function choisirFichier(page, declencheur, nom, texte) {
@@ -384,8 +401,10 @@ test('catalogue à la borne : lignes près de la vue, lot en bandeau, article ch
 
 test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte, ajout refusé puis accepté', async () => {
   const page = await pageAuxBornes();
-  const premieres = await ouvrirEtCompter(page, 'fournisseurs', '#fourOverlay tr[data-ligne-fid]');
+  const { n: premieres, remplie } = await ouvrirRepertoireEtVoir(page);
   assert.ok(premieres > 0 && premieres <= 40, `lignes du premier dessin : ${premieres}`);
+  // The rows drawn with the window fill its table's view.
+  assert.ok(remplie, `${premieres} lignes ne remplissent pas la vue`);
   // Never the whole directory on the page; its end reached by scrolling.
   await page.evaluate(() => { const w = document.getElementById('fourTableWrap'); w.scrollTop = w.scrollHeight; });
   await page.waitForSelector('#fourOverlay tr[data-ligne-fid="id900999"]');
@@ -403,6 +422,15 @@ test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte
   await page.waitForFunction(() => document.querySelectorAll('#fourChoiceSelect option').length === 11 + 2);
   noms = await suggestions();
   assert.deepEqual(noms.slice(1, 3), ['Dépôt 123', 'Dépôt 1230']);
+  // A keystroke that leaves the offered names as they are draws the list
+  // of entries again, not the names.
+  await page.evaluate(() => {
+    document.querySelector('#fourChoiceSelect option:nth-child(2)').dataset.essai = '1';
+    document.querySelector('#fourOverlay tbody tr').dataset.essai = '1';
+  });
+  await page.fill('#fourSearch', 'dépôt 123 ');
+  await page.waitForFunction(() => !document.querySelector('#fourOverlay tbody tr[data-essai]'));
+  assert.equal(await page.$$eval('#fourChoiceSelect option[data-essai]', (l) => l.map((o) => o.textContent).join()), 'Dépôt 123');
   await page.selectOption('#fourChoiceSelect', 'Dépôt 1230');
   await page.fill('#fourSearch', 'dépôt 12');
   await page.waitForFunction(() => document.querySelectorAll('#fourChoiceSelect option').length === 100 + 3);
