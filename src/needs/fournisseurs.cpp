@@ -55,20 +55,26 @@ bool drapeauPose(Reglages& r, std::string_view cle) {
   return v && *v == "1";
 }
 
-// Primary key: base letters in lower case; secondary: the accents.
+// Primary key: base letters in lower case; secondary: the accents; then the
+// case. The letters and the case in UTF-8, whose byte order is that of the
+// code points, a sequence's too: a short name's key fits in its strings
+// without allocating. Two names of the same base letters have as many
+// accents and cases, so the accents are kept without their trailing zeros
+// (no mark sorts first either way): none at all for most names.
 struct CleTri {
-  std::u32string base, accents, casse;
+  std::string base;
+  std::u32string accents;
+  std::string casse;
 };
 CleTri cleTri(std::string_view s) {
   CleTri k;
   if (toutAscii(s)) {
     // No mark to take apart, each letter its own lower case.
     k.base.reserve(s.size());
-    k.accents.assign(s.size(), 0);
     k.casse.reserve(s.size());
     for (char c : s) {
       const bool majuscule = c >= 'A' && c <= 'Z';
-      k.base.push_back(static_cast<char32_t>(majuscule ? c + ('a' - 'A') : c));
+      k.base.push_back(majuscule ? static_cast<char>(c + ('a' - 'A')) : c);
       k.casse.push_back(majuscule ? 1 : 0);
     }
     return k;
@@ -82,13 +88,14 @@ CleTri cleTri(std::string_view s) {
       continue;
     }
     const std::u32string bas = minusculesDe(c);
-    k.base += bas;
+    for (char32_t m : bas) ecrireUtf8(k.base, m);
     for (std::size_t n = 0; n < bas.size(); ++n) {
       k.accents.push_back(0);
       // Lower case sorts before upper case.
       k.casse.push_back(bas.size() == 1 && bas[0] == c ? 0 : 1);
     }
   }
+  while (!k.accents.empty() && k.accents.back() == 0) k.accents.pop_back();
   return k;
 }
 

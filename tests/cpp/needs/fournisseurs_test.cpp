@@ -161,6 +161,12 @@ TEST(Fournisseurs, OrdreFrancais) {
   trierFr(v);
   EXPECT_EQ(v, (std::vector<std::string>{"abc", "Abc", "Bâti", "cote", "Cote", "COTE", "coté", "còte", "côte", "cöte",
                                          "çote", "Ébène", "eclair", "Eclair", "éclair", "Zinc"}));
+  // Accents read from the first letter on, a word without them first, the
+  // case last; a longer word after its start, accented or not.
+  std::vector<std::string> w = {"pêché", "Pêche", "pèche", "péché", "peche", "pêche", "PECHE", "pec", "pécheur", "Pecheur"};
+  trierFr(w);
+  EXPECT_EQ(w, (std::vector<std::string>{"pec", "peche", "PECHE", "péché", "pèche", "pêche", "Pêche", "pêché", "Pecheur",
+                                         "pécheur"}));
 }
 
 namespace {
