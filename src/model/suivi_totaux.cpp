@@ -75,6 +75,20 @@ ChangementLigne SuiviTotaux::ligneChangee(const ChampsDevis& d, std::string_view
   return r;
 }
 
+bool SuiviTotaux::lotChange(const ChampsDevis& d, std::size_t i) {
+  const auto& secs = d.sections.items();
+  const std::string* id = i < secs.size() ? idTexte(secs[i]) : nullptr;
+  const bool memeForme = sections_.size() == secs.size() && i < secs.size() && sections_[i].lot &&
+                         secs[i].isObject() && (id ? *id : std::string()) == sections_[i].id;
+  if (!memeForme) {
+    recalculer(d);
+    return true;
+  }
+  Section& s = sections_[i];
+  lireSection(secs[i], d, s, lots_[s.rang]);
+  return false;
+}
+
 Totaux SuiviTotaux::totaux(const ChampsDevis& d, const std::string& mention0) const {
   return combinerLots(lots_, num(d.remise), mention0);
 }

@@ -6,11 +6,13 @@
 // same lot sum (sommeLot) and the same combination (combinerLots), in the
 // same order.
 //
-// Contract: after any change to the quote other than one line's field
-// (lots or lines added, removed, moved or reordered, a lot's or the quote's
-// rate or motive, a document loaded), call recalculer before the next
-// ligneChangee. A change of lot count, lot identifier or line count seen by
-// ligneChangee makes it read everything again; other changes it cannot see.
+// Contract: after any change to the quote other than one line's field or
+// one lot's lines (lots added, removed, moved or reordered, lines moved
+// between lots, the quote's rate or motive, a document loaded), call
+// recalculer before the next ligneChangee or lotChange. A change of lot
+// count or lot identifier seen by either, or of line count seen by
+// ligneChangee, makes it read everything again; other changes it cannot
+// see.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,12 @@ class SuiviTotaux {
   // One field of a line changed (the first lot and the first line of these
   // identifiers, as setChampLigne finds them).
   ChangementLigne ligneChangee(const ChampsDevis& d, std::string_view secId, std::string_view lineId);
+  // The lines of the lot at this index of the sections changed (prices,
+  // quantities, lines added or removed in it, its own rate or motive): that
+  // lot read again, the others kept. True when everything was read again
+  // instead (the quote's lots are no longer those the figures were read
+  // from).
+  bool lotChange(const ChampsDevis& d, std::size_t indexSection);
 
   // The quote's totals under its current discount, from the kept figures.
   Totaux totaux(const ChampsDevis& d, const std::string& mention0) const;

@@ -539,7 +539,12 @@ void redessinerLot(std::size_t index, DessinLot dessin) {
     if (!absent(nouveau) && !multiBlocsActifs(s))
       nouveau.set("__qvCle", cleMarkup(lotsLegers(s) ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
   }
-  renderTotals();
+  // Only that lot read again and its recap rows rewritten; the totals
+  // combined from the lots' kept figures.
+  const bool toutRelu = suivi.lotChange(s, index);
+  afficherTotaux(Recap::Aucun);
+  if (toutRelu) afficherRecap(rangsRecap(s, suivi));
+  else afficherRecapLot(index);
   crochet(crochets.planifierBesoins);
 }
 

@@ -19,7 +19,7 @@ const sd = () => ({
   materiel: [], mainOeuvre: [{ id: 'id703', designation: 'Maçon', unite: 'h', quantite: '1', pu: '38' }],
   perte: 0.05, rendementMateriel: 1, rendementMo: 1, coef: 1.3,
 });
-const lot = (n, lignes) => ({ id: 'id' + (30 + n), numero: n, titre: 'Lot ' + n, tvaRate: '', tvaMotif: '', blocId: '', lignes });
+const lot = (n, lignes, tvaRate = '') => ({ id: 'id' + (30 + n), numero: n, titre: 'Lot ' + n, tvaRate, tvaMotif: '', blocId: '', lignes });
 const DEVIS = {
   schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: 'D-1', dateDevis: '2026-03-02',
   statut: 'brouillon', clientNom: 'Client', objet: 'Chantier', tvaRate: '20', remise: '0',
@@ -29,7 +29,8 @@ const DEVIS = {
       { id: 'id102', designation: 'Mur', unite: 'm²', quantite: '7', pu: '1.00', sousDetail: sd() },
       { id: 'id103', designation: 'Enduit', unite: 'm²', quantite: '3', pu: '11.00' },
     ]),
-    lot(3, [{ id: 'id104', designation: 'Peinture', unite: 'm²', quantite: '12', pu: '9.50' }]),
+    // Two rates: the tax by rate holds two lines.
+    lot(3, [{ id: 'id104', designation: 'Peinture', unite: 'm²', quantite: '12', pu: '9.50' }], '5.5'),
   ],
 };
 
@@ -61,8 +62,9 @@ const apres = (page) => page.evaluate(() => ({
   refaits: [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => !l.__essai).map((l) => l.dataset.sec),
   lus: Object.keys(window.__lus).sort(),
 }));
-// What the quote shows: its lots and the totals.
-const vue = (page) => page.evaluate(() => ['sectionsContainer', 'recapSections', 'tvaParTauxDetail']
+// What the quote shows: its lots, the recap and the totals (before and
+// after tax, the tax by rate).
+const vue = (page) => page.evaluate(() => ['sectionsContainer', 'recapSections', 'totalHT', 'montantTVA', 'totalTTC', 'tvaParTauxDetail']
   .map((id) => document.getElementById(id)?.innerHTML ?? '').join('\n') + document.getElementById('sectionsContainer').innerText);
 // The quote drawn again whole, read once the page has shown it: after the
 // frame that follows the drawing and the next one (what the drawing queued

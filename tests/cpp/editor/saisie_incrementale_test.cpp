@@ -2,12 +2,14 @@
 // updated lot by lot must be exactly those of a full computation after every
 // step of random editing sessions: typed quantities, prices and designations,
 // discounts, rates and motives, lines and lots added, removed and moved,
-// buildings. The session follows the editor: a line's field goes through
-// ligneChangee and majRecapLot, the discount and the schedule only combine
-// the kept figures, a title refreshes the labels, anything else reads the
-// quote again.
+// buildings, a line's breakdown window closed. The session follows the
+// editor: a line's field goes through ligneChangee and majRecapLot, a closed
+// breakdown window through lotChange and majRecapLot, the discount and the
+// schedule only combine the kept figures, a title refreshes the labels,
+// anything else reads the quote again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "editor/rendu.h"
@@ -15,6 +17,7 @@
 #include "model/nombres.h"
 #include "model/suivi_totaux.h"
 #include "model/totaux.h"
+#include "prices/fenetre_sous_detail.h"
 #include "support/devis.h"
 
 using namespace qv;
@@ -28,6 +31,50 @@ namespace {
 const char* const kSaisies[] = {"",     "  ",     "abc",     "-3",       "0",        "1",    "2,5",
                                 "12,37", "0,333", "1 234,56", "1e3",      "3.14",     "0,005", "0,015",
                                 "1,005", "99999999,99", "33,33", "7",  "15,5 %", "100", "150"};
+
+// Every figure the editor shows from the kept figures and the recap rows it
+// keeps, against a full computation (computeTotals, as the print and the
+// office files have it), bit for bit.
+void verifierChiffres(const State& s, const SuiviTotaux& suivi, const std::vector<RangRecap>& recap) {
+  const PaysDevis pays;
+  const Totaux attendu = computeTotals(s, pays);
+  const Totaux t = suivi.totaux(s, mentionTva0(pays));
+  EXPECT_EQ(t.totalHTBrut, attendu.totalHTBrut);
+  EXPECT_EQ(t.totalHT, attendu.totalHT);
+  EXPECT_EQ(t.montantTVA, attendu.montantTVA);
+  EXPECT_EQ(t.totalTTC, attendu.totalTTC);
+  EXPECT_EQ(t.remisePct, attendu.remisePct);
+  EXPECT_EQ(t.remiseMontant, attendu.remiseMontant);
+  ASSERT_EQ(t.parTaux.size(), attendu.parTaux.size());
+  for (std::size_t i = 0; i < t.parTaux.size(); ++i) {
+    EXPECT_EQ(t.parTaux[i].taux, attendu.parTaux[i].taux);
+    EXPECT_EQ(t.parTaux[i].montantHT, attendu.parTaux[i].montantHT);
+    EXPECT_EQ(t.parTaux[i].tvaMontant, attendu.parTaux[i].tvaMontant);
+    EXPECT_EQ(t.parTaux[i].mention, attendu.parTaux[i].mention);
+  }
+  EXPECT_EQ(tvaParTauxHTML(t), tvaParTauxHTML(attendu));
+  EXPECT_EQ(montantsEcheances(t.totalHT, s.echeances), montantsEcheances(attendu.totalHT, s.echeances));
+  // Each lot's total, as its head and the recap show it.
+  const auto& secs = s.sections.items();
+  ASSERT_EQ(suivi.nombreSections(), secs.size());
+  for (std::size_t i = 0; i < secs.size(); ++i) {
+    if (secs[i].isObject()) {
+      EXPECT_EQ(suivi.totalLot(i), sectionTotal(secs[i])) << "lot " << i;
+    }
+  }
+  SuiviTotaux neuf;
+  neuf.recalculer(s);
+  const std::vector<RangRecap> complet = rangsRecap(s, neuf);
+  ASSERT_EQ(recap.size(), complet.size());
+  for (std::size_t k = 0; k < complet.size(); ++k) {
+    EXPECT_EQ(recap[k].genre, complet[k].genre) << "rang " << k;
+    EXPECT_EQ(recap[k].libelle, complet[k].libelle) << "rang " << k;
+    EXPECT_EQ(recap[k].montant, complet[k].montant) << "rang " << k;
+    EXPECT_EQ(recap[k].premier, complet[k].premier) << "rang " << k;
+    EXPECT_EQ(recap[k].dernier, complet[k].dernier) << "rang " << k;
+  }
+  EXPECT_EQ(recapHTML(recap), recapHTML(s));
+}
 
 class Session {
  public:
@@ -44,7 +91,7 @@ class Session {
 
   // One step of the session, as the editor handles it.
   std::string pas() {
-    switch (entre(0, 15)) {
+    switch (entre(0, 16)) {
       case 0: case 1: case 2: case 3: case 4: case 5: return frappeLigne();
       case 6: {
         s_.remise = texte();
@@ -113,6 +160,7 @@ class Session {
         recap_ = rangsRecap(s_, suivi_);
         return "titre du lot";
       }
+      case 16: return fenetreLigne();
       default: {
         // A stored number rather than a typed text.
         Value* sec = lotAuHasard();
@@ -128,44 +176,7 @@ class Session {
   // Every figure the editor shows, against a full computation.
   void verifier(const std::string& contexte) {
     SCOPED_TRACE(contexte);
-    const PaysDevis pays;
-    const Totaux attendu = computeTotals(s_, pays);
-    const Totaux t = suivi_.totaux(s_, mentionTva0(pays));
-    EXPECT_EQ(t.totalHTBrut, attendu.totalHTBrut);
-    EXPECT_EQ(t.totalHT, attendu.totalHT);
-    EXPECT_EQ(t.montantTVA, attendu.montantTVA);
-    EXPECT_EQ(t.totalTTC, attendu.totalTTC);
-    EXPECT_EQ(t.remisePct, attendu.remisePct);
-    EXPECT_EQ(t.remiseMontant, attendu.remiseMontant);
-    ASSERT_EQ(t.parTaux.size(), attendu.parTaux.size());
-    for (std::size_t i = 0; i < t.parTaux.size(); ++i) {
-      EXPECT_EQ(t.parTaux[i].taux, attendu.parTaux[i].taux);
-      EXPECT_EQ(t.parTaux[i].montantHT, attendu.parTaux[i].montantHT);
-      EXPECT_EQ(t.parTaux[i].tvaMontant, attendu.parTaux[i].tvaMontant);
-      EXPECT_EQ(t.parTaux[i].mention, attendu.parTaux[i].mention);
-    }
-    EXPECT_EQ(tvaParTauxHTML(t), tvaParTauxHTML(attendu));
-    EXPECT_EQ(montantsEcheances(t.totalHT, s_.echeances), montantsEcheances(attendu.totalHT, s_.echeances));
-    // Each lot's total, as its head and the recap show it.
-    const auto& secs = s_.sections.items();
-    ASSERT_EQ(suivi_.nombreSections(), secs.size());
-    for (std::size_t i = 0; i < secs.size(); ++i) {
-      if (secs[i].isObject()) {
-        EXPECT_EQ(suivi_.totalLot(i), sectionTotal(secs[i])) << "lot " << i;
-      }
-    }
-    SuiviTotaux neuf;
-    neuf.recalculer(s_);
-    const std::vector<RangRecap> recap = rangsRecap(s_, neuf);
-    ASSERT_EQ(recap_.size(), recap.size());
-    for (std::size_t k = 0; k < recap.size(); ++k) {
-      EXPECT_EQ(recap_[k].genre, recap[k].genre) << "rang " << k;
-      EXPECT_EQ(recap_[k].libelle, recap[k].libelle) << "rang " << k;
-      EXPECT_EQ(recap_[k].montant, recap[k].montant) << "rang " << k;
-      EXPECT_EQ(recap_[k].premier, recap[k].premier) << "rang " << k;
-      EXPECT_EQ(recap_[k].dernier, recap[k].dernier) << "rang " << k;
-    }
-    EXPECT_EQ(recapHTML(recap_), recapHTML(s_));
+    verifierChiffres(s_, suivi_, recap_);
   }
 
   State& etat() { return s_; }
@@ -230,6 +241,47 @@ class Session {
     return "frappe " + champ + " de " + lineId;
   }
 
+  // A line's breakdown window closed (or the tender report's choice made):
+  // its lot's lines changed, that lot read again.
+  std::string fenetreLigne() {
+    Value* sec = lotAuHasard();
+    Value* l = sec ? const_cast<Value*>(ligneAuHasard(*sec)) : nullptr;
+    if (!l) return "aucune ligne";
+    std::string quoi;
+    switch (entre(0, 3)) {
+      case 0: case 1: {
+        // A breakdown given a component, its price applied to the line.
+        Value& sd = sousDetailDeLigne(*l);
+        Value composant = Value::object();
+        composant.set("id", "c" + std::to_string(++compteur_));
+        composant.set("designation", "Fourniture");
+        composant.set("quantite", texte());
+        composant.set("pu", texte());
+        sd.find("fourniture")->push(std::move(composant));
+        appliquerSousDetail(*l);
+        quoi = "prix du sous-détail appliqué";
+        break;
+      }
+      case 2: {
+        if (detacherSousDetail(*l, dialogues_)) l->set("pu", texte());
+        quoi = "sous-détail détaché, prix retapé";
+        break;
+      }
+      default: {
+        // The line no longer counts in its lot (its designation blank), or
+        // counts again.
+        l->set("designation", entre(0, 1) ? " " : "Ouvrage");
+        quoi = "ligne sortie ou remise dans le lot";
+      }
+    }
+    const std::string secId = (*sec)["id"].str();
+    std::size_t index = 0;
+    while (champTexte(s_.sections[index]["id"]) != secId) ++index;
+    EXPECT_FALSE(suivi_.lotChange(s_, index));
+    majRecapLot(recap_, suivi_, index);
+    return "fenêtre de ligne fermée : " + quoi + " dans " + secId;
+  }
+
   std::mt19937 alea_;
   State s_;
   SuiviTotaux suivi_;
@@ -275,4 +327,128 @@ TEST(SaisieIncrementale, StructureChangeeSansRelectureRelitTout) {
   // An unknown lot or line changes nothing.
   EXPECT_FALSE(suivi.ligneChangee(s, "z", "a1").trouvee);
   EXPECT_FALSE(suivi.ligneChangee(s, "a", "zz").trouvee);
+}
+
+namespace {
+
+// A line given a breakdown of one supply and that price applied, as the
+// breakdown window's "Appliquer" does.
+void appliquerFourniture(Value& ligne, const char* quantite, const char* pu) {
+  Value& sd = sousDetailDeLigne(ligne);
+  Value composant = Value::object();
+  composant.set("id", "c1");
+  composant.set("designation", "Parpaing");
+  composant.set("quantite", quantite);
+  composant.set("pu", pu);
+  sd.find("fourniture")->push(std::move(composant));
+  ASSERT_TRUE(appliquerSousDetail(ligne));
+}
+
+// Three lots (the second with two lines) at the quote's 20 %.
+State troisLots() {
+  State s = qvtest::etatAvec(qvtest::tableau(
+      {qvtest::lot("a", 1, "Terrassement", qvtest::tableau({qvtest::ligne("a1", "Fouilles", "4", "30,00")})),
+       qvtest::lot("b", 2, "Maçonnerie",
+                   qvtest::tableau({qvtest::ligne("b1", "Mur", "7,5", "41,33"), qvtest::ligne("b2", "Enduit", "3", "11,07")})),
+       qvtest::lot("c", 3, "Peinture", qvtest::tableau({qvtest::ligne("c1", "Murs", "12", "9,50")}))}));
+  s.tvaRate = "20";
+  return s;
+}
+
+// The same lots at three rates (the quote's 20 %, a lot's own 5,5 % and 0 %
+// with their motives), with a discount that rounds lot by lot.
+State tauxMeles() {
+  State s = troisLots();
+  setTvaSection(s, "b", "5,5");
+  setMotifSection(s, "b", "Travaux de rénovation énergétique");
+  setTvaSection(s, "c", "0");
+  s.remise = "7,5";
+  return s;
+}
+
+// The lots in two buildings: the recap then holds each building's subtotal.
+State batiments() {
+  State s = troisLots();
+  qvtest::FauxDialogues dialogues;
+  activerMultiBlocs(s, true);
+  const std::string second = nouveauBloc(s);
+  EXPECT_TRUE(deplacerLotVersBloc(s, "b", second, dialogues));
+  renumeroterParBloc(s);
+  assurerBlocsValides(s);
+  return s;
+}
+
+Value& ligneDe(State& s, const char* secId, const char* lineId) { return *findLine(s, secId, lineId); }
+
+}  // namespace
+
+// Closing a line's breakdown window reads that line's lot again and keeps
+// the others' figures: the totals, the tax by rate, the schedule and the
+// recap (the lot's row and its building's subtotal) are then exactly those of
+// a full computation. A quote whose lots are no longer those the figures
+// were read from is read again whole.
+TEST(SaisieIncrementale, FenetreDeLigneFermeeRelitLeLotSeul) {
+  struct Cas {
+    const char* nom;
+    State (*devis)();
+    const char* lot;  // the changed lot
+    std::function<void(State&)> changer;
+    bool toutRelu;
+  };
+  qvtest::FauxDialogues dialogues;
+  const Cas cas[] = {
+      {"prix appliqué depuis le sous-détail", troisLots, "b",
+       [](State& s) { appliquerFourniture(ligneDe(s, "b", "b1"), "10", "2,537"); }, false},
+      {"sous-détail détaché, prix retapé", troisLots, "b",
+       [&](State& s) {
+         appliquerFourniture(ligneDe(s, "b", "b2"), "3", "4,1");
+         ASSERT_TRUE(detacherSousDetail(ligneDe(s, "b", "b2"), dialogues));
+         ligneDe(s, "b", "b2").set("pu", "12,345");
+       },
+       false},
+      {"ligne qui ne compte plus dans le lot", troisLots, "b",
+       [](State& s) { ligneDe(s, "b", "b1").set("designation", " "); }, false},
+      {"ligne retirée du lot", troisLots, "b", [](State& s) { ASSERT_TRUE(removeLine(s, "b", "b2")); }, false},
+      {"premier lot, prix appliqué", troisLots, "a",
+       [](State& s) { appliquerFourniture(ligneDe(s, "a", "a1"), "1,333", "7"); }, false},
+      {"taux de TVA mêlés et remise, lot à 5,5 %", tauxMeles, "b",
+       [](State& s) { appliquerFourniture(ligneDe(s, "b", "b1"), "10", "2,537"); }, false},
+      {"taux de TVA mêlés et remise, lot à 0 %", tauxMeles, "c",
+       [](State& s) { appliquerFourniture(ligneDe(s, "c", "c1"), "2", "0,015"); }, false},
+      {"lot d'un bâtiment, sous-totaux du récapitulatif", batiments, "b",
+       [](State& s) { appliquerFourniture(ligneDe(s, "b", "b1"), "10", "2,537"); }, false},
+      {"un lot ajouté avant sans relecture", troisLots, "b",
+       [](State& s) {
+         auto& lots = s.sections.items();
+         lots.insert(lots.begin(), qvtest::lot("z", 9, "Nouveau", qvtest::tableau({qvtest::ligne("z1", "Porte", "1", "100")})));
+         appliquerFourniture(ligneDe(s, "b", "b1"), "10", "2,537");
+       },
+       true},
+      {"lots échangés sans relecture", troisLots, "b",
+       [](State& s) {
+         auto& lots = s.sections.items();
+         std::swap(lots[1], lots[2]);
+         appliquerFourniture(ligneDe(s, "c", "c1"), "10", "2,537");
+       },
+       true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    State s = c.devis();
+    SuiviTotaux suivi;
+    suivi.recalculer(s);
+    std::vector<RangRecap> recap = rangsRecap(s, suivi);
+    const Totaux avant = suivi.totaux(s, "");
+    c.changer(s);
+    // The lot's place in the quote, as the editor finds it when the window
+    // closes.
+    std::size_t index = 0;
+    while (champTexte(s.sections[index]["id"]) != c.lot) ++index;
+    EXPECT_EQ(suivi.lotChange(s, index), c.toutRelu);
+    if (c.toutRelu) recap = rangsRecap(s, suivi);
+    else majRecapLot(recap, suivi, index);
+    // The case changes what the quote shows.
+    EXPECT_NE(suivi.totaux(s, "").totalTTC, avant.totalTTC);
+    verifierChiffres(s, suivi, recap);
+  }
 }
