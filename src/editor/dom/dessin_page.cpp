@@ -572,7 +572,11 @@ void redessinerApresFenetreLigne() {
     }
   }
   if (trouve) {
-    redessinerLot(index, DessinLot::Entier);
+    // In place: in Chromium, over the hundreds of lots of a large quote,
+    // taking the lot's element out of the page (laid out with
+    // content-visibility: auto) or its rate field (a field with a list)
+    // costs the next frame some 50 ms each.
+    redessinerLot(index, DessinLot::EnPlace);
     return;
   }
   renderSections();

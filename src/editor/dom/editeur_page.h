@@ -109,7 +109,7 @@ enum class DessinLot { EnPlace, Entier };
 void redessinerLot(std::size_t index, DessinLot dessin = DessinLot::EnPlace);
 // The line's breakdown window opened on a line of the lot `secId`; after it
 // closed, only that lot (the line's price, breakdown, the lot's subtotal) is
-// redrawn, then the totals. Every lot is drawn when that lot is unknown or
+// redrawn, in place, then the totals. Every lot is drawn when that lot is unknown or
 // when what the lots show besides their lines may differ (the library panel
 // of a lot is open, or the lots are drawn in blocks).
 void noterLotFenetreLigne(const std::string& secId);

@@ -1,9 +1,10 @@
 // Closing the line's breakdown window and the company window over a quote of
-// several lots: only the lot of the line is drawn again (the other lots are
-// neither redrawn nor read back), and a close that changed nothing in the
-// company leaves every lot alone; the page then shows what a whole drawing
-// of the quote shows (the line's price, its lot's subtotal, the totals),
-// with the focus back on the line's button (drawn anew with its lot).
+// several lots: only the lot of the line is drawn again, in its own element
+// and keeping what did not change in it, its rate field among them (the
+// other lots are neither redrawn nor read back), and a close that
+// changed nothing in the company leaves every lot alone; the page then
+// shows what a whole drawing of the quote shows (the line's price, its
+// lot's subtotal, the totals), with the focus back on the line's button.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -42,12 +43,14 @@ async function editeur() {
   return p;
 }
 
-// Each lot's element marked, and every read of the key it was drawn with
-// (what a drawing of the lots compares) counted per lot.
+// Each lot's element and every element in it marked, and every read of the
+// key it was drawn with (what a drawing of the lots compares) counted per
+// lot.
 const espionner = (page) => page.evaluate(() => {
   window.__lus = {};
   for (const el of document.querySelectorAll('#sectionsContainer .section')) {
     el.__essai = true;
+    for (const x of el.querySelectorAll('*')) x.__essai = true;
     let cle = el.__qvCle;
     const id = el.dataset.sec;
     Object.defineProperty(el, '__qvCle', {
@@ -57,11 +60,18 @@ const espionner = (page) => page.evaluate(() => {
     });
   }
 });
-// The lots drawn anew since (their element replaced), and the lots read.
-const apres = (page) => page.evaluate(() => ({
-  refaits: [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => !l.__essai).map((l) => l.dataset.sec),
-  lus: Object.keys(window.__lus).sort(),
-}));
+// The lots drawn anew since (their element or any element in it replaced),
+// the lots read, and whether the lot of the line kept its element and its
+// rate field (a lot drawn again keeps what did not change).
+const apres = (page) => page.evaluate(() => {
+  const lots = [...document.querySelectorAll('#sectionsContainer .section')];
+  const lot = lots.find((l) => l.dataset.sec === 'id32');
+  return {
+    refaits: lots.filter((l) => !l.__essai || [...l.querySelectorAll('*')].some((x) => !x.__essai)).map((l) => l.dataset.sec),
+    lus: Object.keys(window.__lus).sort(),
+    lotGarde: !!lot.__essai && !!lot.querySelector('input[data-role="sectiontva"]').__essai,
+  };
+});
 // What the quote shows: its lots, the recap and the totals (before and
 // after tax, the tax by rate).
 const vue = (page) => page.evaluate(() => ['sectionsContainer', 'recapSections', 'totalHT', 'montantTVA', 'totalTTC', 'tvaParTauxDetail']
@@ -83,11 +93,10 @@ const ouvrirSd = async (page, ligne) => {
 // same step, after the frame that shows the window closed).
 const fermee = (page, hote) => page.waitForFunction((h) => !document.getElementById(h).firstElementChild
   && !document.getElementById('editeur').inert, hote);
-// What has the focus: its action and line, and whether it is an element of
-// the page before the close (one of a lot not drawn again).
+// What has the focus: its action and line.
 const focus = (page) => page.evaluate(() => {
   const a = document.activeElement;
-  return { action: a?.dataset.action ?? a?.id, ligne: a?.dataset.line, ancien: !!a?.closest('.section')?.__essai };
+  return { action: a?.dataset.action ?? a?.id, ligne: a?.dataset.line };
 });
 
 test('fermer le sous-détail redessine le lot de la ligne seul, comme un dessin complet', async () => {
@@ -100,9 +109,12 @@ test('fermer le sous-détail redessine le lot de la ligne seul, comme un dessin 
     await ouvrirSd(page, ligne);
     await page.click(bouton);
     await fermee(page, 'modalContainer');
-    assert.deepEqual(await apres(page), { refaits: ['id32'], lus: [] }, `${ligne} ${bouton}`);
-    // The focus is back on the line's button, drawn anew with its lot.
-    assert.deepEqual(await focus(page), { action: 'openSousDetail', ligne, ancien: false }, `${ligne} ${bouton} : focus`);
+    // Nothing of the other lots; in the line's lot, what changed.
+    const a = await apres(page);
+    assert.deepEqual({ ...a, refaits: a.refaits.filter((l) => l !== 'id32') }, { refaits: [], lus: [], lotGarde: true }, `${ligne} ${bouton}`);
+    if (ligne === 'id103' || bouton === '#sdAppliquer') assert.deepEqual(a.refaits, ['id32'], `${ligne} ${bouton} : ligne redessinée`);
+    // The focus is back on the line's button.
+    assert.deepEqual(await focus(page), { action: 'openSousDetail', ligne }, `${ligne} ${bouton} : focus`);
     const montre = await vue(page);
     await toutRedessine(page);
     assert.equal(montre, await vue(page), `${ligne} ${bouton} : comme un dessin complet`);
@@ -122,7 +134,7 @@ test('fermer la fenêtre entreprise sans rien changer ne redessine aucun lot', a
   await page.waitForSelector('#socCloseX');
   await page.click('#socCloseX');
   await fermee(page, 'societeContainer');
-  assert.deepEqual(await apres(page), { refaits: [], lus: [] });
+  assert.deepEqual(await apres(page), { refaits: [], lus: [], lotGarde: true });
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
