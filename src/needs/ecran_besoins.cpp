@@ -124,9 +124,16 @@ void colonnesAnalyseHTML(std::string& h) {
 constexpr std::size_t kHauteurTeteAnalyse = 38;
 constexpr std::size_t kHauteurRangAnalyse = 35;
 
-// A row's share cell, empty in a group's markup without its shares.
-constexpr std::string_view kPartVide = "<td class=\"bs-gris\"></td>";
-constexpr std::string_view kPartOuverte = "<td class=\"bs-gris\">";
+// A row's share cell, empty in a group's markup without its shares; its
+// text goes after the cell's opening tag.
+const std::string& partVide() {
+  static const std::string cellule = b::texte("td", {{"class", "bs-gris"}}, "");
+  return cellule;
+}
+std::size_t longueurOuverturePart() {
+  static const std::size_t n = partVide().find("</");
+  return n;
+}
 
 // A row of the analysis, its share's cell empty.
 void rangAnalyseHTML(std::string& h, const LigneAnalyse& l) {
@@ -147,7 +154,7 @@ void rangAnalyseHTML(std::string& h, const LigneAnalyse& l) {
   cellule(h, money(l.venteTotal), "bs-gras");
   cellule(h, money(l.marge), l.marge >= 0 ? "bs-vert" : "bs-rouge");
   cellule(h, money(l.margePct) + " %", l.margePct >= 20 ? "bs-vert" : "bs-orange");
-  h += kPartVide;
+  h += partVide();
   b::fermer(h, "tr");
 }
 
@@ -315,9 +322,9 @@ std::string avecParts(const std::string& sansParts, const std::vector<std::strin
   h.reserve(sansParts.size() + parts.size() * 12);
   std::size_t p = 0;
   for (const std::string& part : parts) {
-    const std::size_t q = sansParts.find(kPartVide, p);
+    const std::size_t q = sansParts.find(partVide(), p);
     if (q == std::string::npos) break;
-    const std::size_t dans = q + kPartOuverte.size();
+    const std::size_t dans = q + longueurOuverturePart();
     h.append(sansParts, p, dans - p);
     b::ajouterTexte(h, part);
     p = dans;
