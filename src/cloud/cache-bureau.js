@@ -28,7 +28,7 @@
 // renames it). A company or quote identity that is not a plain identifier
 // is refused before any path is built.
 import { ErreurConflit, ErreurReseau, ErreurVerrou } from './erreurs.js';
-import { concatener, texteJsonDonne } from './stockage-cloud.js';
+import { concatener, memesOctets, texteJsonDonne } from './stockage-cloud.js';
 
 export const JOUR_MS = 86400000;
 export const VALIDITE_SESSION_MS = 30 * JOUR_MS;
@@ -784,12 +784,6 @@ export function creerCacheBureau(options = {}) {
   const surDisque = { index: null, attente: null, separes: new Map() };
   let valeursALister = true;
   const cheminValeur = (id) => chemin('reglages/valeurs/' + exigerIdentite(id, 'valeur') + '.json');
-
-  const memesOctets = (a, b) => {
-    if (!a || !b || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
-  };
 
   async function ecrireSiChange(quoi, c, octets) {
     if (memesOctets(surDisque[quoi], octets)) return;

@@ -249,9 +249,10 @@ export function decouperReglages(octets) {
   }
 }
 
-// The same bytes (compared four at a time where they line up).
-function memesOctets(a, b) {
-  if (a.length !== b.length) return false;
+// The same bytes (compared four at a time where they line up); false when
+// either is missing.
+export function memesOctets(a, b) {
+  if (!a || !b || a.length !== b.length) return false;
   let i = 0;
   if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
     const n = a.length >> 2;
