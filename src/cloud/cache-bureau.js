@@ -482,7 +482,10 @@ export function creerCacheBureau(options = {}) {
       let a = await lireAttente(id);
       if (a && etat.enLigne) {
         try {
-          await pousserUn(id, a);
+          await pousserEnFile(id, async () => {
+            const b = await lireAttente(id);
+            if (b && etat.enLigne) await pousserUn(id, b);
+          });
         } catch (e) {
           if (!(e instanceof ErreurReseau)) throw e;
         }
@@ -643,6 +646,19 @@ export function creerCacheBureau(options = {}) {
     } catch { /* the entry stays as it was */ }
   }
 
+  // One push of a quote's outbox at a time: the pass and a read of the same
+  // quote (the list completing its amounts, the quote opened) would
+  // otherwise both send one save, the second meeting the first as a
+  // conflict. The second waits, then reads the outbox again.
+  const envoisEnCours = new Map();
+  function pousserEnFile(id, f) {
+    const suite = (envoisEnCours.get(id) || Promise.resolve()).then(f);
+    const fin = suite.then(() => {}, () => {});
+    envoisEnCours.set(id, fin);
+    fin.then(() => { if (envoisEnCours.get(id) === fin) envoisEnCours.delete(id); });
+    return suite;
+  }
+
   async function pousserUn(id, entree, reprises = 0) {
     const data = entree.data;
     const nom = estRecord(data) && data.objet ? data.objet : id;
@@ -748,7 +764,10 @@ export function creerCacheBureau(options = {}) {
           await mettreDeCote(c, JSON.stringify(a));
           continue;
         }
-        await pousserUn(a.id, a); // ErreurReseau ends the loop
+        await pousserEnFile(a.id, async () => {
+          const b = await lireJson(c, FORMES.attente);
+          if (b && b.id === a.id) await pousserUn(a.id, b); // ErreurReseau ends the loop
+        });
       }
     } finally {
       await compterAttente();

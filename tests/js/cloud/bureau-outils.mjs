@@ -54,6 +54,7 @@ export function serviceMemoire({ utilisateur = { id: 'u1', email: 'marie@bati.fr
   const s = {
     coupe: false, // every request fails before any answer
     perdreReponse: null, // (methode, chemin) => true: the service acts, the answer is lost
+    retarder: null, // (methode, chemin) => a promise the request waits for before reaching the service
     utilisateur,
     org: { id: ORG, nom: 'Bâti Sud', pays: 'FR' },
     projets: new Map(), // id -> {data, version, majLe, verrou}
@@ -66,6 +67,7 @@ export function serviceMemoire({ utilisateur = { id: 'u1', email: 'marie@bati.fr
       const h = init.headers || {};
       s.appels.push({ methode, chemin, h });
       if (s.coupe) throw new TypeError('fetch failed');
+      if (s.retarder) await s.retarder(methode, chemin);
       const corps = init.body instanceof Uint8Array ? new TextDecoder().decode(init.body) : init.body;
       const r = s.traiter(methode, chemin, h, corps ? JSON.parse(corps) : undefined);
       if (s.perdreReponse && s.perdreReponse(methode, chemin)) throw new TypeError('connexion interrompue');

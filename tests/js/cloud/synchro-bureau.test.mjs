@@ -335,3 +335,27 @@ test('démarrer : une passe à chaque période, à l’événement « online » 
   await pause(20);
   assert.ok(etats.every((e) => 'enLigne' in e && 'synchroEnCours' in e && 'attente' in e), 'chaque écouteur reçoit tout l’état');
 });
+
+test('un devis en attente lu pendant le passage (la liste qui complète ses montants) : un seul envoi, un seul « pousse »', async () => {
+  for (const ordre of ['passage d’abord', 'lecture d’abord']) {
+    const m = await avecAttente([['d1', 'Villa']]);
+    const avant = m.service.appels.length;
+    // The service answers a save only after the other caller has had many
+    // turns of the event loop: enough to read the outbox and send it too.
+    m.service.retarder = async (methode) => {
+      if (methode === 'PUT') for (let i = 0; i < 50; i++) await new Promise(setImmediate);
+    };
+    const passage = () => m.cache.synchroniser();
+    const lecture = () => m.cache.projets.lire('d1');
+    const [a, b] = ordre === 'passage d’abord' ? [passage, lecture] : [lecture, passage];
+    const r = await Promise.all([a(), b()]);
+    const lu = ordre === 'passage d’abord' ? r[1] : r[0];
+    const envois = m.service.appels.slice(avant).filter((x) => x.methode === 'PUT' && x.chemin === '/projets/d1');
+    assert.equal(envois.length, 1, ordre);
+    assert.deepEqual(m.evts.filter((e) => e.type === 'pousse').map((e) => e.id), ['d1'], ordre);
+    assert.equal(lu.data.objet, 'Villa modifié', ordre);
+    assert.notEqual(lu.horsLigne, true, ordre);
+    assert.equal(m.cache.etat.attente, 0, ordre);
+    assert.equal(m.service.projets.size, 1, ordre + ' : aucune copie');
+  }
+});
