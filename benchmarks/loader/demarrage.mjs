@@ -1,7 +1,11 @@
 // Start-up of the page, in headless Chromium through the real loader signed
 // in: from the navigation's start to the quote list shown (the page's own
 // clock, read when the list enters the document: its frame, then its rows),
-// on a first visit (empty cache) and on a reload. The floor: the same page
+// on a first visit (empty cache), on a reload and on a second reload. The
+// first reload is the visit on which the engine writes the scripts' code
+// caches (V8 writes a script's compiled code on its second run, both sides
+// alike, the page's application script the largest); the second reload
+// reads them, as every later visit of a user does. The floor: the same page
 // doing the same round trips (session, settings, list) with no module,
 // served the same way by a service of its own: a copy of the build's page
 // folder whose app.js only says the application is ready, without app.wasm
@@ -40,7 +44,7 @@ const binaires = arg('--binaire', BINAIRE_SERVICE).split(',');
 const dists = arg('--dist', path.join(racine, 'dist')).split(',').map((d) => path.resolve(d));
 if (binaires.length !== dists.length) throw new Error('--binaire et --dist : autant de l\'un que de l\'autre');
 
-// Navigation start → list shown, on a first visit then on a reload.
+// Navigation start → list shown, on a first visit then on two reloads.
 async function mesurer(navigateur, service) {
   const { contexte, page } = await ouvrirConnecte(navigateur, service, { latence });
   try {
@@ -69,7 +73,7 @@ async function mesurer(navigateur, service) {
       }).observe(document, { childList: true, subtree: true, attributes: true });
     });
     const temps = [];
-    for (const etape of ['goto', 'reload']) {
+    for (const etape of ['goto', 'reload', 'reload']) {
       let minuterie;
       const arrivee = new Promise((resolve, reject) => {
         lignes = resolve;
@@ -145,8 +149,10 @@ async function mesurerClic(navigateur, service) {
 }
 
 const navigateur = await lancerNavigateur();
-// For each build, page and floor: [first visit, reload] × [frame, rows].
-const mesures = dists.map(() => ({ page: [[[], []], [[], []]], plancher: [[[], []], [[], []]], etapes: { page: [], plancher: [] }, clic: [[], []] }));
+// For each build, page and floor: [first visit, reload, second reload] ×
+// [frame, rows].
+const parVisite = () => [[[], []], [[], []], [[], []]];
+const mesures = dists.map(() => ({ page: parVisite(), plancher: parVisite(), etapes: { page: [], plancher: [] }, clic: [[], []] }));
 const charges = [os.loadavg()[0]];
 try {
   const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
@@ -184,7 +190,7 @@ console.log(`charge moyenne (1 min) : début ${charges[0].toFixed(1)}, fin ${cha
   `de ${Math.min(...charges).toFixed(1)} à ${Math.max(...charges).toFixed(1)} au fil des tours`);
 dists.forEach((d, k) => {
   console.log(`${binaires[k]}\n${d}`);
-  ['1re visite (cache vide)', 'rechargement'].forEach((libelle, i) => {
+  ['1re visite (cache vide)', 'rechargement', 'second rechargement'].forEach((libelle, i) => {
     ['cadre de la liste', 'lignes des devis'].forEach((quoi, j) => {
       const p = mesures[k].page[i][j], f = mesures[k].plancher[i][j];
       const parTour = p.map((x, t) => x / f[t]);

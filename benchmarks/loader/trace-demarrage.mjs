@@ -13,6 +13,8 @@
 // first visit's rows, as benchmarks/loader/demarrage.mjs reloads (the page
 // left may still be busy then: its share of the thread, from the
 // navigation's start to the new document's commit, is printed apart).
+// A second reload is traced as well, right after the first reload's rows:
+// the visit that reads the scripts' code caches the first reload wrote.
 //   node benchmarks/loader/trace-demarrage.mjs [--tours N] [--dist A[,B]] [--binaire A[,B]]
 import os from 'node:os';
 import path from 'node:path';
@@ -105,7 +107,7 @@ async function visiter(navigateur, service, { immediat = false } = {}) {
       await page.goto(service.url, { waitUntil: 'commit' });
       await premiere;
     }
-    for (const etape of immediat ? ['reload'] : ['goto', 'reload']) {
+    for (const etape of immediat ? ['reload'] : ['goto', 'reload', 'reload']) {
       const arrivee = new Promise((resolve) => { lignes = resolve; });
       await navigateur.startTracing(page, { categories: CATEGORIES });
       await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
@@ -136,8 +138,9 @@ async function visiter(navigateur, service, { immediat = false } = {}) {
 
 const navigateur = await lancerNavigateur();
 const charges = [os.loadavg()[0]];
-// [first visit, reload once the editor is ready, reload right after the rows]
-const res = dists.map(() => ({ page: [[], [], []], plancher: [[], [], []] }));
+// [first visit, reload once the editor is ready, second reload, reload
+// right after the rows]
+const res = dists.map(() => ({ page: [[], [], [], []], plancher: [[], [], [], []] }));
 try {
   const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
   try {
@@ -164,7 +167,7 @@ console.log(`démarrage tracé : navigation → lignes de la liste, temps propre
 const f = (x) => x.toFixed(0).padStart(5);
 dists.forEach((d, k) => {
   console.log(d);
-  ['1re visite', 'rechargement', 'rechargement immédiat'].forEach((libelle, i) => {
+  ['1re visite', 'rechargement', 'second rechargement', 'rechargement immédiat'].forEach((libelle, i) => {
     for (const sorte of ['page', 'plancher']) {
       const v = res[k][sorte][i];
       const sortes = [...new Set(v.flatMap((x) => Object.keys(x.parSorte)))].sort();
