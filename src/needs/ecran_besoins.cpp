@@ -240,11 +240,31 @@ void bandeHTML(std::string& h, const State& s, bool blocs, const LotBesoins& lot
   }
 }
 
+// The height of a lot's block on the page as the style sheet lays it out
+// with its three tables side by side: its band (and margin above it), the
+// line of lines without breakdown, and its tallest table, a head and a row
+// a line (with the total's).
+constexpr std::size_t kHauteurBandeLot = 10 + 24;
+constexpr std::size_t kHauteurSansSD = 4 + 14;
+constexpr std::size_t kHauteurTeteTable = 6 + 23;
+constexpr std::size_t kHauteurRangTable = 21;
+
+std::size_t hauteurLot(const LotBesoins& lot) {
+  const std::size_t rangs = std::max({lot.fourniture.size(), lot.materiel.size(), lot.mainOeuvre.size()});
+  return kHauteurBandeLot + (lot.lignesSansSD > 0 ? kHauteurSansSD : 0) +
+         (rangs > 0 ? kHauteurTeteTable + kHauteurRangTable * (rangs + 1) : 0);
+}
+
 // A lot's block; without `avecRangs`, its tables without their article
 // rows.
 void lotHTML(std::string& h, const LotBesoins& lot, bool avecRangs = true) {
-  // Each lot's block is laid out only when it comes near the screen.
-  b::ouvrir(h, "div", {{"class", "bs-lotbloc"}});
+  // Each lot's block is laid out only when it comes near the screen, and
+  // says its height before: a block near the screen laid out higher than
+  // foreseen moves the others, and those that were near with it are laid
+  // out all the same (bringing the analysis into view laid out the five
+  // lots above it, foreseen at 320 px each, where two lie within the
+  // engine's margin).
+  b::ouvrir(h, "div", {{"class", "bs-lotbloc"}, {"style", "contain-intrinsic-height:auto " + std::to_string(hauteurLot(lot)) + "px"}});
   b::ouvrir(h, "div", {{"class", "bs-lot"}});
   b::texte(h, "span", {}, lot.titre);
   b::texte(h, "span", {},

@@ -9,8 +9,8 @@
 // scroll and the box its height meanwhile; the price analysis is laid out
 // by groups of rows as they come near the screen, not as one table. On a
 // slow machine its pieces are smaller: they are sized by the time the page
-// took to place the ones before. Each group's height is foreseen before it
-// is laid out.
+// took to place the ones before. Each group's and lot's height is foreseen
+// before it is laid out.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -220,7 +220,8 @@ test('besoins de 1 000 lignes : ancien contenu retiré par parties, analyse par 
   memeBalisage(await dessinNeuf(page), html);
 
   // The analysis brought into view: only the groups near the screen are
-  // laid out.
+  // laid out, and the lots' blocks above it within the engine's margin
+  // (a screen and a half) as foreseen.
   const analyse = await page.evaluate(() => new Promise((fin) => {
     const a = document.querySelector('#besoinsContainer .bs-analyse');
     a.scrollIntoView();
@@ -240,6 +241,17 @@ test('besoins de 1 000 lignes : ancien contenu retiré par parties, analyse par 
   // next ones, and brings others near the screen to lay out.
   assert.ok(analyse.hauteurs.length > 0);
   for (const [vraie, prevue] of analyse.hauteurs) assert.ok(Math.abs(vraie - prevue) <= 2, `hauteur ${vraie} prévue ${prevue}`);
+  // The same for the lots above it, laid out a frame later: a lot of
+  // 1,100 px foreseen at a few hundred brings the ones before it near the
+  // screen too, each laid out in turn (a screen and a half above the
+  // analysis holds two such lots).
+  const lots = await page.evaluate(() => new Promise((fin) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    fin([...document.querySelectorAll('#besoinsContainer .bs-lotbloc')]
+      .filter((l) => l.firstElementChild.checkVisibility({ contentVisibilityAuto: true }))
+      .map((l) => [l.offsetHeight, parseFloat(l.style.containIntrinsicHeight.replace('auto', ''))]));
+  }))));
+  assert.ok(lots.length >= 1 && lots.length <= 2, `${lots.length} lots disposés au-dessus de l'analyse`);
+  for (const [vraie, prevue] of lots) assert.ok(Math.abs(vraie - prevue) <= 2, `lot de ${vraie} px, prévu ${prevue} px`);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

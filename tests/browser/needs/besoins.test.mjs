@@ -82,6 +82,19 @@ test('chantier de 3 lots sur 2 bâtiments : besoins, consultation enregistrée a
   assert.match(texte, /Plaquiste\s*15,00 h/);                     // 30 x 0.6 / 1.2
   assert.equal(await boite.locator('.bs-bloc').count(), 2);
   assert.match(texte, /⚠ 1 ligne\(s\) de ce lot sans sous-détail/);
+  // Each lot's block, brought into view, is as high as it said before it
+  // was laid out (its tallest table, the line of lines without breakdown).
+  const hauteurs = await page.evaluate(async () => {
+    const r = [];
+    for (const lot of document.querySelectorAll('#besoinsContainer .bs-lotbloc')) {
+      lot.scrollIntoView();
+      await new Promise((f) => requestAnimationFrame(() => requestAnimationFrame(f)));
+      r.push([lot.offsetHeight, parseFloat(lot.style.containIntrinsicHeight.replace('auto', ''))]);
+    }
+    return r;
+  });
+  assert.equal(hauteurs.length, 3);
+  for (const [vraie, prevue] of hauteurs) assert.ok(Math.abs(vraie - prevue) <= 2, `lot de ${vraie} px, prévu ${prevue} px`);
   // Three redraws of the lots in a burst: the box follows once, 300 ms later.
   // The burst is clicked in one task, so a slow machine cannot spread it over
   // the delay. Each drawing of the box (it says it is being drawn from its
