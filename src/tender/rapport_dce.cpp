@@ -87,6 +87,20 @@ std::vector<PositionLigne> lignesRapportDCE(const State& s) {
   return pos;
 }
 
+CandidatsRapport candidatsDeLaPasse(const std::vector<PositionLigne>& pos, const std::vector<PositionLigne>& lignes,
+                                    std::vector<std::vector<CandidatSousDetail>>&& candidats) {
+  CandidatsRapport r(pos.size());
+  if (candidats.size() != lignes.size()) return r;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < pos.size(); ++i) {
+    const PositionLigne& p = pos[i];
+    const auto avant = [&p](const PositionLigne& q) { return q.lot < p.lot || (q.lot == p.lot && q.ligne < p.ligne); };
+    while (j < lignes.size() && avant(lignes[j])) ++j;
+    if (j < lignes.size() && lignes[j].lot == p.lot && lignes[j].ligne == p.ligne) r[i] = std::move(candidats[j]);
+  }
+  return r;
+}
+
 std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std::string& contenu,
                               const std::string& piedHTML) {
   std::string h;

@@ -39,6 +39,18 @@ std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std
 // them without scoring the line again. None yet where empty.
 using CandidatsRapport = std::vector<std::optional<std::vector<CandidatSousDetail>>>;
 
+// The candidates that a matching pass kept for its lines (`lignes`, in lot
+// and line order, with `candidats` of the same size), taken for the listed
+// lines `pos` (in the same order) that are among them; none for the others
+// (nor for any when the sizes differ).
+CandidatsRapport candidatsDeLaPasse(const std::vector<PositionLigne>& pos, const std::vector<PositionLigne>& lignes,
+                                    std::vector<std::vector<CandidatSousDetail>>&& candidats);
+
+// The rows drawn with the report's head, counters and buttons, before the
+// frame that shows it: the rows its box shows on a 900-pixel screen (about
+// 36 pixels a row), the last one cut by its edge. The others come after.
+inline constexpr std::size_t LIGNES_PREMIER_MORCEAU_RAPPORT_DCE = 18;
+
 // The report's content and footer, scored against the index given: the
 // head, the counters of every listed line, and the table of the listed
 // lines in box rd-lignes, drawn near the view only (ui/dom/lignes_visibles_page.h):

@@ -61,12 +61,11 @@ constexpr std::size_t LIGNES_PREMIER_DESSIN = 2 * dom::LignesVisibles::MARGE;
 // on screen, so that no task (nor the frame after it) lays out them all
 // with the editor's first screen.
 constexpr std::size_t LIGNES_PAR_MORCEAU = 24;
-// The piece drawn with the head: the rows the box shows on a 900-pixel
-// screen (about 36 pixels a row), the last one cut by its edge. The frame
-// that shows the report, with the editor's first screen behind it, then
-// styles and lays out no row out of view: the rows were most of that
+// The piece drawn with the head (LIGNES_PREMIER_MORCEAU_RAPPORT_DCE): the
+// frame that shows the report, with the editor's first screen behind it,
+// then styles and lays out no row out of view: the rows were most of that
 // frame's style and layout.
-constexpr std::size_t LIGNES_PREMIER_MORCEAU = 18;
+constexpr std::size_t LIGNES_PREMIER_MORCEAU = LIGNES_PREMIER_MORCEAU_RAPPORT_DCE;
 
 // What the report's rows are drawn from, computed once per drawing of the
 // report rather than for every piece: the listed lines, the catalogue's
@@ -109,25 +108,15 @@ void preparerRapport(const State& s, PrepareParLaPasse* pret = nullptr) {
   enCours.pos = lignesRapportDCE(s);
   enCours.catalogue = s.catalog.isArray() && s.catalog.size() ? &s.catalog.items().front() : nullptr;
   enCours.articles = s.catalog.isArray() ? s.catalog.size() : 0;
-  enCours.candidats.assign(enCours.pos.size(), std::nullopt);
   if (pret && pret->index.entrees.size() == enCours.articles &&
       (enCours.articles == 0 || pret->index.entrees.front() == enCours.catalogue)) {
     enCours.index = std::move(pret->index);
-    // The lines the pass priced among the listed ones (both in lot and
-    // line order) keep the candidates it chose from.
-    if (pret->candidats.size() == pret->lignes.size()) {
-      std::size_t j = 0;
-      for (std::size_t i = 0; i < enCours.pos.size(); ++i) {
-        const PositionLigne& p = enCours.pos[i];
-        const auto avant = [&p](const PositionLigne& q) { return q.lot < p.lot || (q.lot == p.lot && q.ligne < p.ligne); };
-        while (j < pret->lignes.size() && avant(pret->lignes[j])) ++j;
-        if (j < pret->lignes.size() && pret->lignes[j].lot == p.lot && pret->lignes[j].ligne == p.ligne) {
-          enCours.candidats[i] = std::move(pret->candidats[j]);
-        }
-      }
-    }
+    // The lines the pass priced among the listed ones keep the candidates
+    // it chose from.
+    enCours.candidats = candidatsDeLaPasse(enCours.pos, pret->lignes, std::move(pret->candidats));
   } else {
     enCours.index = indexerCatalogue(s.catalog);
+    enCours.candidats.assign(enCours.pos.size(), std::nullopt);
   }
   // The quote's article numbers stand for a line's number only where it
   // has no tender reference: a tender's lines never need them.
@@ -567,7 +556,11 @@ bool lancerPasse(std::unique_ptr<PasseEnCours> p, double debut, bool etapeMainte
   if (passe->lecture) {
     dessinerProgressionLecture();
   } else if (passe->import) {
-    dessinerProgressionImport(*passe);
+    // The open quote's backup, in the next step, closes the quote's
+    // windows and draws this one: drawn now as well, a new window would be
+    // drawn twice. One whose text was read in steps is on screen already,
+    // and tells at once that the reading is done.
+    if (reprise || !passe->sauvegardeAFaire) dessinerProgressionImport(*passe);
   } else {
     marquerPasse(true);
   }

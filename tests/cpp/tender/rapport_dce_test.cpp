@@ -152,6 +152,30 @@ TEST(RapportDCE, LaPasseGardeSesCandidats) {
   }
 }
 
+// The report's listed lines take the candidates the pass kept for the same
+// positions; listed lines the pass did not price, and pass lines not
+// listed, are skipped; candidates of another size than the pass's lines
+// give none.
+TEST(RapportDCE, CandidatsDeLaPasseParPosition) {
+  const auto marque = [](double score) { return std::vector<CandidatSousDetail>{{nullptr, score, true}}; };
+  const std::vector<PositionLigne> pos = {{0, 0}, {0, 1}, {0, 3}, {1, 0}, {2, 5}};
+  const std::vector<PositionLigne> lignes = {{0, 1}, {0, 2}, {1, 0}, {2, 4}};
+  CandidatsRapport r = candidatsDeLaPasse(pos, lignes, {marque(0.1), marque(0.2), marque(0.3), marque(0.4)});
+  ASSERT_EQ(r.size(), pos.size());
+  const std::vector<double> attendus = {-1, 0.1, -1, 0.3, -1};
+  for (std::size_t k = 0; k < pos.size(); ++k) {
+    if (attendus[k] < 0) {
+      EXPECT_FALSE(r[k]) << k;
+    } else {
+      ASSERT_TRUE(r[k]) << k;
+      EXPECT_EQ(r[k]->front().score, attendus[k]) << k;
+    }
+  }
+  r = candidatsDeLaPasse(pos, lignes, {marque(0.1)});
+  ASSERT_EQ(r.size(), pos.size());
+  for (const auto& c : r) EXPECT_FALSE(c);
+}
+
 TEST(RapportDCE, ChoixManuelGardeAuRelancement) {
   State s = devisDCE();
   const std::string titre = champTexte(s.catalog[5]["titre"]);
