@@ -43,6 +43,13 @@ async function importer(page, redessiner = false) {
     const lignesAffichees = () => document.querySelectorAll('#sectionsContainer tr[data-line]').length;
     const conteneur = document.getElementById('sectionsContainer');
     let dansLaTache = null;
+    // The import's window put on the page, until the report is in it.
+    window.__fenetres = 0;
+    const fenetres = new MutationObserver((l) => {
+      for (const m of l) for (const x of m.addedNodes) if (x.nodeType === 1 && (x.id === 'pdOverlay' || x.querySelector('#pdOverlay'))) window.__fenetres++;
+      if (document.querySelector('#pdOverlay select.rd-choix')) fenetres.disconnect();
+    });
+    fenetres.observe(document.body, { childList: true, subtree: true });
     // The report's rows on the page after each task that changed them.
     window.__rangees = [];
     new MutationObserver(() => {
@@ -157,6 +164,10 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   const r = await importer(page);
   const { rapport, ...reste } = r.dansLaTache;
   assert.deepEqual(reste, { boutons: true, compteurs: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
+  // The import's window is written once: by the open quote's backup, in a
+  // step of its own, which closes the quote's windows; the report then
+  // takes the place of its content.
+  assert.equal(await page.evaluate(() => window.__fenetres), 1);
   // The first tasks draw a part of the report and of the lots only: the
   // task that ends the import a first piece of rows, the next pieces of
   // the first screens (120 rows) each in a task of its own.
