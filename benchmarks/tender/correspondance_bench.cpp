@@ -11,7 +11,8 @@
 // each part in one go: the file's text read, the checks and the new quote's
 // head, its lines taken from the tender, the matching and its results
 // written, the placeholder number and the length of its saved text, the
-// report as the page first draws it (head, counters, its first rows). What
+// report as the page first draws it (head, counters, buttons, the rows of
+// its first piece with the candidates the pass kept). What
 // it leaves out: the page's drawing (the window, the editor, layout and
 // paint) and its steps' tasks. `--page` prints these parts alone, as one
 // JSON line, for a first import in the process (the engine's first run of
@@ -56,10 +57,6 @@ class Oui : public Dialogues {
 double ms(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
-
-// The rows the page draws with its report (twice the margin of the rows
-// drawn near the view, ui/dom/lignes_visibles_page.h).
-constexpr std::size_t kLignesPremierDessin = 120;
 
 // The tender of benchmarks/tender/page.mjs, member for member.
 Value documentDePage(const Value& catalogue, int total) {
@@ -147,15 +144,22 @@ PartiesImport importCommeLaPage(State& ouvert, const std::string& texte, Dialogu
 
   t = std::chrono::steady_clock::now();
   // What the page computes for its report (the listed lines; the pass's
-  // index of the catalogue kept; no article numbers, every line having its
-  // tender reference), then its markup.
+  // index of the catalogue and the candidates it kept for its lines; no
+  // article numbers, every line having its tender reference), then its
+  // markup as the page draws it before the report is on screen: the head,
+  // the counters, the buttons and the rows of its first piece (the others
+  // come after that frame, outside the page's figure).
   const std::vector<PositionLigne> pos = lignesRapportDCE(ouvert);
   IndexCatalogue index = std::move(passe.index);
+  CandidatsRapport candidats(pos.size());
   if (index.entrees.empty() || index.entrees.front() != &ouvert.catalog.items().front()) {
     index = indexerCatalogue(ouvert.catalog);
+  } else {
+    candidats = candidatsDeLaPasse(pos, passe.lignes, std::move(passe.candidats));
   }
   const std::string h = remarquesImportDCEHTML(fait.remarques) +
-                        rapportDCEHTML(ouvert, index, pos, {}, kLignesPremierDessin);
+                        rapportDCEHTML(ouvert, index, pos, {}, LIGNES_PREMIER_MORCEAU_RAPPORT_DCE, &candidats) +
+                        piedRapportDCEHTML();
   r.rapport = ms(t);
   r.octetsRapport = h.size();
   return r;

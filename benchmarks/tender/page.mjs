@@ -41,7 +41,9 @@
 // Beside it, in each round, its peer: the same import of the same tender
 // in WebAssembly under node (benchmarks/tender/correspondance_bench.cpp
 // --page, this tree's build): the text read, the new quote, the matching,
-// its end and the report's first markup, one go each, in a process where
+// its end and the report's first markup (its head, counters, buttons and
+// the rows of its first piece from the candidates the pass kept: what the
+// page draws before this figure ends), one go each, in a process where
 // that code never ran ("froid", as in the page) and once more ("chaud").
 // What the peer leaves out: every drawing (the progress window, the
 // editor's first screen, the report put on the page, layout and paint) and
