@@ -89,28 +89,46 @@ std::string lireFichier(const std::string& chemin, const std::string& nom) {
   return octets;
 }
 
-void ecrireFichier(const std::string& chemin, const std::string& octets, const std::string& nom) {
+namespace {
+
+// The folder of `chemin`, which must exist.
+std::string parentExistant(const std::string& chemin, const std::string& nom) {
   std::size_t k = chemin.rfind('/');
   std::string parent = k == 0 ? "/" : chemin.substr(0, k);
   struct stat st;
   if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw ErreurFichier("écriture du fichier « " + nom + " » impossible : son dossier n'existe pas");
-  if (::stat(chemin.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    echouer("écriture du fichier", nom, EISDIR);
-  std::string temporaire = parent + "/." + chemin.substr(k + 1) + ".tmp-" + suffixeAleatoire();
-  int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) echouer("écriture du fichier", nom, errno);
+  return parent;
+}
+
+// All of `octets` written to `fd`; errno on failure, 0 once written.
+int toutEcrire(int fd, const std::string& octets) {
   std::size_t ecrit = 0;
   while (ecrit < octets.size()) {
     ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(temporaire.c_str());
-      echouer("écriture du fichier", nom, e);
+      return errno;
     }
     ecrit += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ecrireFichier(const std::string& chemin, const std::string& octets, const std::string& nom) {
+  const std::string parent = parentExistant(chemin, nom);
+  struct stat st;
+  if (::stat(chemin.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    echouer("écriture du fichier", nom, EISDIR);
+  std::string temporaire = parent + "/." + chemin.substr(chemin.rfind('/') + 1) + ".tmp-" + suffixeAleatoire();
+  int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) echouer("écriture du fichier", nom, errno);
+  if (int e = toutEcrire(fd, octets)) {
+    ::close(fd);
+    ::unlink(temporaire.c_str());
+    echouer("écriture du fichier", nom, e);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     int e = errno;
@@ -122,6 +140,29 @@ void ecrireFichier(const std::string& chemin, const std::string& octets, const s
     ::unlink(temporaire.c_str());
     echouer("écriture du fichier", nom, e);
   }
+}
+
+void ajouterAuFichier(const std::string& chemin, const std::string& octets, const std::string& nom) {
+  parentExistant(chemin, nom);
+  // The path was checked with its links followed: a link put in its place
+  // since is refused, and a pipe or device is never waited on.
+  int fd = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) echouer("écriture du fichier", nom, errno == ELOOP ? EACCES : errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    echouer("écriture du fichier", nom, EACCES);
+  }
+  const unsigned long long total = static_cast<unsigned long long>(st.st_size) + octets.size();
+  if (total > kTailleMaxFichier) {
+    ::close(fd);
+    throw ErreurFichier("écriture du fichier « " + nom + " » refusée : le fichier " +
+                        messageTropVolumineux("", total).substr(1));
+  }
+  int e = toutEcrire(fd, octets);
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  if (e) echouer("écriture du fichier", nom, e);
 }
 
 void supprimerChemin(const std::string& chemin, bool recursif, const std::string& nom) {

@@ -36,6 +36,11 @@ std::string lireFichier(const std::string& chemin, const std::string& nom);
 // The whole content is replaced through a temporary file of the same folder,
 // so a failed write never leaves half a file. The parent folder must exist.
 void ecrireFichier(const std::string& chemin, const std::string& octets, const std::string& nom);
+// The bytes added at the end of the file (made when missing), so that a
+// large file can reach the disk in several calls; refused when the file
+// would pass kTailleMaxFichier, or is not a regular file. The parent folder
+// must exist.
+void ajouterAuFichier(const std::string& chemin, const std::string& octets, const std::string& nom);
 // A file, or an empty folder; with recursif, a folder and its content.
 void supprimerChemin(const std::string& chemin, bool recursif, const std::string& nom);
 std::vector<EntreeDossier> listerDossier(const std::string& chemin, const std::string& nom);

@@ -242,9 +242,13 @@ std::string texteArg(const ArgumentsFichier& f, const char* nom) {
   return v.str();
 }
 
+// With {append: true} the bytes go at the end of the file: a large file
+// then reaches the disk in several calls, none holding the page long.
 ReponsePont fsEcrire(const Appel& a) {
   ArgumentsFichier f = lireArgumentsFichier(a, true);
-  ecrireFichier(verifier(a, f, f.chemin, "baseDir", Usage::Acces), a.requete.corps, f.chemin);
+  const std::string chemin = verifier(a, f, f.chemin, "baseDir", Usage::Acces);
+  if (f.options["append"].boolOr(false)) ajouterAuFichier(chemin, a.requete.corps, f.chemin);
+  else ecrireFichier(chemin, a.requete.corps, f.chemin);
   return Pont::succesJson("null");
 }
 

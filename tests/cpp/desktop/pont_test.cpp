@@ -317,3 +317,62 @@ TEST_F(Pont_, TaillesLimitees) {
   EXPECT_EQ(rep.corps, "Requête refusée : le contenu envoyé dépasse la limite de 64 Mo de QUILVOR.");
   EXPECT_FALSE(std::filesystem::exists(base + "/ecrit.bin"));
 }
+
+// A write with {append: true} adds its bytes at the end of the file, under
+// the same checks as any write, and never lets the file pass the limit.
+TEST_F(Pont_, EcritureAjouteeEnFin) {
+  namespace fs = std::filesystem;
+  Pont pont(kCle, contexte);
+  auto ajouter = [&](const std::string& chemin, const std::string& octets, const char* options =
+                                                                               R"({"baseDir":"AppLocalData","append":true})") {
+    RequetePont w = requete("fs/write_file", octets);
+    w.entetes.emplace_back("X-Quilvor-Chemin", chemin);
+    w.entetes.emplace_back("X-Quilvor-Options", options);
+    Decision d = pont.examiner(w);
+    EXPECT_EQ(d.suite, Suite::ExecuterEnArriere) << d.reponse.corps;
+    return pont.executerCommande(d.service, d.commande, w);
+  };
+  auto contenu = [](const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  fs::create_directories(base + "/cache");
+  ecrire(racine + "/dehors.txt", "dehors");
+  fs::create_symlink(racine + "/dehors.txt", base + "/cache/fuite.txt");
+  {
+    std::ofstream f(base + "/cache/presque.bin", std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(kTailleMaxFichier - 3));  // two bytes under the limit, sparse
+    f.put('x');
+  }
+
+  // In turn: made, added to, then replaced whole by a write without append.
+  EXPECT_EQ(ajouter("cache%2Fmorceaux.json", "{\"a\":").statut, 200);
+  EXPECT_EQ(ajouter("cache%2Fmorceaux.json", "\"é\"}").statut, 200);
+  EXPECT_EQ(contenu(base + "/cache/morceaux.json"), "{\"a\":\"é\"}");
+  EXPECT_EQ(ajouter("cache%2Fmorceaux.json", "{}", R"({"baseDir":"AppLocalData"})").statut, 200);
+  EXPECT_EQ(contenu(base + "/cache/morceaux.json"), "{}");
+
+  struct Cas {
+    const char* quoi;
+    std::string chemin, octets;
+    int statut;
+    const char* message;  // part of the answer
+  };
+  const Cas cas[] = {
+      {"au-delà de la limite", "cache%2Fpresque.bin", "abc", 400,
+       "écriture du fichier « cache/presque.bin » refusée : le fichier fait 65 Mo : au-delà de la limite de 64 Mo"},
+      {"hors des dossiers permis", "..%2F..%2Fdehors.txt", "x", 403, ""},
+      {"par un lien vers l'extérieur", "cache%2Ffuite.txt", "x", 403, ""},
+      {"sur un dossier", "cache", "x", 400, "c'est un dossier"},
+      {"sans son dossier", "pas%2Fla.json", "x", 400, "son dossier n'existe pas"},
+  };
+  for (const Cas& c : cas) {
+    ReponsePont r = ajouter(c.chemin, c.octets);
+    EXPECT_EQ(r.statut, c.statut) << c.quoi << " : " << r.corps;
+    EXPECT_NE(r.corps.find(c.message), std::string::npos) << c.quoi << " : " << r.corps;
+  }
+  EXPECT_EQ(fs::file_size(base + "/cache/presque.bin"), kTailleMaxFichier - 2) << "rien d'ajouté au-delà";
+  EXPECT_EQ(contenu(racine + "/dehors.txt"), "dehors");
+  EXPECT_EQ(ajouter("cache%2Fpresque.bin", "ab").statut, 200) << "jusqu'à la limite exactement";
+  EXPECT_EQ(fs::file_size(base + "/cache/presque.bin"), kTailleMaxFichier);
+}
