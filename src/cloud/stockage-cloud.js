@@ -23,6 +23,38 @@ function octetsUtf8(texte) {
 
 const enc = (v) => encodeURIComponent(String(v));
 
+// The body of a setting's send is {"valeur":<its JSON>}.
+const DEBUT_CORPS = new TextEncoder().encode('{"valeur":');
+const FIN_CORPS = 0x7d; // }
+
+// The bytes of `vue` copied out of the buffer they sit in (the module's
+// memory, an answer) into one of their own, laid inside the body of their
+// send: the bytes just around the view are copied with it in the same
+// copy, then overwritten by that body's frame. A value is then copied once
+// on its way in and sent as it is (see cadreAutour). Without room around
+// the view, the bytes alone.
+export function copieEncadree(vue) {
+  const tampon = vue.buffer;
+  if (!(tampon instanceof ArrayBuffer)) return vue.slice();
+  const debut = vue.byteOffset - DEBUT_CORPS.length;
+  const fin = vue.byteOffset + vue.length + 1;
+  if (debut < 0 || fin > tampon.byteLength) return new Uint8Array(tampon.slice(vue.byteOffset, fin - 1));
+  const cadre = new Uint8Array(tampon.slice(debut, fin));
+  cadre.set(DEBUT_CORPS);
+  cadre[cadre.length - 1] = FIN_CORPS;
+  return cadre.subarray(DEBUT_CORPS.length, cadre.length - 1);
+}
+
+// The body of the send of bytes that copieEncadree made: their whole
+// buffer, when it is just that frame around them; otherwise undefined.
+function cadreAutour(o) {
+  const t = o.buffer;
+  if (o.byteOffset !== DEBUT_CORPS.length || t.byteLength !== o.length + DEBUT_CORPS.length + 1) return undefined;
+  const cadre = new Uint8Array(t);
+  if (cadre[cadre.length - 1] !== FIN_CORPS || DEBUT_CORPS.some((x, i) => cadre[i] !== x)) return undefined;
+  return cadre;
+}
+
 // A setting's value kept as the JSON text of a record or list that the
 // application's own writer made, as a text or as its UTF-8 bytes: held,
 // sent and given back as that text, decoded and parsed once, and only when
@@ -41,14 +73,16 @@ class TexteJson {
     return this.texteDonne;
   }
 
-  // The body of its send, {"valeur":<text>}: bytes when it came as bytes.
+  // The body of its send, {"valeur":<text>}: bytes when it came as bytes,
+  // the frame they were copied into when there is one.
   corps() {
     if (this.octets === undefined) return '{"valeur":' + this.texteDonne + '}';
-    const debut = new TextEncoder().encode('{"valeur":');
-    const c = new Uint8Array(debut.length + this.octets.length + 1);
-    c.set(debut);
-    c.set(this.octets, debut.length);
-    c[c.length - 1] = 0x7d; // }
+    const cadre = cadreAutour(this.octets);
+    if (cadre) return cadre;
+    const c = new Uint8Array(DEBUT_CORPS.length + this.octets.length + 1);
+    c.set(DEBUT_CORPS);
+    c.set(this.octets, DEBUT_CORPS.length);
+    c[c.length - 1] = FIN_CORPS;
     return c;
   }
 
@@ -268,7 +302,7 @@ export function memesOctets(a, b) {
 // A value of the settings' answer from its UTF-8 JSON: a large record or
 // list kept as those bytes, read when someone reads it; any other read now.
 function valeurDepuisOctets(o, seuil) {
-  if (o.length >= seuil && (o[0] === 0x7b || o[0] === 0x5b)) return new TexteJson(undefined, o.slice());
+  if (o.length >= seuil && (o[0] === 0x7b || o[0] === 0x5b)) return new TexteJson(undefined, copieEncadree(o));
   return JSON.parse(lireUtf8(o));
 }
 
@@ -763,9 +797,10 @@ export function creerFacadeReglages(source) {
       else setItem(cle, t);
     },
     // The same text as its UTF-8 bytes (a view the caller may reuse: copied
-    // here), so that a large one is never decoded on its way to the service.
+    // here, once, already laid in the body of its send), so that a large
+    // one is never decoded nor copied again on its way to the service.
     setItemJsonOctets(cle, octets) {
-      const o = octets.slice();
+      const o = copieEncadree(octets);
       const premier = o.find((x) => x !== 0x20 && x !== 0x0a && x !== 0x0d && x !== 0x09);
       if (typeof store.ecrireTexteJson === 'function' && (premier === 0x7b || premier === 0x5b)) store.ecrireTexteJson(cle, o);
       else setItem(cle, new TextDecoder().decode(o));
