@@ -20,8 +20,9 @@
 //                                are named in separesEnAttente)
 //   {org}/reglages/valeurs/{id}.json  one large value (a price base) set
 //                                apart, as its writer's JSON text; a new
-//                                value gets a new file, the old one goes
-//                                once the index names the new one
+//                                value gets a new file, written in pieces
+//                                and named by the index once whole; the
+//                                old one goes once the index names the new
 // An index without separes (as written before values were set apart) reads
 // as it always did.
 // Every file is written whole (the shell writes a temporary file, then
@@ -39,6 +40,11 @@ export const DELAI_COPIE_REGLAGES_MS = 100;
 // A setting kept as its writer's text from this size on (bytes) is copied
 // in a file of its own, written only when it changes.
 export const SEUIL_FICHIER_SEPARE = 65536;
+// Such a file is handed to the shell in pieces of at most this many bytes,
+// one call each: a call takes the page's thread for as long as its body
+// takes to copy and pass to the shell (a 6 MB price base in one call held
+// it 150 to 450 ms on a loaded machine, pieces of this size 25 to 65 ms).
+export const MORCEAU_FICHIER_OCTETS = 262144;
 // A conflict copy never takes a definitive number: two quotes must never
 // share one.
 export const NUMERO_PROVISOIRE = 'BROUILLON';
@@ -121,6 +127,11 @@ export function creerFsCoquille(source) {
       const { fs, baseDir } = acces();
       await assurerParent(fs, baseDir, chemin);
       await fs.writeFile(chemin, octets, { baseDir });
+    },
+    // Bytes added at the end of the file.
+    async ajouterOctets(chemin, octets) {
+      const { fs, baseDir } = acces();
+      await fs.writeFile(chemin, octets, { baseDir, append: true });
     },
     async supprimer(chemin) {
       try {
@@ -216,6 +227,7 @@ export function creerCacheBureau(options = {}) {
   const periode = options.periodeSynchroMs ?? PERIODE_SYNCHRO_MS;
   const racine = String(options.racine ?? 'cache').replace(/\/+$/, '');
   const seuilSepare = options.seuilFichierSepare ?? SEUIL_FICHIER_SEPARE;
+  const morceau = options.morceauFichier ?? MORCEAU_FICHIER_OCTETS;
 
   const etat = { enLigne: true, synchroEnCours: false, attente: 0 };
   const ecouteursEtat = new Set();
@@ -292,6 +304,16 @@ export function creerCacheBureau(options = {}) {
   // file system takes bytes.
   const ecrireOctetsJson = (chemin, octets) => (typeof fs.ecrireOctets === 'function'
     ? fs.ecrireOctets(chemin, octets) : fs.ecrire(chemin, new TextDecoder().decode(octets)));
+  // A file of a new name, which nothing reads before an index names it:
+  // handed over in pieces, each its own call, where the file system adds
+  // to a file. One left part-written goes with the files no index names.
+  async function ecrireFichierNeuf(chemin, octets) {
+    if (typeof fs.ajouterOctets !== 'function' || typeof fs.ecrireOctets !== 'function' || octets.length <= morceau) {
+      return ecrireOctetsJson(chemin, octets);
+    }
+    await fs.ecrireOctets(chemin, octets.subarray(0, morceau));
+    for (let i = morceau; i < octets.length; i += morceau) await fs.ajouterOctets(chemin, octets.subarray(i, i + morceau));
+  }
 
   async function assurerOrgId() {
     if (orgId) return orgId;
@@ -823,7 +845,7 @@ export function creerCacheBureau(options = {}) {
       let d = surDisque.separes.get(v.cle);
       if (!d || d.source !== v.source) {
         const id = exigerIdentite(uuid(), 'valeur');
-        await ecrireOctetsJson(await cheminValeur(id), v.octets());
+        await ecrireFichierNeuf(await cheminValeur(id), v.octets());
         d = { source: v.source, id };
       }
       gardes.set(v.cle, d);

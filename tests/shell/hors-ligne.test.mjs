@@ -353,9 +353,10 @@ test('deux devis modifiés hors ligne, programme fermé et rouvert sans service 
 });
 
 // A large setting's JSON text as a writer makes it (its own spacing,
-// escapes, accents), above the size the cache sets apart.
+// escapes, accents), above the size the cache sets apart, and large enough
+// (over 400 KB) to be handed to the shell in pieces.
 function grandReglage(marque) {
-  const lignes = Array.from({ length: 1200 }, (_, i) => `{"code": "F${i}", "designation":"Béton \\u00e9 ${marque} — n° ${i}", "pu" : ${i}.50}`);
+  const lignes = Array.from({ length: 5000 }, (_, i) => `{"code": "F${i}", "designation":"Béton \\u00e9 ${marque} — n° ${i}", "pu" : ${i}.50}`);
   return ' {"fournitures": [' + lignes.join(', ') + '] }';
 }
 
@@ -371,7 +372,7 @@ test('grand réglage dans la coquille : son propre fichier, écrit tel quel, en 
     const donnees = path.join(m, 'data', APP_ID);
     const reglages = path.join(donnees, 'cache', orgId, 'reglages');
     const textes = [grandReglage('EN-LIGNE'), grandReglage('HORS-LIGNE')];
-    assert.ok(Buffer.byteLength(textes[0]) > 65536);
+    assert.ok(Buffer.byteLength(textes[0]) > 262144, 'plus d’un morceau');
     textes.forEach((t, i) => fs.writeFileSync(path.join(donnees, `essai-reglage-${i}.json`), t));
     // The copy on disk: the index, and the value set apart as its file's text.
     const copie = () => {

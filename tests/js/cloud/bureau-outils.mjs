@@ -9,6 +9,7 @@ export const JOUR = 86400000;
 
 export function fsMemoire() {
   const fichiers = new Map();
+  const brut = new Map(); // path -> bytes, for the files written as bytes
   const m = {
     fichiers,
     ecritures: [],
@@ -17,6 +18,7 @@ export function fsMemoire() {
     async ecrire(c, t) {
       if (m.echecEcriture && m.echecEcriture(c)) throw new Error('disque plein : ' + c);
       m.ecritures.push(c);
+      brut.delete(c);
       fichiers.set(c, String(t));
     },
     // Bytes are kept as their text; `octets` lists the files written so.
@@ -24,8 +26,23 @@ export function fsMemoire() {
     async ecrireOctets(c, o) {
       await m.ecrire(c, new TextDecoder('utf-8', { fatal: true }).decode(o));
       m.octets.push(c);
+      brut.set(c, o.slice());
     },
-    async supprimer(c) { fichiers.delete(c); },
+    // Bytes added to a file written as bytes (a piece may end inside a
+    // character); `ajouts` lists [path, size] of each call.
+    ajouts: [],
+    async ajouterOctets(c, o) {
+      if (m.echecEcriture && m.echecEcriture(c)) throw new Error('disque plein : ' + c);
+      const avant = brut.get(c) || new Uint8Array(0);
+      const tout = new Uint8Array(avant.length + o.length);
+      tout.set(avant);
+      tout.set(o, avant.length);
+      brut.set(c, tout);
+      m.ecritures.push(c);
+      m.ajouts.push([c, o.length]);
+      fichiers.set(c, new TextDecoder().decode(tout));
+    },
+    async supprimer(c) { fichiers.delete(c); brut.delete(c); },
     async lister(d) {
       const p = d.replace(/\/+$/, '') + '/';
       return [...fichiers.keys()].filter((k) => k.startsWith(p) && !k.slice(p.length).includes('/')).map((k) => k.slice(p.length));

@@ -467,6 +467,76 @@ test('réglages : une grande valeur a son propre fichier, écrit une fois par va
   assert.equal(m.fs.json(`${C}/reglages/index.json`).separes.quilvor_base, id2.slice(0, -5));
 });
 
+test('réglages : une grande valeur passe au disque par morceaux, un appel chacun, et l’index ne la nomme qu’entière', async () => {
+  const m = monter({ seuilFichierSepare: SEUIL, morceauFichier: 16 });
+  await m.cache.session();
+  await m.cache.reglages.charger();
+  const f = creerFacadeReglages(m.cache);
+  const b1 = texteBase('B1');
+  const taille = new TextEncoder().encode(b1).length;
+  const ecrits = await ecritsPendant(m, async () => {
+    f.setItemJson('quilvor_base', b1);
+    await m.cache.reglages.vider();
+  });
+  const [id1] = valeursSurDisque(m);
+  // Pieces cut anywhere, inside « é » and « € » too: the file is the text.
+  assert.equal(m.fs.fichiers.get(`${V}/${id1}`), b1);
+  const ajouts = m.fs.ajouts.filter(([c]) => c === `${V}/${id1}`).map(([, n]) => n);
+  assert.equal(ajouts.length, Math.ceil(taille / 16) - 1, 'le premier morceau écrit, les autres ajoutés');
+  assert.ok(ajouts.every((n) => n <= 16), ajouts.join());
+  const dernier = ecrits.lastIndexOf(`valeurs/${id1}`);
+  assert.ok(dernier >= 0 && ecrits.indexOf('index.json') > dernier, 'l’index après le dernier morceau : ' + ecrits.join());
+
+  // A copy that stops half-way leaves the index on the whole file; the
+  // next one writes the new value whole and removes the part-written one.
+  const b2 = texteBase('B2', 2);
+  let appels = 0;
+  m.fs.echecEcriture = (c) => c.startsWith(V) && ++appels === 3;
+  f.setItemJson('quilvor_base', b2);
+  await m.cache.reglages.vider();
+  assert.equal(m.fs.json(`${C}/reglages/index.json`).separes.quilvor_base, id1.slice(0, -5));
+  assert.equal(valeursSurDisque(m).length, 2, 'le fichier à moitié écrit, que rien ne nomme');
+  m.fs.echecEcriture = null;
+  m.cache.reglages.ecrire('quilvor_theme', 'clair');
+  await m.cache.reglages.vider();
+  const [id2] = valeursSurDisque(m);
+  assert.deepEqual(valeursSurDisque(m), [id2]);
+  assert.equal(m.fs.fichiers.get(`${V}/${id2}`), b2);
+  assert.equal(m.fs.json(`${C}/reglages/index.json`).separes.quilvor_base, id2.slice(0, -5));
+  m.service.coupe = true;
+  const n = monter({ fs: m.fs, service: m.service, horloge: m.horloge, seuilFichierSepare: SEUIL });
+  await n.cache.session();
+  await n.cache.reglages.charger();
+  assert.equal(creerFacadeReglages(n.cache).getItem('quilvor_base'), b2);
+});
+
+test('réglages : des octets pris dans un tampon plus grand sont copiés une fois et envoyés tels quels, cadre compris', async () => {
+  const texte = texteBase('VUE');
+  const o = new TextEncoder().encode(texte);
+  // Where the bytes sit in the caller's buffer (the module's memory):
+  // with room around them, at its very start, at its very end.
+  for (const [quoi, avant, apres] of [['au milieu', 40, 40], ['au début', 0, 40], ['à la fin', 40, 0]]) {
+    const service = serviceMemoire();
+    const envoi = service.fetch;
+    const corps = [];
+    service.fetch = (url, init = {}) => {
+      if (init.method === 'PUT') corps.push(new TextDecoder().decode(init.body));
+      return envoi(url, init);
+    };
+    const m = monter({ service, seuilFichierSepare: SEUIL });
+    await m.cache.session();
+    await m.cache.reglages.charger();
+    const tampon = new Uint8Array(avant + o.length + apres).fill(0x41);
+    tampon.set(o, avant);
+    creerFacadeReglages(m.cache).setItemJsonOctets('quilvor_base', tampon.subarray(avant, avant + o.length));
+    tampon.fill(0x42);
+    await m.cache.reglages.vider();
+    assert.deepEqual(corps, ['{"valeur":' + texte + '}'], quoi);
+    assert.equal(creerFacadeReglages(m.cache).getItem('quilvor_base'), texte, quoi);
+    assert.equal(m.fs.fichiers.get(`${V}/${valeursSurDisque(m)[0]}`), texte, quoi);
+  }
+});
+
 test('réglages : une synchronisation dont la réponse n’a pas changé ne lit ni n’écrit la grande valeur', async () => {
   const m = monter({ seuilFichierSepare: SEUIL });
   await m.cache.session();
