@@ -5,7 +5,8 @@
 // service, signed in, the price base of --references N references a tab
 // (default 10,000, the bound; about 6 MB of JSON) handed to the settings
 // store as the price-base manager hands it (QUILVOR.reglages
-// .setItemJsonOctets, the writer's UTF-8 bytes), then changed --changements
+// .setItemJsonOctets, the writer's UTF-8 bytes as a view on the module's
+// memory: here a view inside a larger buffer), then changed --changements
 // K times (one reference deleted, then put back, in turn). For each change,
 // from the call to a second after the cache's copy is on disk (the store's
 // send acknowledged by the service and reglages/index.json written after
@@ -16,7 +17,10 @@
 // task and at most the timer's 4 ms clamp), how many gaps passed 50 and
 // 100 ms, the call's own time, and the time from the call to the copy on
 // disk. The first write of each launch (the base replacing the service's
-// one) is a warm-up, left out.
+// one) is a warm-up, left out. The longest task is also given by step:
+// the gap that holds the call itself, the longest that holds the start of
+// the base's send to the service, and the longest that holds the start of
+// a bridge call writing a settings file (fetch calls, whoever makes them).
 //
 // Then --synchros S passes (default 2) of the cache's periodic
 // synchronisation (its timer stopped once the page is ready, the same
@@ -111,10 +115,16 @@ function script(jetons) {
     await quand(() => !st.etat.synchroEnCours, 120000, 'synchronisation finie');
     const f = window.__QUILVOR__.fs;
     const o = { baseDir: f.BaseDirectory.AppLocalData };
-    const octets = [await f.readFile('base-a.json', o), await f.readFile('base-b.json', o)];
+    // As the module hands them: a view on its memory, bytes on either side.
+    const dansLeTas = (x) => {
+      const tas = new Uint8Array(x.length + 8192);
+      tas.set(x, 4096);
+      return tas.subarray(4096, 4096 + x.length);
+    };
+    const octets = [dansLeTas(await f.readFile('base-a.json', o)), dansLeTas(await f.readFile('base-b.json', o))];
     // When each copy file was written (whichever way the cache writes it).
     const ecrits = [];
-    for (const nom of ['ecrire', 'ecrireOctets']) {
+    for (const nom of ['ecrire', 'ecrireOctets', 'ajouterOctets']) {
       const avant = st.fs[nom];
       if (typeof avant !== 'function') continue;
       st.fs[nom] = async (c, x) => {
@@ -130,11 +140,23 @@ function script(jetons) {
     // or after it.
     const indexApres = (t) => ecrits.some((e) => e.c.endsWith('reglages/index.json') && e.t > t);
     // The zero-delay timer chain that reads the page thread's tasks.
+    // When each request to the service and each bridge write started.
+    const departs = [];
+    const fetchPage = window.fetch;
+    window.fetch = function (u, init) {
+      const adresse = String(u && u.url ? u.url : u);
+      const chemin = init && init.headers && (init.headers['X-Quilvor-Chemin'] || '');
+      const genre = adresse.startsWith('quilvor-ipc:') ? (decodeURIComponent(chemin || '').includes('/reglages/') ? 'pont' : '')
+        : init && init.method === 'PUT' && adresse.includes('/reglages/') ? 'envoi' : '';
+      if (genre) departs.push({ genre, t: performance.now() });
+      return fetchPage.apply(this, arguments);
+    };
     function sonder() {
-      const s = { max: 0, plus50: 0, plus100: 0, actif: true, dernier: performance.now() };
+      const s = { max: 0, plus50: 0, plus100: 0, actif: true, dernier: performance.now(), gaps: [] };
       const sonde = () => {
         const t = performance.now();
         const g = t - s.dernier;
+        s.gaps.push([s.dernier, t]);
         if (g > s.max) s.max = g;
         if (g > 50) s.plus50++;
         if (g > 100) s.plus100++;
@@ -158,7 +180,12 @@ function script(jetons) {
       // The last write of a settings file since the call.
       const copie = Math.max(...ecrits.filter((e) => e.t > t0 && e.c.includes('/reglages/')).map((e) => e.t)) - t0;
       s.actif = false;
-      return { tacheMax: s.max, plus50: s.plus50, plus100: s.plus100, appel, copie };
+      // The longest gap around each step's start (a gap holds at most one
+      // task and the timer's clamp).
+      const autour = (t) => s.gaps.filter(([a, b]) => a <= t && t <= b).reduce((m, [a, b]) => Math.max(m, b - a), 0);
+      const parEtape = (genre) => departs.filter((d) => d.t >= t0 && d.genre === genre).reduce((m, d) => Math.max(m, autour(d.t)), 0);
+      return { tacheMax: s.max, plus50: s.plus50, plus100: s.plus100, appel, copie,
+        etapes: { appel: autour(t0), envoi: parEtape('envoi'), pont: parEtape('pont') } };
     }
     async function synchro() {
       await attendre(300);
@@ -245,6 +272,11 @@ const taches = (r) => {
 console.log('\nchangements\nversion'.padEnd(50) + '   tâche max (min / méd / max)   >50 ms  >100 ms   appel méd   copie sur disque méd');
 for (const [b, { changements: r }] of resultats) {
   console.log(b.padEnd(50) + taches(r) + `${f(mediane(r.map((x) => x.appel)))} ms${f(mediane(r.map((x) => x.copie)))} ms`);
+}
+console.log('\ntâche la plus longue par étape (min / méd / max) : l’appel, l’envoi au service, les écritures du pont');
+for (const [b, { changements: r }] of resultats) {
+  const e = (k) => { const v = r.map((x) => x.etapes[k]); return `${f(Math.min(...v))} /${f(mediane(v))} /${f(Math.max(...v))}`; };
+  console.log(b.padEnd(50) + ['appel', 'envoi', 'pont'].map(e).join('   '));
 }
 console.log('\nsynchronisations (1 : réponse changée ; suivantes : inchangée)\nversion'.padEnd(50) +
   '   tâche max (min / méd / max)   >50 ms  >100 ms   durée méd');
