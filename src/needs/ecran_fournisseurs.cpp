@@ -150,6 +150,18 @@ std::string optionsSuggestionsHTML(const SuggestionsFournisseurs& suggestions, s
   return h;
 }
 
+std::string nombreSuggestionsHTML(const SuggestionsFournisseurs& suggestions) {
+  if (suggestions.noms.empty()) return "";
+  const PackPays& pack = PACK();
+  std::string h;
+  balise::texte(h, "span", {{"class", "hint"}, {"id", "fourConnus"}},
+                std::to_string(suggestions.noms.size()) + " " +
+                    (pack.fournisseurs ? "fournisseur(s) de la base " + pack.nom
+                                       : std::string("fournisseur(s) déjà connu(s) de la base de prix")) +
+                    ", pas encore dans ce répertoire.");
+  return h;
+}
+
 std::string fournisseursManagerHTML(const State& s) {
   return fournisseursManagerHTML(s, fournisseursListes(s, s.fenetres.fournisseursManagerSearch), SIZE_MAX,
                                  suggestionsCherchables(fournisseursConnusBasePrix(s)));
@@ -190,16 +202,11 @@ std::string fournisseursManagerHTML(const State& s, const std::vector<std::size_
   b::element(h, "tbody", {}, corpsFournisseursHTML(s, listes, lignes));
   b::fermer(h, "table");
   b::fermer(h, "div");
-  b::ouvrir(h, "div", {{"style", "display:flex;gap:8px;align-items:center;flex-wrap:wrap;margin-top:10px"}});
+  b::ouvrir(h, "div", {{"id", "fourPied"}, {"style", "display:flex;gap:8px;align-items:center;flex-wrap:wrap;margin-top:10px"}});
   b::element(h, "select", {{"id", "fourChoiceSelect"}},
              optionsSuggestionsHTML(suggestions, s.fenetres.fournisseursManagerSearch));
   b::texte(h, "button", {{"type", "button"}, {"id", "fourAjouter"}}, "＋ Ajouter");
-  if (!suggestions.noms.empty()) {
-    b::texte(h, "span", {{"class", "hint"}},
-             std::to_string(suggestions.noms.size()) + " " +
-                 (pack.fournisseurs ? "fournisseur(s) de la base " + pack.nom : std::string("fournisseur(s) déjà connu(s) de la base de prix")) +
-                 ", pas encore dans ce répertoire.");
-  }
+  h += nombreSuggestionsHTML(suggestions);
   b::fermer(h, "div");
   b::fermer(h, "div");
   b::fermer(h, "div");

@@ -55,6 +55,9 @@ inline constexpr std::size_t kSuggestionsMax = 100;
 // followed when more contain it by a disabled option that says how many
 // more there are, and "Autre (nouveau fournisseur)…".
 std::string optionsSuggestionsHTML(const SuggestionsFournisseurs& suggestions, std::string_view recherche);
+// The count of suggested names under the list (#fourConnus, last of the
+// window's foot #fourPied), "" when none is left.
+std::string nombreSuggestionsHTML(const SuggestionsFournisseurs& suggestions);
 std::string lignesFournisseursHTML(const State& s, const std::vector<std::size_t>& listes, std::size_t debut,
                                   std::size_t fin);
 // What a search changes: the table's body, its first `lignes` rows between

@@ -52,62 +52,6 @@ void suivreLignes() {
                         std::min(listes.size(), kLignesVuesFournisseurs), &lignesVenues);
 }
 
-// Focus in the row of that entry: its name or its address field.
-void focaliserEntree(const std::string& id, const char* champ) {
-  val hote = d::el(HOTE);
-  if (d::absent(hote)) return;
-  d::pourChaque(hote, "input[data-champ]", [&](val e) {
-    if (d::attribut(e, "data-fid") == id && d::attribut(e, "data-champ") == champ) {
-      e.call<void>("focus");
-      e.call<void>("scrollIntoView", val(false));
-    }
-  });
-}
-
-void ajouter() {
-  const std::string choix = d::valeur("fourChoiceSelect");
-  if (choix.empty()) {
-    d::alerte(ALERTE_CHOIX_FOURNISSEUR);
-    return;
-  }
-  const bool autre = choix == "__custom__";
-  State& s = etat();
-  if (const std::string refus = refusFournisseurEnPlus(s); !refus.empty()) {
-    d::alerte(refus);
-    return;
-  }
-  json::Value entree = nouvelleFicheFournisseur(autre ? std::string_view() : std::string_view(choix));
-  const std::string id = entree["id"].str();
-  s.fournisseurs.push(std::move(entree));
-  enregistrerFournisseurs(s, reglages());
-  // The name now in the directory is no longer suggested.
-  if (!autre && suggestions) retirerSuggestion(*suggestions, choix);
-  // The new entry must be listed, so the search is emptied: typing then
-  // goes into the new row and never into another supplier's.
-  s.fenetres.fournisseursManagerSearch.clear();
-  renderFournisseursManager();
-  // The new row is the last: the table scrolled to its end draws it.
-  val wrap = d::el("fourTableWrap");
-  if (!d::absent(wrap)) {
-    wrap.set("scrollTop", wrap["scrollHeight"]);
-    lignesVisibles.actualiser(true);
-  }
-  focaliserEntree(id, autre ? "nom" : "adresse");
-}
-
-void supprimer(const std::string& id) {
-  State& s = etat();
-  const json::Value* f = fournisseurParId(s, id);
-  if (!f) return;
-  if (!d::confirmer(questionSuppressionFournisseur(*f))) return;
-  auto& items = s.fournisseurs.items();
-  std::erase_if(items, [&](const json::Value& e) { return e["id"].isString() && e["id"].str() == id; });
-  enregistrerFournisseurs(s, reglages());
-  // Its name may be suggested again.
-  suggestions.reset();
-  renderFournisseursManager();
-}
-
 }  // namespace
 
 void demarrerFournisseurs() { chargerFournisseurs(etat(), reglages()); }
@@ -159,9 +103,30 @@ void renderFournisseursManager() {
 
 namespace {
 
+// The suggested names as the search and the directory now leave them: the
+// list's options drawn again only when they changed (a name chosen stays
+// chosen while still offered), and their count under it.
+void dessinerSuggestions() {
+  val choix = d::el("fourChoiceSelect");
+  if (d::absent(choix)) return;
+  std::string options = optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch);
+  if (options != optionsDessinees) {
+    optionsDessinees = std::move(options);
+    const std::string avant = d::valeur(choix);
+    d::html(choix, optionsDessinees);
+    d::valeur(choix, avant);
+    if (choix["selectedIndex"].as<int>() < 0) choix.set("selectedIndex", 0);
+  }
+  const std::string nombre = nombreSuggestionsHTML(suggestionsAJour());
+  val connus = d::el("fourConnus");
+  if (!d::absent(connus) && nombre == d::texteCpp(connus["outerHTML"])) return;
+  if (!d::absent(connus)) connus.call<void>("remove");
+  val pied = d::el("fourPied");
+  if (!nombre.empty() && !d::absent(pied)) pied.call<void>("insertAdjacentHTML", std::string("beforeend"), d::texteJs(nombre));
+}
+
 // A search draws the table's body and the suggested names again, the
-// search field untouched (it keeps the focus and the caret); a name chosen
-// in the list stays chosen while the search still offers it.
+// search field untouched (it keeps the focus and the caret).
 void dessinerListe() {
   val wrap = d::el("fourTableWrap");
   if (d::absent(wrap)) return;
@@ -170,15 +135,87 @@ void dessinerListe() {
   wrap.set("scrollTop", 0);
   d::html(d::premier(wrap, "tbody"), corpsFournisseursHTML(etat(), listes, kLignesVuesFournisseurs));
   suivreLignes();
-  val choix = d::el("fourChoiceSelect");
-  std::string options = optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch);
-  if (!d::absent(choix) && options != optionsDessinees) {
-    optionsDessinees = std::move(options);
-    const std::string avant = d::valeur(choix);
-    d::html(choix, optionsDessinees);
-    d::valeur(choix, avant);
-    if (choix["selectedIndex"].as<int>() < 0) choix.set("selectedIndex", 0);
+  dessinerSuggestions();
+}
+
+void ajouter() {
+  const std::string choix = d::valeur("fourChoiceSelect");
+  if (choix.empty()) {
+    d::alerte(ALERTE_CHOIX_FOURNISSEUR);
+    return;
   }
+  const bool autre = choix == "__custom__";
+  State& s = etat();
+  if (const std::string refus = refusFournisseurEnPlus(s); !refus.empty()) {
+    d::alerte(refus);
+    return;
+  }
+  json::Value entree = nouvelleFicheFournisseur(autre ? std::string_view() : std::string_view(choix));
+  s.fournisseurs.push(std::move(entree));
+  enregistrerFournisseurs(s, reglages());
+  // The name now in the directory is no longer suggested.
+  if (!autre && suggestions) retirerSuggestion(*suggestions, choix);
+  val wrap = d::el("fourTableWrap");
+  if (d::absent(wrap)) return;
+  // The new entry must be listed, so the search is emptied: typing then
+  // goes into the new row and never into another supplier's. With the
+  // whole directory listed already, the new row is one more at the table's
+  // end and the others stay as they are.
+  if (!s.fenetres.fournisseursManagerSearch.empty() || !lignesVisibles.suit()) {
+    s.fenetres.fournisseursManagerSearch.clear();
+    d::valeur("fourSearch", "");
+    dessinerListe();
+  } else {
+    listes.push_back(s.fournisseurs.size() - 1);
+    lignesVisibles.ajouterLigneALaFin();
+    dessinerSuggestions();
+  }
+  // The list back on its first option, as when the window opens.
+  val liste = d::el("fourChoiceSelect");
+  if (!d::absent(liste)) liste.set("selectedIndex", 0);
+  // The new row is the last: the table scrolled to its end draws it.
+  wrap.set("scrollTop", wrap["scrollHeight"]);
+  lignesVisibles.actualiser(true);
+  val champ = d::premier(lignesVisibles.rangee(listes.size() - 1), autre ? "input[data-champ=\"nom\"]"
+                                                                          : "input[data-champ=\"adresse\"]");
+  if (!d::absent(champ)) {
+    champ.call<void>("focus");
+    champ.call<void>("scrollIntoView", val(false));
+  }
+}
+
+void supprimer(const std::string& id) {
+  State& s = etat();
+  const json::Value* f = fournisseurParId(s, id);
+  if (!f) return;
+  if (!d::confirmer(questionSuppressionFournisseur(*f))) return;
+  auto& items = s.fournisseurs.items();
+  const auto retire = std::find_if(items.begin(), items.end(),
+                                   [&](const json::Value& e) { return e["id"].isString() && e["id"].str() == id; });
+  if (retire == items.end()) return;
+  const std::size_t position = static_cast<std::size_t>(retire - items.begin());
+  items.erase(retire);
+  enregistrerFournisseurs(s, reglages());
+  // Its name may be suggested again.
+  suggestions.reset();
+  // Its row taken out of the list, the others left as they are; the
+  // entries after it move up one in the directory.
+  const auto k = std::find(listes.begin(), listes.end(), position);
+  for (std::size_t& p : listes) {
+    if (p > position) --p;
+  }
+  if (k == listes.end()) {
+    dessinerSuggestions();
+    return;
+  }
+  const std::size_t rang = static_cast<std::size_t>(k - listes.begin());
+  listes.erase(k);
+  if (listes.empty() || !lignesVisibles.suit()) {
+    dessinerListe();
+    return;
+  }
+  lignesVisibles.retirerLigne(rang);
+  dessinerSuggestions();
 }
 
 }  // namespace

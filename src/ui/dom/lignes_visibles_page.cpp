@@ -194,6 +194,27 @@ void LignesVisibles::completer() {
   if (suivi_ && (debut_ > cibleDebut || fin_ < cibleFin)) prevoirSuite();
 }
 
+void LignesVisibles::retirerLigne(std::size_t i) {
+  if (!suivi_ || i >= total_) return;
+  if (i >= debut_ && i < fin_) {
+    corps_["children"][static_cast<unsigned>(1 + i - debut_)].call<void>("remove");
+    --fin_;
+  } else if (i < debut_) {
+    --debut_;
+    --fin_;
+  }
+  --total_;
+  espaces();
+  actualiser();
+}
+
+void LignesVisibles::ajouterLigneALaFin() {
+  if (!suivi_) return;
+  ++total_;
+  espaces();
+  actualiser();
+}
+
 val LignesVisibles::rangee(std::size_t i) const {
   if (!suivi_ || i < debut_ || i >= fin_) return val::null();
   return corps_["children"][static_cast<unsigned>(1 + i - debut_)];

@@ -53,6 +53,11 @@ class LignesVisibles {
   void actualiser(bool remesurer = false);
   // actualiser(true) in a task of its own (after a change of size).
   void prevoir();
+  // The table lost its row i (the rows after it move up one) or gained one
+  // at its end: the rows drawn stay as they are, the lost one is taken out,
+  // and the margin is made whole as after a scroll.
+  void retirerLigne(std::size_t i);
+  void ajouterLigneALaFin();
   // The drawn row of index i (null when it is not drawn).
   emscripten::val rangee(std::size_t i) const;
   std::size_t debut() const { return debut_; }

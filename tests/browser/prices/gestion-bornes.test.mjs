@@ -469,3 +469,69 @@ test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
+
+test('répertoire à la borne : une suppression et un ajout laissent les autres lignes en place, la liste des noms suit', async () => {
+  const page = await pageAuxBornes();
+  await ouvrirRepertoireEtVoir(page);
+  await page.evaluate(() => { const w = document.getElementById('fourTableWrap'); w.scrollTop = w.scrollHeight; });
+  await page.waitForSelector('#fourOverlay tr[data-ligne-fid="id900999"]');
+  // Every row drawn marked: a row drawn again loses its mark.
+  const marquer = () => page.evaluate(() => {
+    const l = [...document.querySelectorAll('#fourOverlay tr[data-ligne-fid]')];
+    for (const tr of l) tr.dataset.essai = '1';
+    return l.map((tr) => tr.dataset.ligneFid);
+  });
+  const marquees = () => page.$$eval('#fourOverlay tr[data-essai]', (l) => l.map((tr) => tr.dataset.ligneFid));
+  const suggestions = () => page.evaluate(() => ({
+    offerts: [...document.querySelectorAll('#fourChoiceSelect option')].map((o) => o.value),
+    connus: document.getElementById('fourConnus')?.textContent,
+  }));
+  const ligneDe = (nom) => page.evaluate((nom) => window.QUILVOR_APP.etat().fournisseurs.find((f) => f.nom === nom)?.id, nom);
+
+  // Two deleted: only their rows go.
+  for (const id of ['id900990', 'id900995']) {
+    const avant = await marquer();
+    await page.click(`#fourOverlay [data-suppr="${id}"]`);
+    await page.waitForSelector(`#fourOverlay tr[data-ligne-fid="${id}"]`, { state: 'detached' });
+    assert.deepEqual(await marquees(), avant.filter((f) => f !== id), `suppression de ${id}`);
+  }
+
+  // A new supplier, then one the price base names: the rows before the
+  // new one stay, the new one is last and its field has the focus; the
+  // name taken is no longer offered and the count says so.
+  for (const [choix, champ, connus] of [['__custom__', 'nom', /^10000 /], ['Dépôt 0', 'adresse', /^9999 /]]) {
+    const avant = await marquer();
+    await page.selectOption('#fourChoiceSelect', choix);
+    await page.click('#fourAjouter');
+    await page.waitForFunction((c) => document.activeElement?.dataset?.champ === c
+      && !document.activeElement.closest('tr').dataset.essai, champ);
+    const apres = await page.evaluate(() => {
+      const tr = document.activeElement.closest('tr');
+      return { id: tr.dataset.ligneFid, dernier: tr.nextElementSibling.classList.contains('lv-espace'),
+        precedente: tr.previousElementSibling.dataset.ligneFid, choix: document.getElementById('fourChoiceSelect').value };
+    });
+    const garde = await marquees();
+    // The margin above the view may lose its first row as the view moves
+    // down by one.
+    assert.ok(garde.length >= avant.length - 1 && avant.slice(-garde.length).join() === garde.join(),
+      `${choix} : ${garde.length} lignes gardées sur ${avant.length}`);
+    assert.equal(apres.precedente, avant.at(-1));
+    assert.ok(apres.dernier);
+    assert.equal(apres.choix, '', 'la liste revient à « — Choisir un fournisseur — »');
+    const ids = await page.evaluate(() => window.QUILVOR_APP.etat().fournisseurs.map((f) => f.id));
+    assert.equal(apres.id, ids.at(-1));
+    assert.match((await suggestions()).connus, connus);
+  }
+  assert.equal((await suggestions()).offerts.includes('Dépôt 0'), false);
+
+  // The entry of a name the base knows deleted: the name is offered again.
+  const depot = await ligneDe('Dépôt 0');
+  await page.click(`#fourOverlay [data-suppr="${depot}"]`);
+  await page.waitForSelector(`#fourOverlay tr[data-ligne-fid="${depot}"]`, { state: 'detached' });
+  const { offerts, connus } = await suggestions();
+  assert.equal(offerts[1], 'Dépôt 0');
+  assert.match(connus, /^10000 /);
+  assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().fournisseurs.length), FOURNISSEURS - 1);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
