@@ -36,6 +36,13 @@ inline constexpr int kHauteurLigneFournisseursMin = 20;
 inline constexpr std::size_t kLignesVuesFournisseurs =
     (kHauteurTableFournisseurs + kHauteurLigneFournisseursMin - 1) / kHauteurLigneFournisseursMin;
 
+// The rows kept drawn beyond each edge of the table's view, how many of
+// them are drawn with the rows in view, and how many more each later task
+// draws until they are all there.
+inline constexpr std::size_t kMargeFournisseurs = 24;
+inline constexpr std::size_t kProchesFournisseurs = 4;
+inline constexpr std::size_t kPasFournisseurs = 8;
+
 std::string fournisseursManagerHTML(const State& s);
 // The window with the first `lignes` rows of `listes` (positions of the
 // listed entries, fournisseursListes); the others come through

@@ -27,7 +27,10 @@ std::function<void()> apresFermeture;
 // The listed entries (positions in the directory), drawn near the table's
 // view only.
 std::vector<std::size_t> listes;
-dom::LignesVisibles lignesVisibles;
+// Rows of fields cost a lot to lay out and paint (every frame that changes
+// the table paints every row drawn): a narrow margin, few rows drawn with
+// those in view and the others a few a task.
+dom::LignesVisibles lignesVisibles{kMargeFournisseurs, kProchesFournisseurs, kPasFournisseurs};
 // The suggested names and their search keys, made once while the window is
 // open (the whole price base is read, its names sorted and lowered):
 // dropped when the directory's names change in a way that may bring one
@@ -214,8 +217,16 @@ void supprimer(const std::string& id) {
     dessinerListe();
     return;
   }
+  // The focus, on the deleted row's button, goes to the button of the row
+  // now in its place (or of the one before it).
+  const bool avaitFocus = d::contient(lignesVisibles.rangee(rang), d::document()["activeElement"]);
   lignesVisibles.retirerLigne(rang);
   dessinerSuggestions();
+  if (avaitFocus) {
+    val voisine = lignesVisibles.rangee(rang < listes.size() ? rang : rang - 1);
+    val bouton = d::premier(voisine, "[data-suppr]");
+    if (!d::absent(bouton)) bouton.call<void>("focus");
+  }
 }
 
 }  // namespace

@@ -149,14 +149,14 @@ void LignesVisibles::actualiser(bool remesurer) {
   if (remesurer || hauteur_ <= 0) mesurer();
   if (!suivi_ || hauteur_ <= 0) return;
   const Plage v = vue();
-  const auto [cibleDebut, cibleFin] = elargie(v.debut, v.fin, MARGE, total_);
+  const auto [cibleDebut, cibleFin] = elargie(v.debut, v.fin, marge_, total_);
   // Drawn again only when the view comes within a third of the margin of
   // an edge of what is drawn (a scroll of a few rows changes nothing).
-  const auto [besoinDebut, besoinFin] = elargie(v.debut, v.fin, MARGE / 3, total_);
+  const auto [besoinDebut, besoinFin] = elargie(v.debut, v.fin, marge_ / 3, total_);
   if (!(debut_ <= besoinDebut && fin_ >= besoinFin && (fin_ > debut_ || total_ == 0))) {
     // The rows near the view now; the drawn rows that reach them and lie
     // within the margin stay.
-    auto [d, f] = elargie(v.debut, v.fin, PROCHES, total_);
+    auto [d, f] = elargie(v.debut, v.fin, proches_, total_);
     if (fin_ > debut_ && debut_ <= f && fin_ >= d) {
       d = std::max(cibleDebut, std::min(debut_, d));
       f = std::min(cibleFin, std::max(fin_, f));
@@ -187,9 +187,9 @@ void LignesVisibles::completer() {
     actualiser();
     return;
   }
-  const auto [cibleDebut, cibleFin] = elargie(v.debut, v.fin, MARGE, total_);
-  const std::size_t d = debut_ < cibleDebut ? cibleDebut : std::max(cibleDebut, debut_ > PAS ? debut_ - PAS : 0);
-  const std::size_t f = fin_ > cibleFin ? cibleFin : std::min(cibleFin, fin_ + PAS);
+  const auto [cibleDebut, cibleFin] = elargie(v.debut, v.fin, marge_, total_);
+  const std::size_t d = debut_ < cibleDebut ? cibleDebut : std::max(cibleDebut, debut_ > pas_ ? debut_ - pas_ : 0);
+  const std::size_t f = fin_ > cibleFin ? cibleFin : std::min(cibleFin, fin_ + pas_);
   if (d != debut_ || f != fin_) dessiner(d, f);
   if (suivi_ && (debut_ > cibleDebut || fin_ < cibleFin)) prevoirSuite();
 }

@@ -32,6 +32,11 @@ class LignesVisibles {
   using Lignes = std::function<std::string(std::size_t debut, std::size_t fin)>;
 
   LignesVisibles() = default;
+  // A table whose rows cost more to draw and paint (rows of fields) keeps
+  // a narrower margin, `marge` rows at each edge of the view, draws
+  // `proches` of them at once and the others `pas` rows at a time.
+  LignesVisibles(std::size_t marge, std::size_t proches, std::size_t pas)
+      : marge_(marge), proches_(proches), pas_(pas) {}
   LignesVisibles(const LignesVisibles&) = delete;
   LignesVisibles& operator=(const LignesVisibles&) = delete;
   ~LignesVisibles();
@@ -64,7 +69,8 @@ class LignesVisibles {
   std::size_t fin() const { return fin_; }
   std::size_t total() const { return total_; }
 
-  // Rows kept drawn beyond each edge of the view.
+  // Rows kept drawn beyond each edge of the view, unless the table says
+  // otherwise.
   static constexpr std::size_t MARGE = 60;
   // Rows drawn at once beyond each edge of the view; the rest of the
   // margin follows, PAS rows at each end a task.
@@ -101,6 +107,9 @@ class LignesVisibles {
   double hauteur_ = 0;  // of one row
   double decalage_ = 0;  // top of the first row in the box's scrolled content
   Lignes lignes_;
+  std::size_t marge_ = MARGE;
+  std::size_t proches_ = PROCHES;
+  std::size_t pas_ = PAS;
 };
 
 }  // namespace qv::dom

@@ -10,7 +10,8 @@
 // their last one (the directory's first rows fill its view), and the
 // directory's list of suggested names (a supplier a reference) is bounded,
 // narrowed by the search and left as it is by a keystroke that does not
-// change it.
+// change it; a deletion or an addition leaves the directory's other rows in
+// place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -488,12 +489,14 @@ test('répertoire à la borne : une suppression et un ajout laissent les autres 
   }));
   const ligneDe = (nom) => page.evaluate((nom) => window.QUILVOR_APP.etat().fournisseurs.find((f) => f.nom === nom)?.id, nom);
 
-  // Two deleted: only their rows go.
-  for (const id of ['id900990', 'id900995']) {
+  // Two deleted: only their rows go, and the focus goes from the deleted
+  // row's button to the next row's.
+  for (const [id, suivante] of [['id900990', 'id900991'], ['id900995', 'id900996']]) {
     const avant = await marquer();
     await page.click(`#fourOverlay [data-suppr="${id}"]`);
     await page.waitForSelector(`#fourOverlay tr[data-ligne-fid="${id}"]`, { state: 'detached' });
     assert.deepEqual(await marquees(), avant.filter((f) => f !== id), `suppression de ${id}`);
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset?.suppr), suivante);
   }
 
   // A new supplier, then one the price base names: the rows before the
