@@ -160,22 +160,24 @@ void ajouter() {
   if (!autre && suggestions) retirerSuggestion(*suggestions, choix);
   val wrap = d::el("fourTableWrap");
   if (d::absent(wrap)) return;
+  // The list back on its first option, as when the window opens.
+  val liste = d::el("fourChoiceSelect");
   // The new entry must be listed, so the search is emptied: typing then
   // goes into the new row and never into another supplier's. With the
   // whole directory listed already, the new row is one more at the table's
-  // end and the others stay as they are.
+  // end and the others stay as they are. (Every write before the one
+  // layout that reading the table's height needs.)
   if (!s.fenetres.fournisseursManagerSearch.empty() || !lignesVisibles.suit()) {
     s.fenetres.fournisseursManagerSearch.clear();
     d::valeur("fourSearch", "");
     dessinerListe();
+    if (!d::absent(liste)) liste.set("selectedIndex", 0);
   } else {
+    dessinerSuggestions();
+    if (!d::absent(liste)) liste.set("selectedIndex", 0);
     listes.push_back(s.fournisseurs.size() - 1);
     lignesVisibles.ajouterLigneALaFin();
-    dessinerSuggestions();
   }
-  // The list back on its first option, as when the window opens.
-  val liste = d::el("fourChoiceSelect");
-  if (!d::absent(liste)) liste.set("selectedIndex", 0);
   // The new row is the last: the table scrolled to its end draws it.
   wrap.set("scrollTop", wrap["scrollHeight"]);
   lignesVisibles.actualiser(true);
