@@ -18,7 +18,10 @@
 // QV_FEN_TRACE=FICHIER keeps the last round's trace, with the timeline's
 // events (what a long task did), in that file. A step not over after two
 // minutes stops the run with its name.
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm] [DIST_A DIST_B ...]
+// --fenetres also takes the editor's actions on a lot (GESTES below), each
+// measured as one step from its click or change to the frame that shows it,
+// after the windows, in the order of GESTES.
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,lo] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -38,6 +41,24 @@ const FENETRES = [
   { cle: 'sd', nom: 'sous-détail', bouton: null, entree: '[data-action="openSousDetail"][data-line="id1001"]', hote: 'modalContainer', croix: 'sdCloseX' },
   { cle: 'me', nom: 'métré', bouton: 'btnMetre', entree: null, hote: 'metreContainer', croix: 'meCloseX' },
   { cle: 'cm', nom: 'catalogue', bouton: 'btnReglages', entree: '[data-rg="catalogue"]', hote: 'catalogManagerContainer', croix: 'cmCloseX' },
+];
+
+// The editor's own actions on the quote's second lot (on screen), each one
+// step: what the user does, and what the page shows once it is done. Those
+// that redraw the lots (renderSections) keep the lot's element where they
+// may. `sr` removes a numbered line: every lot after it shows new numbers;
+// it comes first, as a quote of 20,000 lines (the bound) takes no more.
+const SECOND_LOT = 'id1052';
+const GESTES = [
+  { cle: 'sr', nom: 'ligne numérotée supprimée (×)' },
+  { cle: 'al', nom: '« + Ligne » dans un lot' },
+  { cle: 'sl', nom: 'cette ligne vide supprimée (×)' },
+  { cle: 'tv', nom: 'taux de TVA du lot changé' },
+  { cle: 'rn', nom: '« ▾ » : bande de renommage ouverte' },
+  { cle: 'rc', nom: 'nom choisi dans la bande' },
+  { cle: 'pl', nom: 'lot replié (▲)' },
+  { cle: 'dp', nom: 'lot déplié (▼)' },
+  { cle: 'lo', nom: '« Ajouter le lot »' },
 ];
 
 function devis(lots) {
@@ -65,10 +86,12 @@ function devis(lots) {
 }
 
 const choisies = (liste) => FENETRES.filter((f) => liste.split(',').includes(f.cle));
+const gestesChoisis = (liste) => GESTES.filter((g) => liste.split(',').includes(g.cle));
 
 async function mesurer(moteur) {
   const lots = Math.ceil(Number(process.env.QV_FEN_LIGNES || 5000) / LIGNES);
   const fenetres = choisies(process.env.QV_FEN_FENETRES);
+  const gestes = gestesChoisis(process.env.QV_FEN_FENETRES);
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
   const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
   const { SOCIETE } = await import('../../tests/support/devis-imprime.mjs');
@@ -93,7 +116,7 @@ async function mesurer(moteur) {
     await navigateur.startTracing(page, { categories: fichierTrace
       ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline'] : CATEGORIES_TRACE });
     await installerEtapes(page);
-    await page.evaluate(() => {
+    await page.evaluate((sec) => {
       window.__ouvrir = (f) => {
         const b = document.getElementById(f.bouton) ?? document.querySelector(f.entree);
         b.focus({ preventScroll: true });
@@ -114,7 +137,38 @@ async function mesurer(moteur) {
       const memeElement = (a, b) => a === b || (!!a && !!b && !b.isConnected && !b.id && Object.keys(b.dataset).length > 0
         && a.tagName === b.tagName && donnees(a) === donnees(b));
       window.__fermee = (f) => !document.getElementById(f.hote).firstElementChild && memeElement(document.activeElement, window.__retour);
-    });
+      // The actions on a lot: each clicks or changes what a user would,
+      // then tells when the page shows the result.
+      const lot = () => document.querySelector(`#sectionsContainer .section[data-sec="${sec}"]`);
+      const dans = (sel) => lot().querySelector(sel);
+      const rangees = () => lot().querySelectorAll('tbody > tr').length;
+      const changer = (champ, valeur) => {
+        champ.value = valeur;
+        champ.dispatchEvent(new Event('change', { bubbles: true }));
+      };
+      const cliquer = (sel) => {
+        const b = dans(sel);
+        b.focus({ preventScroll: true });
+        b.click();
+      };
+      let avant = 0;
+      window.__gestes = {
+        al: [() => { avant = rangees(); cliquer('[data-action="addLine"]'); }, () => rangees() === avant + 1],
+        sl: [() => { avant = rangees(); cliquer('tbody > tr:last-child [data-action="removeLine"]'); }, () => rangees() === avant - 1],
+        tv: [() => changer(dans('[data-role="sectiontva"]'), '10'), () => dans('[data-role="sectiontva"]').getAttribute('value') === '10'],
+        rn: [() => cliquer('[data-action="toggleRename"]'), () => !!dans('.rename-band')],
+        rc: [() => { const c = dans('select[data-action="renameSection"]'); changer(c, c.options[2].value); }, () => !dans('.rename-band')],
+        pl: [() => cliquer('[data-action="toggleCollapse"]'), () => !dans('.section-body')],
+        dp: [() => cliquer('[data-action="toggleCollapse"]'), () => !!dans('.section-body')],
+        sr: [() => { avant = rangees(); cliquer('tbody > tr:nth-child(3) [data-action="removeLine"]'); }, () => rangees() === avant - 1],
+        lo: [() => {
+          avant = document.querySelectorAll('#sectionsContainer .section').length;
+          const choix = document.getElementById('lotChoiceSelect');
+          choix.value = choix.options[1].value;
+          document.getElementById('btnAddSection').click();
+        }, () => document.querySelectorAll('#sectionsContainer .section').length === avant + 1],
+      };
+    }, SECOND_LOT);
     const etapes = [];
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {
@@ -125,6 +179,14 @@ async function mesurer(moteur) {
         m[`${nom}Tache`] = r.tacheMax;
         etapes.push(nom);
       }
+    }
+    for (const g of gestes) {
+      const nom = `geste-${g.cle}`;
+      const r = await etapeBornee(page, nom, ([nom, cle]) => window.__etape(nom, window.__gestes[cle][0], window.__gestes[cle][1]),
+        [nom, g.cle]);
+      m[nom] = r.duree;
+      m[`${nom}Tache`] = r.tacheMax;
+      etapes.push(nom);
     }
     const texteTrace = String(await navigateur.stopTracing());
     if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
@@ -147,7 +209,7 @@ if (process.argv[2] === '--mesurer') {
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste } });
   const libelles = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
-    [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]));
+    [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]).concat(gestesChoisis(liste).map((g) => [`geste-${g.cle}`, g.nom])));
   libelles.elements = ['éléments de la page, devis dessiné', ''];
   moteurs.forEach((moteur, e) => {
     console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +

@@ -342,6 +342,82 @@
   // the container's children (src/editor/rendu.h, kLotsParGroupe); a
   // position is a lot's among every lot of the container.
   const lotsDe = (conteneur) => conteneur.querySelectorAll(':scope > .groupe-lots > .section');
+  // Whether a field differs from its markup (typed into, or set by a
+  // script). A light field (glue-lots.js): its text against its value
+  // attribute.
+  const champModifie = (c) => {
+    if (c.tagName === 'SELECT') {
+      const defaut = Array.prototype.findIndex.call(c.options, (o) => o.defaultSelected);
+      return c.selectedIndex !== (defaut >= 0 ? defaut : (c.options.length ? 0 : -1));
+    }
+    if (c.type === 'checkbox' || c.type === 'radio') return c.checked !== c.defaultChecked;
+    if (c.tagName === 'QV-CHAMP') return c.textContent !== (c.getAttribute('value') ?? '');
+    return c.value !== c.defaultValue;
+  };
+  const CHAMPS = 'input, textarea, select, qv-champ';
+  // What stands for a node when two lists of children are lined up: its
+  // kind, and a line's identifier (a line added or removed shifts the
+  // others, which keep their rows) or else its first class (a lot's band
+  // or note that comes or goes between its head and its body).
+  const sorte = (n) => (n.nodeType === 1
+    ? n.tagName + '\n' + (n.getAttribute('data-line') ?? (n.classList[0] || '')) : '#' + n.nodeType);
+  // `ancien` (on the page) made like `nouveau` (read from markup, off the
+  // page), keeping every node it can: one equal to its new form stays;
+  // an element of the same kind gets the attributes and children of its
+  // new form (the children lined up by sorte: those in common made alike,
+  // those between them removed and inserted); a text node gets its text;
+  // a text field its attributes and the value its markup gives (what a
+  // new field would show); any other node that differs, a select or a
+  // checkbox changed on the page among them, is replaced by `nouveau`.
+  // `modifies`: the fields of the lot changed on the page; `garde`: an
+  // attribute of the page's own left as it is (the lot's hidden, set by
+  // glue-lots.js on a sleeping lot in WebKit).
+  const accorderNoeud = (ancien, nouveau, modifies, garde) => {
+    if (ancien.isEqualNode(nouveau) && !modifies.some((c) => ancien.contains(c))) return;
+    if (ancien.nodeType !== nouveau.nodeType || ancien.nodeName !== nouveau.nodeName) {
+      ancien.replaceWith(nouveau);
+      return;
+    }
+    if (ancien.nodeType === 3) {
+      ancien.data = nouveau.data;
+      return;
+    }
+    if (ancien.nodeType !== 1) {
+      ancien.replaceWith(nouveau);
+      return;
+    }
+    const texte = ancien.tagName === 'INPUT' && ancien.type === 'text' && ancien.getAttribute('type') === nouveau.getAttribute('type');
+    if (!texte && (ancien.tagName === 'INPUT' || ancien.tagName === 'SELECT' || ancien.tagName === 'TEXTAREA')) {
+      ancien.replaceWith(nouveau);
+      return;
+    }
+    // Other names: every attribute set again, in the new form's order (as
+    // a new element has them).
+    const noms = (e) => Array.from(e.attributes, (a) => a.name).filter((n) => n !== garde).join(' ');
+    if (noms(ancien) !== noms(nouveau)) {
+      for (const a of Array.from(ancien.attributes)) if (a.name !== garde) ancien.removeAttribute(a.name);
+    }
+    for (const a of nouveau.attributes) {
+      if (ancien.getAttribute(a.name) !== a.value) ancien.setAttribute(a.name, a.value);
+    }
+    if (texte) {
+      // Once typed into, a field's value no longer follows its attribute.
+      const valeur = nouveau.getAttribute('value') ?? '';
+      if (ancien.value !== valeur) ancien.value = valeur;
+      return;
+    }
+    const a = Array.from(ancien.childNodes);
+    const b = Array.from(nouveau.childNodes);
+    let debut = 0;
+    while (debut < a.length && debut < b.length && sorte(a[debut]) === sorte(b[debut])) debut++;
+    let fa = a.length, fb = b.length;
+    while (fa > debut && fb > debut && sorte(a[fa - 1]) === sorte(b[fb - 1])) { fa--; fb--; }
+    for (let k = debut; k < fa; k++) a[k].remove();
+    const suite = fa < a.length ? a[fa] : null;
+    for (let k = debut; k < fb; k++) ancien.insertBefore(b[k], suite);
+    for (let k = 0; k < debut; k++) accorderNoeud(a[k], b[k], modifies, null);
+    for (let k = 0; k < a.length - fa; k++) accorderNoeud(a[fa + k], b[fb + k], modifies, null);
+  };
   const lotsDessines = {
     // For each lot: the key it was drawn with, or "" when it was written
     // otherwise; joined by line feeds.
@@ -351,18 +427,8 @@
     // Among the lots at these positions, those with a field that differs
     // from their markup (typed into, or set by a script).
     touches(conteneur, positions) {
-      const modifie = (c) => {
-        if (c.tagName === 'SELECT') {
-          const defaut = Array.prototype.findIndex.call(c.options, (o) => o.defaultSelected);
-          return c.selectedIndex !== (defaut >= 0 ? defaut : (c.options.length ? 0 : -1));
-        }
-        if (c.type === 'checkbox' || c.type === 'radio') return c.checked !== c.defaultChecked;
-        // A light field (glue-lots.js): its text against its value attribute.
-        if (c.tagName === 'QV-CHAMP') return c.textContent !== (c.getAttribute('value') ?? '');
-        return c.value !== c.defaultValue;
-      };
       const lots = lotsDe(conteneur);
-      return positions.filter((i) => Array.prototype.some.call(lots[i].querySelectorAll('input, textarea, select, qv-champ'), modifie));
+      return positions.filter((i) => Array.prototype.some.call(lots[i].querySelectorAll(CHAMPS), champModifie));
     },
     // The lot identifier of each lot (data-sec), joined by line feeds.
     ids(conteneur) {
@@ -389,6 +455,28 @@
         const nouveau = modele.content.firstElementChild;
         lots[i].replaceWith(modele.content);
         if (nouveau) nouveau.__qvCle = cles[k];
+      });
+    },
+    // The lots at these positions made like their new markup in place
+    // (accorderNoeud): each keeps its element and every node that its new
+    // form leaves as it is, a field with a list included (in Chromium,
+    // taking a lot out of the page or such a field costs the next frame's
+    // style some 50 ms each over the lots of a large quote).
+    accorder(conteneur, positions, morceaux, cles) {
+      const lots = lotsDe(conteneur);
+      positions.forEach((i, k) => {
+        const modele = document.createElement('template');
+        modele.innerHTML = morceaux[k];
+        const nouveau = modele.content.firstElementChild;
+        const lot = lots[i];
+        if (!nouveau || modele.content.childNodes.length !== 1) {
+          lot.replaceWith(modele.content);
+          if (nouveau) nouveau.__qvCle = cles[k];
+          return;
+        }
+        const modifies = Array.prototype.filter.call(lot.querySelectorAll(CHAMPS), champModifie);
+        accorderNoeud(lot, nouveau, modifies, 'hidden');
+        (lot.isConnected ? lot : nouveau).__qvCle = cles[k];
       });
     },
     // Lots drawn after those on the page: `suite` at the end of the last

@@ -360,68 +360,35 @@ bool memesLotsAffiches(const State& s) {
   return d::texteCpp(val::module_property("lotsDessines").call<val>("ids", conteneur)) == ids;
 }
 
-// Whether a node is a field, whose value lives apart from its markup: one
-// that differs from its new form is replaced whole.
-bool estChamp(const val& n) {
-  if (n["nodeType"].as<int>() != 1) return false;
-  const std::string t = n["tagName"].as<std::string>();
-  return t == "INPUT" || t == "SELECT" || t == "TEXTAREA" || t == "QV-CHAMP";
+// Whether the lot drawn at `position` as the lot `id` may be made like its
+// new markup in place (lotsDessines.accorder, which keeps every node its new
+// form leaves as it is and gives a field changed on the page the value its
+// markup gives): it is the lot a full drawing puts there, the lots are not
+// in blocks (drawn without groups), and none of its lines is held aside
+// (those come back later, into the element they were taken from).
+bool lotAccordable(const State& s, const std::vector<std::string>& idsDessines, std::size_t position,
+                   const std::string& id) {
+  if (multiBlocsActifs(s) || position >= idsDessines.size() || idsDessines[position] != id) return false;
+  return absent(retenues.lot) || d::attribut(retenues.lot, "data-sec") != id;
 }
 
-// `ancien` (on the page) made like `nouveau` (read from markup, off the
-// page): a node equal to it stays as it is; one that differs by its
-// children only, as many of them, stays and has them made alike one by
-// one; any other is replaced by `nouveau`. Only what changed is built and
-// laid out again: a line's price in a lot of a hundred lines of fields,
-// and not the hundred lines.
-void accorder(const val& ancien, const val& nouveau) {
-  if (ancien.call<bool>("isEqualNode", nouveau)) return;
-  const val tableau = val::global("Array");
-  const val a = tableau.call<val>("from", ancien["childNodes"]);
-  const val b = tableau.call<val>("from", nouveau["childNodes"]);
-  const std::size_t n = a["length"].as<std::size_t>();
-  if (n == 0 || n != b["length"].as<std::size_t>() || estChamp(ancien) ||
-      !ancien.call<val>("cloneNode", false).call<bool>("isEqualNode", nouveau.call<val>("cloneNode", false))) {
-    ancien.call<void>("replaceWith", nouveau);
-    return;
-  }
-  for (std::size_t k = 0; k < n; ++k) accorder(a[k], b[k]);
+// The identifiers of the lots on the page, in order.
+std::vector<std::string> idsDessines(const val& conteneur) {
+  return lignesTexte(d::texteCpp(val::module_property("lotsDessines").call<val>("ids", conteneur)));
 }
 
-// Whether the lot at `index`, drawn as `lot`, may be made like its new
-// markup in place: it is where a full drawing finds it, none of its fields
-// differs from its markup (typed into, or set by a script: a whole drawing
-// writes them back, so this one does too), and none of its lines is held
-// aside.
-bool lotAccordable(const State& s, std::size_t index, const val& lot) {
-  if (multiBlocsActifs(s) || (!absent(retenues.lot) && retenues.lot.strictlyEquals(lot))) return false;
-  std::size_t position = 0;
-  for (std::size_t k = 0; k < index; ++k) position += s.sections[k].isObject() ? 1 : 0;
-  val conteneur = d::el("sectionsContainer");
-  val lots = val::module_property("lotsDessines");
-  const std::vector<std::string> ids = lignesTexte(d::texteCpp(lots.call<val>("ids", conteneur)));
-  if (position >= ids.size() || ids[position] != d::attribut(lot, "data-sec")) return false;
-  val positions = val::array();
-  positions.call<void>("push", position);
-  return lots.call<val>("touches", conteneur, positions)["length"].as<std::size_t>() == 0;
-}
-
-// The lot `ancien` drawn from `m`: with `enPlace`, made like it (accorder),
-// otherwise written anew.
-void poserLot(val ancien, const std::string& m, bool enPlace) {
-  if (!enPlace) {
-    ancien.set("outerHTML", m);
-    return;
+// The lots to draw again, by their place among the lots on the page: made
+// like their new markup in place, or written anew.
+struct LotsARedessiner {
+  val positions = val::array(), morceaux = val::array(), cles = val::array();
+  bool vide = true;
+  void ajouter(std::size_t position, const std::string& m, const std::string& cle) {
+    positions.call<void>("push", position);
+    morceaux.call<void>("push", d::texteJs(m));
+    cles.call<void>("push", cle);
+    vide = false;
   }
-  val modele = d::document().call<val>("createElement", std::string("template"));
-  modele.set("innerHTML", m);
-  val nouveau = modele["content"]["firstElementChild"];
-  if (absent(nouveau)) {
-    ancien.set("outerHTML", m);
-    return;
-  }
-  accorder(ancien, nouveau);
-}
+};
 
 }  // namespace
 
@@ -438,18 +405,20 @@ void renderSections() {
     return;
   }
   // One element per lot: a lot whose markup is the one its element was drawn
-  // from, and whose fields are untouched, is kept as it is; the page then
-  // builds only the lots that changed, instead of every lot of the quote.
+  // from, and whose fields are untouched, is kept as it is; one that changed
+  // is made like its new markup in place where it may be (lotAccordable),
+  // written anew otherwise. The page then builds only what changed, instead
+  // of every lot of the quote.
   val lots = val::module_property("lotsDessines");
-  std::vector<std::string> avant;
+  std::vector<std::string> avant, ids;
   // In a large quote, a lot drawn anew whose element was light (far from
   // the screen) is drawn light again; the others, and new lots, as fields.
   std::unordered_map<std::string, bool> legerAvant;
   const bool legers = lotsLegers(s);
   if (conteneur["childElementCount"].as<std::size_t>() > 0) {
     avant = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
+    ids = idsDessines(conteneur);
     if (legers) {
-      const std::vector<std::string> ids = lignesTexte(d::texteCpp(lots.call<val>("ids", conteneur)));
       const std::string marques = d::texteCpp(lots.call<val>("legers", conteneur));
       for (std::size_t i = 0; i < ids.size() && i < marques.size(); ++i) legerAvant[ids[i]] = marques[i] == '1';
     }
@@ -470,8 +439,8 @@ void renderSections() {
   const bool memesPlaces = avant.size() == nLots;
   std::vector<const json::Value*> parPlace;
   std::vector<std::string> nouvelles;
-  val positions = val::array(), morceaux = val::array(), cles = val::array(), toutes = val::array();
-  val candidats = val::array();
+  LotsARedessiner enPlace, aNeuf;
+  val toutes = val::array(), candidats = val::array();
   std::size_t gardes = 0;
   for (const json::Value& sec : s.sections.items()) {
     if (!sec.isObject()) continue;
@@ -483,28 +452,29 @@ void renderSections() {
     if (memesPlaces && avant[i] == nouvelles.back()) {
       candidats.call<void>("push", i);
       ++gardes;
+    } else if (memesPlaces && lotAccordable(s, ids, i, champTexte(sec["id"]))) {
+      enPlace.ajouter(i, aPoser(sec, m), nouvelles.back());
     } else {
-      positions.call<void>("push", i);
-      morceaux.call<void>("push", d::texteJs(aPoser(sec, m)));
-      cles.call<void>("push", nouvelles.back());
+      aNeuf.ajouter(i, aPoser(sec, m), nouvelles.back());
     }
   }
   if (gardes > 0) {
-    // A kept lot with a field changed on the page is rebuilt after all.
+    // A kept lot with a field changed on the page is drawn again after all.
     const val touches = lots.call<val>("touches", conteneur, candidats);
     const std::size_t n = touches["length"].as<std::size_t>();
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = touches[k].as<std::size_t>();
-      positions.call<void>("push", i);
-      morceaux.call<void>("push", d::texteJs(lotHTML(s, *parPlace[i], numeros, forme(*parPlace[i]))));
-      cles.call<void>("push", nouvelles[i]);
+      const json::Value& sec = *parPlace[i];
+      const std::string m = lotHTML(s, sec, numeros, forme(sec));
+      if (lotAccordable(s, ids, i, champTexte(sec["id"]))) enPlace.ajouter(i, m, nouvelles[i]);
+      else aNeuf.ajouter(i, m, nouvelles[i]);
       --gardes;
     }
   }
-  if (gardes == 0) {
+  if (gardes == 0 && enPlace.vide) {
     // Nothing to keep: the whole content at once, in the quote's order, the
     // lots in their groups.
-    const bool enOrdre = positions.call<val>("every", lots["enOrdre"]).as<bool>();
+    const bool enOrdre = aNeuf.positions.call<val>("every", lots["enOrdre"]).as<bool>();
     val tout = val::array();
     const val ouverture = d::texteJs(ouvertureGroupeLots()), fermeture = d::texteJs(fermetureGroupeLots());
     for (std::size_t k = 0; k < parPlace.size(); ++k) {
@@ -512,13 +482,15 @@ void renderSections() {
         if (k > 0) tout.call<void>("push", fermeture);
         tout.call<void>("push", ouverture);
       }
-      tout.call<void>("push", enOrdre ? morceaux[k] : d::texteJs(lotHTML(s, *parPlace[k], numeros, forme(*parPlace[k]))));
+      tout.call<void>("push",
+                      enOrdre ? aNeuf.morceaux[k] : d::texteJs(lotHTML(s, *parPlace[k], numeros, forme(*parPlace[k]))));
     }
     if (!parPlace.empty()) tout.call<void>("push", fermeture);
     d::html("sectionsContainer", tout.call<val>("join", std::string()));
     lots.call<void>("marquer", conteneur, toutes);
-  } else if (gardes < nLots) {
-    lots.call<void>("remplacer", conteneur, positions, morceaux, cles);
+  } else {
+    if (!enPlace.vide) lots.call<void>("accorder", conteneur, enPlace.positions, enPlace.morceaux, enPlace.cles);
+    if (!aNeuf.vide) lots.call<void>("remplacer", conteneur, aNeuf.positions, aNeuf.morceaux, aNeuf.cles);
   }
   crochet(crochets.planifierBesoins);
 }
@@ -528,16 +500,26 @@ void redessinerLot(std::size_t index, DessinLot dessin) {
   if (!s.sections.isArray() || index >= s.sections.size()) return;
   const json::Value& sec = s.sections[index];
   // A lot not drawn (its drawing pending) shows the state when it is.
-  const std::string selecteur = ".section[data-sec=\"" + esc(champTexte(sec["id"])) + "\"]";
-  val ancien = d::premier(d::el("sectionsContainer"), selecteur);
+  const std::string id = champTexte(sec["id"]);
+  const std::string selecteur = ".section[data-sec=\"" + esc(id) + "\"]";
+  val conteneur = d::el("sectionsContainer");
+  val ancien = d::premier(conteneur, selecteur);
   if (!absent(ancien)) {
     const NumerosArticles numeros = numerosLignesDevis(s, index, index + 1);
     const std::string m = lotHTML(s, sec, numeros);
-    poserLot(ancien, m, dessin == DessinLot::EnPlace && lotAccordable(s, index, ancien));
     // The key of its markup, as a full drawing gives it.
-    val nouveau = d::premier(d::el("sectionsContainer"), selecteur);
-    if (!absent(nouveau) && !multiBlocsActifs(s))
-      nouveau.set("__qvCle", cleMarkup(lotsLegers(s) ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
+    const std::string cle = cleMarkup(lotsLegers(s) ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m);
+    std::size_t position = 0;
+    for (std::size_t k = 0; k < index; ++k) position += s.sections[k].isObject() ? 1 : 0;
+    if (dessin == DessinLot::EnPlace && lotAccordable(s, idsDessines(conteneur), position, id)) {
+      LotsARedessiner lot;
+      lot.ajouter(position, m, cle);
+      val::module_property("lotsDessines").call<void>("accorder", conteneur, lot.positions, lot.morceaux, lot.cles);
+    } else {
+      ancien.set("outerHTML", m);
+      val nouveau = d::premier(conteneur, selecteur);
+      if (!absent(nouveau) && !multiBlocsActifs(s)) nouveau.set("__qvCle", val(cle));
+    }
   }
   // Only that lot read again and its recap rows rewritten; the totals
   // combined from the lots' kept figures.

@@ -99,12 +99,18 @@ void renderAllPremierEcran();
 // The totals now and the lots after the next frame (the lots drawn until
 // then stay meanwhile).
 void renderLotsDiffere();
+// The lots drawn again from the state: a lot whose markup did not change
+// keeps its element; one that changed at the same place is made like its
+// new markup in place, unless its lines are held aside or the lots are in
+// blocks; the others are written anew.
 void renderSections();
 // One lot redrawn after its lines changed from outside the editor (the
 // tender report's choices), then the totals; the lots around it stay.
-// EnPlace: its element stays, and only what changed in it (a line's price,
-// the lot's subtotal) is written anew, when none of its fields differs from
-// its markup (it is written anew otherwise); Entier: written anew.
+// EnPlace: made like its new markup in place as renderSections makes a
+// changed lot (its element stays, and only what changed in it, a line's
+// price, the lot's subtotal, is written anew; a field changed on the page
+// shows its markup's value again), unless its lines are held aside or the
+// lots are in blocks; Entier: written anew.
 enum class DessinLot { EnPlace, Entier };
 void redessinerLot(std::size_t index, DessinLot dessin = DessinLot::EnPlace);
 // The line's breakdown window opened on a line of the lot `secId`; after it

@@ -1,0 +1,110 @@
+// The editor's actions on a lot draw the lots again (renderSections): a lot
+// that changed at its place is made like its new markup in place. Each lot
+// keeps its element, and the changed lot keeps its rate field and every
+// field whose text stays; fields changed on the page show the quote's text
+// again; the page (markup, field values, recap and totals) then equals a
+// whole drawing of the quote.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.mjs';
+
+let serveur, navigateur;
+before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
+after(async () => { await navigateur?.close(); await serveur?.fermer(); });
+
+const lot = (n, lignes, tvaRate = '') => ({ id: 'id' + (30 + n), numero: n, titre: 'Lot ' + n, tvaRate, tvaMotif: '', blocId: '', lignes });
+const ligne = (id, designation, quantite, pu) => ({ id, designation, unite: 'm²', quantite, pu });
+const DEVIS = {
+  schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: 'D-1', dateDevis: '2026-03-02',
+  statut: 'brouillon', clientNom: 'Client', objet: 'Chantier', tvaRate: '20', remise: '0',
+  sections: [
+    lot(1, [ligne('id101', 'Fouilles', '4', '30.00')]),
+    // A line without designation: not numbered.
+    lot(2, [ligne('id102', 'Mur', '7', '12.00'), ligne('id103', '', '0', '0'), ligne('id104', 'Enduit', '3', '11.00')]),
+    lot(3, [ligne('id105', 'Peinture', '12', '9.50'), ligne('id106', 'Vernis', '2', '4.00')], '5.5'),
+  ],
+};
+
+// Lot 2's controls.
+const dans = (sel) => `.section[data-sec="id32"] ${sel}`;
+const champ = (ligneId, nom) => dans(`[data-line="${ligneId}"][data-field="${nom}"]`);
+
+// Each case: what is done before (a line typed into, a field set by a
+// script), the action, the lots that get an element built anew (a line
+// added, a band opened; a removal, a number, a title or a total changes
+// none), and a check of the result in the page.
+const CAS = [
+  { nom: '« + Ligne »', agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'],
+    voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 4 },
+  { nom: 'ligne sans désignation supprimée', agir: (p) => p.click(dans('tr[data-line="id103"] [data-action="removeLine"]')),
+    neufs: [], voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 2 },
+  // Every lot after it shows new numbers, in place.
+  { nom: 'ligne numérotée supprimée', agir: (p) => p.click(dans('tr[data-line="id102"] [data-action="removeLine"]')),
+    neufs: [], voir: (p) => p.$eval('tr[data-line="id105"] .l-num', (c) => c.textContent), attendu: '3' },
+  { nom: 'taux du lot changé', agir: async (p) => { await p.fill(dans('[data-role="sectiontva"]'), '10'); await p.press(dans('[data-role="sectiontva"]'), 'Tab'); },
+    neufs: ['id32'], voir: (p) => p.textContent('#recapSections'), attendu: /Lot 2 — Lot 2 \(TVA 10 %\)/ },
+  { nom: 'bande de renommage ouverte', agir: (p) => p.click(dans('[data-action="toggleRename"]')), neufs: ['id32'],
+    voir: (p) => p.$$eval(dans('.rename-band'), (l) => l.length), attendu: 1 },
+  { nom: 'nom choisi dans la bande', avant: (p) => p.click(dans('[data-action="toggleRename"]')),
+    agir: (p) => p.selectOption(dans('select[data-action="renameSection"]'), 'Charpente'), neufs: [],
+    voir: (p) => p.inputValue(dans('[data-role="sectiontitle"]')), attendu: 'Charpente' },
+  { nom: 'lot replié', agir: (p) => p.click(dans('[data-action="toggleCollapse"]')), neufs: [],
+    voir: (p) => p.$$eval(dans('.section-body'), (l) => l.length), attendu: 0 },
+  // A line typed into keeps its field and its text.
+  { nom: 'ligne saisie puis « + Ligne »', avant: (p) => p.fill(champ('id104', 'quantite'), '5,5'),
+    agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'], garde: champ('id104', 'quantite'),
+    voir: (p) => p.inputValue(champ('id104', 'quantite')), attendu: '5,5' },
+  // A field set by a script (the quote does not hold it) shows the quote's
+  // text again, as a whole drawing shows it.
+  { nom: 'champ changé par un script puis « + Ligne »',
+    avant: (p) => p.$eval(champ('id102', 'designation'), (c) => { c.value = 'tapé sans saisie'; }),
+    agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'],
+    voir: (p) => p.inputValue(champ('id102', 'designation')), attendu: 'Mur' },
+];
+
+// Each lot's element and every element in it marked.
+const marquer = (page) => page.evaluate(() => {
+  for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *')) el.__essai = true;
+});
+// The lots whose element was replaced, those with an element in them
+// built anew, and whether lot 2's rate field (and the field given)
+// stayed.
+const gardes = (page, garde) => page.evaluate((garde) => {
+  const lots = [...document.querySelectorAll('#sectionsContainer .section')];
+  return {
+    lotsRefaits: lots.filter((l) => !l.__essai).map((l) => l.dataset.sec),
+    neufs: lots.filter((l) => [...l.querySelectorAll('*')].some((x) => !x.__essai)).map((l) => l.dataset.sec),
+    taux: !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
+    champ: garde ? !!document.querySelector(garde)?.__essai : true,
+  };
+}, garde);
+// What the quote shows: the lots' markup and their fields' values, the
+// recap and the totals.
+const vue = (page) => page.evaluate(() => ['sectionsContainer', 'recapSections', 'totalHT', 'montantTVA', 'totalTTC', 'tvaParTauxDetail']
+  .map((id) => document.getElementById(id)?.innerHTML ?? '').join('\n')
+  + JSON.stringify([...document.querySelectorAll('#sectionsContainer input, #sectionsContainer select')].map((c) => c.value)));
+const toutRedessine = (page) => page.evaluate(() => {
+  document.getElementById('sectionsContainer').replaceChildren();
+  window.QUILVOR_APP.renderAll();
+});
+
+test('les actions sur un lot le gardent et ne changent que ce qui change, comme un dessin complet', async () => {
+  for (const c of CAS.filter((x) => !process.env.CAS || x.nom.includes(process.env.CAS))) {
+    const page = await ouvrirEditeur(navigateur, serveur.url);
+    await page.evaluate((doc) => { window.QUILVOR_APP.loadFromData(doc); window.QUILVOR_APP.renderAll(); }, DEVIS);
+    await page.waitForSelector('[data-sec="id33"]');
+    if (c.avant) await c.avant(page);
+    await marquer(page);
+    await c.agir(page);
+    const resultat = await c.voir(page);
+    if (c.attendu instanceof RegExp) assert.match(resultat, c.attendu, c.nom);
+    else assert.equal(resultat, c.attendu, c.nom);
+    assert.deepEqual(await gardes(page, c.garde), { lotsRefaits: [], neufs: c.neufs, taux: true, champ: true }, c.nom);
+    const montre = await vue(page);
+    await toutRedessine(page);
+    assert.equal(montre, await vue(page), `${c.nom} : comme un dessin complet`);
+    assert.deepEqual(page.erreurs, [], c.nom);
+    await page.close();
+  }
+});
