@@ -341,7 +341,16 @@
   // these walk the lots' elements in one call each. The lots stand in groups,
   // the container's children (src/editor/rendu.h, kLotsParGroupe); a
   // position is a lot's among every lot of the container.
-  const lotsDe = (conteneur) => conteneur.querySelectorAll(':scope > .groupe-lots > .section');
+  // Read from the groups' children: a selector walks every element of the
+  // lots (about 20 ms among the 390,000 of a 20,000-line quote).
+  const lotsDe = (conteneur) => {
+    const lots = [];
+    for (const g of conteneur.children) {
+      if (!g.classList.contains('groupe-lots')) continue;
+      for (const lot of g.children) if (lot.classList.contains('section')) lots.push(lot);
+    }
+    return lots;
+  };
   // Whether a field differs from its markup (typed into, or set by a
   // script). A light field (glue-lots.js): its text against its value
   // attribute.
@@ -355,7 +364,8 @@
     return c.value !== c.defaultValue;
   };
   const CHAMPS = 'input, textarea, select, qv-champ';
-  // What stands for a node when two lists of children are lined up: its
+  // What stands for a node when two lists of children of different lengths
+  // are lined up: its
   // kind, and a line's identifier (a line added or removed shifts the
   // others, which keep their rows) or else its first class (a lot's band
   // or note that comes or goes between its head and its body).
@@ -391,19 +401,32 @@
       ancien.replaceWith(nouveau);
       return;
     }
-    // Other names: every attribute set again, in the new form's order (as
-    // a new element has them).
-    const noms = (e) => Array.from(e.attributes, (a) => a.name).filter((n) => n !== garde).join(' ');
-    if (noms(ancien) !== noms(nouveau)) {
-      for (const a of Array.from(ancien.attributes)) if (a.name !== garde) ancien.removeAttribute(a.name);
+    // Other names (or the page's own attribute): every attribute set again,
+    // in the new form's order (as a new element has them).
+    const aa = ancien.attributes, ab = nouveau.attributes;
+    let memesNoms = aa.length === ab.length;
+    for (let k = 0; memesNoms && k < ab.length; k++) memesNoms = aa[k].name === ab[k].name;
+    if (!memesNoms) {
+      for (const a of Array.from(aa)) if (a.name !== garde) ancien.removeAttribute(a.name);
     }
-    for (const a of nouveau.attributes) {
+    for (let k = 0; k < ab.length; k++) {
+      const a = ab[k];
       if (ancien.getAttribute(a.name) !== a.value) ancien.setAttribute(a.name, a.value);
     }
     if (texte) {
       // Once typed into, a field's value no longer follows its attribute.
       const valeur = nouveau.getAttribute('value') ?? '';
       if (ancien.value !== valeur) ancien.value = valeur;
+      return;
+    }
+    // As many children: each made like the one at its place.
+    if (ancien.childNodes.length === nouveau.childNodes.length) {
+      for (let x = ancien.firstChild, y = nouveau.firstChild; x;) {
+        const suivantX = x.nextSibling, suivantY = y.nextSibling;
+        accorderNoeud(x, y, modifies, null);
+        x = suivantX;
+        y = suivantY;
+      }
       return;
     }
     const a = Array.from(ancien.childNodes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -436,20 +437,34 @@ void renderSections() {
   };
   std::size_t nLots = 0;
   for (const json::Value& sec : s.sections.items()) nLots += sec.isObject() ? 1 : 0;
-  const bool memesPlaces = avant.size() == nLots;
+  // Lots added after those on the page (a new lot takes the next number):
+  // those on the page are drawn at their places, the new ones appended, in
+  // their groups as a full drawing puts them.
+  bool ajoutesEnFin = !avant.empty() && avant.size() < nLots && ids.size() == avant.size();
+  for (std::size_t i = 0, k = 0; ajoutesEnFin && k < ids.size(); ++i) {
+    if (!s.sections[i].isObject()) continue;
+    ajoutesEnFin = champTexte(s.sections[i]["id"]) == ids[k++];
+  }
+  const bool memesPlaces = avant.size() == nLots || ajoutesEnFin;
   std::vector<const json::Value*> parPlace;
   std::vector<std::string> nouvelles;
   LotsARedessiner enPlace, aNeuf;
-  val toutes = val::array(), candidats = val::array();
-  std::size_t gardes = 0;
+  val toutes = val::array(), candidats = val::array(), clesAjoutes = val::array();
+  std::optional<GroupesDeLots> ajoutes;
+  std::size_t gardes = 0, index = 0;
   for (const json::Value& sec : s.sections.items()) {
+    const std::size_t indexSection = index++;
     if (!sec.isObject()) continue;
     const std::size_t i = parPlace.size();
     parPlace.push_back(&sec);
     const std::string m = lotHTML(s, sec, numeros, formeCle);
     nouvelles.push_back(cleMarkup(m));
     toutes.call<void>("push", nouvelles.back());
-    if (memesPlaces && avant[i] == nouvelles.back()) {
+    if (ajoutesEnFin && i >= avant.size()) {
+      if (!ajoutes) ajoutes.emplace(rangLot(s, indexSection));
+      ajoutes->lotSuivant() += aPoser(sec, m);
+      clesAjoutes.call<void>("push", nouvelles.back());
+    } else if (memesPlaces && avant[i] == nouvelles.back()) {
       candidats.call<void>("push", i);
       ++gardes;
     } else if (memesPlaces && lotAccordable(s, ids, i, champTexte(sec["id"]))) {
@@ -474,7 +489,7 @@ void renderSections() {
   if (gardes == 0 && enPlace.vide) {
     // Nothing to keep: the whole content at once, in the quote's order, the
     // lots in their groups.
-    const bool enOrdre = aNeuf.positions.call<val>("every", lots["enOrdre"]).as<bool>();
+    const bool enOrdre = !ajoutes && aNeuf.positions.call<val>("every", lots["enOrdre"]).as<bool>();
     val tout = val::array();
     const val ouverture = d::texteJs(ouvertureGroupeLots()), fermeture = d::texteJs(fermetureGroupeLots());
     for (std::size_t k = 0; k < parPlace.size(); ++k) {
@@ -491,6 +506,10 @@ void renderSections() {
   } else {
     if (!enPlace.vide) lots.call<void>("accorder", conteneur, enPlace.positions, enPlace.morceaux, enPlace.cles);
     if (!aNeuf.vide) lots.call<void>("remplacer", conteneur, aNeuf.positions, aNeuf.morceaux, aNeuf.cles);
+    if (ajoutes) {
+      const MorceauLots m = ajoutes->fin();
+      lots.call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), clesAjoutes);
+    }
   }
   crochet(crochets.planifierBesoins);
 }
@@ -530,40 +549,51 @@ void redessinerLot(std::size_t index, DessinLot dessin) {
   crochet(crochets.planifierBesoins);
 }
 
-namespace {
-std::string& lotFenetreLigne() {
-  static std::string id;
-  return id;
+AvantActionLot avantActionLot(const std::string& secId) {
+  const json::Value* sec = findSection(etat(), secId);
+  return {secId, sec ? lignesRetenues(*sec).size() : 0};
 }
-}  // namespace
 
-void noterLotFenetreLigne(const std::string& secId) { lotFenetreLigne() = secId; }
-
-void redessinerApresFenetreLigne() {
+void apresActionLot(const AvantActionLot& avant, bool libelle) {
   State& s = etat();
-  const std::string secId = std::exchange(lotFenetreLigne(), std::string());
   std::size_t index = 0;
-  bool trouve = false;
-  if (s.sections.isArray() && !secId.empty() && s.fenetres.libraryOpenFor.isNull() && !multiBlocsActifs(s)) {
+  bool seul = false;
+  // What the lots show besides their own lines may differ when a lot's
+  // article library is open or when the lots are drawn in blocks.
+  if (s.sections.isArray() && !avant.secId.empty() && s.fenetres.libraryOpenFor.isNull() && !multiBlocsActifs(s)) {
     for (const json::Value& sec : s.sections.items()) {
-      if (sec.isObject() && champTexte(sec["id"]) == secId) {
-        trouve = true;
+      if (sec.isObject() && champTexte(sec["id"]) == avant.secId) {
+        // The lines after it keep their numbers (continuous numbering
+        // counts the numbered lines of the lots before).
+        seul = lignesRetenues(sec).size() == avant.numerotees;
         break;
       }
       ++index;
     }
   }
-  if (trouve) {
-    // In place: in Chromium, over the hundreds of lots of a large quote,
-    // taking the lot's element out of the page (laid out with
-    // content-visibility: auto) or its rate field (a field with a list)
-    // costs the next frame some 50 ms each.
-    redessinerLot(index, DessinLot::EnPlace);
+  if (!seul) {
+    renderSections();
+    renderTotals();
     return;
   }
-  renderSections();
-  renderTotals();
+  // In place: in Chromium, over the hundreds of lots of a large quote,
+  // taking the lot's element out of the page (laid out with
+  // content-visibility: auto) or its rate field (a field with a list)
+  // costs the next frame some 50 ms each.
+  redessinerLot(index, DessinLot::EnPlace);
+  if (libelle) afficherRecap(rangsRecap(s, suivi));
 }
+
+namespace {
+AvantActionLot& lotFenetreLigne() {
+  static AvantActionLot avant;
+  return avant;
+}
+}  // namespace
+
+void noterLotFenetreLigne(const std::string& secId) { lotFenetreLigne() = avantActionLot(secId); }
+
+void redessinerApresFenetreLigne() { apresActionLot(std::exchange(lotFenetreLigne(), AvantActionLot())); }
 
 void renderAll() {
   State& s = etat();

@@ -113,11 +113,23 @@ void renderSections();
 // lots are in blocks; Entier: written anew.
 enum class DessinLot { EnPlace, Entier };
 void redessinerLot(std::size_t index, DessinLot dessin = DessinLot::EnPlace);
-// The line's breakdown window opened on a line of the lot `secId`; after it
-// closed, only that lot (the line's price, breakdown, the lot's subtotal) is
-// redrawn, in place, then the totals. Every lot is drawn when that lot is unknown or
-// when what the lots show besides their lines may differ (the library panel
-// of a lot is open, or the lots are drawn in blocks).
+// An action that changes one lot (its lines, its fold, its band, its rate,
+// its title, a line's breakdown window), told before it changes the lot
+// (avantActionLot) and after (apresActionLot): that lot alone is drawn
+// again, in place, with the totals (and every recap row with `libelle`,
+// its title or rate being shown there). Every lot is drawn when that lot
+// is unknown, when the lots after it show other numbers (its count of
+// numbered lines changed), or when what the lots show besides their lines
+// may differ (a lot's article library is open, or the lots are drawn in
+// blocks).
+struct AvantActionLot {
+  std::string secId;
+  std::size_t numerotees = 0;
+};
+AvantActionLot avantActionLot(const std::string& secId);
+void apresActionLot(const AvantActionLot& avant, bool libelle = false);
+// The line's breakdown window opened on a line of the lot `secId`, then
+// closed: an action on that lot.
 void noterLotFenetreLigne(const std::string& secId);
 void redessinerApresFenetreLigne();
 void renderTotals();

@@ -160,11 +160,14 @@ bool clicDessine(const val& cible) {
     renderSections();
     renderTotals();
   };
+  // An action on the lot `secId` alone: that lot drawn again (and the
+  // lots after it when their numbers change).
+  const AvantActionLot avant = avantActionLot(secId);
   if (action == "toggleCollapse") {
     const bool plie = s.fenetres.collapsed[secId].truthy();
     if (plie) s.fenetres.collapsed.erase(secId);
     else s.fenetres.collapsed.set(secId, true);
-    renderSections();
+    apresActionLot(avant);
   } else if (action == "removeSection") {
     removeSection(s, secId);
     lotsEtTotaux();
@@ -173,19 +176,22 @@ bool clicDessine(const val& cible) {
       if (findSection(s, secId)) d::alerte(refusLigneEnPlus());
       return true;
     }
-    lotsEtTotaux();
+    apresActionLot(avant);
   } else if (action == "removeLine") {
     removeLine(s, secId, lineId);
-    lotsEtTotaux();
+    apresActionLot(avant);
   } else if (action == "toggleLibrary") {
     const bool ouverte = !s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == secId;
     s.fenetres.libraryOpenFor = ouverte ? json::Value() : json::Value(secId);
     s.fenetres.librarySearch.clear();
     renderSections();
   } else if (action == "toggleRename") {
-    const bool ouvert = !s.fenetres.renameOpenFor.isNull() && champTexte(s.fenetres.renameOpenFor) == secId;
-    s.fenetres.renameOpenFor = ouvert ? json::Value() : json::Value(secId);
-    renderSections();
+    // The band open on another lot closes.
+    const std::string ouvertSur = s.fenetres.renameOpenFor.isNull() ? std::string() : champTexte(s.fenetres.renameOpenFor);
+    const AvantActionLot autre = avantActionLot(ouvertSur);
+    s.fenetres.renameOpenFor = ouvertSur == secId ? json::Value() : json::Value(secId);
+    if (!ouvertSur.empty() && ouvertSur != secId) apresActionLot(autre);
+    apresActionLot(avant);
   } else if (action == "setFiabFilter") {
     s.fenetres.fiabFilter = d::attribut(el, "data-fiab");
     renderSections();
@@ -203,7 +209,7 @@ bool clicDessine(const val& cible) {
     noterLotFenetreLigne(secId);
     ui::ouvrir("sousDetail");
   } else if (action == "insertSousDetailArticle") {
-    if (insertSousDetailArticle(s, secId, d::attribut(el, "data-titre"))) lotsEtTotaux();
+    if (insertSousDetailArticle(s, secId, d::attribut(el, "data-titre"))) apresActionLot(avant);
   } else if (action == "removeBloc") {
     if (supprimerBloc(s, d::attribut(el, "data-bloc"), dialogues)) renderAll();
   } else if (action == "removeEcheance") {
@@ -307,14 +313,14 @@ bool changement(const val& cible) {
       renderTotals();
     } else if (action == "renameSection") {
       if (texte.empty()) return true;
+      const AvantActionLot avant = avantActionLot(secId);
       renommerSection(s, secId, texte);
       s.fenetres.renameOpenFor = json::Value();
-      renderSections();
-      renderTotals();
+      apresActionLot(avant, true);
     } else if (role == "sectiontva") {
+      const AvantActionLot avant = avantActionLot(secId);
       setTvaSection(s, secId, texte);
-      renderSections();
-      renderTotals();
+      apresActionLot(avant, true);
     } else if (role == "sectiontvamotif") {
       setMotifSection(s, secId, texte);
       suivi.recalculer(s);

@@ -46,11 +46,18 @@ const CAS = [
     neufs: ['id32'], voir: (p) => p.textContent('#recapSections'), attendu: /Lot 2 — Lot 2 \(TVA 10 %\)/ },
   { nom: 'bande de renommage ouverte', agir: (p) => p.click(dans('[data-action="toggleRename"]')), neufs: ['id32'],
     voir: (p) => p.$$eval(dans('.rename-band'), (l) => l.length), attendu: 1 },
+  // The band open on lot 1 closes.
+  { nom: 'bande ouverte après celle d\'un autre lot', avant: (p) => p.click('.section[data-sec="id31"] [data-action="toggleRename"]'),
+    agir: (p) => p.click(dans('[data-action="toggleRename"]')), neufs: ['id32'],
+    voir: (p) => p.$$eval('.rename-band', (l) => l.map((b) => b.closest('.section').dataset.sec)), attendu: ['id32'] },
   { nom: 'nom choisi dans la bande', avant: (p) => p.click(dans('[data-action="toggleRename"]')),
     agir: (p) => p.selectOption(dans('select[data-action="renameSection"]'), 'Charpente'), neufs: [],
     voir: (p) => p.inputValue(dans('[data-role="sectiontitle"]')), attendu: 'Charpente' },
   { nom: 'lot replié', agir: (p) => p.click(dans('[data-action="toggleCollapse"]')), neufs: [],
     voir: (p) => p.$$eval(dans('.section-body'), (l) => l.length), attendu: 0 },
+  // A new lot takes the next number: it comes after the others, which stay.
+  { nom: '« Ajouter le lot »', agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
+    neufs: [], voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
   // A line typed into keeps its field and its text.
   { nom: 'ligne saisie puis « + Ligne »', avant: (p) => p.fill(champ('id104', 'quantite'), '5,5'),
     agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'], garde: champ('id104', 'quantite'),
@@ -67,11 +74,11 @@ const CAS = [
 const marquer = (page) => page.evaluate(() => {
   for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *')) el.__essai = true;
 });
-// The lots whose element was replaced, those with an element in them
-// built anew, and whether lot 2's rate field (and the field given)
+// The lots on the page before whose element was replaced, those with an
+// element in them built anew, and whether lot 2's rate field (and the field given)
 // stayed.
 const gardes = (page, garde) => page.evaluate((garde) => {
-  const lots = [...document.querySelectorAll('#sectionsContainer .section')];
+  const lots = [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => ['id31', 'id32', 'id33'].includes(l.dataset.sec));
   return {
     lotsRefaits: lots.filter((l) => !l.__essai).map((l) => l.dataset.sec),
     neufs: lots.filter((l) => [...l.querySelectorAll('*')].some((x) => !x.__essai)).map((l) => l.dataset.sec),
@@ -99,7 +106,7 @@ test('les actions sur un lot le gardent et ne changent que ce qui change, comme 
     await c.agir(page);
     const resultat = await c.voir(page);
     if (c.attendu instanceof RegExp) assert.match(resultat, c.attendu, c.nom);
-    else assert.equal(resultat, c.attendu, c.nom);
+    else assert.deepEqual(resultat, c.attendu, c.nom);
     assert.deepEqual(await gardes(page, c.garde), { lotsRefaits: [], neufs: c.neufs, taux: true, champ: true }, c.nom);
     const montre = await vue(page);
     await toutRedessine(page);

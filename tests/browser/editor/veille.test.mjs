@@ -113,7 +113,8 @@ test('lots loin de l’écran dessinés légers d’emblée, au chargement comme
   const loin = await page.$$eval('#sectionsContainer .section', (l) => l.slice(20).map((s) => s.querySelectorAll('input').length));
   assert.ok(loin.every((n) => n === 0), loin.join());
   // The quote's rate changed, then a full drawing: every lot that inherits
-  // the rate is written anew, the far ones light again.
+  // the rate is drawn again in place (its element kept), the far ones light
+  // still.
   await page.$$eval('#sectionsContainer .section', (l) => l.forEach((x) => { x.__essai = true; }));
   await page.evaluate(() => {
     // Set without scrolling the page down to the totals box.
@@ -126,8 +127,10 @@ test('lots loin de l’écran dessinés légers d’emblée, au chargement comme
   assert.deepEqual(await page.$eval('#sectionsContainer .section[data-sec="lot78"] .sec-tva', (c) => [c.tagName, c.getAttribute('value'), c.textContent]),
     ['QV-CHAMP', '5,5', '5,5']);
   await images(page);
-  const rafraichis = await page.$$eval('#sectionsContainer .section', (l) => l.filter((x) => !x.__essai).length);
-  assert.ok(rafraichis >= 40, String(rafraichis));
+  const rafraichis = await page.$$eval('#sectionsContainer .section', (l) => [l.filter((x) => !x.__essai).length,
+    l.filter((x) => x.querySelector('.sec-tva').getAttribute('value') === '5,5').length]);
+  assert.equal(rafraichis[0], 0);
+  assert.ok(rafraichis[1] >= 40, String(rafraichis));
   assert.deepEqual(await page.evaluate(() => window.__champsLoin.slice(0, 5)), []);
   assert.equal(await page.$eval('#sectionsContainer .section >> nth=79', (s) => s.querySelector('qv-champ[data-field="designation"]').textContent), 'Ouvrage 79.0 — un texte plus long que la largeur de son champ, qui déborde');
   assert.deepEqual(page.erreurs, []);

@@ -1,6 +1,6 @@
 // Closing the line's breakdown window and the company window over a quote of
 // several lots: only the lot of the line is drawn again, in its own element
-// and keeping what did not change in it, its rate field among them (the
+// and keeping every element, its rate field among them (the
 // other lots are neither redrawn nor read back), and a close that
 // changed nothing in the company leaves every lot alone; the page then
 // shows what a whole drawing of the quote shows (the line's price, its
@@ -109,10 +109,10 @@ test('fermer le sous-détail redessine le lot de la ligne seul, comme un dessin 
     await ouvrirSd(page, ligne);
     await page.click(bouton);
     await fermee(page, 'modalContainer');
-    // Nothing of the other lots; in the line's lot, what changed.
-    const a = await apres(page);
-    assert.deepEqual({ ...a, refaits: a.refaits.filter((l) => l !== 'id32') }, { refaits: [], lus: [], lotGarde: true }, `${ligne} ${bouton}`);
-    if (ligne === 'id103' || bouton === '#sdAppliquer') assert.deepEqual(a.refaits, ['id32'], `${ligne} ${bouton} : ligne redessinée`);
+    // Nothing of the other lots; in the line's lot, what changed takes its
+    // new text and attributes in place (the price field made read-only,
+    // the button marked), with no element built anew.
+    assert.deepEqual(await apres(page), { refaits: [], lus: [], lotGarde: true }, `${ligne} ${bouton}`);
     // The focus is back on the line's button.
     assert.deepEqual(await focus(page), { action: 'openSousDetail', ligne }, `${ligne} ${bouton} : focus`);
     const montre = await vue(page);

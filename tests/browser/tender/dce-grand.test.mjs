@@ -198,8 +198,8 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   // A few screens of rows on the page at once, wherever the report is.
   assert.ok(f.rangees < 400, String(f.rangees));
   // A choice by hand in the first lot, whose lines came in pieces: its
-  // element stays, and of its hundred lines of fields only the chosen
-  // line's are built anew (the page lays out that line, not the lot); the
+  // element stays, and of its hundred lines of fields none is built anew
+  // (the chosen line's take their new text and attributes in place); the
   // lot then shows what a whole drawing shows. The lots drawn after the
   // import, and that lot after the choice, are those a full drawing keeps
   // when nothing changed in them.
@@ -231,12 +231,12 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   });
   assert.notEqual(choix.avant, choix.etat);
   assert.equal(choix.pu, choix.etat);
-  assert.deepEqual(choix.neufs, [choix.ligne]);
+  assert.deepEqual(choix.neufs, []);
   assert.equal(choix.commeEntier, true);
   assert.deepEqual(choix.gardes, Array.from({ length: LOTS }, (_, i) => i));
   // A field of that lot set by a script (no input: the quote does not hold
-  // it): the next choice writes the lot anew, as a whole drawing does, and
-  // the field shows the quote's text again.
+  // it): the next choice keeps the lot, and the field shows the quote's
+  // text again, as a whole drawing does.
   const touche = await page.evaluate(() => {
     const premier = document.querySelector('#sectionsContainer .section');
     premier.__essai = 'avant';
@@ -249,7 +249,7 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
     return { garde: apres.__essai === 'avant', montre: apres.querySelector(`[data-field="designation"][data-line="${ligne.id}"]`).value,
       etat: ligne.designation };
   });
-  assert.deepEqual(touche, { garde: false, montre: touche.etat, etat: touche.etat });
+  assert.deepEqual(touche, { garde: true, montre: touche.etat, etat: touche.etat });
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
