@@ -97,7 +97,7 @@ const toutRedessine = (page) => page.evaluate(() => {
 });
 
 test('les actions sur un lot le gardent et ne changent que ce qui change, comme un dessin complet', async () => {
-  for (const c of CAS.filter((x) => !process.env.CAS || x.nom.includes(process.env.CAS))) {
+  for (const c of CAS) {
     const page = await ouvrirEditeur(navigateur, serveur.url);
     await page.evaluate((doc) => { window.QUILVOR_APP.loadFromData(doc); window.QUILVOR_APP.renderAll(); }, DEVIS);
     await page.waitForSelector('[data-sec="id33"]');
