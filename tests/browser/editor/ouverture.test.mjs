@@ -61,11 +61,13 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
     r.legers = legers.length;
     r.boutonsLegers = [...new Set(legers.map((l) => `${l.querySelectorAll('button').length} ${l.querySelectorAll('qv-bouton').length} ${l.querySelectorAll('input').length}`))];
     r.boutonsEveilles = [...new Set(lots.filter((l) => !l.querySelector('qv-champ')).map((l) => `${l.querySelectorAll('button').length} ${l.querySelectorAll('qv-bouton').length}`))];
-    // A full drawing now: every lot kept as drawn, but the one typed into
-    // (its field differs from its markup).
+    // A full drawing now: every lot keeps its element, the one typed into
+    // made like its new markup in place (its field kept, with the focus).
     lots.forEach((l) => { l.__essai = true; });
     app.renderAll();
     r.refaits = [...lotsDessines].filter((l) => !l.__essai).map((l) => l.dataset.sec);
+    r.champApres = [document.activeElement === champ, champ.isConnected, champ.value];
+    r.totalLotApres = conteneur.querySelector('[data-role="sectiontotal"][data-sec="lot0"]').textContent;
     return r;
   }, { LOTS, LIGNES });
   assert.ok(r.lotsPremierEcran >= 1 && r.lotsPremierEcran < 10, String(r.lotsPremierEcran));
@@ -85,7 +87,9 @@ test('ouverture d’un grand devis : premier écran d’abord, récapitulatif et
   // a button in a light lot, and no field either, the rate's included.
   assert.deepEqual(r.boutonsLegers, [`0 ${3 + 2 * LIGNES + 2} 0`]);
   assert.deepEqual(r.boutonsEveilles, [`${3 + 2 * LIGNES + 2} 0`]);
-  assert.deepEqual(r.refaits, ['lot0']);
+  assert.deepEqual(r.refaits, []);
+  assert.deepEqual(r.champApres, [true, true, '7']);
+  assert.match(r.totalLotApres, /^450,00\s€\sHT$/);
 
   // The last lot brought on screen: it wakes, and its buttons act.
   await page.evaluate(() => document.querySelector('#sectionsContainer .section[data-sec="lot299"]').scrollIntoView());
