@@ -441,6 +441,21 @@
     for (let k = 0; k < debut; k++) accorderNoeud(a[k], b[k], modifies, null);
     for (let k = 0; k < a.length - fa; k++) accorderNoeud(a[fa + k], b[fb + k], modifies, null);
   };
+  // Each lot at these positions handed to `poser` with its new markup
+  // parsed: the template, its first element, the lot's key.
+  const poserLots = (conteneur, positions, morceaux, cles, poser) => {
+    const lots = lotsDe(conteneur);
+    positions.forEach((i, k) => {
+      const modele = document.createElement('template');
+      modele.innerHTML = morceaux[k];
+      poser(lots[i], modele, modele.content.firstElementChild, cles[k]);
+    });
+  };
+  // The lot written anew: replaced by its parsed markup, which takes its key.
+  const lotANeuf = (lot, modele, nouveau, cle) => {
+    lot.replaceWith(modele.content);
+    if (nouveau) nouveau.__qvCle = cle;
+  };
   const lotsDessines = {
     // For each lot: the key it was drawn with, or "" when it was written
     // otherwise; joined by line feeds.
@@ -471,14 +486,7 @@
     // The lots at these positions written anew, each in its place in its
     // group.
     remplacer(conteneur, positions, morceaux, cles) {
-      const lots = lotsDe(conteneur);
-      positions.forEach((i, k) => {
-        const modele = document.createElement('template');
-        modele.innerHTML = morceaux[k];
-        const nouveau = modele.content.firstElementChild;
-        lots[i].replaceWith(modele.content);
-        if (nouveau) nouveau.__qvCle = cles[k];
-      });
+      poserLots(conteneur, positions, morceaux, cles, lotANeuf);
     },
     // The lots at these positions made like their new markup in place
     // (accorderNoeud): each keeps its element and every node that its new
@@ -486,20 +494,14 @@
     // taking a lot out of the page or such a field costs the next frame's
     // style some 50 ms each over the lots of a large quote).
     accorder(conteneur, positions, morceaux, cles) {
-      const lots = lotsDe(conteneur);
-      positions.forEach((i, k) => {
-        const modele = document.createElement('template');
-        modele.innerHTML = morceaux[k];
-        const nouveau = modele.content.firstElementChild;
-        const lot = lots[i];
+      poserLots(conteneur, positions, morceaux, cles, (lot, modele, nouveau, cle) => {
         if (!nouveau || modele.content.childNodes.length !== 1) {
-          lot.replaceWith(modele.content);
-          if (nouveau) nouveau.__qvCle = cles[k];
+          lotANeuf(lot, modele, nouveau, cle);
           return;
         }
         const modifies = Array.prototype.filter.call(lot.querySelectorAll(CHAMPS), champModifie);
         accorderNoeud(lot, nouveau, modifies, 'hidden');
-        (lot.isConnected ? lot : nouveau).__qvCle = cles[k];
+        (lot.isConnected ? lot : nouveau).__qvCle = cle;
       });
     },
     // Lots drawn after those on the page: `suite` at the end of the last

@@ -142,6 +142,8 @@ test('les lignes choisies à la souris se choisissent au clavier', async () => {
   await page.waitForSelector(`#cmOverlay .cm-article.actif[data-cm="${titre}"]`);
   await page.keyboard.press('Escape');
   await page.waitForSelector('#cmOverlay', { state: 'detached' });
+  // The focus given back to the menu's button before another is focused.
+  await retour(page, '#btnReglages', 'catalogue : retour');
 
   // A menu entry and the lot's library: Enter.
   await page.focus('#btnSorties');
