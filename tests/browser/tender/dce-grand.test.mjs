@@ -279,7 +279,13 @@ test('rapport de 1 200 lignes dans une petite fenêtre : ses boutons restent vis
     return document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)?.closest('button')?.id ?? null;
   }));
   assert.deepEqual(await visibles(), ['pdCloseX', 'rdRelancer', 'rdFermer']);
-  // Still there once the rows are scrolled to the end.
+  // Still there once the rows are scrolled to the end: the box's whole
+  // height is known once the first screens' rows are drawn and the rest
+  // are followed (the space below them then stands for the rows to come).
+  await page.waitForFunction(() => {
+    const espaces = document.querySelectorAll('#pdOverlay .rd-lignes .lv-espace');
+    return espaces.length > 0 && parseFloat(espaces[espaces.length - 1].style.height) > 0;
+  });
   await page.$eval('#pdCorps', (c) => { c.scrollTop = c.scrollHeight; });
   assert.deepEqual(await visibles(), ['pdCloseX', 'rdRelancer', 'rdFermer']);
   await page.waitForSelector(`#pdOverlay select.rd-choix[data-rd-lot="${LOTS - 1}"][data-rd-ligne="${LIGNES - 1}"]`);
