@@ -25,8 +25,8 @@
 //                                old one goes once the index names the new
 // An index without separes (as written before values were set apart) reads
 // as it always did.
-// Every file is written whole (the shell writes a temporary file, then
-// renames it). A company or quote identity that is not a plain identifier
+// Every other file is written whole (the shell writes a temporary file,
+// then renames it). A company or quote identity that is not a plain identifier
 // is refused before any path is built.
 import { ErreurConflit, ErreurReseau, ErreurVerrou } from './erreurs.js';
 import { concatener, memesOctets, texteJsonDonne } from './stockage-cloud.js';
