@@ -731,9 +731,29 @@
     // before: a call into the part before it is installed would fail.
     let editeurDemarre = false;
     let editeurPret = null;
+    // Written at once when the page is left, and before it when the browser
+    // asks: what the editor holds is all there is to write.
+    const ecrirePrixEnAttente = () => {
+      try { if (editeurDemarre) M.enregistrerPrixEnAttente(); } catch (e) { console.error('[QUILVOR] prix :', e); }
+    };
+    // The warning before leaving unsaved work.
+    const avertirAvantDepart = (e) => {
+      let avertir = false;
+      try { avertir = editeurDemarre && M.avertirDepart(); } catch { avertir = false; }
+      if (avertir) {
+        e.preventDefault();
+        e.returnValue = '';
+      }
+    };
     const demarrerEditeur = () => {
       if (editeurDemarre) return;
       editeurDemarre = true;
+      // Listened to from the editor's start only (there is nothing to write
+      // or to warn about before): a page with a beforeunload listener makes
+      // the browser wait for its thread before it may leave it (a reload
+      // asks for the new document only then).
+      window.addEventListener('beforeunload', ecrirePrixEnAttente);
+      window.addEventListener('beforeunload', avertirAvantDepart);
       // Calls back for the listeners once the state exists.
       M.demarrerEditeur(() => brancherEvenements(M));
       // The automatic backup every INTERVALLE_SAUVEGARDE_MS and on loss of
@@ -770,20 +790,7 @@
     // typing are written at once when the page is left: the settings store
     // sends what it holds as the page goes (its own pagehide listener, which
     // a capturing one on the window precedes).
-    const ecrirePrixEnAttente = () => {
-      try { if (editeurDemarre) M.enregistrerPrixEnAttente(); } catch (e) { console.error('[QUILVOR] prix :', e); }
-    };
-    window.addEventListener('beforeunload', ecrirePrixEnAttente);
     window.addEventListener('pagehide', ecrirePrixEnAttente, { capture: true });
-    // The warning before leaving unsaved work (none before the editor).
-    window.addEventListener('beforeunload', (e) => {
-      let avertir = false;
-      try { avertir = editeurDemarre && M.avertirDepart(); } catch { avertir = false; }
-      if (avertir) {
-        e.preventDefault();
-        e.returnValue = '';
-      }
-    });
     // What the quote list needs from the editor beside its bridge: the
     // backups of quotes the list does not hold, the checks of opening a
     // quote for an import, and the editor's money writer.

@@ -229,7 +229,15 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur,
   // What the editor held when the list's rows came on screen; then the
   // bridge's currency (the list's), then a member that needs the editor,
   // which is not there yet: its code comes with the module's second part.
+  // The page's beforeunload listeners counted as they are added: one there
+  // makes the browser wait for the page's thread before it may leave it.
   await contexte.addInitScript(() => {
+    window.__avantDepart = 0;
+    const ajouter = EventTarget.prototype.addEventListener;
+    EventTarget.prototype.addEventListener = function (type, ...reste) {
+      if (this === window && type === 'beforeunload') window.__avantDepart++;
+      return ajouter.call(this, type, ...reste);
+    };
     new MutationObserver(() => {
       if (window.__sousListe === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
         const badge = () => document.getElementById('produitBadge').textContent;
@@ -245,6 +253,7 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur,
           vu.contenu = String(e.message).slice(0, 23);
         }
         vu.badgeApresPasserelle = badge() !== '';
+        vu.avantDepart = window.__avantDepart;
         window.__sousListe = vu;
       }
     }).observe(document, { childList: true, subtree: true });
@@ -258,13 +267,16 @@ test('la liste des devis est lue pendant la lecture des réglages ; l\'éditeur,
   assert.equal(listeAvantReglages, true, 'liste demandée pendant la lecture des réglages');
   // The editor neither started nor drawn under the list's first frame; the
   // list's currency from the module without it; the bridge's other members
-  // that answer a value say that the editor is not there yet.
+  // that answer a value say that the editor is not there yet; nothing to
+  // write or warn about when the page is left, so no beforeunload listener.
   assert.deepEqual(await page.evaluate(() => window.__sousListe),
-    { lots: 0, badge: '', hotes: false, devise: '€', badgeApresDevise: '', contenu: 'éditeur pas encore prêt', badgeApresPasserelle: false });
+    { lots: 0, badge: '', hotes: false, devise: '€', badgeApresDevise: '', contenu: 'éditeur pas encore prêt', badgeApresPasserelle: false,
+      avantDepart: 0 });
   // The blank quote drawn under the list once it is on screen, the windows'
-  // hosts made.
+  // hosts made, the page's leaving listened to.
   await page.waitForFunction(() => document.getElementById('sectionsContainer').childElementCount > 0);
   assert.equal(await page.evaluate(() => !!document.getElementById('societeContainer')), true);
+  assert.ok(await page.evaluate(() => window.__avantDepart) > 0, 'beforeunload écouté une fois l\'éditeur démarré');
   assert.equal(await page.locator('#quilvor-ecrans .qe-liste').isVisible(), true);
   // The quote opened from the list shows its own lines, and a late first
   // drawing changes nothing.
