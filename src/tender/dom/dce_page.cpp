@@ -708,13 +708,16 @@ std::string dcePasseSuite(double numero, bool attendu) {
 // first steps), and its matching ran mostly plain (about twice the time).
 // Once the module is whole, the glue runs that code here in the page's idle
 // periods, a slice of each: the import's call on an empty record (refused
-// at once: it is no tender) and a step of no pass; then a tender of some
-// hundred lines spread over the catalogue, into a quote of its own, taken
-// and matched in steps as an import is, and its report's markup. Nothing of
-// the page, the open quote, the settings or the dialogs is touched; once a
-// report is open or a pass runs (whose import runs that code anyway), the
-// rest is dropped.
-constexpr std::size_t ARTICLES_ECHAUFFEMENT = 150;
+// at once: it is no tender) and a step of no pass; then a tender of about
+// a thousand lines spread over the catalogue (two for each article of a
+// catalogue of up to ARTICLES_ECHAUFFEMENT: a few hundred lines left the
+// code that takes each article plain for the import, which the engine
+// optimizes only once a function ran long enough), into a quote of its
+// own, taken and matched in steps as an import is, and its report's
+// markup. Nothing of the page, the open quote, the settings or the dialogs
+// is touched; once a report is open or a pass runs (whose import runs that
+// code anyway), the rest is dropped.
+constexpr std::size_t ARTICLES_ECHAUFFEMENT = 600;
 
 // Every question answered yes, none shown.
 class SansQuestion : public Dialogues {

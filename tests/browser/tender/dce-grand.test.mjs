@@ -7,7 +7,8 @@
 // pieces of their own; the report draws the rows near its view only,
 // and scrolled from top to bottom shows every line once and in order; a
 // full redraw of the editor and a re-run of the matching while they are
-// being drawn leave nothing drawn twice.
+// being drawn leave nothing drawn twice; the import's code run at rest
+// before the first import touches nothing of the page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -263,6 +264,32 @@ test('un dessin complet et « ↻ Relancer » pendant que lots et rapport se des
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
   assert.ok(f.rangees < 400, String(f.rangees));
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// The import's code run at rest before the first import (a tender of about
+// a thousand lines taken and matched in a quote of its own, and its
+// report's markup): run again here, in one task, it leaves the open quote,
+// the page and what the page keeps exactly as they were.
+test('le code de l\'import rodé au repos : devis ouvert, page et stockage inchangés', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await page.evaluate(() => window.QUILVOR_MODULE_COMPLET.then(() => window.QUILVOR_DCE_GLUE.echauffe));
+  const r = await page.evaluate(() => {
+    const photo = () => ({
+      etat: JSON.stringify(window.QUILVOR_APP.etat()),
+      page: document.documentElement.outerHTML,
+      stockage: JSON.stringify(Object.entries(localStorage).sort()),
+    });
+    const avant = photo();
+    let tranches = 0;
+    while (window.QUILVOR_MODULE.dceEchauffer(1000)) tranches++;
+    const apres = photo();
+    return { tranches, changes: Object.keys(avant).filter((k) => avant[k] !== apres[k]) };
+  });
+  // It ran: its tender's questions and head first, the rest after.
+  assert.ok(r.tranches >= 1, String(r.tranches));
+  assert.deepEqual(r.changes, []);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
