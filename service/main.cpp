@@ -49,6 +49,7 @@ constexpr size_t kCorpsMax = 16 * 1024 * 1024;
 // Room reserved beforehand for a body at most: a quote is a few dozen KiB;
 // a larger body grows as it arrives.
 constexpr size_t kCorpsReserve = 256 * 1024;
+constexpr const char* kCodagesAcceptes = "gzip, deflate, br";
 
 void usage(std::ostream& o) {
   o << "usage : quilvor-service [--port N] [--dist DOSSIER] [--donnees DOSSIER]\n"
@@ -114,11 +115,11 @@ void cors(const httplib::Request& req, httplib::Response& res) {
   if (req.get_header_value("Origin") != kOrigineCoquille) return;
   res.set_header("Access-Control-Allow-Origin", kOrigineCoquille);
   res.set_header("Vary", "Origin");
-  res.set_header("Access-Control-Expose-Headers", "ETag, x-amzn-ErrorType");
+  res.set_header("Access-Control-Expose-Headers", "ETag, x-amzn-ErrorType, Accept-Encoding");
   if (req.method == "OPTIONS") {
     res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers",
-                   "Authorization, If-Match, If-None-Match, Content-Type, X-Amz-Target, X-Amz-User-Agent");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, If-Match, If-None-Match, Content-Type, "
+                                                   "Content-Encoding, X-Amz-Target, X-Amz-User-Agent");
     res.set_header("Access-Control-Max-Age", "600");
   }
 }
@@ -354,7 +355,12 @@ int main(int argc, char** argv) {
         if (p == "/cognito" || p == "/cognito/") return traiterIdentite(ctx, req, res);
         throw ErreurHttp{404, "route_inconnue", "Route inconnue : " + req.method + " " + p};
       }
-      if (p == "/api" || commencePar(p, "/api/")) return traiterApi(ctx, req, res, p.substr(4));
+      if (p == "/api" || commencePar(p, "/api/")) {
+        // The codings a request body may come in (lireCorpsBorne): a page
+        // compresses a large body only once an answer has said so.
+        res.set_header("Accept-Encoding", kCodagesAcceptes);
+        return traiterApi(ctx, req, res, p.substr(4));
+      }
       if (p == "/_test/horloge" && ctx.options.horlogeTest) {
         if (req.method != "POST") throw ErreurHttp{405, "methode_non_permise", "POST attendu."};
         Json corps;

@@ -36,8 +36,10 @@
 // machine's.
 //
 // Several builds alternate launch by launch (each build folder holds its
-// own program with its page packed in); the local service is the first
-// build's. Min and median of all changes per build; load average printed.
+// own program with its page packed in); the local service is the last
+// build's, the newest, which every build's page talks to (a page takes
+// up what the service says it accepts, such as gzip bodies, and an older
+// page ignores it). Min and median of all changes per build; load average printed.
 // Runs itself under xvfb-run when there is no display.
 //   node benchmarks/cache/reglages-bureau.mjs [--tours N] [--changements K] [--synchros S] [--references N] [BUILD_A BUILD_B …]
 import { spawnSync } from 'node:child_process';
@@ -68,8 +70,8 @@ const CHANGEMENTS = option('--changements', 5);
 const SYNCHROS = option('--synchros', 2);
 const REFERENCES = option('--references', 10000);
 const builds = (args.length ? args : [process.env.QV_BUILD || 'build']).map((b) => path.resolve(b));
-// The service of the first build (read by the helpers on import).
-process.env.QV_BUILD = builds[0];
+// The service of the last build (read by the helpers on import).
+process.env.QV_BUILD = builds[builds.length - 1];
 
 const { demarrerService } = await import('../../tests/support/service-local.mjs');
 const { creerCompte } = await import('../../tests/support/comptes-service.mjs');

@@ -349,7 +349,91 @@ const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'Net
 // The single request function of the company service.
 // `surReponse` (optional) is told of every answer of the service, whatever
 // its status: the service is in reach again.
+// A large request body is compressed in gzip on the page's thread, a piece
+// per task, so that neither its compression nor its send holds the page
+// for long.
+
+// From this size a body is worth compressing (a quote of a few dozen lines
+// or a small setting leaves as it is).
+export const SEUIL_GZIP_OCTETS = 65536;
+// The bytes (characters for a text) compressed in one task.
+export const MORCEAU_GZIP_OCTETS = 131072;
+
+export function gzipDisponible() {
+  return typeof globalThis.CompressionStream === 'function' && typeof globalThis.Response === 'function';
+}
+
+// True when a service's Accept-Encoding answer header (the codings it
+// takes in request bodies) names gzip with a weight above 0.
+export function accepteGzip(entete) {
+  if (typeof entete !== 'string') return false;
+  return entete.split(',').some((partie) => {
+    const [codage, ...params] = partie.split(';').map((t) => t.trim().toLowerCase());
+    if (codage !== 'gzip' && codage !== 'x-gzip') return false;
+    const q = params.find((p) => p.startsWith('q='));
+    return q === undefined || Number(q.slice(2)) > 0;
+  });
+}
+
+// A task after this one, not delayed by the clamping of nested timers.
+function tacheSuivante() {
+  if (typeof globalThis.MessageChannel !== 'function') return new Promise((suite) => setTimeout(suite, 0));
+  return new Promise((suite) => {
+    const canal = new MessageChannel();
+    canal.port1.onmessage = () => {
+      canal.port1.close();
+      suite();
+    };
+    canal.port2.postMessage(null);
+  });
+}
+
+// The pieces of a body: slices of its bytes, or of its text encoded in
+// UTF-8 (never cut between the two halves of a character outside the
+// basic plane).
+function* morceaux(corps, taille) {
+  if (corps instanceof Uint8Array) {
+    for (let i = 0; i < corps.length; i += taille) yield corps.subarray(i, i + taille);
+    return;
+  }
+  const enc = new TextEncoder();
+  for (let i = 0; i < corps.length;) {
+    let j = Math.min(i + taille, corps.length);
+    const c = corps.charCodeAt(j - 1);
+    if (j < corps.length && c >= 0xd800 && c <= 0xdbff) j++;
+    yield enc.encode(corps.slice(i, j));
+    i = j;
+  }
+}
+
+// The gzip bytes of a body (a text or UTF-8 bytes), each piece compressed
+// in a task of its own.
+export async function gzipParMorceaux(corps, { morceau = MORCEAU_GZIP_OCTETS, suivante = tacheSuivante } = {}) {
+  const flux = new CompressionStream('gzip');
+  const ecrivain = flux.writable.getWriter();
+  const sortie = new Response(flux.readable).arrayBuffer();
+  try {
+    for (const m of morceaux(corps, morceau)) {
+      await suivante();
+      await ecrivain.write(m);
+    }
+    await ecrivain.close();
+  } catch (e) {
+    ecrivain.abort(e).catch(() => {});
+    sortie.catch(() => {});
+    throw e;
+  }
+  return new Uint8Array(await sortie);
+}
+
+// A body of at least SEUIL_GZIP_OCTETS leaves compressed in gzip once an
+// answer of the service has said in its Accept-Encoding header that it
+// takes gzip bodies (a service that never says so gets them as they are),
+// and as it is again, then always, once the coding was refused (415: a
+// proxy on the way may refuse what the service behind it takes).
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
+  let gzipAccepte = false;
+  let gzipRefuse = false;
   return async function requete(methode, chemin, options = {}) {
     const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut, octetsSeuls } = options;
     // texteCorps: the body's JSON text already made (or its UTF-8 bytes).
@@ -357,6 +441,23 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       : corps === undefined ? undefined : JSON.stringify(corps);
     const taille = () => (typeof texte === 'string' ? octetsUtf8(texte) : texte.length);
     const avecKeepalive = keepalive === true && (texte === undefined || taille() < LIMITE_KEEPALIVE_OCTETS);
+    // A text has at least as many UTF-8 bytes as characters.
+    let compresser = texte !== undefined && !avecKeepalive && gzipAccepte && !gzipRefuse && texte.length >= SEUIL_GZIP_OCTETS &&
+      gzipDisponible();
+    let compresse = null;
+
+    async function corpsEnvoye() {
+      if (!compresser) return texte;
+      if (compresse === null) {
+        try {
+          compresse = await gzipParMorceaux(texte);
+        } catch {
+          compresser = false;
+          return texte;
+        }
+      }
+      return compresse;
+    }
 
     async function envoyer(jeton) {
       const h = { Accept: 'application/json', ...(entetes || {}) };
@@ -365,14 +466,24 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       if (ifMatch !== undefined && ifMatch !== null) h['If-Match'] = String(ifMatch);
       if (ifNoneMatch !== undefined && ifNoneMatch !== null) h['If-None-Match'] = String(ifNoneMatch);
       const init = { method: methode, headers: h, cache: 'no-store' };
-      if (texte !== undefined) init.body = texte;
+      if (texte !== undefined) init.body = await corpsEnvoye();
+      if (compresser) h['Content-Encoding'] = 'gzip';
       if (avecKeepalive) init.keepalive = true;
       const transport = fetchDonne || globalThis.fetch;
+      let r;
       try {
-        return await transport(apiUrl + chemin, init);
+        r = await transport(apiUrl + chemin, init);
       } catch (e) {
         throw new ErreurReseau(undefined, e);
       }
+      const codages = r.headers.get('Accept-Encoding');
+      if (codages !== null) gzipAccepte = accepteGzip(codages);
+      if (r.status === 415 && compresser) {
+        gzipRefuse = true;
+        compresser = false;
+        return envoyer(jeton);
+      }
+      return r;
     }
 
     // The token is obtained before sending. An identity provider out of

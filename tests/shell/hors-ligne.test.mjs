@@ -396,6 +396,8 @@ test('grand réglage dans la coquille : son propre fichier, écrit tel quel, en 
     assert.equal((await s.commander('reglage', { cle: CLE, fichier: 'essai-reglage-0.json' })).attente.includes(CLE), false);
     const enLigne = await copieFaite(textes[0], false);
     assert.equal(JSON.stringify(enLigne.index.items).includes('EN-LIGNE'), false, 'pas dans l’index');
+    // Sent compressed, through the web view's preflight: the service holds it.
+    assert.deepEqual((await api(service, alice.jetons, 'GET', '/reglages')).corps.items[CLE], JSON.parse(textes[0]));
 
     await arreterProcessus(service.processus);
     const horsLigne = await s.commander('reglage', { cle: CLE, fichier: 'essai-reglage-1.json' });
