@@ -429,11 +429,16 @@ export async function gzipParMorceaux(corps, { morceau = MORCEAU_GZIP_OCTETS, su
 // A body of at least SEUIL_GZIP_OCTETS leaves compressed in gzip once an
 // answer of the service has said in its Accept-Encoding header that it
 // takes gzip bodies (a service that never says so gets them as they are),
-// and as it is again, then always, once the coding was refused (415: a
-// proxy on the way may refuse what the service behind it takes).
+// and as it is again, then always, once the coding was refused: a 415
+// answer, or a compressed body that could not leave twice in a row while
+// the service answered in between (a proxy on the way, or a preflight,
+// may refuse what the service behind it takes; a compressed body lost to
+// an outage leaves compressed again once the service answers).
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   let gzipAccepte = false;
   let gzipRefuse = false;
+  let reponses = 0; // answers of the service so far
+  let echecGzipA = -1; // the answers so far when a compressed body last could not leave
   return async function requete(methode, chemin, options = {}) {
     const { corps, texteCorps, entetes, ifMatch, ifNoneMatch, keepalive, sansJeton, texteBrut, octetsSeuls } = options;
     // texteCorps: the body's JSON text already made (or its UTF-8 bytes).
@@ -474,8 +479,20 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       try {
         r = await transport(apiUrl + chemin, init);
       } catch (e) {
+        if (compresser) {
+          const recidive = echecGzipA >= 0 && reponses > echecGzipA;
+          echecGzipA = reponses;
+          if (recidive) {
+            compresser = false;
+            const tel = await envoyer(jeton);
+            gzipRefuse = true;
+            return tel;
+          }
+        }
         throw new ErreurReseau(undefined, e);
       }
+      reponses++;
+      if (compresser) echecGzipA = -1;
       const codages = r.headers.get('Accept-Encoding');
       if (codages !== null) gzipAccepte = accepteGzip(codages);
       if (r.status === 415 && compresser) {

@@ -4,9 +4,17 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 import { demarrerService } from '../../support/service-local.mjs';
-import { espion, compte } from '../../support/cloud-service.mjs';
+import { espion, compte, pause } from '../../support/cloud-service.mjs';
 import { creerStockage, creerFacadeReglages } from '../../../src/cloud/stockage.js';
 import { decouperReglages, accepteGzip, gzipParMorceaux, SEUIL_GZIP_OCTETS } from '../../../src/cloud/stockage-cloud.js';
+
+async function attendreQue(cond, quoi) {
+  for (let i = 0; i < 500; i++) {
+    if (cond()) return;
+    await pause(10);
+  }
+  assert.fail(quoi);
+}
 
 const texteDe = (o) => (typeof o === 'string' ? o : new TextDecoder().decode(o));
 
@@ -102,30 +110,51 @@ test('grand corps envoyé en gzip une fois que le service l\'a dit : texte stock
   assert.equal(lu.texte, JSON.stringify(doc));
 });
 
-test('codage refusé (415) : renvoyé tel quel et enregistré, puis plus compressé ; trop grand une fois décodé : refus signalé', async () => {
+test('gzip refusé (415, ou contrôle préalable refusé deux fois alors que le service répond) : renvoyé tel quel, puis plus compressé ; coupure : recompressé au retour', async () => {
   const texte = base(200_000);
-  let refus = 0;
-  const refusant = async (url, init) => {
-    if (init.headers['Content-Encoding']) {
-      refus++;
-      return new Response('', { status: 415, headers: { 'Accept-Encoding': 'identity' } });
+  const cas = [
+    // [name, what a compressed request meets, cut everything for the first send, Content-Encoding of the
+    //  acknowledged sends of the first and second key, compressed requests refused]
+    ['415', () => new Response('', { status: 415, headers: { 'Accept-Encoding': 'identity' } }), false, [undefined, undefined], 1],
+    ['contrôle préalable', () => { throw new TypeError('Failed to fetch'); }, false, [undefined, undefined], 2],
+    ['coupure', null, true, ['gzip', 'gzip'], 0],
+  ];
+  for (const [k, [nom, refus, coupeAuDebut, attendus, refusAttendus]] of cas.entries()) {
+    let refuses = 0;
+    let coupe = false;
+    const transport = async (url, init) => {
+      if (coupe) throw new TypeError('Failed to fetch');
+      if (refus && init.headers['Content-Encoding']) {
+        refuses++;
+        return refus();
+      }
+      return e.fetch(url, init);
+    };
+    const s = page(transport);
+    const f = creerFacadeReglages(s.reglages);
+    await s.reglages.charger();
+    const acquittes = [];
+    for (const [n, cle] of [`quilvor_refus${k}_a`, `quilvor_refus${k}_b`].entries()) {
+      e.vider();
+      coupe = coupeAuDebut && n === 0;
+      f.setItemJson(cle, texte);
+      await s.reglages.vider();
+      coupe = false;
+      // Any answer of the service sends again what could not leave.
+      if (s.reglages.enAttente().length) await s.sante();
+      await attendreQue(() => s.reglages.enAttente().length === 0, `${nom} ${cle} en attente`);
+      const puts = e.vers(cle, 'PUT').filter((p) => p.status === 200);
+      assert.equal(puts.length, 1, `${nom} ${cle}`);
+      acquittes.push(puts[0].entetes['Content-Encoding']);
+      const corps = puts[0].entetes['Content-Encoding'] ? zlib.gunzipSync(puts[0].corps).toString('utf8') : texteDe(puts[0].corps);
+      assert.equal(corps, '{"valeur":' + texte + '}', `${nom} ${cle}`);
     }
-    return e.fetch(url, init);
-  };
-  const s = page(refusant);
-  const f = creerFacadeReglages(s.reglages);
-  await s.reglages.charger();
-  for (const cle of ['quilvor_refus_1', 'quilvor_refus_2']) {
-    e.vider();
-    f.setItemJson(cle, texte);
-    await s.reglages.vider();
-    const puts = e.vers(cle, 'PUT');
-    assert.deepEqual(puts.map((p) => [p.status, p.entetes['Content-Encoding']]), [[200, undefined]], cle);
-    assert.equal(texteDe(puts[0].corps), '{"valeur":' + texte + '}');
+    assert.deepEqual(acquittes, attendus, nom);
+    assert.equal(refuses, refusAttendus, nom);
   }
-  assert.equal(refus, 1);
-  assert.deepEqual(s.reglages.enAttente(), []);
+});
 
+test('gzip de 17 Mio une fois décodé : refusé par le service, refus signalé', async () => {
   // 17 MiB once decoded, a few KiB sent: refused by the service, and said.
   const notes = [];
   const t = page(e.fetch, { notifier: (m, type) => notes.push([m, type]) });
