@@ -346,9 +346,6 @@ function versionDe(corps, reponse) {
 
 const fournisseurInjoignable = (e) => e instanceof ErreurAuth && e.code === 'NetworkError';
 
-// The single request function of the company service.
-// `surReponse` (optional) is told of every answer of the service, whatever
-// its status: the service is in reach again.
 // A large request body is compressed in gzip on the page's thread, a piece
 // per task, so that neither its compression nor its send holds the page
 // for long.
@@ -426,6 +423,9 @@ export async function gzipParMorceaux(corps, { morceau = MORCEAU_GZIP_OCTETS, su
   return new Uint8Array(await sortie);
 }
 
+// The single request function of the company service.
+// `surReponse` (optional) is told of every answer of the service, whatever
+// its status: the service is in reach again.
 // A body of at least SEUIL_GZIP_OCTETS leaves compressed in gzip once an
 // answer of the service has said in its Accept-Encoding header that it
 // takes gzip bodies (a service that never says so gets them as they are),
