@@ -430,10 +430,12 @@ export async function gzipParMorceaux(corps, { morceau = MORCEAU_GZIP_OCTETS, su
 // answer of the service has said in its Accept-Encoding header that it
 // takes gzip bodies (a service that never says so gets them as they are),
 // and as it is again, then always, once the coding was refused: a 415
-// answer, or a compressed body that could not leave twice in a row while
-// the service answered in between (a proxy on the way, or a preflight,
-// may refuse what the service behind it takes; a compressed body lost to
-// an outage leaves compressed again once the service answers).
+// answer (the body sent again as it is at once), or a compressed body that
+// could not leave twice in a row while the service answered in between (a
+// proxy on the way, or a preflight, may refuse what the service behind it
+// takes): that send fails as any send out of reach does, and the next
+// leaves as it is. A compressed body lost to an outage leaves compressed
+// again once the service answers.
 export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
   let gzipAccepte = false;
   let gzipRefuse = false;
@@ -479,15 +481,10 @@ export function creerRequete({ apiUrl, auth, fetch: fetchDonne, surReponse }) {
       try {
         r = await transport(apiUrl + chemin, init);
       } catch (e) {
+        // Never sent again here: the body may have reached the service.
         if (compresser) {
-          const recidive = echecGzipA >= 0 && reponses > echecGzipA;
+          if (echecGzipA >= 0 && reponses > echecGzipA) gzipRefuse = true;
           echecGzipA = reponses;
-          if (recidive) {
-            compresser = false;
-            const tel = await envoyer(jeton);
-            gzipRefuse = true;
-            return tel;
-          }
         }
         throw new ErreurReseau(undefined, e);
       }

@@ -8,10 +8,11 @@ import { espion, compte, pause } from '../../support/cloud-service.mjs';
 import { creerStockage, creerFacadeReglages } from '../../../src/cloud/stockage.js';
 import { decouperReglages, accepteGzip, gzipParMorceaux, SEUIL_GZIP_OCTETS } from '../../../src/cloud/stockage-cloud.js';
 
-async function attendreQue(cond, quoi) {
+// Waits for cond, doing `pas` (by default, nothing) between looks.
+async function attendreQue(cond, quoi, pas = () => pause(10)) {
   for (let i = 0; i < 500; i++) {
     if (cond()) return;
-    await pause(10);
+    await pas();
   }
   assert.fail(quoi);
 }
@@ -110,7 +111,7 @@ test('grand corps envoyé en gzip une fois que le service l\'a dit : texte stock
   assert.equal(lu.texte, JSON.stringify(doc));
 });
 
-test('gzip refusé (415, ou contrôle préalable refusé deux fois alors que le service répond) : renvoyé tel quel, puis plus compressé ; coupure : recompressé au retour', async () => {
+test('gzip refusé (415, ou contrôle préalable refusé deux fois alors que le service répond) : envoyé tel quel ensuite ; coupure : recompressé au retour', async () => {
   const texte = base(200_000);
   const cas = [
     // [name, what a compressed request meets, cut everything for the first send, Content-Encoding of the
@@ -141,8 +142,8 @@ test('gzip refusé (415, ou contrôle préalable refusé deux fois alors que le 
       await s.reglages.vider();
       coupe = false;
       // Any answer of the service sends again what could not leave.
-      if (s.reglages.enAttente().length) await s.sante();
-      await attendreQue(() => s.reglages.enAttente().length === 0, `${nom} ${cle} en attente`);
+      await attendreQue(() => s.reglages.enAttente().length === 0, `${nom} ${cle} en attente`,
+        async () => { await s.sante(); await pause(10); });
       const puts = e.vers(cle, 'PUT').filter((p) => p.status === 200);
       assert.equal(puts.length, 1, `${nom} ${cle}`);
       acquittes.push(puts[0].entetes['Content-Encoding']);
