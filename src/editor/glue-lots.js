@@ -76,6 +76,8 @@
     },
     reveiller(lot) {
       if (lot.hasAttribute('hidden')) lot.removeAttribute('hidden');
+      // The numbers its lines took while it slept (glue.js, numeroter).
+      if (typeof lot.__qvNumeros === 'function') lot.__qvNumeros();
       for (const v of lot.querySelectorAll('qv-champ')) {
         const c = document.createElement('input');
         for (const a of v.attributes) c.setAttribute(a.name, a.value);

@@ -500,9 +500,49 @@
           return;
         }
         const modifies = Array.prototype.filter.call(lot.querySelectorAll(CHAMPS), champModifie);
+        // Its new markup has its numbers.
+        lot.__qvNumeros = undefined;
         accorderNoeud(lot, nouveau, modifies, 'hidden');
         (lot.isConnected ? lot : nouveau).__qvCle = cle;
       });
+    },
+    // The lots at these positions given the numbers of their lines (each
+    // lot's joined by line feeds, one per row, in order) in their number
+    // cells alone, and the second part of their key, that of their numbers
+    // (src/editor/dom/dessin_page.cpp, cleMarkup). A light lot (far from
+    // the screen in a large quote, glue-lots.js) takes them when it wakes
+    // (its __qvNumeros, which glue-lots.js calls): the page's engine makes
+    // a script's object for each node a script first reaches, and the
+    // number cells of the lots of a 20,000-line quote are 20,000 of them
+    // (about half a second on a busy machine). Returns the indexes, in
+    // these lists, of the lots whose rows are not that many.
+    numeroter(conteneur, positions, textes, suffixes) {
+      const lots = lotsDe(conteneur);
+      const rates = [];
+      positions.forEach((i, k) => {
+        const lot = lots[i];
+        const numeros = textes[k].split('\n');
+        const corps = Array.prototype.find.call(lot.children, (x) => x.classList.contains('section-body'));
+        const table = corps && Array.prototype.find.call(corps.children, (x) => x.tagName === 'TABLE');
+        const corpsTable = table && table.tBodies[0];
+        if (!corpsTable || corpsTable.rows.length !== numeros.length || typeof lot.__qvCle !== 'string') {
+          rates.push(k);
+          return;
+        }
+        lot.__qvCle = lot.__qvCle.slice(0, lot.__qvCle.indexOf('|') + 1) + suffixes[k];
+        const poser = () => {
+          lot.__qvNumeros = undefined;
+          const cellules = corpsTable.getElementsByClassName('l-num');
+          for (let r = 0; r < numeros.length && r < cellules.length; r++) {
+            const cellule = cellules[r];
+            if (cellule.textContent !== numeros[r]) cellule.textContent = numeros[r];
+          }
+        };
+        const tete = lot.firstElementChild;
+        if (tete && tete.getElementsByTagName('qv-champ').length > 0) lot.__qvNumeros = poser;
+        else poser();
+      });
+      return rates;
     },
     // Lots drawn after those on the page: `suite` at the end of the last
     // group, then the next groups; the last lots given these keys (none

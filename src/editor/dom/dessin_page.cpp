@@ -19,6 +19,7 @@
 #include "model/blocs.h"
 #include "model/etat.h"
 #include "model/nombres.h"
+#include "ui/balisage.h"
 #include "ui/dom/page.h"
 #include "ui/minuteur.h"
 
@@ -26,6 +27,7 @@ namespace qv::editeur {
 
 using emscripten::val;
 namespace d = qv::dom;
+namespace b = qv::balise;
 
 namespace {
 
@@ -60,23 +62,62 @@ void annulerDessinDiffere() {
   dessinDiffere = 0;
 }
 
-// The key of a lot's markup: its length and a 64-bit hash of its bytes,
-// eight at a time. In a large quote (lotsLegers), the key is that of the
-// lot's light markup, the form most of its lots are drawn in, and that of
-// its markup with fields otherwise: either form tells the other, so that a
-// lot is written once for its key and its place on the page alike.
-std::string cleMarkup(const std::string& m) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ m.size();
-  std::size_t i = 0;
-  for (; i + 8 <= m.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, m.data() + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 32;
+// The key of a lot's markup, in two parts: its markup but for the texts of
+// its line numbers (the number cells, `<td class="l-num">`, left empty),
+// then those texts, each part as its length and a 64-bit hash of its bytes,
+// eight at a time. A line numbered or no longer numbered in one lot changes
+// the numbers of every lot after it and nothing else of theirs: their keys
+// then differ in their second part only, and their number cells alone are
+// written again (numeroterLotsApres). In a large quote (lotsLegers), the key is
+// that of the lot's light markup, the form most of its lots are drawn in,
+// and that of its markup with fields otherwise: either form tells the
+// other, so that a lot is written once for its key and its place on the
+// page alike.
+struct Empreinte {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  std::size_t n = 0;
+  void ajouter(std::string_view m) {
+    n += m.size();
+    std::size_t i = 0;
+    for (; i + 8 <= m.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, m.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+      h ^= h >> 32;
+    }
+    for (; i < m.size(); ++i) h = (h ^ static_cast<unsigned char>(m[i])) * 0x100000001B3ULL;
+    // A piece's end counts: "ab" + "c" and "a" + "bc" differ.
+    h = (h ^ m.size()) * 0xFF51AFD7ED558CCDULL;
   }
-  for (; i < m.size(); ++i) h = (h ^ static_cast<unsigned char>(m[i])) * 0x100000001B3ULL;
-  h ^= h >> 29;
-  return std::to_string(m.size()) + ":" + std::to_string(h);
+  std::string texte() const { return std::to_string(n) + ":" + std::to_string(h ^ (h >> 29)); }
+};
+
+constexpr std::string_view kCelluleNumero = "<td class=\"l-num\">";
+constexpr std::string_view kFinCellule = "</td>";
+
+std::string cleMarkup(const std::string& m) {
+  Empreinte balisage, numeros;
+  std::size_t debut = 0;
+  while (true) {
+    const std::size_t cellule = m.find(kCelluleNumero, debut);
+    if (cellule == std::string::npos) break;
+    const std::size_t texte = cellule + kCelluleNumero.size();
+    const std::size_t fin = m.find(kFinCellule, texte);
+    if (fin == std::string::npos) break;
+    balisage.ajouter(std::string_view(m).substr(debut, texte - debut));
+    numeros.ajouter(std::string_view(m).substr(texte, fin - texte));
+    debut = fin;
+  }
+  balisage.ajouter(std::string_view(m).substr(debut));
+  return balisage.texte() + "|" + numeros.texte();
+}
+
+// The second part of the key of a lot whose line numbers are these (as
+// its markup escapes them, one per line drawn).
+std::string cleNumeros(const std::vector<std::string>& textes) {
+  Empreinte numeros;
+  for (const std::string& t : textes) numeros.ajouter(b::echapper(t));
+  return numeros.texte();
 }
 
 // Whether the lots of this quote hold so many text fields that those far
@@ -391,6 +432,76 @@ struct LotsARedessiner {
   }
 };
 
+// The texts of the number cells of a lot as its markup writes them, one per
+// line drawn (none when it is folded).
+std::vector<std::string> numerosMontres(const State& s, const json::Value& sec, const NumerosArticles& numeros) {
+  std::vector<std::string> textes;
+  if (s.fenetres.collapsed[champTexte(sec["id"])].truthy()) return textes;
+  for (const json::Value& l : sec["lignes"].items()) {
+    auto n = numeros.find(champTexte(l["id"]));
+    textes.push_back(n == numeros.end() ? std::string() : n->second);
+  }
+  return textes;
+}
+
+// The lots after the one at index `index` given the numbers of their lines,
+// in their number cells alone (lotsDessines.numeroter; a light lot far from
+// the screen takes them when it wakes), the rest of each lot left as it is:
+// what a line numbered or no longer numbered in that lot changes in them.
+// False, with nothing done, when the lots on the page are not the quote's
+// from there on (those not drawn yet aside: they are drawn with their
+// numbers) or one of them was drawn without a key.
+bool numeroterLotsApres(const State& s, std::size_t index) {
+  val conteneur = d::el("sectionsContainer");
+  if (absent(conteneur) || multiBlocsActifs(s)) return false;
+  val lots = val::module_property("lotsDessines");
+  const std::vector<std::string> ids = idsDessines(conteneur);
+  const std::vector<std::string> cles = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
+  const std::size_t n = s.sections.size();
+  const NumerosArticles numeros = numerosLignesDevis(s, index + 1, n);
+  val positions = val::array(), textes = val::array(), suffixes = val::array();
+  std::vector<std::size_t> indexes;
+  std::size_t position = rangLot(s, index + 1);
+  for (std::size_t i = index + 1; i < n && position < ids.size(); ++i) {
+    const json::Value& sec = s.sections[i];
+    if (!sec.isObject()) continue;
+    const std::size_t p = position++;
+    if (ids[p] != champTexte(sec["id"]) || p >= cles.size()) return false;
+    const std::size_t barre = cles[p].find('|');
+    if (barre == std::string::npos) return false;
+    const std::vector<std::string> numerosLot = numerosMontres(s, sec, numeros);
+    std::string suffixe = cleNumeros(numerosLot);
+    if (cles[p].compare(barre + 1, std::string::npos, suffixe) == 0) continue;
+    std::string texte;
+    for (std::size_t k = 0; k < numerosLot.size(); ++k) {
+      if (numerosLot[k].find('\n') != std::string::npos) return false;
+      if (k > 0) texte += '\n';
+      texte += numerosLot[k];
+    }
+    positions.call<void>("push", p);
+    textes.call<void>("push", d::texteJs(texte));
+    suffixes.call<void>("push", d::texteJs(suffixe));
+    indexes.push_back(i);
+  }
+  if (indexes.empty()) return true;
+  // A lot whose rows are not its lines (not expected) is made like its
+  // markup in place.
+  const val rates = lots.call<val>("numeroter", conteneur, positions, textes, suffixes);
+  const std::size_t nRates = rates["length"].as<std::size_t>();
+  if (nRates == 0) return true;
+  const FormeChamps formeCle = lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
+  LotsARedessiner aRefaire;
+  for (std::size_t k = 0; k < nRates; ++k) {
+    const std::size_t r = rates[k].as<std::size_t>();
+    const json::Value& sec = s.sections[indexes[r]];
+    const std::string m = lotHTML(s, sec, numeros);
+    const std::size_t p = positions[r].as<std::size_t>();
+    aRefaire.ajouter(p, m, cleMarkup(formeCle == FormeChamps::Champs ? m : lotHTML(s, sec, numeros, formeCle)));
+  }
+  lots.call<void>("accorder", conteneur, aRefaire.positions, aRefaire.morceaux, aRefaire.cles);
+  return true;
+}
+
 }  // namespace
 
 void renderSections() {
@@ -549,29 +660,44 @@ void redessinerLot(std::size_t index, DessinLot dessin) {
   crochet(crochets.planifierBesoins);
 }
 
+namespace {
+// The lot whose article library is open, "" when none is.
+std::string bibliothequeOuverte(const State& s) {
+  return s.fenetres.libraryOpenFor.isNull() ? std::string() : champTexte(s.fenetres.libraryOpenFor);
+}
+}  // namespace
+
 AvantActionLot avantActionLot(const std::string& secId) {
-  const json::Value* sec = findSection(etat(), secId);
-  return {secId, sec ? lignesRetenues(*sec).size() : 0};
+  const State& s = etat();
+  const json::Value* sec = findSection(s, secId);
+  return {secId, sec ? lignesRetenues(*sec).size() : 0, bibliothequeOuverte(s)};
 }
 
 void apresActionLot(const AvantActionLot& avant, bool libelle) {
   State& s = etat();
   std::size_t index = 0;
-  bool seul = false;
-  // What the lots show besides their own lines may differ when a lot's
-  // article library is open or when the lots are drawn in blocks.
-  if (s.sections.isArray() && !avant.secId.empty() && s.fenetres.libraryOpenFor.isNull() && !multiBlocsActifs(s)) {
+  bool trouve = false, numeros = false;
+  // What the lots show besides their own lines may differ when the lots are
+  // drawn in blocks, or when an article library is open on another lot or
+  // opened or closed meanwhile (the library is drawn in its lot).
+  const std::string bibliotheque = bibliothequeOuverte(s);
+  const bool bibliothequeDuLot = bibliotheque == avant.bibliotheque && (bibliotheque.empty() || bibliotheque == avant.secId);
+  if (s.sections.isArray() && !avant.secId.empty() && bibliothequeDuLot && !multiBlocsActifs(s)) {
     for (const json::Value& sec : s.sections.items()) {
       if (sec.isObject() && champTexte(sec["id"]) == avant.secId) {
-        // The lines after it keep their numbers (continuous numbering
-        // counts the numbered lines of the lots before).
-        seul = lignesRetenues(sec).size() == avant.numerotees;
+        trouve = true;
+        // Continuous numbering counts the numbered lines of the lots
+        // before: the lots after it show other numbers when its count
+        // changed.
+        numeros = lignesRetenues(sec).size() != avant.numerotees;
         break;
       }
       ++index;
     }
   }
-  if (!seul) {
+  // The later lots' numbers first: drawn in place, the lot takes the
+  // numbers its markup gives.
+  if (!trouve || (numeros && !numeroterLotsApres(s, index))) {
     renderSections();
     renderTotals();
     return;

@@ -117,14 +117,16 @@ void redessinerLot(std::size_t index, DessinLot dessin = DessinLot::EnPlace);
 // its title, a line's breakdown window), told before it changes the lot
 // (avantActionLot) and after (apresActionLot): that lot alone is drawn
 // again, in place, with the totals (and every recap row with `libelle`,
-// its title or rate being shown there). Every lot is drawn when that lot
-// is unknown, when the lots after it show other numbers (its count of
-// numbered lines changed), or when what the lots show besides their lines
-// may differ (a lot's article library is open, or the lots are drawn in
+// its title or rate being shown there); when the lots after it show other
+// numbers (its count of numbered lines changed), their number cells alone
+// are written again. Every lot is drawn when that lot is unknown, or when
+// what the lots show besides their lines may differ (an article library
+// open on another lot, or opened or closed meanwhile; the lots drawn in
 // blocks).
 struct AvantActionLot {
   std::string secId;
   std::size_t numerotees = 0;
+  std::string bibliotheque;  // the lot whose library is open, "" if none
 };
 AvantActionLot avantActionLot(const std::string& secId);
 void apresActionLot(const AvantActionLot& avant, bool libelle = false);

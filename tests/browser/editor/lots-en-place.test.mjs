@@ -26,53 +26,71 @@ const DEVIS = {
   ],
 };
 
+// The numbers of lot 3's lines.
+const numerosLot3 = (p) => p.$$eval('.section[data-sec="id33"] .l-num', (l) => l.map((c) => c.textContent));
 // Lot 2's controls.
 const dans = (sel) => `.section[data-sec="id32"] ${sel}`;
 const champ = (ligneId, nom) => dans(`[data-line="${ligneId}"][data-field="${nom}"]`);
 
 // Each case: what is done before (a line typed into, a field set by a
-// script), the action, the lots that get an element built anew (a line
-// added, a band opened; a removal, a number, a title or a total changes
-// none), and a check of the result in the page.
+// script), the action, the lots whose markup the page is given (`ecrits`:
+// the lots the action changes; a lot after them whose line numbers change
+// gets its new numbers alone), the lots that get an element built anew (a
+// line added, a band opened; a removal, a number, a title or a total
+// changes none), and a check of the result in the page.
 const CAS = [
-  { nom: '« + Ligne »', agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'],
+  { nom: '« + Ligne »', agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
     voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 4 },
   { nom: 'ligne sans désignation supprimée', agir: (p) => p.click(dans('tr[data-line="id103"] [data-action="removeLine"]')),
-    neufs: [], voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 2 },
+    ecrits: ['id32'], neufs: [], voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 2 },
   // Every lot after it shows new numbers, in place.
   { nom: 'ligne numérotée supprimée', agir: (p) => p.click(dans('tr[data-line="id102"] [data-action="removeLine"]')),
-    neufs: [], voir: (p) => p.$eval('tr[data-line="id105"] .l-num', (c) => c.textContent), attendu: '3' },
+    ecrits: ['id32'], neufs: [], voir: numerosLot3, attendu: ['3', '4'] },
+  // An article of the lot's library: a numbered line added.
+  { nom: 'article ajouté depuis la liste', avant: (p) => p.click(dans('[data-action="toggleLibrary"]')),
+    agir: (p) => p.click(dans('.lib-item')), ecrits: ['id32'], neufs: ['id32'], voir: numerosLot3, attendu: ['5', '6'] },
   { nom: 'taux du lot changé', agir: async (p) => { await p.fill(dans('[data-role="sectiontva"]'), '10'); await p.press(dans('[data-role="sectiontva"]'), 'Tab'); },
-    neufs: ['id32'], voir: (p) => p.textContent('#recapSections'), attendu: /Lot 2 — Lot 2 \(TVA 10 %\)/ },
-  { nom: 'bande de renommage ouverte', agir: (p) => p.click(dans('[data-action="toggleRename"]')), neufs: ['id32'],
+    ecrits: ['id32'], neufs: ['id32'], voir: (p) => p.textContent('#recapSections'), attendu: /Lot 2 — Lot 2 \(TVA 10 %\)/ },
+  { nom: 'bande de renommage ouverte', agir: (p) => p.click(dans('[data-action="toggleRename"]')), ecrits: ['id32'], neufs: ['id32'],
     voir: (p) => p.$$eval(dans('.rename-band'), (l) => l.length), attendu: 1 },
   // The band open on lot 1 closes.
   { nom: 'bande ouverte après celle d\'un autre lot', avant: (p) => p.click('.section[data-sec="id31"] [data-action="toggleRename"]'),
-    agir: (p) => p.click(dans('[data-action="toggleRename"]')), neufs: ['id32'],
+    agir: (p) => p.click(dans('[data-action="toggleRename"]')), ecrits: ['id31', 'id32'], neufs: ['id32'],
     voir: (p) => p.$$eval('.rename-band', (l) => l.map((b) => b.closest('.section').dataset.sec)), attendu: ['id32'] },
   { nom: 'nom choisi dans la bande', avant: (p) => p.click(dans('[data-action="toggleRename"]')),
-    agir: (p) => p.selectOption(dans('select[data-action="renameSection"]'), 'Charpente'), neufs: [],
+    agir: (p) => p.selectOption(dans('select[data-action="renameSection"]'), 'Charpente'), ecrits: ['id32'], neufs: [],
     voir: (p) => p.inputValue(dans('[data-role="sectiontitle"]')), attendu: 'Charpente' },
-  { nom: 'lot replié', agir: (p) => p.click(dans('[data-action="toggleCollapse"]')), neufs: [],
+  { nom: 'lot replié', agir: (p) => p.click(dans('[data-action="toggleCollapse"]')), ecrits: ['id32'], neufs: [],
     voir: (p) => p.$$eval(dans('.section-body'), (l) => l.length), attendu: 0 },
   // A new lot takes the next number: it comes after the others, which stay.
   { nom: '« Ajouter le lot »', agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
-    neufs: [], voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
+    ecrits: [], neufs: [], voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
   // A line typed into keeps its field and its text.
   { nom: 'ligne saisie puis « + Ligne »', avant: (p) => p.fill(champ('id104', 'quantite'), '5,5'),
-    agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'], garde: champ('id104', 'quantite'),
+    agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'], garde: champ('id104', 'quantite'),
     voir: (p) => p.inputValue(champ('id104', 'quantite')), attendu: '5,5' },
   // A field set by a script (the quote does not hold it) shows the quote's
   // text again, as a whole drawing shows it.
   { nom: 'champ changé par un script puis « + Ligne »',
     avant: (p) => p.$eval(champ('id102', 'designation'), (c) => { c.value = 'tapé sans saisie'; }),
-    agir: (p) => p.click(dans('[data-action="addLine"]')), neufs: ['id32'],
+    agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
     voir: (p) => p.inputValue(champ('id102', 'designation')), attendu: 'Mur' },
 ];
 
-// Each lot's element and every element in it marked.
+// Each lot's element and every element in it marked, and from then on the
+// lots whose markup the page parses noted (window.__ecrits).
 const marquer = (page) => page.evaluate(() => {
   for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *')) el.__essai = true;
+  const ecrits = window.__ecrits = new Set();
+  const noter = (html) => {
+    for (const m of String(html).matchAll(/<div class="section" data-sec="([^"]*)"/g)) ecrits.add(m[1]);
+  };
+  for (const nom of ['innerHTML', 'outerHTML']) {
+    const d = Object.getOwnPropertyDescriptor(Element.prototype, nom);
+    Object.defineProperty(Element.prototype, nom, { ...d, set(v) { noter(v); d.set.call(this, v); } });
+  }
+  const inserer = Element.prototype.insertAdjacentHTML;
+  Element.prototype.insertAdjacentHTML = function (ou, html) { noter(html); return inserer.call(this, ou, html); };
 });
 // The lots on the page before whose element was replaced, those with an
 // element in them built anew, and whether lot 2's rate field (and the field given)
@@ -80,6 +98,7 @@ const marquer = (page) => page.evaluate(() => {
 const gardes = (page, garde) => page.evaluate((garde) => {
   const lots = [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => ['id31', 'id32', 'id33'].includes(l.dataset.sec));
   return {
+    ecrits: ['id31', 'id32', 'id33'].filter((id) => window.__ecrits.has(id)),
     lotsRefaits: lots.filter((l) => !l.__essai).map((l) => l.dataset.sec),
     neufs: lots.filter((l) => [...l.querySelectorAll('*')].some((x) => !x.__essai)).map((l) => l.dataset.sec),
     taux: !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
@@ -107,7 +126,7 @@ test('les actions sur un lot le gardent et ne changent que ce qui change, comme 
     const resultat = await c.voir(page);
     if (c.attendu instanceof RegExp) assert.match(resultat, c.attendu, c.nom);
     else assert.deepEqual(resultat, c.attendu, c.nom);
-    assert.deepEqual(await gardes(page, c.garde), { lotsRefaits: [], neufs: c.neufs, taux: true, champ: true }, c.nom);
+    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: [], neufs: c.neufs, taux: true, champ: true }, c.nom);
     const montre = await vue(page);
     await toutRedessine(page);
     assert.equal(montre, await vue(page), `${c.nom} : comme un dessin complet`);

@@ -218,3 +218,40 @@ for (const cacherLoin of [false, true]) {
     await page.close();
   });
 }
+
+// A numbered line removed in the second lot: every later lot shows its new
+// numbers, those near the screen at once, the light and hidden ones far
+// from it once woken; the same numbers as a full drawing of the quote.
+for (const cacherLoin of [false, true]) {
+  test(`une ligne numérotée supprimée renumérote les lots suivants, loin de l’écran compris${cacherLoin ? ' (lots loin cachés)' : ''}`, async () => {
+    const page = await ouvrirEditeur(navigateur, serveur.url, { cacherLoin });
+    await grandDevis(page);
+    // The numbers of these lots' lines.
+    const numeros = (lots) => page.evaluate((lots) => lots.map((id) => [...document.querySelectorAll(`.section[data-sec="${id}"] td.l-num`)]
+      .map((c) => c.textContent)), lots);
+    assert.equal(await page.$eval('.section[data-sec="lot79"]', (l) => !!l.querySelector('qv-champ')), true);
+    await page.click('tr[data-line="l1_0"] [data-action="removeLine"]');
+    // Lot 0's 19 numbered lines, then lot 1's 18: lot 2's first line is
+    // the 38th.
+    assert.deepEqual((await numeros(['lot2']))[0].slice(0, 5), ['38', '39', '40', '', '41']);
+    const reveille = await page.evaluate(async () => {
+      const lot = document.querySelector('#sectionsContainer .section[data-sec="lot79"]');
+      lot.scrollIntoView();
+      for (let k = 0; k < 60 && (lot.querySelector('qv-champ') || lot.hasAttribute('hidden')); k++) {
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      }
+      return !lot.querySelector('qv-champ');
+    });
+    assert.equal(reveille, true);
+    const lots = ['lot1', 'lot2', 'lot3', 'lot79'];
+    const montres = await numeros(lots);
+    assert.deepEqual(montres[3].slice(0, 5), [String(79 * 19), String(79 * 19 + 1), String(79 * 19 + 2), '', String(79 * 19 + 3)]);
+    await page.evaluate(() => {
+      document.getElementById('sectionsContainer').replaceChildren();
+      window.QUILVOR_APP.renderAll();
+    });
+    assert.deepEqual(montres, await numeros(lots));
+    assert.deepEqual(page.erreurs, []);
+    await page.close();
+  });
+}
