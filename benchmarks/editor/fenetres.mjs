@@ -21,7 +21,7 @@
 // --fenetres also takes the editor's actions on a lot (GESTES below), each
 // measured as one step from its click or change to the frame that shows it,
 // after the windows, in the order of GESTES.
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,lo] [DIST_A DIST_B ...]
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -48,6 +48,8 @@ const FENETRES = [
 // that redraw the lots (renderSections) keep the lot's element where they
 // may. `sr` removes a numbered line: every lot after it shows new numbers;
 // it comes first, as a quote of 20,000 lines (the bound) takes no more.
+// `ar` adds a numbered line (an article of the lot's library, which `bo`
+// opens and `bf` closes): again every later lot's numbers.
 const SECOND_LOT = 'id1052';
 const GESTES = [
   { cle: 'sr', nom: 'ligne numérotée supprimée (×)' },
@@ -58,6 +60,9 @@ const GESTES = [
   { cle: 'rc', nom: 'nom choisi dans la bande' },
   { cle: 'pl', nom: 'lot replié (▲)' },
   { cle: 'dp', nom: 'lot déplié (▼)' },
+  { cle: 'bo', nom: '« 🔍 Liste d\'articles » ouverte' },
+  { cle: 'ar', nom: 'article de la liste ajouté (ligne numérotée)' },
+  { cle: 'bf', nom: '« 🔍 Liste d\'articles » fermée' },
   { cle: 'lo', nom: '« Ajouter le lot »' },
 ];
 
@@ -161,6 +166,9 @@ async function mesurer(moteur) {
         pl: [() => cliquer('[data-action="toggleCollapse"]'), () => !dans('.section-body')],
         dp: [() => cliquer('[data-action="toggleCollapse"]'), () => !!dans('.section-body')],
         sr: [() => { avant = rangees(); cliquer('tbody > tr:nth-child(3) [data-action="removeLine"]'); }, () => rangees() === avant - 1],
+        bo: [() => cliquer('[data-action="toggleLibrary"]'), () => !!dans('[data-library] .lib-item')],
+        ar: [() => { avant = rangees(); cliquer('[data-library] .lib-item'); }, () => rangees() === avant + 1],
+        bf: [() => cliquer('[data-action="toggleLibrary"]'), () => !dans('[data-library]')],
         lo: [() => {
           avant = document.querySelectorAll('#sectionsContainer .section').length;
           const choix = document.getElementById('lotChoiceSelect');
