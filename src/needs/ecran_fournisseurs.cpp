@@ -111,21 +111,6 @@ SuggestionsFournisseurs suggestionsCherchables(std::vector<std::string> noms) {
   return s;
 }
 
-void retirerSuggestion(SuggestionsFournisseurs& suggestions, std::string_view nom) {
-  const std::string cle = cleRechercheFournisseur(nom);
-  std::size_t garde = 0;
-  for (std::size_t i = 0; i < suggestions.noms.size(); ++i) {
-    if (suggestions.cles[i] == cle) continue;
-    if (garde != i) {
-      suggestions.noms[garde] = std::move(suggestions.noms[i]);
-      suggestions.cles[garde] = std::move(suggestions.cles[i]);
-    }
-    ++garde;
-  }
-  suggestions.noms.resize(garde);
-  suggestions.cles.resize(garde);
-}
-
 std::string optionsSuggestionsHTML(const SuggestionsFournisseurs& suggestions, std::string_view recherche) {
   namespace b = balise;
   const std::string q = cleRechercheFournisseur(trimJs(recherche));

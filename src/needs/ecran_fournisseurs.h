@@ -14,18 +14,15 @@
 
 namespace qv {
 
-// The suggested names (fournisseursConnusBasePrix), in their order, each
-// with its search key (cleRechercheFournisseur) at the same position: made
-// once for an opening of the window, as a search compares up to ten
-// thousand of them at each keystroke.
+// Suggested names (fournisseursConnusBasePrix), in their order, each with
+// its search key (cleRechercheFournisseur) at the same position: made once
+// for an opening of the window (suggestions_fournisseurs.h), as a search
+// compares up to ten thousand of them at each keystroke.
 struct SuggestionsFournisseurs {
   std::vector<std::string> noms;
   std::vector<std::string> cles;
 };
 SuggestionsFournisseurs suggestionsCherchables(std::vector<std::string> noms);
-// The names whose key is that of `nom` taken out (a name just added to the
-// directory).
-void retirerSuggestion(SuggestionsFournisseurs& suggestions, std::string_view nom);
 
 // The table's box is at most this high, and each of its rows at least this
 // high (a line of 12 px fields, from the style sheet's .four-table): the

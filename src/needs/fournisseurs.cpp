@@ -27,7 +27,7 @@ bool toutAscii(std::string_view t) {
 
 std::unordered_set<std::string> nomsDuRepertoire(const State& s) {
   std::unordered_set<std::string> noms;
-  for (const Value& f : s.fournisseurs.items()) noms.insert(cleRechercheFournisseur(trimJs(champTexte(f["nom"]))));
+  for (const Value& f : s.fournisseurs.items()) noms.insert(cleNomFournisseur(f));
   return noms;
 }
 
@@ -191,14 +191,15 @@ bool enregistrerFournisseurs(const State& s, Reglages& r) {
   return false;
 }
 
-std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
-  const std::unordered_set<std::string> deja = nomsDuRepertoire(s);
+std::string cleNomFournisseur(const json::Value& entree) {
+  return cleRechercheFournisseur(trimJs(champTexte(entree["nom"])));
+}
+
+std::vector<std::string> nomsFournisseursBasePrix(const State& s) {
   std::vector<std::string> noms;
   std::unordered_set<std::string> vus;
   auto proposer = [&](const std::string& nom) {
-    if (!vus.insert(nom).second) return;
-    if (deja.count(cleRechercheFournisseur(nom))) return;
-    noms.push_back(nom);
+    if (vus.insert(nom).second) noms.push_back(nom);
   };
   if (!enFrance()) {
     for (const FicheFournisseur& f : *PACK().fournisseurs) proposer(f.nom);
@@ -211,6 +212,15 @@ std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
     }
   }
   trierFr(noms);
+  return noms;
+}
+
+std::vector<std::string> fournisseursConnusBasePrix(const State& s) {
+  const std::unordered_set<std::string> deja = nomsDuRepertoire(s);
+  std::vector<std::string> noms = nomsFournisseursBasePrix(s);
+  // The sort is stable: the names kept stay in the order of a sort of
+  // themselves alone.
+  std::erase_if(noms, [&](const std::string& n) { return deja.count(cleRechercheFournisseur(n)) > 0; });
   return noms;
 }
 

@@ -2,8 +2,9 @@
 // company settings, seeded once from the suppliers that the price base
 // names (France) or that the country pack lists (elsewhere), its web sites
 // filled in once from the known supplier sites, and edited entry by entry.
-// Every change is stored at once; a refused write shows the storage warning
-// and the directory stays in memory.
+// Every change is stored (by the window, after the frame that shows it); a
+// refused write shows the storage warning and the directory stays in
+// memory.
 //
 // Entries are JSON records {id, nom, categorie?, adresse, contact, email,
 // telephone, site, source?} in `State::fournisseurs`, in the order of
@@ -40,11 +41,16 @@ bool chargerFournisseurs(State& s, Reglages& r);
 // store refused it.
 bool enregistrerFournisseurs(const State& s, Reglages& r);
 
-// Supplier names not yet in the directory, sorted in the French collation:
-// the pack's suppliers outside France; in France the `fournisseur` texts of
-// the price base's supplies, trimmed, without a leading code ("FO001 - X"
-// gives "X"), each once.
+// The supplier names known beside the directory, sorted in the French
+// collation: the pack's suppliers outside France; in France the
+// `fournisseur` texts of the price base's supplies, trimmed, without a
+// leading code ("FO001 - X" gives "X"), each once.
+std::vector<std::string> nomsFournisseursBasePrix(const State& s);
+// Those of them not yet in the directory: no entry's name
+// (cleNomFournisseur) has the same key.
 std::vector<std::string> fournisseursConnusBasePrix(const State& s);
+// The key an entry's name takes in the directory: trimmed, in lower case.
+std::string cleNomFournisseur(const json::Value& entree);
 
 // The one-time seeding (flag CLE_FOURNISSEURS_SEED), up to the directory's
 // bound; the number added.

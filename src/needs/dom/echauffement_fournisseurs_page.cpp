@@ -11,6 +11,7 @@
 #include "needs/ecran_commandes.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
+#include "needs/suggestions_fournisseurs.h"
 #include "ui/minuteur.h"
 
 namespace qv {
@@ -88,7 +89,10 @@ void echauffer() {
     State s = etatDEchauffement();
     // The directory: its suggestions, a search typed, its window and rows.
     std::vector<std::string> noms = fournisseursConnusBasePrix(s);
-    const SuggestionsFournisseurs suggestions = suggestionsCherchables(noms);
+    NomsSuggeres suggeres = nomsSuggeres(s);
+    prendreNomSuggere(suggeres, "Dépôt Éts 1");
+    rendreNomSuggere(suggeres, "Dépôt Éts 1");
+    const SuggestionsFournisseurs& suggestions = suggeres.offerts;
     std::string h = optionsSuggestionsHTML(suggestions, "né");
     for (const char* recherche : {"", "négoce 1"}) {
       const std::vector<std::size_t> listes = fournisseursListes(s, recherche);

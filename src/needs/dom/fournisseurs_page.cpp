@@ -8,11 +8,14 @@
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "needs/dom/echauffement_fournisseurs_page.h"
+#include "needs/dom/ecriture_fournisseurs_page.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
+#include "needs/suggestions_fournisseurs.h"
 #include "ui/dom/fenetres_page.h"
 #include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
+#include "ui/minuteur.h"
 #include "ui/reglages.h"
 
 namespace qv {
@@ -31,18 +34,28 @@ std::vector<std::size_t> listes;
 // the table paints every row drawn): a narrow margin, few rows drawn with
 // those in view and the others a few a task.
 dom::LignesVisibles lignesVisibles{kMargeFournisseurs, kProchesFournisseurs, kPasFournisseurs};
-// The suggested names and their search keys, made once while the window is
-// open (the whole price base is read, its names sorted and lowered):
-// dropped when the directory's names change in a way that may bring one
-// back.
-std::optional<SuggestionsFournisseurs> suggestions;
+// The suggested names and their search keys, made once an opening (the
+// whole price base is read, its names sorted and lowered) in a task after
+// the frame that shows the window, then followed as entries come, go and
+// are renamed.
+std::optional<NomsSuggeres> suggestions;
+long suggestionsAttendues = 0;
 // The suggestion list's options as last drawn: a keystroke that leaves them
 // as they are does not draw them again.
 std::string optionsDessinees;
 
-const SuggestionsFournisseurs& suggestionsAJour() {
-  if (!suggestions) suggestions = suggestionsCherchables(fournisseursConnusBasePrix(etat()));
-  return *suggestions;
+const SuggestionsFournisseurs& offerts() {
+  static const SuggestionsFournisseurs aucun;
+  return suggestions ? suggestions->offerts : aucun;
+}
+
+void dessinerSuggestions();
+
+void faireSuggestions() {
+  suggestionsAttendues = 0;
+  if (!etat().fenetres.fournisseursManagerOpen) return;
+  suggestions = nomsSuggeres(etat());
+  dessinerSuggestions();
 }
 
 std::string lignesVenues(std::size_t debut, std::size_t fin) { return lignesFournisseursHTML(etat(), listes, debut, fin); }
@@ -77,8 +90,11 @@ void ouvrirFournisseurs() {
 
 void fermerFournisseursManager() {
   etat().fenetres.fournisseursManagerOpen = false;
+  enregistrerFournisseursEnAttente();
   lignesVisibles.arreter();
   listes.clear();
+  if (suggestionsAttendues) minuteur().arreter(suggestionsAttendues);
+  suggestionsAttendues = 0;
   suggestions.reset();
   optionsDessinees.clear();
   d::html(HOTE, "");
@@ -93,9 +109,11 @@ void renderFournisseursManager() {
   lignesVisibles.arreter();
   listes = fournisseursListes(etat(), etat().fenetres.fournisseursManagerSearch);
   // The rows the table's box shows, with the window; the rest of its margin
-  // in the tasks after (LignesVisibles).
-  d::html(HOTE, fournisseursManagerHTML(etat(), listes, kLignesVuesFournisseurs, suggestionsAJour()));
-  optionsDessinees = optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch);
+  // in the tasks after (LignesVisibles), and the suggested names once the
+  // window is on screen.
+  d::html(HOTE, fournisseursManagerHTML(etat(), listes, kLignesVuesFournisseurs, offerts()));
+  optionsDessinees = optionsSuggestionsHTML(offerts(), etat().fenetres.fournisseursManagerSearch);
+  if (!suggestions && !suggestionsAttendues) suggestionsAttendues = minuteur().apresImage(&faireSuggestions);
   suivreLignes();
   wrap = d::el("fourTableWrap");
   if (!d::absent(wrap) && haut > 0) {
@@ -108,11 +126,12 @@ namespace {
 
 // The suggested names as the search and the directory now leave them: the
 // list's options drawn again only when they changed (a name chosen stays
-// chosen while still offered), and their count under it.
+// chosen while still offered), and their count under it. Nothing before
+// they are made (the task that makes them draws them).
 void dessinerSuggestions() {
   val choix = d::el("fourChoiceSelect");
-  if (d::absent(choix)) return;
-  std::string options = optionsSuggestionsHTML(suggestionsAJour(), etat().fenetres.fournisseursManagerSearch);
+  if (d::absent(choix) || !suggestions) return;
+  std::string options = optionsSuggestionsHTML(offerts(), etat().fenetres.fournisseursManagerSearch);
   if (options != optionsDessinees) {
     optionsDessinees = std::move(options);
     const std::string avant = d::valeur(choix);
@@ -120,7 +139,7 @@ void dessinerSuggestions() {
     d::valeur(choix, avant);
     if (choix["selectedIndex"].as<int>() < 0) choix.set("selectedIndex", 0);
   }
-  const std::string nombre = nombreSuggestionsHTML(suggestionsAJour());
+  const std::string nombre = nombreSuggestionsHTML(offerts());
   val connus = d::el("fourConnus");
   if (!d::absent(connus) && nombre == d::texteCpp(connus["outerHTML"])) return;
   if (!d::absent(connus)) connus.call<void>("remove");
@@ -154,10 +173,10 @@ void ajouter() {
     return;
   }
   json::Value entree = nouvelleFicheFournisseur(autre ? std::string_view() : std::string_view(choix));
-  s.fournisseurs.push(std::move(entree));
-  enregistrerFournisseurs(s, reglages());
   // The name now in the directory is no longer suggested.
-  if (!autre && suggestions) retirerSuggestion(*suggestions, choix);
+  if (suggestions) prendreNomSuggere(*suggestions, champTexte(entree["nom"]));
+  s.fournisseurs.push(std::move(entree));
+  enregistrerFournisseursBientot();
   val wrap = d::el("fourTableWrap");
   if (d::absent(wrap)) return;
   // The list back on its first option, as when the window opens.
@@ -199,10 +218,10 @@ void supprimer(const std::string& id) {
                                    [&](const json::Value& e) { return e["id"].isString() && e["id"].str() == id; });
   if (retire == items.end()) return;
   const std::size_t position = static_cast<std::size_t>(retire - items.begin());
-  items.erase(retire);
-  enregistrerFournisseurs(s, reglages());
   // Its name may be suggested again.
-  suggestions.reset();
+  if (suggestions) rendreNomSuggere(*suggestions, champTexte((*retire)["nom"]));
+  items.erase(retire);
+  enregistrerFournisseursBientot();
   // Its row taken out of the list, the others left as they are; the
   // entries after it move up one in the directory.
   const auto k = std::find(listes.begin(), listes.end(), position);
@@ -262,10 +281,15 @@ bool evenementFournisseurs(const std::string& type, const val& ev) {
     json::Value* f = fournisseurParId(etat(), d::attribut(cible, "data-fid"));
     if (!f) return true;
     const std::string champ = d::attribut(cible, "data-champ");
-    f->set(champ, d::valeur(cible));
-    enregistrerFournisseurs(etat(), reglages());
-    // A renamed entry may free a suggested name or take one.
-    if (champ == "nom") suggestions.reset();
+    const std::string valeur = d::valeur(cible);
+    // A renamed entry may free a suggested name and take another.
+    if (champ == "nom" && suggestions) {
+      rendreNomSuggere(*suggestions, champTexte((*f)["nom"]));
+      prendreNomSuggere(*suggestions, valeur);
+    }
+    f->set(champ, valeur);
+    enregistrerFournisseursBientot();
+    if (champ == "nom") dessinerSuggestions();
     return true;
   }
   return false;

@@ -10,8 +10,10 @@
 // their last one (the directory's first rows fill its view), and the
 // directory's list of suggested names (a supplier a reference) is bounded,
 // narrowed by the search and left as it is by a keystroke that does not
-// change it; a deletion or an addition leaves the directory's other rows in
-// place.
+// change it, made after the window is on screen and following its entries
+// as they come, go and are renamed; a deletion or an addition leaves the
+// directory's other rows in place and is written after the frame, or at
+// once when the window closes, the quote changes or the page is left.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -414,6 +416,7 @@ test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte
   // The price base names 10,000 suppliers: the list offers the first
   // ones and says how many more; the search narrows it.
   const suggestions = () => page.$$eval('#fourChoiceSelect option', (l) => l.map((o) => o.textContent));
+  await page.waitForSelector('#fourConnus');
   let noms = await suggestions();
   assert.equal(noms.length, 100 + 3);
   assert.deepEqual([noms[0], noms[1], noms.at(-2), noms.at(-1)], ['— Choisir un fournisseur —', 'Dépôt 0',
@@ -535,6 +538,109 @@ test('répertoire à la borne : une suppression et un ajout laissent les autres 
   assert.equal(offerts[1], 'Dépôt 0');
   assert.match(connus, /^10000 /);
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().fournisseurs.length), FOURNISSEURS - 1);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+// The directory's suggested names (the list's options for a search, and
+// their count), once they are made.
+const nomsOfferts = (page, recherches) => page.evaluate(async (recherches) => {
+  const champ = document.getElementById('fourSearch');
+  const r = {};
+  for (const q of recherches) {
+    champ.value = q;
+    champ.dispatchEvent(new Event('input', { bubbles: true }));
+    r[q] = [...document.querySelectorAll('#fourChoiceSelect option')].map((o) => o.textContent);
+  }
+  r.connus = document.getElementById('fourConnus')?.textContent;
+  return r;
+}, recherches);
+// A field of an entry changed as a user leaves it; the count of suggested
+// names at the end of that task.
+const changerChamp = (page, id, champ, valeur) => page.evaluate(([id, champ, valeur]) => {
+  const e = document.querySelector(`#fourOverlay [data-fid="${id}"][data-champ="${champ}"]`);
+  e.value = valeur;
+  e.dispatchEvent(new Event('change', { bubbles: true }));
+  return document.getElementById('fourConnus').textContent.split(' ')[0];
+}, [id, champ, valeur]);
+const ouvrirRepertoire = async (page) => {
+  await page.click('#btnReglages');
+  await page.click('#menuReglages [data-rg="fournisseurs"]');
+  await page.waitForSelector('#fourConnus');
+};
+
+test('répertoire à la borne : les noms suggérés suivent les fiches renommées, ajoutées, supprimées comme s\'ils étaient refaits', async () => {
+  const page = await pageAuxBornes();
+  await ouvrirRepertoire(page);
+  // Renamed to a name the base knows, in capitals: the name leaves the
+  // list in the same task; a second entry of that name keeps it out when
+  // the first is renamed back, and it comes back once neither holds it.
+  for (const [id, nom, compte] of [['id900000', 'DÉPÔT 3', '9999'], ['id900001', 'dépôt 3', '9999'],
+    ['id900000', 'Négoce 0', '9999'], ['id900001', 'Négoce 1', '10000']]) {
+    assert.equal(await changerChamp(page, id, 'nom', nom), compte, `${id} renommée « ${nom} »`);
+  }
+  assert.equal((await nomsOfferts(page, ['dépôt 3']))['dépôt 3'][1], 'Dépôt 3');
+  // An entry deleted, a name of the list added (the view goes to the end),
+  // one there renamed: the list for a few searches and the count are those
+  // the window makes anew.
+  await page.fill('#fourSearch', '');
+  await page.click('#fourOverlay [data-suppr="id900005"]');
+  await page.waitForSelector('#fourOverlay tr[data-ligne-fid="id900005"]', { state: 'detached' });
+  await page.selectOption('#fourChoiceSelect', 'Dépôt 1');
+  await page.click('#fourAjouter');
+  await page.waitForFunction(() => document.activeElement?.dataset?.champ === 'adresse');
+  assert.equal(await changerChamp(page, 'id900998', 'nom', 'Dépôt 27'), '9998');
+  const recherches = ['', 'dépôt 1', 'dépôt 2', 'dépôt 27'];
+  const suivis = await nomsOfferts(page, recherches);
+  assert.ok(!suivis['dépôt 2'].includes('Dépôt 27') && !suivis['dépôt 1'].includes('Dépôt 1'));
+  await page.click('#fourCloseX');
+  await ouvrirRepertoire(page);
+  assert.deepEqual(await nomsOfferts(page, recherches), suivis);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
+
+test('répertoire à la borne : un changement écrit après l\'image, ou aussitôt à la fermeture, au changement de devis, en quittant la page', async () => {
+  const page = await pageAuxBornes();
+  await ouvrirRepertoireEtVoir(page);
+  await compterEcritures(page);
+  const stockes = () => page.evaluate(() => JSON.parse(window.__reglages.get('quilvor_fournisseurs_v1')).map((f) => f.id));
+  // 🗑 in one task: the row gone there, nothing written yet; the directory
+  // less the entry written after the frame.
+  const dansLaTache = await page.evaluate(() => {
+    document.querySelector('#fourOverlay [data-suppr="id900010"]').click();
+    return { ecritures: window.__ecritures.quilvor_fournisseurs_v1 || 0,
+      ligne: !!document.querySelector('#fourOverlay tr[data-ligne-fid="id900010"]') };
+  });
+  assert.deepEqual(dansLaTache, { ecritures: 0, ligne: false });
+  await page.waitForFunction(() => window.__ecritures.quilvor_fournisseurs_v1 === 1);
+  assert.equal((await stockes()).includes('id900010'), false);
+  // A field changed and an entry deleted, then in the same task the window
+  // closed, the quote changed or the page left: both written by then.
+  let n = 11;
+  for (const facon of ['fermeture', 'devis', 'beforeunload', 'pagehide']) {
+    if (!await page.$('#fourOverlay')) await ouvrirRepertoire(page);
+    const id = 'id9000' + n++;
+    const ecrit = await page.evaluate(([id, facon]) => {
+      const e = document.querySelector('#fourOverlay [data-fid="id900000"][data-champ="contact"]');
+      e.value = facon;
+      e.dispatchEvent(new Event('change', { bubbles: true }));
+      document.querySelector(`#fourOverlay [data-suppr="${id}"]`).click();
+      if (facon === 'fermeture') document.getElementById('fourCloseX').click();
+      else if (facon === 'devis') window.QUILVOR_APP.reinitialiserDevis();
+      else window.dispatchEvent(new Event(facon));
+      const r = JSON.parse(window.__reglages.get('quilvor_fournisseurs_v1'));
+      return { supprimee: !r.some((f) => f.id === id), contact: r[0].contact };
+    }, [id, facon]);
+    assert.deepEqual(ecrit, { supprimee: true, contact: facon }, facon);
+  }
+  // Each written once: what was written at once is not written again after
+  // the frame.
+  const ecrites = await page.evaluate(() => new Promise((fin) => requestAnimationFrame(() => setTimeout(() => setTimeout(() => fin(window.__ecritures.quilvor_fournisseurs_v1), 0), 0))));
+  assert.equal(ecrites, 5);
+  const ids = await stockes();
+  assert.equal(ids.length, FOURNISSEURS - 5);
+  assert.equal(await page.evaluate(() => window.QUILVOR_APP.etat().fournisseurs.length), FOURNISSEURS - 5);
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -3,12 +3,15 @@
 // near the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "company/pays.h"
 #include "model/limites.h"
 #include "model/nombres.h"
 #include "model/texte.h"
 #include "needs/ecran_fournisseurs.h"
 #include "needs/fournisseurs.h"
+#include "needs/suggestions_fournisseurs.h"
 #include "prices/magasin.h"
 #include "support.h"
 
@@ -312,17 +315,50 @@ TEST(Fournisseurs, CleDeRechercheEnMinusculesCommeLeTexte) {
   }
 }
 
-TEST(Fournisseurs, SuggestionRetireeAvecSaCle) {
-  // A name added to the directory leaves the suggestions whatever its case,
-  // and each name left is still found by its own key.
-  SuggestionsFournisseurs s = suggestionsCherchables({"Béton Sud", "DÉPÔT NORD", "Bois Est", "dépôt nord", "Dépôt Ouest"});
-  retirerSuggestion(s, "Dépôt Nord");
-  EXPECT_EQ(s.noms, (std::vector<std::string>{"Béton Sud", "Bois Est", "Dépôt Ouest"}));
-  ASSERT_EQ(s.cles.size(), s.noms.size());
-  for (std::size_t i = 0; i < s.noms.size(); ++i) {
-    const std::string h = optionsSuggestionsHTML(s, s.noms[i]);
-    EXPECT_NE(h.find("<option value=\"" + s.noms[i] + "\">"), std::string::npos) << s.noms[i];
-    EXPECT_EQ(h.find("Nord"), std::string::npos) << s.noms[i];
+TEST(Fournisseurs, SuggestionsSuiventLeRepertoireCommeSiRefaites) {
+  // Entries added, deleted and renamed one by one: the names offered are at
+  // each step those worked out again from the base and the directory, in
+  // their order, each with its own key, whatever the case of the name taken
+  // and however many entries hold it.
+  State s = etatInitial(PaysDevis{});
+  s.basePrix = J(R"({"fournitures":[{"fournisseur":"Béton Sud"},{"fournisseur":"DÉPÔT NORD"},{"fournisseur":"Bois Est"},
+    {"fournisseur":"dépôt nord"},{"fournisseur":"F1 - Dépôt Ouest"}],"materiel":[],"mainOeuvre":[]})");
+  s.fournisseurs.push(J(R"({"id":"id1","nom":"Bois Est"})"));
+  NomsSuggeres n = nomsSuggeres(s);
+  enum Geste { Ajout, Suppression, Renommage };
+  struct Pas {
+    Geste geste;
+    const char* id;
+    const char* nom;  // the name added or given
+  };
+  const Pas pas[] = {
+      {Ajout, "id2", "Dépôt Nord"},      {Ajout, "id3", " dépôt nord "}, {Suppression, "id2", ""},
+      {Renommage, "id1", "BÉTON SUD"},   {Suppression, "id3", ""},       {Ajout, "id4", ""},
+      {Renommage, "id4", "Dépôt Ouest"}, {Renommage, "id1", "Inconnu"},  {Suppression, "id4", ""},
+  };
+  for (const Pas& p : pas) {
+    auto& items = s.fournisseurs.items();
+    const auto f = std::find_if(items.begin(), items.end(), [&](const Value& e) { return e["id"] == Value(p.id); });
+    if (p.geste == Ajout) {
+      prendreNomSuggere(n, p.nom);
+      s.fournisseurs.push(Value(Value::Object{{"id", p.id}, {"nom", p.nom}}));
+    } else if (p.geste == Suppression) {
+      ASSERT_NE(f, items.end());
+      rendreNomSuggere(n, champTexte((*f)["nom"]));
+      items.erase(f);
+    } else {
+      ASSERT_NE(f, items.end());
+      rendreNomSuggere(n, champTexte((*f)["nom"]));
+      prendreNomSuggere(n, p.nom);
+      f->set("nom", p.nom);
+    }
+    const std::string etape = std::string(p.id) + " " + p.nom;
+    EXPECT_EQ(n.offerts.noms, fournisseursConnusBasePrix(s)) << etape;
+    ASSERT_EQ(n.offerts.cles.size(), n.offerts.noms.size()) << etape;
+    for (std::size_t i = 0; i < n.offerts.noms.size(); ++i) {
+      EXPECT_EQ(n.offerts.cles[i], cleRechercheFournisseur(n.offerts.noms[i])) << etape;
+    }
   }
-  EXPECT_NE(optionsSuggestionsHTML(s, "DÉPÔT").find(">Dépôt Ouest</option>"), std::string::npos);
+  // A search finds a name put back by its own key.
+  EXPECT_NE(optionsSuggestionsHTML(n.offerts, "DÉPÔT").find(">dépôt nord</option>"), std::string::npos);
 }
