@@ -180,7 +180,10 @@ function installerActions() {
       fermeture: [() => clic('#cmCloseX'), () => () => !el('cmOverlay')],
     },
     four: {
-      ouverture: [() => { clic('#btnReglages'); clic('#menuReglages [data-rg="fournisseurs"]'); }, () => () => el('fourOverlay') && repertoireDessine()],
+      // The menu, then its entry in a task after the frame that shows it,
+      // as a user's two clicks.
+      ouverture: [() => { clic('#btnReglages'); requestAnimationFrame(() => setTimeout(() => clic('#menuReglages [data-rg="fournisseurs"]'), 0)); },
+        () => () => el('fourOverlay') && repertoireDessine()],
       recherche: [() => taper('#fourSearch', lettres('négoce 12')), tape(repertoireDessine)],
       effacement: [() => taper('#fourSearch', ['']), tape(repertoireDessine)],
       saisie: [() => changer(document.querySelector('#fourOverlay [data-champ="contact"]'), 'Mme Durand'), tout],
