@@ -710,6 +710,80 @@ void apresActionLot(const AvantActionLot& avant, bool libelle) {
   if (libelle) afficherRecap(rangsRecap(s, suivi));
 }
 
+void apresLotAjoute(const std::string& id) {
+  State& s = etat();
+  val conteneur = d::el("sectionsContainer");
+  // A new lot has no line: when it comes after every lot (it took the
+  // highest number) and the lots on the page are the quote's others in
+  // their order, nothing they show changed, and it is appended alone, in
+  // its group, as a full drawing puts it. Every lot is drawn otherwise (a
+  // number taken between two lots, the lots in blocks, a drawing pending).
+  bool seul = !dessinDiffere && !absent(conteneur) && s.sections.isArray() && !multiBlocsActifs(s);
+  std::size_t index = 0;
+  if (seul) {
+    const std::vector<std::string> ids = idsDessines(conteneur);
+    std::size_t k = 0;
+    seul = false;
+    for (std::size_t i = 0; i < s.sections.size(); ++i) {
+      const json::Value& sec = s.sections[i];
+      if (!sec.isObject()) continue;
+      const std::string secId = champTexte(sec["id"]);
+      if (secId == id) {
+        seul = k > 0 && k == ids.size() && i + 1 == s.sections.size();
+        index = i;
+        break;
+      }
+      if (k >= ids.size() || ids[k] != secId) break;
+      ++k;
+    }
+  }
+  if (!seul) {
+    renderSections();
+    renderTotals();
+    return;
+  }
+  const json::Value& sec = s.sections[index];
+  const NumerosArticles numeros = numerosLignesDevis(s, index, index + 1);
+  const std::string m = lotHTML(s, sec, numeros);
+  GroupesDeLots groupes(rangLot(s, index));
+  groupes.lotSuivant() += m;
+  const MorceauLots morceau = groupes.fin();
+  val cles = val::array();
+  cles.call<void>("push", cleMarkup(lotsLegers(s) ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
+  val::module_property("lotsDessines")
+      .call<void>("ajouter", conteneur, d::texteJs(morceau.suite), d::texteJs(morceau.groupes), cles);
+  crochet(crochets.planifierBesoins);
+  renderTotals();
+}
+
+void apresBibliotheque(const std::string& ouverteAvant) {
+  State& s = etat();
+  // The library is drawn in its lot alone: the lot it was open on and the
+  // lot it is open on now are drawn again, in place; every lot when one of
+  // them is not found or the lots are drawn in blocks.
+  const std::string ouverte = bibliothequeOuverte(s);
+  std::vector<std::size_t> indexes;
+  bool connus = s.sections.isArray() && !multiBlocsActifs(s);
+  for (const std::string& id : {ouverteAvant, ouverte}) {
+    if (!connus || id.empty() || (id == ouverte && id == ouverteAvant && !indexes.empty())) continue;
+    connus = false;
+    std::size_t index = 0;
+    for (const json::Value& sec : s.sections.items()) {
+      if (sec.isObject() && champTexte(sec["id"]) == id) {
+        indexes.push_back(index);
+        connus = true;
+        break;
+      }
+      ++index;
+    }
+  }
+  if (!connus) {
+    renderSections();
+    return;
+  }
+  for (const std::size_t index : indexes) redessinerLot(index, DessinLot::EnPlace);
+}
+
 namespace {
 AvantActionLot& lotFenetreLigne() {
   static AvantActionLot avant;

@@ -130,6 +130,13 @@ struct AvantActionLot {
 };
 AvantActionLot avantActionLot(const std::string& secId);
 void apresActionLot(const AvantActionLot& avant, bool libelle = false);
+// An article library opened, closed, moved to another lot, or its tab or
+// lot changed, the library having been open on `ouverteAvant` ("" if none):
+// the lots that showed it or show it now are drawn again, in place.
+void apresBibliotheque(const std::string& ouverteAvant);
+// A lot just added (`id`): drawn alone after the others when it comes last,
+// every lot drawn otherwise; then the totals.
+void apresLotAjoute(const std::string& id);
 // The line's breakdown window opened on a line of the lot `secId`, then
 // closed: an action on that lot.
 void noterLotFenetreLigne(const std::string& secId);

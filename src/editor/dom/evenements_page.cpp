@@ -100,10 +100,9 @@ bool boutonPage(const std::string& id) {
   }
   if (id == "btnAddSection") {
     const std::string choix = d::valeur("lotChoiceSelect");
-    if (addSection(s, choix, dialogues)) {
+    if (const auto id = addSection(s, choix, dialogues)) {
       d::valeur("lotChoiceSelect", "");
-      renderSections();
-      renderTotals();
+      apresLotAjoute(*id);
     }
     return true;
   }
@@ -181,10 +180,10 @@ bool clicDessine(const val& cible) {
     removeLine(s, secId, lineId);
     apresActionLot(avant);
   } else if (action == "toggleLibrary") {
-    const bool ouverte = !s.fenetres.libraryOpenFor.isNull() && champTexte(s.fenetres.libraryOpenFor) == secId;
-    s.fenetres.libraryOpenFor = ouverte ? json::Value() : json::Value(secId);
+    const std::string ouvertSur = s.fenetres.libraryOpenFor.isNull() ? std::string() : champTexte(s.fenetres.libraryOpenFor);
+    s.fenetres.libraryOpenFor = ouvertSur == secId ? json::Value() : json::Value(secId);
     s.fenetres.librarySearch.clear();
-    renderSections();
+    apresBibliotheque(ouvertSur);
   } else if (action == "toggleRename") {
     // The band open on another lot closes.
     const std::string ouvertSur = s.fenetres.renameOpenFor.isNull() ? std::string() : champTexte(s.fenetres.renameOpenFor);
@@ -194,13 +193,13 @@ bool clicDessine(const val& cible) {
     apresActionLot(avant);
   } else if (action == "setFiabFilter") {
     s.fenetres.fiabFilter = d::attribut(el, "data-fiab");
-    renderSections();
+    apresBibliotheque(secId);
   } else if (action == "setLot") {
     const std::string lot = d::attribut(el, "data-lot");
     s.fenetres.articleLot = lot;
     if (json::Value* sec = section(secId)) sec->set("dernierLotArticle", lot);
     s.fenetres.librarySearch.clear();
-    renderSections();
+    apresBibliotheque(secId);
   } else if (action == "openSousDetail") {
     json::Value ouverte = json::Value::object();
     ouverte.set("secId", secId);

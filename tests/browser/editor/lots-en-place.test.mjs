@@ -32,6 +32,9 @@ const numerosLot3 = (p) => p.$$eval('.section[data-sec="id33"] .l-num', (l) => l
 const dans = (sel) => `.section[data-sec="id32"] ${sel}`;
 const champ = (ligneId, nom) => dans(`[data-line="${ligneId}"][data-field="${nom}"]`);
 
+// The lots showing an article library.
+const bibliotheques = (p) => p.$$eval('#sectionsContainer [data-library]', (l) => l.map((b) => b.closest('.section').dataset.sec));
+
 // Each case: what is done before (a line typed into, a field set by a
 // script), the action, the lots whose markup the page is given (`ecrits`:
 // the lots the action changes; a lot after them whose line numbers change
@@ -49,6 +52,17 @@ const CAS = [
   // An article of the lot's library: a numbered line added.
   { nom: 'article ajouté depuis la liste', avant: (p) => p.click(dans('[data-action="toggleLibrary"]')),
     agir: (p) => p.click(dans('.lib-item')), ecrits: ['id32'], neufs: ['id32'], voir: numerosLot3, attendu: ['5', '6'] },
+  // The article library is drawn in its lot: opened, closed, moved to
+  // another lot, its tab changed, only the lots that show it change.
+  { nom: 'liste d\'articles ouverte', agir: (p) => p.click(dans('[data-action="toggleLibrary"]')), ecrits: ['id32'], neufs: ['id32'],
+    voir: bibliotheques, attendu: ['id32'] },
+  { nom: 'liste d\'articles fermée', avant: (p) => p.click(dans('[data-action="toggleLibrary"]')),
+    agir: (p) => p.click(dans('[data-action="toggleLibrary"]')), ecrits: ['id32'], neufs: [], voir: bibliotheques, attendu: [] },
+  { nom: 'liste d\'articles passée d\'un lot à l\'autre', avant: (p) => p.click('.section[data-sec="id31"] [data-action="toggleLibrary"]'),
+    agir: (p) => p.click(dans('[data-action="toggleLibrary"]')), ecrits: ['id31', 'id32'], neufs: ['id32'], voir: bibliotheques, attendu: ['id32'] },
+  { nom: 'onglet de la liste d\'articles', avant: (p) => p.click(dans('[data-action="toggleLibrary"]')),
+    agir: (p) => p.click(dans('[data-action="setFiabFilter"][data-fiab="etudie"]')), ecrits: ['id32'], neufs: [],
+    voir: (p) => p.textContent(dans('[data-action="setFiabFilter"].active')), attendu: /Vérifiés/ },
   { nom: 'taux du lot changé', agir: async (p) => { await p.fill(dans('[data-role="sectiontva"]'), '10'); await p.press(dans('[data-role="sectiontva"]'), 'Tab'); },
     ecrits: ['id32'], neufs: ['id32'], voir: (p) => p.textContent('#recapSections'), attendu: /Lot 2 — Lot 2 \(TVA 10 %\)/ },
   { nom: 'bande de renommage ouverte', agir: (p) => p.click(dans('[data-action="toggleRename"]')), ecrits: ['id32'], neufs: ['id32'],
