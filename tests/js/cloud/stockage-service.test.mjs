@@ -145,7 +145,12 @@ test('trois écritures d\'une clé en 100 ms : un seul PUT, troisième valeur, d
   assert.ok(version);
   e.vider();
   const evenements = [];
-  s.reglages.surChangement((ev) => evenements.push(ev.type));
+  let envoye;
+  const acquitte = new Promise((ok) => { envoye = ok; });
+  s.reglages.surChangement((ev) => {
+    evenements.push(ev.type);
+    if (ev.type === 'envoye') envoye();
+  });
   s.reglages.ecrire('quilvor_essai_v1', 'a');
   await pause(40);
   s.reglages.ecrire('quilvor_essai_v1', 'b');
@@ -154,7 +159,8 @@ test('trois écritures d\'une clé en 100 ms : un seul PUT, troisième valeur, d
   assert.deepEqual(s.reglages.enAttente(), ['quilvor_essai_v1']);
   await pause(400);
   assert.equal(e.appels.length, 0);
-  await pause(300);
+  // The send, once the service's answer is read.
+  await acquitte;
   const puts = e.vers('/reglages/', 'PUT');
   assert.equal(puts.length, 1);
   assert.deepEqual(JSON.parse(puts[0].corps), { valeur: 'c' });
