@@ -101,7 +101,9 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
 
   b::ouvrir(h, "tr", {{"data-line", id}, b::si(incomplete, "class", "ligne-incomplete")});
   auto n = numeros.find(std::string(id));
-  b::texte(h, "td", {{"class", "l-num"}}, n == numeros.end() ? std::string_view() : std::string_view(n->second));
+  h += ouvertureCelluleNumero();
+  if (n != numeros.end()) b::ajouterTexte(h, std::string_view(n->second));
+  h += fermetureCelluleNumero();
 
   b::ouvrir(h, "td");
   champ(h, forme,
@@ -429,21 +431,32 @@ std::string lotHTML(const State& s, const json::Value& sec, const NumerosArticle
   return h;
 }
 
+namespace {
+// What a writing of the escaping writer gives, made once and kept.
+std::string ecrite(void (*ecrire)(std::string&)) {
+  std::string h;
+  ecrire(h);
+  return h;
+}
+}  // namespace
+
 const std::string& ouvertureGroupeLots() {
-  static const std::string h = [] {
-    std::string o;
-    b::ouvrir(o, "div", {{"class", "groupe-lots"}});
-    return o;
-  }();
+  static const std::string h = ecrite([](std::string& o) { b::ouvrir(o, "div", {{"class", "groupe-lots"}}); });
   return h;
 }
 
 const std::string& fermetureGroupeLots() {
-  static const std::string h = [] {
-    std::string f;
-    b::fermer(f, "div");
-    return f;
-  }();
+  static const std::string h = ecrite([](std::string& f) { b::fermer(f, "div"); });
+  return h;
+}
+
+const std::string& ouvertureCelluleNumero() {
+  static const std::string h = ecrite([](std::string& o) { b::ouvrir(o, "td", {{"class", "l-num"}}); });
+  return h;
+}
+
+const std::string& fermetureCelluleNumero() {
+  static const std::string h = ecrite([](std::string& f) { b::fermer(f, "td"); });
   return h;
 }
 

@@ -43,6 +43,10 @@ constexpr std::size_t kLotsParGroupe = 50;
 // The markup that opens a group, and the one that closes it.
 const std::string& ouvertureGroupeLots();
 const std::string& fermetureGroupeLots();
+// A line's number cell before its number, and after it: each line's number
+// is written between them, and a lot's key finds the numbers there.
+const std::string& ouvertureCelluleNumero();
+const std::string& fermetureCelluleNumero();
 
 // A piece of the lots' markup as it follows the lots drawn before it.
 struct MorceauLots {

@@ -92,33 +92,14 @@ struct Empreinte {
   std::string texte() const { return std::to_string(n) + ":" + std::to_string(h ^ (h >> 29)); }
 };
 
-// A line's number cell as the lots' markup writes it (rendu.cpp), before
-// and after its text.
-const std::string& celluleNumero() {
-  static const std::string c = [] {
-    std::string h;
-    b::ouvrir(h, "td", {{"class", "l-num"}});
-    return h;
-  }();
-  return c;
-}
-const std::string& finCellule() {
-  static const std::string c = [] {
-    std::string h;
-    b::fermer(h, "td");
-    return h;
-  }();
-  return c;
-}
-
 std::string cleMarkup(const std::string& m) {
   Empreinte balisage, numeros;
   std::size_t debut = 0;
   while (true) {
-    const std::size_t cellule = m.find(celluleNumero(), debut);
+    const std::size_t cellule = m.find(ouvertureCelluleNumero(), debut);
     if (cellule == std::string::npos) break;
-    const std::size_t texte = cellule + celluleNumero().size();
-    const std::size_t fin = m.find(finCellule(), texte);
+    const std::size_t texte = cellule + ouvertureCelluleNumero().size();
+    const std::size_t fin = m.find(fermetureCelluleNumero(), texte);
     if (fin == std::string::npos) break;
     balisage.ajouter(std::string_view(m).substr(debut, texte - debut));
     numeros.ajouter(std::string_view(m).substr(texte, fin - texte));
