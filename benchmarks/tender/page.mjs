@@ -222,6 +222,8 @@ async function mesurer(moteur) {
           // A choice by hand in the report's first row on screen: until the
           // frame that shows it with the editor's lots.
           const choix = document.querySelectorAll('#pdOverlay select.rd-choix')[10];
+          // As a user comes to it (a list may get its choices then).
+          choix.focus();
           choix.value = [...choix.options].map((o) => o.value).filter((v) => v && v !== choix.value).pop();
           performance.mark('qv-dce-choix');
           t = performance.now();

@@ -46,30 +46,59 @@ void badgeHTML(std::string& h, const std::string& mode) {
   b::texte(h, "span", {{"class", std::string("rd-badge ") + bd.classe}}, bd.texte);
 }
 
-void choixHTML(std::string& h, const json::Value& l, const std::vector<CandidatSousDetail>& cands, std::size_t lot,
-               std::size_t ligne, bool inactive) {
+// The options of a line's list, in order: none, the line's choice when it
+// is not among the candidates, then the candidates; `f(valeur, choisie,
+// texte)` for each, `choisie` for the line's choice.
+template <class F>
+void optionsChoix(const json::Value& l, const std::vector<CandidatSousDetail>& cands, F&& f) {
   const json::Value& dce = l["dce"];
   const std::string courant = dce.isObject() ? champTexte(dce["titre"]) : std::string();
-  b::ouvrir(h, "select", {{"class", "rd-choix"}, {"data-rd-lot", std::to_string(lot)},
-                          {"data-rd-ligne", std::to_string(ligne)}, {"aria-label", "Sous-détail retenu"},
-                          b::drapeau("disabled", inactive)});
-  b::texte(h, "option", {{"value", ""}, b::drapeau("selected", courant.empty())}, "— aucun : prix à saisir —");
+  f(std::string(), courant.empty(), std::string("— aucun : prix à saisir —"));
   bool parmi = false;
   for (const CandidatSousDetail& c : cands) parmi = parmi || champTexte((*c.entree)["titre"]) == courant;
-  if (!courant.empty() && !parmi) {
-    b::texte(h, "option", {{"value", courant}, b::drapeau("selected", true)}, texteIsole(courant));
-  }
+  if (!courant.empty() && !parmi) f(courant, true, texteIsole(courant));
   for (const CandidatSousDetail& c : cands) {
     const std::string titre = champTexte((*c.entree)["titre"]);
     // An option holds no markup: the title and unit isolated by marks.
-    b::texte(h, "option", {{"value", titre}, b::drapeau("selected", titre == courant && !courant.empty())},
-             texteIsole(titre) + " (" + texteIsole(champTexte((*c.entree)["unite"])) + ") — " +
-                 std::to_string(static_cast<long long>(std::round(c.score * 100))) + " %");
+    f(titre, titre == courant && !courant.empty(),
+      texteIsole(titre) + " (" + texteIsole(champTexte((*c.entree)["unite"])) + ") — " +
+          std::to_string(static_cast<long long>(std::round(c.score * 100))) + " %");
   }
+}
+
+// The list of a row as it is drawn: the option it shows alone (of several
+// marked chosen, the list shows the last); the others come when the user
+// comes to it (optionsChoixRapportHTML).
+void choixHTML(std::string& h, const json::Value& l, const std::vector<CandidatSousDetail>& cands, std::size_t lot,
+               std::size_t ligne, bool inactive) {
+  b::ouvrir(h, "select", {{"class", "rd-choix"}, {"data-rd-lot", std::to_string(lot)},
+                          {"data-rd-ligne", std::to_string(ligne)}, {"aria-label", "Sous-détail retenu"},
+                          b::drapeau(ATTRIBUT_CHOIX_SEUL, true), b::drapeau("disabled", inactive)});
+  std::string valeur, texte;
+  optionsChoix(l, cands, [&valeur, &texte](const std::string& v, bool choisie, const std::string& t) {
+    if (!choisie) return;
+    valeur = v;
+    texte = t;
+  });
+  b::texte(h, "option", {{"value", valeur}, b::drapeau("selected", true)}, texte);
   b::fermer(h, "select");
 }
 
 }  // namespace
+
+std::string optionsChoixRapportHTML(const json::Value& ligne, const std::vector<CandidatSousDetail>& cands) {
+  std::string h;
+  optionsChoix(ligne, cands, [&h](const std::string& v, bool choisie, const std::string& t) {
+    b::texte(h, "option", {{"value", v}, b::drapeau("selected", choisie)}, t);
+  });
+  return h;
+}
+
+std::vector<CandidatSousDetail> candidatsLigneRapport(const State& s, const IndexCatalogue& index,
+                                                      const PositionLigne& p, int famille) {
+  const json::Value& l = s.sections[p.lot]["lignes"][p.ligne];
+  return candidatsSousDetail(index, champTexte(l["designation"]), champTexte(l["unite"]), famille);
+}
 
 std::vector<PositionLigne> lignesRapportDCE(const State& s) {
   std::vector<PositionLigne> pos;
@@ -179,10 +208,10 @@ std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, co
     const std::vector<CandidatSousDetail>* gardes = nullptr;
     if (candidats && k < candidats->size()) {
       std::optional<std::vector<CandidatSousDetail>>& garde = (*candidats)[k];
-      if (!garde) garde = candidatsSousDetail(index, designation, champTexte(l["unite"]), famille->second);
+      if (!garde) garde = candidatsLigneRapport(s, index, p, famille->second);
       gardes = &*garde;
     } else {
-      calcules = candidatsSousDetail(index, designation, champTexte(l["unite"]), famille->second);
+      calcules = candidatsLigneRapport(s, index, p, famille->second);
     }
     const std::vector<CandidatSousDetail>& cands = gardes ? *gardes : calcules;
     // One line of text a row: a designation longer than its cell is cut,

@@ -69,6 +69,20 @@ std::string rapportDCEHTML(const State& s, const IndexCatalogue& index, const st
 std::string lignesRapportDCEHTML(const State& s, const IndexCatalogue& index, const std::vector<PositionLigne>& pos,
                                  const std::unordered_map<std::string, std::string>& numeros, std::size_t debut,
                                  std::size_t fin);
+// Each row's list (select.rd-choix) is drawn holding the option it shows
+// alone, marked with this attribute: a screen of rows is a few options
+// instead of some hundred. Its other options (optionsChoixRapportHTML) are
+// put in, and the mark taken away, when the user comes to it (focus,
+// pointer), before any key or click reaches it.
+inline constexpr const char* ATTRIBUT_CHOIX_SEUL = "data-rd-choix-seul";
+// The options of a line's list: "— aucun : prix à saisir —", the line's
+// choice when it is not among the candidates `cands`, then the candidates
+// with their scores; the line's choice selected.
+std::string optionsChoixRapportHTML(const json::Value& ligne, const std::vector<CandidatSousDetail>& cands);
+// The candidates offered in the list of the line at `p`, its lot's family
+// (familleLot of the lot's title) already computed.
+std::vector<CandidatSousDetail> candidatsLigneRapport(const State& s, const IndexCatalogue& index,
+                                                      const PositionLigne& p, int famille);
 // The columns of the report's table.
 inline constexpr int COLONNES_RAPPORT_DCE = 7;
 // The footer: the progress of a running pass (text of span rd-progression,

@@ -3,6 +3,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -269,6 +270,7 @@ bool terminerDansLaTache(double debut) { return emscripten_get_now() - debut < F
 void dessinerRapport(PrepareParLaPasse* pret = nullptr);
 void suivreLignes(const val& corps, const val& tbody, std::size_t dessinees);
 void dessinerMorceau(std::size_t dessinees);
+void ecouterVenuesSurListes(const val& hoteFenetre);
 
 void annulerRedessin() {
   annulerMorceaux();
@@ -402,6 +404,7 @@ void dessinerRapport(PrepareParLaPasse* pret) {
     corps = d::premier(h, "#pdCorps");
   }
   suivreLignes(corps, d::premier(h, ".rd-lignes tbody"), std::min(enCours.pos.size(), LIGNES_PREMIER_MORCEAU));
+  ecouterVenuesSurListes(h);
   marquerPasse(passeEnCours());
 }
 
@@ -430,6 +433,52 @@ void dessinerMorceau(std::size_t dessinees) {
   tbody["lastElementChild"].call<void>("insertAdjacentHTML", std::string("beforebegin"),
                                        d::texteJs(lignesVenues(dessinees, fin)));
   suivreLignes(corps, tbody, fin);
+}
+
+// A row's list drawn with its shown option alone (ATTRIBUT_CHOIX_SEUL) gets
+// its others once the user comes to it: the focus (Tab, a click) and the
+// pointer over it or pressed on it each come before any key or click
+// reaches the list. Added again with each drawing: the same listener on the
+// same host is kept once.
+void ecouterVenuesSurListes(const val& hoteFenetre) {
+  for (const char* type : {"focusin", "mouseover", "pointerdown"}) {
+    hoteFenetre.call<void>("addEventListener", std::string(type), val::module_property("dceVenueSurListe"));
+  }
+}
+
+// The candidates of the listed line at `p`: those kept for the report's
+// rows when it is the one drawn, otherwise scored against `index`.
+std::vector<CandidatSousDetail> candidatsDeLaLigne(const State& s, const PositionLigne& p) {
+  const int famille = familleLot(champTexte(s.sections[p.lot]["titre"]));
+  if (rapportEnCoursValide(s)) {
+    const auto it = std::lower_bound(enCours.pos.begin(), enCours.pos.end(), p, [](const PositionLigne& a, const PositionLigne& b) {
+      return a.lot < b.lot || (a.lot == b.lot && a.ligne < b.ligne);
+    });
+    if (it != enCours.pos.end() && it->lot == p.lot && it->ligne == p.ligne) {
+      const auto k = static_cast<std::size_t>(it - enCours.pos.begin());
+      if (k < enCours.candidats.size()) {
+        std::optional<std::vector<CandidatSousDetail>>& garde = enCours.candidats[k];
+        if (!garde) garde = candidatsLigneRapport(s, enCours.index, p, famille);
+        return *garde;
+      }
+    }
+  }
+  return candidatsLigneRapport(s, indexerCatalogue(s.catalog), p, famille);
+}
+
+void dceVenueSurListe(val ev) {
+  if (!rapportOuvert) return;
+  val liste = ev["target"];
+  if (d::absent(liste) || !d::aAttribut(liste, ATTRIBUT_CHOIX_SEUL) || !d::aAttribut(liste, "data-rd-lot")) return;
+  d::retirerAttribut(liste, ATTRIBUT_CHOIX_SEUL);
+  const double lot = num(d::attribut(liste, "data-rd-lot"));
+  const double ligne = num(d::attribut(liste, "data-rd-ligne"));
+  const State& s = etat();
+  if (!(lot >= 0 && ligne >= 0) || !s.sections.isArray() || lot >= static_cast<double>(s.sections.size())) return;
+  const PositionLigne p{static_cast<std::size_t>(lot), static_cast<std::size_t>(ligne)};
+  const json::Value& lignes = s.sections[p.lot]["lignes"];
+  if (!lignes.isArray() || p.ligne >= lignes.size() || !lignes[p.ligne].isObject()) return;
+  d::html(liste, optionsChoixRapportHTML(lignes[p.ligne], candidatsDeLaLigne(s, p)));
 }
 
 // After a choice in a line's list: that line's list, state and price, and
@@ -963,4 +1012,5 @@ EMSCRIPTEN_BINDINGS(qv_dce) {
   emscripten::function("dceFichierLu", &qv::dceFichierLu);
   emscripten::function("dcePasseSuite", &qv::dcePasseSuite);
   emscripten::function("dceEchauffer", &qv::dceEchauffer);
+  emscripten::function("dceVenueSurListe", &qv::dceVenueSurListe);
 }

@@ -244,6 +244,7 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
     const ligne = window.QUILVOR_APP.etat().sections[0].lignes[40];
     premier.querySelector(`[data-field="designation"][data-line="${ligne.id}"]`).value = 'tapé sans saisie';
     const l = document.querySelector('#pdOverlay select.rd-choix[data-rd-lot="0"][data-rd-ligne="6"]');
+    l.focus();
     l.value = [...l.options].map((o) => o.value).find((v) => v !== l.value);
     l.dispatchEvent(new Event('change', { bubbles: true }));
     const apres = document.querySelector('#sectionsContainer .section');

@@ -138,12 +138,15 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   await page.mouse.click(10, 600);
   assert.equal(await page.locator('#pdOverlay').count(), 1);
 
-  // Two lines chosen by hand: another article, and nothing.
+  // Two lines chosen by hand with the mouse (a list has its choices once
+  // the pointer is over it): another article, and nothing.
   const selects = page.locator('#pdOverlay select.rd-choix');
+  await selects.nth(0).hover();
   const valeurs = await selects.nth(0).evaluate((x) => [...x.options].map((o) => o.value));
   const autre = valeurs.filter((v) => v && v !== lignes[0].dce.titre).pop();
   await selects.nth(0).selectOption(autre);
-  await page.locator('#pdOverlay select.rd-choix').nth(1).selectOption('');
+  await selects.nth(1).hover();
+  await selects.nth(1).selectOption('');
   s = await etat(page);
   assert.deepEqual(s.sections[0].lignes[0].dce, { mode: 'manuel', score: 1, titre: autre });
   assert.equal(s.sections[0].lignes[1].dce.mode, 'aucun');
