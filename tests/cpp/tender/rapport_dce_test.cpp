@@ -49,18 +49,62 @@ TEST(RapportDCE, LignesCompteursEtChoix) {
   EXPECT_NE(h.find("<b><bdi>Maison</bdi></b> — maître d&#39;œuvre : <bdi>Atelier &lt;A&gt;</bdi> — phase <bdi>Finalisé</bdi>."),
             std::string::npos);
   EXPECT_EQ(compter(h, "<select"), 3);
-  EXPECT_EQ(compter(h, "— aucun : prix à saisir —"), 3);
+  // Each list is drawn with the option it shows alone, marked so.
+  EXPECT_EQ(compter(h, "<option"), 3);
+  EXPECT_EQ(compter(h, ATTRIBUT_CHOIX_SEUL), 3);
+  EXPECT_NE(h.find("<option value=\"\" selected>— aucun : prix à saisir —</option>"), std::string::npos);
+  // The lists' whole options, put in when the user comes to a list.
+  std::string options;
+  for (const PositionLigne& p : pos) {
+    const json::Value& lot = s.sections[p.lot];
+    options += optionsChoixRapportHTML(lot["lignes"][p.ligne],
+                                       candidatsLigneRapport(s, index, p, familleLot(champTexte(lot["titre"]))));
+  }
+  EXPECT_EQ(compter(options, "— aucun : prix à saisir —"), 3);
   // The current title of the "ia" line is not among its candidates: shown
-  // alone, selected.
-  EXPECT_NE(h.find("<option value=\"Article disparu\" selected>\u2068Article disparu\u2069</option>"), std::string::npos);
+  // alone, selected, in the row as in the whole list.
+  const std::string disparu = "<option value=\"Article disparu\" selected>\u2068Article disparu\u2069</option>";
+  EXPECT_NE(h.find(disparu), std::string::npos);
+  EXPECT_NE(options.find(disparu), std::string::npos);
   // A candidate's title and unit are isolated inside the option's text.
-  EXPECT_EQ(compter(h, "\u2069) — "), 18);
+  EXPECT_EQ(compter(options, "\u2069) — "), 18);
   EXPECT_NE(h.find(">Assistant IA<"), std::string::npos);
   EXPECT_EQ(champTexte(s.sections[0]["lignes"][1]["dce"]["mode"]), "aucun");
   EXPECT_NE(h.find("data-rd-compte=\"aucun\"><span class=\"rd-badge rd-aucun\">à chiffrer</span> 1<"), std::string::npos);
-  EXPECT_EQ(compter(h, " %</option>"), 18);
+  EXPECT_EQ(compter(options, " %</option>"), 18);
   // Its price, or a dash.
   EXPECT_NE(h.find(">—</td></tr>"), std::string::npos);
+}
+
+// The option a list is drawn with is the one its whole list selects (of
+// several marked selected, the last), for a line priced automatically, by
+// hand, not priced, and one whose choice is not among its candidates.
+TEST(RapportDCE, ListeDessineeMontreSonChoix) {
+  State s = devisDCE();
+  ASSERT_TRUE(choisirSousDetailDCE(s, 0, 0, champTexte(s.catalog[3]["titre"])));
+  const IndexCatalogue index = indexerCatalogue(s.catalog);
+  const std::vector<PositionLigne> pos = lignesRapportDCE(s);
+  const auto choisie = [](const std::string& h) {
+    std::string o;
+    for (std::size_t p = h.find("<option"); p != std::string::npos; p = h.find("<option", p + 1)) {
+      const std::string une = h.substr(p, h.find("</option>", p) - p);
+      if (une.find(" selected>") != std::string::npos) o = une;
+    }
+    return o;
+  };
+  for (const char* mode : {"manuel", "aucun", "ia"}) {
+    std::size_t k = 0;
+    while (k < pos.size() && champTexte(s.sections[pos[k].lot]["lignes"][pos[k].ligne]["dce"]["mode"]) != mode) ++k;
+    ASSERT_LT(k, pos.size()) << mode;
+    const json::Value& lot = s.sections[pos[k].lot];
+    const std::string rang = lignesRapportDCEHTML(s, index, pos, {}, k, k + 1);
+    const std::string entiere = optionsChoixRapportHTML(
+        lot["lignes"][pos[k].ligne], candidatsLigneRapport(s, index, pos[k], familleLot(champTexte(lot["titre"]))));
+    EXPECT_EQ(compter(rang, "<option"), 1) << mode;
+    EXPECT_GT(compter(entiere, "<option"), 1) << mode;
+    EXPECT_FALSE(choisie(rang).empty()) << mode;
+    EXPECT_EQ(choisie(rang), choisie(entiere)) << mode;
+  }
 }
 
 // A large report drawn piece by piece (the first rows with the window, the
@@ -125,7 +169,9 @@ TEST(RapportDCE, CandidatsCalculesUneFois) {
       EXPECT_EQ(candidats[k]->at(c).score, attendus[c].score);
     }
   }
-  // Kept candidates are offered as they are, not scored again.
+  // Kept candidates are offered as they are, not scored again: the line's
+  // choice among them shows the kept score.
+  ASSERT_TRUE(choisirSousDetailDCE(s, pos[0].lot, pos[0].ligne, champTexte(s.catalog[7]["titre"])));
   candidats[0] = std::vector<CandidatSousDetail>{{&s.catalog[7], 0.42, true}};
   const std::string garde = lignesRapportDCEHTML(s, index, pos, numeros, 0, 1, false, &candidats);
   EXPECT_EQ(compter(garde, " %</option>"), 1);
