@@ -963,10 +963,24 @@ async function afficherListe() {
   vue = 'projets';
   // The list read at start-up already in: drawn once, with its rows (a
   // frame « loading » first would cost the page a drawing and a layout
-  // for nothing).
+  // for nothing). Still on its way, it is given until the next frame: an
+  // answer in by then (its bytes often come while the module starts) is
+  // drawn at once with its rows, and the « loading » frame, drawn right
+  // before that frame otherwise, is painted when it would have been.
+  if (!listeDemarrageRecue && listeDemarrage) await listeOuImageSuivante(listeDemarrage);
   if (!listeDemarrageRecue) dessinerListe();
   const lue = await rafraichirProjets();
   if (lue) await offrirSauvegardesHorsListe();
+}
+
+// Settled by the list's reading (answered or failed) or at the next
+// animation frame, whichever comes first. A hidden page paints no frame: it
+// waits for the list, and draws its « loading » frame once shown.
+function listeOuImageSuivante(lecture) {
+  return new Promise((resolve) => {
+    lecture.then(() => resolve(), () => resolve());
+    requestAnimationFrame(() => resolve());
+  });
 }
 
 // Backups of this company's quotes that its list does not hold (quotes

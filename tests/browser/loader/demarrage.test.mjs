@@ -149,32 +149,55 @@ test('le module est instancié pendant la lecture des réglages et ne démarre q
 
 // The quote list at start-up: drawn once with its rows when its answer is
 // in before the module is ready (the usual case: it is asked for with the
-// settings), as « loading » first only while its answer is on the way.
-test('au démarrage, la liste arrivée avant le module est dessinée une fois avec ses lignes ; en route, d\'abord « Lecture des devis »', async () => {
+// settings), or comes in after it but before the next frame (its bytes
+// often arrive while the module starts); as « loading » first only while its
+// answer is still on the way at that frame.
+test('au démarrage, la liste arrivée avant le module ou avant l\'image suivante est dessinée une fois avec ses lignes ; en route, d\'abord « Lecture des devis »', async () => {
   const chef = await creerCompte(service, { email: 'chef@liste-une-fois.fr', nom: 'Chef', societe: 'Liste une fois' });
   const id = crypto.randomUUID();
   await ecrireDevis(service, chef.jetons, id, documentDevis({ numero: 'D-2026-0011', client: 'Petit',
     lignes: [{ id: 'l1', designation: 'Peinture', unite: 'm²', quantite: '8', pu: '14' }] }));
-  for (const listeEnRoute of [false, true]) {
+  const cas = [
+    // The settings' answer held until the list's has come in whole.
+    { liste: 'avant les réglages', vus: ['lignes'] },
+    // The list's answer held until the application is ready, the page's
+    // frames held until the rows are in: its answer comes after the
+    // module's start, before the next frame.
+    { liste: 'après le module, avant l\'image suivante', vus: ['lignes'], imagesTenues: true },
+    // The list's answer held until the page has drawn the list without it.
+    { liste: 'en route', vus: ['chargement', 'lignes'] },
+  ];
+  for (const c of cas) {
     const contexte = await nouveauContexte(navigateur, service, { jetons: chef.jetons, fauxApp: false });
     // What the list screen showed, in order: its « loading » frame, its rows.
-    await contexte.addInitScript(() => {
+    await contexte.addInitScript((imagesTenues) => {
       window.__vus = [];
+      const raf = window.requestAnimationFrame;
+      const tenues = [];
+      if (imagesTenues) window.requestAnimationFrame = (f) => tenues.push(f);
       new MutationObserver(() => {
         const vu = document.querySelector('.qe-liste tr.qe-ligne') ? 'lignes'
           : /Lecture des devis/.test(document.querySelector('.qe-liste')?.textContent || '') ? 'chargement' : null;
         if (vu && window.__vus.at(-1) !== vu) window.__vus.push(vu);
-      }).observe(document, { childList: true, subtree: true });
-    });
+        if (document.documentElement.dataset.quilvor === 'pret' && window.__qvPret) window.__qvPret();
+        if (vu === 'lignes' && imagesTenues && window.requestAnimationFrame !== raf) {
+          window.requestAnimationFrame = raf;
+          for (const f of tenues.splice(0)) raf(f);
+        }
+      }).observe(document, { childList: true, subtree: true, attributes: true });
+    }, !!c.imagesTenues);
     const page = await contexte.newPage();
-    if (listeEnRoute) {
-      // The list's answer held until the page has drawn the list without it.
+    if (c.liste === 'en route') {
       await contexte.route('**/api/projets', async (route) => {
         await page.waitForSelector('text=Lecture des devis', { timeout: 60000 });
         await route.continue();
       });
+    } else if (c.imagesTenues) {
+      let pret;
+      const appPrete = new Promise((r) => { pret = r; });
+      await page.exposeFunction('__qvPret', () => pret());
+      await contexte.route('**/api/projets', async (route) => { await appPrete; await route.continue(); });
     } else {
-      // The settings' answer held until the list's has come in whole.
       let listeRecue;
       const recue = new Promise((r) => { listeRecue = r; });
       contexte.on('requestfinished', (r) => { if (new URL(r.url()).pathname.endsWith('/api/projets')) listeRecue(); });
@@ -182,7 +205,7 @@ test('au démarrage, la liste arrivée avant le module est dessinée une fois av
     }
     await page.goto(service.url);
     await page.waitForSelector(`.qe-liste tr[data-id="${id}"]`, { timeout: 60000 });
-    assert.deepEqual(await page.evaluate(() => window.__vus), listeEnRoute ? ['chargement', 'lignes'] : ['lignes']);
+    assert.deepEqual(await page.evaluate(() => window.__vus), c.vus, c.liste);
     await contexte.close();
   }
 });
