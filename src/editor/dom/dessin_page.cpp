@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,7 @@ void annulerDessinDiffere() {
 // eight at a time. A line numbered or no longer numbered in one lot changes
 // the numbers of every lot after it and nothing else of theirs: their keys
 // then differ in their second part only, and their number cells alone are
-// written again (numeroterLotsApres). In a large quote (lotsLegers), the key is
+// written again (numeroterLotsDepuis). In a large quote (lotsLegers), the key is
 // that of the lot's light markup, the form most of its lots are drawn in,
 // and that of its markup with fields otherwise: either form tells the
 // other, so that a lot is written once for its key and its place on the
@@ -441,25 +442,27 @@ std::vector<std::string> numerosMontres(const State& s, const json::Value& sec, 
   return textes;
 }
 
-// The lots after the one at index `index` given the numbers of their lines,
+// The lots from the one at index `debut` on given the numbers of their lines,
 // in their number cells alone (lotsDessines.numeroter; a light lot far from
 // the screen takes them when it wakes), the rest of each lot left as it is:
-// what a line numbered or no longer numbered in that lot changes in them.
+// what a line numbered or no longer numbered before them, or a lot with
+// numbered lines removed, added or moved before them, changes in them.
 // False, with nothing done, when the lots on the page are not the quote's
 // from there on (those not drawn yet aside: they are drawn with their
 // numbers) or one of them was drawn without a key.
-bool numeroterLotsApres(const State& s, std::size_t index) {
+bool numeroterLotsDepuis(const State& s, std::size_t debut) {
   val conteneur = d::el("sectionsContainer");
   if (absent(conteneur) || multiBlocsActifs(s)) return false;
+  const std::size_t n = s.sections.size();
+  if (debut >= n) return true;
   val lots = val::module_property("lotsDessines");
   const std::vector<std::string> ids = idsDessines(conteneur);
   const std::vector<std::string> cles = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
-  const std::size_t n = s.sections.size();
-  const NumerosArticles numeros = numerosLignesDevis(s, index + 1, n);
+  const NumerosArticles numeros = numerosLignesDevis(s, debut, n);
   val positions = val::array(), textes = val::array(), suffixes = val::array();
   std::vector<std::size_t> indexes;
-  std::size_t position = rangLot(s, index + 1);
-  for (std::size_t i = index + 1; i < n && position < ids.size(); ++i) {
+  std::size_t position = rangLot(s, debut);
+  for (std::size_t i = debut; i < n && position < ids.size(); ++i) {
     const json::Value& sec = s.sections[i];
     if (!sec.isObject()) continue;
     const std::size_t p = position++;
@@ -497,6 +500,54 @@ bool numeroterLotsApres(const State& s, std::size_t index) {
   }
   lots.call<void>("accorder", conteneur, aRefaire.positions, aRefaire.morceaux, aRefaire.cles);
   return true;
+}
+
+// The lots on the page made the quote's lots in its order, matched by their
+// identifiers (src/editor/glue-ordre-lots.js): a lot removed from the quote
+// leaves the page, a lot not on the page is drawn alone and put at its
+// place, a lot whose place changed is moved with its element, and the
+// groups are filled again as a full drawing fills them. What each lot shows
+// is left as it is: the caller draws again what changed in them. False,
+// with nothing done, when a lot cannot be told by its identifier (one
+// shared, empty or with a line feed, on the page or in the quote), the lots
+// are drawn in blocks, a drawing of the lots is pending or the first lot's
+// lines are held aside.
+bool ordonnerLots(const State& s) {
+  val conteneur = d::el("sectionsContainer");
+  if (absent(conteneur) || !s.sections.isArray() || multiBlocsActifs(s) || dessinDiffere || !absent(retenues.lot) ||
+      conteneur["childElementCount"].as<std::size_t>() == 0) {
+    return false;
+  }
+  const std::vector<std::string> dessines = idsDessines(conteneur);
+  const std::unordered_set<std::string> surLaPage(dessines.begin(), dessines.end());
+  if (surLaPage.size() != dessines.size()) return false;
+  std::unordered_set<std::string> vus;
+  std::string cible;
+  LotsARedessiner neufs;
+  const bool legers = lotsLegers(s);
+  std::size_t rang = 0;
+  for (std::size_t i = 0; i < s.sections.size(); ++i) {
+    const json::Value& sec = s.sections[i];
+    if (!sec.isObject()) continue;
+    const std::string id = champTexte(sec["id"]);
+    if (id.empty() || id.find('\n') != std::string::npos || !vus.insert(id).second) return false;
+    if (rang > 0) cible += '\n';
+    cible += id;
+    if (!surLaPage.count(id)) {
+      // A new lot is drawn with its fields, as a full drawing draws it.
+      const NumerosArticles numeros = numerosLignesDevis(s, i, i + 1);
+      const std::string m = lotHTML(s, sec, numeros);
+      neufs.ajouter(rang, m, cleMarkup(legers ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
+    }
+    ++rang;
+  }
+  if (!val::global("QUILVOR_LOTS_GLUE")
+           .call<bool>("ordonner", conteneur, d::texteJs(cible), neufs.positions, neufs.morceaux, neufs.cles,
+                       d::texteJs(ouvertureGroupeLots() + fermetureGroupeLots()), kLotsParGroupe)) {
+    return false;
+  }
+  // The lots now on the page, checked: a full drawing follows otherwise.
+  return idsDessines(conteneur) == lignesTexte(cible);
 }
 
 }  // namespace
@@ -694,7 +745,7 @@ void apresActionLot(const AvantActionLot& avant, bool libelle) {
   }
   // The later lots' numbers first: drawn in place, the lot takes the
   // numbers its markup gives.
-  if (!trouve || (numeros && !numeroterLotsApres(s, index))) {
+  if (!trouve || (numeros && !numeroterLotsDepuis(s, index + 1))) {
     renderSections();
     renderTotals();
     return;
@@ -707,51 +758,39 @@ void apresActionLot(const AvantActionLot& avant, bool libelle) {
   if (libelle) afficherRecap(rangsRecap(s, suivi));
 }
 
-void apresLotAjoute(const std::string& id) {
+void apresOrdreLots(const std::string& redessine) {
   State& s = etat();
   val conteneur = d::el("sectionsContainer");
-  // A new lot has no line: when it comes after every lot (it took the
-  // highest number) and the lots on the page are the quote's others in
-  // their order, nothing they show changed, and it is appended alone, in
-  // its group, as a full drawing puts it. Every lot is drawn otherwise (a
-  // number taken between two lots, the lots in blocks, a drawing pending).
-  bool seul = !dessinDiffere && !absent(conteneur) && s.sections.isArray() && !multiBlocsActifs(s);
-  std::size_t index = 0;
-  if (seul) {
-    const std::vector<std::string> ids = idsDessines(conteneur);
-    std::size_t k = 0;
-    seul = false;
-    for (std::size_t i = 0; i < s.sections.size(); ++i) {
-      const json::Value& sec = s.sections[i];
-      if (!sec.isObject()) continue;
-      const std::string secId = champTexte(sec["id"]);
-      if (secId == id) {
-        seul = k > 0 && k == ids.size() && i + 1 == s.sections.size();
-        index = i;
-        break;
-      }
-      if (k >= ids.size() || ids[k] != secId) break;
-      ++k;
-    }
-  }
-  if (!seul) {
+  const std::vector<std::string> avant = absent(conteneur) ? std::vector<std::string>() : idsDessines(conteneur);
+  if (!ordonnerLots(s)) {
     renderSections();
     renderTotals();
     return;
   }
-  const json::Value& sec = s.sections[index];
-  const NumerosArticles numeros = numerosLignesDevis(s, index, index + 1);
-  const std::string m = lotHTML(s, sec, numeros);
-  GroupesDeLots groupes(rangLot(s, index));
-  groupes.lotSuivant() += m;
-  const MorceauLots morceau = groupes.fin();
-  val cles = val::array();
-  cles.call<void>("push", cleMarkup(lotsLegers(s) ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
-  val::module_property("lotsDessines")
-      .call<void>("ajouter", conteneur, d::texteJs(morceau.suite), d::texteJs(morceau.groupes), cles);
+  // The lots before the first place whose lot changed show what they
+  // showed; from there on, their line numbers may differ (continuous
+  // numbering counts the numbered lines of the lots before).
+  std::size_t debut = 0;
+  for (std::size_t rang = 0; debut < s.sections.size(); ++debut) {
+    const json::Value& sec = s.sections[debut];
+    if (sec.isObject() && (rang >= avant.size() || avant[rang++] != champTexte(sec["id"]))) break;
+  }
+  if (!numeroterLotsDepuis(s, debut)) {
+    renderSections();
+    renderTotals();
+    return;
+  }
+  for (std::size_t i = 0; !redessine.empty() && i < s.sections.size(); ++i) {
+    if (s.sections[i].isObject() && champTexte(s.sections[i]["id"]) == redessine) {
+      redessinerLot(i, DessinLot::EnPlace);
+      break;
+    }
+  }
   crochet(crochets.planifierBesoins);
   renderTotals();
 }
+
+void apresLotAjoute(const std::string&) { apresOrdreLots(); }
 
 void apresBibliotheque(const std::string& ouverteAvant) {
   State& s = etat();

@@ -134,8 +134,15 @@ void apresActionLot(const AvantActionLot& avant, bool libelle = false);
 // lot changed, the library having been open on `ouverteAvant` ("" if none):
 // the lots that showed it or show it now are drawn again, in place.
 void apresBibliotheque(const std::string& ouverteAvant);
-// A lot just added (`id`): drawn alone after the others when it comes last,
-// every lot drawn otherwise; then the totals.
+// Lots removed, added or moved (a lot's number changed): the lots on the
+// page put in the quote's order, each kept with its element (src/editor/
+// glue-ordre-lots.js), a new lot drawn alone at its place, the lots after
+// the first place that changed given their new line numbers in their
+// number cells alone, the lot `redessine` (its number changed) drawn again
+// in place; then the totals. Every lot is drawn when the lots cannot be
+// matched by their identifiers or are drawn in blocks.
+void apresOrdreLots(const std::string& redessine = std::string());
+// A lot just added (`id`): put at its place, the others kept (apresOrdreLots).
 void apresLotAjoute(const std::string& id);
 // The line's breakdown window opened on a line of the lot `secId`, then
 // closed: an action on that lot.

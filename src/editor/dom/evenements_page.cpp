@@ -155,10 +155,6 @@ bool clicDessine(const val& cible) {
   const std::string action = d::attribut(el, "data-action");
   const std::string secId = d::attribut(el, "data-sec");
   const std::string lineId = d::attribut(el, "data-line");
-  auto lotsEtTotaux = [] {
-    renderSections();
-    renderTotals();
-  };
   // An action on the lot `secId` alone: that lot drawn again (and the
   // lots after it when their numbers change).
   const AvantActionLot avant = avantActionLot(secId);
@@ -169,7 +165,7 @@ bool clicDessine(const val& cible) {
     apresActionLot(avant);
   } else if (action == "removeSection") {
     removeSection(s, secId);
-    lotsEtTotaux();
+    apresOrdreLots();
   } else if (action == "addLine") {
     if (!addLine(s, secId)) {
       if (findSection(s, secId)) d::alerte(refusLigneEnPlus());
@@ -308,8 +304,7 @@ bool changement(const val& cible) {
     const std::string secId = d::attribut(cible, "data-sec");
     if (role == "sectionnumero") {
       renumberSection(s, secId, json::Value(texte));
-      renderSections();
-      renderTotals();
+      apresOrdreLots(secId);
     } else if (action == "renameSection") {
       if (texte.empty()) return true;
       const AvantActionLot avant = avantActionLot(secId);

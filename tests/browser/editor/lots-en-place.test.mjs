@@ -26,11 +26,30 @@ const DEVIS = {
   ],
 };
 
+// More lots than a group holds (kLotsParGroupe, 50): lots 1 to 3 as above,
+// then lots of one numbered line each.
+const GRAND = { ...DEVIS, sections: [...DEVIS.sections,
+  ...Array.from({ length: 48 }, (_, k) => lot(k + 4, [ligne('id' + (200 + k), 'Ouvrage ' + (k + 4), '1', '10.00')]))] };
+// Lots 2 and 3 in the wrong order of their numbers, as a quote may come.
+const DESORDRE = { ...DEVIS, sections: [DEVIS.sections[0], DEVIS.sections[2], DEVIS.sections[1]] };
+
 // The numbers of lot 3's lines.
 const numerosLot3 = (p) => p.$$eval('.section[data-sec="id33"] .l-num', (l) => l.map((c) => c.textContent));
 // Lot 2's controls.
 const dans = (sel) => `.section[data-sec="id32"] ${sel}`;
 const champ = (ligneId, nom) => dans(`[data-line="${ligneId}"][data-field="${nom}"]`);
+
+// The lots on the page, in order.
+const ordre = (p) => p.$$eval('#sectionsContainer .section', (l) => l.map((s) => s.dataset.sec));
+// The number of lots in each group, and the last lot's numbers.
+const groupes = (p) => p.$$eval('#sectionsContainer > .groupe-lots', (l) => l.map((g) => g.children.length))
+  .then(async (n) => [n, await p.$$eval('#sectionsContainer .groupe-lots:last-child > .section:last-child .l-num', (l) => l.map((c) => c.textContent))]);
+// A lot's number typed, then Tab: the lot takes its place among the others.
+const numeroter = (id, numero) => async (p) => {
+  await p.fill(`.section[data-sec="${id}"] [data-role="sectionnumero"]`, numero);
+  await p.press(`.section[data-sec="${id}"] [data-role="sectionnumero"]`, 'Tab');
+};
+const supprimerLot = (id) => (p) => p.click(`.section[data-sec="${id}"] [data-action="removeSection"]`);
 
 // The lots showing an article library.
 const bibliotheques = (p) => p.$$eval('#sectionsContainer [data-library]', (l) => l.map((b) => b.closest('.section').dataset.sec));
@@ -79,6 +98,33 @@ const CAS = [
   // A new lot takes the next number: it comes after the others, which stay.
   { nom: '« Ajouter le lot »', agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
     ecrits: [], neufs: [], voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
+  // A lot removed: the others keep their elements, those after it take
+  // their new numbers in place; in a quote of more lots than a group
+  // holds, a lot passes from each group to the one before.
+  { nom: 'premier lot supprimé', agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: numerosLot3, attendu: ['3', '4'] },
+  { nom: 'lot du milieu supprimé', agir: supprimerLot('id32'), ecrits: [], neufs: [], voir: numerosLot3, attendu: ['2', '3'] },
+  { nom: 'dernier lot supprimé', agir: supprimerLot('id33'), ecrits: [], neufs: [], voir: ordre, attendu: ['id31', 'id32'] },
+  { nom: 'lot supprimé, un lot passant au groupe d\'avant', devis: GRAND, agir: supprimerLot('id32'), ecrits: [], neufs: [],
+    voir: groupes, attendu: [[50], ['51']] },
+  { nom: 'premier lot supprimé, un lot passant au groupe d\'avant, le dernier groupe gardé', devis: { ...GRAND, sections: [...GRAND.sections, lot(52, [])] },
+    agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: groupes, attendu: [[50, 1], []] },
+  // A lot's number changed: it moves with its element, the focus stays
+  // where Tab took it, the lots between its two places take their new
+  // numbers.
+  { nom: 'lot descendu par son numéro', agir: numeroter('id32', '5'), ecrits: ['id32'], neufs: [],
+    voir: async (p) => [await ordre(p), await numerosLot3(p), await p.evaluate(() => document.activeElement.dataset.role)],
+    attendu: [['id31', 'id33', 'id32'], ['2', '3'], 'sectiontitle'] },
+  { nom: 'lot monté par son numéro', agir: numeroter('id33', '1,5'), ecrits: ['id33'], neufs: [],
+    voir: async (p) => [await ordre(p), await numerosLot3(p)], attendu: [['id31', 'id33', 'id32'], ['2', '3']] },
+  { nom: 'lot renuméroté à sa place', agir: numeroter('id33', '7'), ecrits: ['id33'], neufs: [],
+    voir: ordre, attendu: ['id31', 'id32', 'id33'] },
+  { nom: 'lot descendu d\'un groupe à l\'autre', devis: GRAND, agir: numeroter('id32', '60'), ecrits: ['id32'], neufs: [],
+    voir: groupes, attendu: [[50, 1], ['52', '', '53']] },
+  // A lot added to a quote whose lots were not in the order of their
+  // numbers: the lots are put in that order, the new one last.
+  { nom: 'lot ajouté, les lots remis dans l\'ordre', devis: DESORDRE,
+    agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
+    ecrits: [], neufs: [], voir: async (p) => (await ordre(p)).slice(0, 3), attendu: ['id31', 'id32', 'id33'] },
   // A line typed into keeps its field and its text.
   { nom: 'ligne saisie puis « + Ligne »', avant: (p) => p.fill(champ('id104', 'quantite'), '5,5'),
     agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'], garde: champ('id104', 'quantite'),
@@ -95,6 +141,7 @@ const CAS = [
 // lots whose markup the page parses noted (window.__ecrits).
 const marquer = (page) => page.evaluate(() => {
   for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *')) el.__essai = true;
+  window.__avant = new Set([...document.querySelectorAll('#sectionsContainer .section')].map((l) => l.dataset.sec));
   const ecrits = window.__ecrits = new Set();
   const noter = (html) => {
     for (const m of String(html).matchAll(/<div class="section" data-sec="([^"]*)"/g)) ecrits.add(m[1]);
@@ -106,16 +153,16 @@ const marquer = (page) => page.evaluate(() => {
   const inserer = Element.prototype.insertAdjacentHTML;
   Element.prototype.insertAdjacentHTML = function (ou, html) { noter(html); return inserer.call(this, ou, html); };
 });
-// The lots on the page before whose element was replaced, those with an
-// element in them built anew, and whether lot 2's rate field (and the field given)
-// stayed.
+// Among the lots on the page before: those whose markup the page parsed,
+// those whose element was replaced, those with an element in them built
+// anew; and whether lot 2's rate field (and the field given) stayed.
 const gardes = (page, garde) => page.evaluate((garde) => {
-  const lots = [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => ['id31', 'id32', 'id33'].includes(l.dataset.sec));
+  const lots = [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => window.__avant.has(l.dataset.sec));
   return {
-    ecrits: ['id31', 'id32', 'id33'].filter((id) => window.__ecrits.has(id)),
+    ecrits: [...window.__avant].filter((id) => window.__ecrits.has(id)),
     lotsRefaits: lots.filter((l) => !l.__essai).map((l) => l.dataset.sec),
     neufs: lots.filter((l) => [...l.querySelectorAll('*')].some((x) => !x.__essai)).map((l) => l.dataset.sec),
-    taux: !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
+    taux: !document.querySelector('.section[data-sec="id32"]') || !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
     champ: garde ? !!document.querySelector(garde)?.__essai : true,
   };
 }, garde);
@@ -132,7 +179,7 @@ const toutRedessine = (page) => page.evaluate(() => {
 test('les actions sur un lot le gardent et ne changent que ce qui change, comme un dessin complet', async () => {
   for (const c of CAS) {
     const page = await ouvrirEditeur(navigateur, serveur.url);
-    await page.evaluate((doc) => { window.QUILVOR_APP.loadFromData(doc); window.QUILVOR_APP.renderAll(); }, DEVIS);
+    await page.evaluate((doc) => { window.QUILVOR_APP.loadFromData(doc); window.QUILVOR_APP.renderAll(); }, c.devis ?? DEVIS);
     await page.waitForSelector('[data-sec="id33"]');
     if (c.avant) await c.avant(page);
     await marquer(page);
