@@ -21,7 +21,7 @@
 // --fenetres also takes the editor's actions on a lot (GESTES below), each
 // measured as one step from its click or change to the frame that shows it,
 // after the windows, in the order of GESTES.
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo] [DIST_A DIST_B ...]
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -49,8 +49,12 @@ const FENETRES = [
 // may. `sr` removes a numbered line: every lot after it shows new numbers;
 // it comes first, as a quote of 20,000 lines (the bound) takes no more.
 // `ar` adds a numbered line (an article of the lot's library, which `bo`
-// opens and `bf` closes): again every later lot's numbers.
+// opens and `bf` closes): again every later lot's numbers. `ld` gives the
+// third lot a number after every lot's, `lu` its own back, and `sx`
+// removes it: each time the lots after it (or between its two places)
+// shift by one, from group to group, and their numbers change.
 const SECOND_LOT = 'id1052';
+const TROISIEME_LOT = 'id1078';
 const GESTES = [
   { cle: 'sr', nom: 'ligne numérotée supprimée (×)' },
   { cle: 'al', nom: '« + Ligne » dans un lot' },
@@ -64,6 +68,9 @@ const GESTES = [
   { cle: 'ar', nom: 'article de la liste ajouté (ligne numérotée)' },
   { cle: 'bf', nom: '« 🔍 Liste d\'articles » fermée' },
   { cle: 'lo', nom: '« Ajouter le lot »' },
+  { cle: 'ld', nom: 'troisième lot descendu au bout (son numéro)' },
+  { cle: 'lu', nom: 'ce lot remonté à sa place (son numéro)' },
+  { cle: 'sx', nom: 'troisième lot supprimé (🗑)' },
 ];
 
 function devis(lots) {
@@ -121,7 +128,7 @@ async function mesurer(moteur) {
     await navigateur.startTracing(page, { categories: fichierTrace
       ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline'] : CATEGORIES_TRACE });
     await installerEtapes(page);
-    await page.evaluate((sec) => {
+    await page.evaluate(([sec, troisieme]) => {
       window.__ouvrir = (f) => {
         const b = document.getElementById(f.bouton) ?? document.querySelector(f.entree);
         b.focus({ preventScroll: true });
@@ -175,8 +182,14 @@ async function mesurer(moteur) {
           choix.value = choix.options[1].value;
           document.getElementById('btnAddSection').click();
         }, () => document.querySelectorAll('#sectionsContainer .section').length === avant + 1],
+        ld: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), '900'),
+          () => document.querySelector('#sectionsContainer > .groupe-lots:last-child > .section:last-child').dataset.sec === troisieme],
+        lu: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), '3'),
+          () => document.querySelector('#sectionsContainer > .groupe-lots > .section:nth-child(3)').dataset.sec === troisieme],
+        sx: [() => document.querySelector(`.section[data-sec="${troisieme}"] [data-action="removeSection"]`).click(),
+          () => !document.querySelector(`.section[data-sec="${troisieme}"]`)],
       };
-    }, SECOND_LOT);
+    }, [SECOND_LOT, TROISIEME_LOT]);
     const etapes = [];
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {

@@ -673,9 +673,9 @@ void renderSections() {
   crochet(crochets.planifierBesoins);
 }
 
-void redessinerLot(std::size_t index, DessinLot dessin) {
-  State& s = etat();
-  if (!s.sections.isArray() || index >= s.sections.size()) return;
+namespace {
+// The lot at index `index` drawn again on the page (its totals aside).
+void dessinerLot(const State& s, std::size_t index, DessinLot dessin) {
   const json::Value& sec = s.sections[index];
   // A lot not drawn (its drawing pending) shows the state when it is.
   const std::string id = champTexte(sec["id"]);
@@ -699,6 +699,13 @@ void redessinerLot(std::size_t index, DessinLot dessin) {
       if (!absent(nouveau) && !multiBlocsActifs(s)) nouveau.set("__qvCle", val(cle));
     }
   }
+}
+}  // namespace
+
+void redessinerLot(std::size_t index, DessinLot dessin) {
+  State& s = etat();
+  if (!s.sections.isArray() || index >= s.sections.size()) return;
+  dessinerLot(s, index, dessin);
   // Only that lot read again and its recap rows rewritten; the totals
   // combined from the lots' kept figures.
   const bool toutRelu = suivi.lotChange(s, index);
@@ -782,7 +789,7 @@ void apresOrdreLots(const std::string& redessine) {
   }
   for (std::size_t i = 0; !redessine.empty() && i < s.sections.size(); ++i) {
     if (s.sections[i].isObject() && champTexte(s.sections[i]["id"]) == redessine) {
-      redessinerLot(i, DessinLot::EnPlace);
+      dessinerLot(s, i, DessinLot::EnPlace);
       break;
     }
   }
