@@ -101,16 +101,16 @@ const Value* commandeEnregistree(const State& s, std::string_view id) {
   return nullptr;
 }
 
-void choisirFournisseurCommande(State& s, Reglages& r, Value& commande, std::string_view valeur) {
+bool choisirFournisseurCommande(State& s, Value& commande, std::string_view valeur) {
   if (valeur.substr(0, 3) == "bp:") {
     Value fiche = nouvelleFicheFournisseur(valeur.substr(3));
     const std::string id = fiche["id"].str();
     s.fournisseurs.push(std::move(fiche));
-    enregistrerFournisseurs(s, r);
     commande.set("fournisseurId", id);
-    return;
+    return true;
   }
   commande.set("fournisseurId", std::string(valeur));
+  return false;
 }
 
 int lignesCocheesCommande(const Value& commande) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "ui/reglages.h"
 #include "model/etat.h"
 #include "model/json.h"
 #include "needs/besoins.h"
@@ -46,8 +45,10 @@ std::optional<json::Value> fournisseurDeCommande(const State& s, const json::Val
 const json::Value* commandeEnregistree(const State& s, std::string_view id);
 
 // A value of the supplier list: "bp:" + a name makes a directory entry for
-// that name at once (stored), then chooses it; any other value is the id.
-void choisirFournisseurCommande(State& s, Reglages& r, json::Value& commande, std::string_view valeur);
+// that name, then chooses it; any other value is the id. True when the
+// directory gained that entry, which the window then has stored as the
+// directory window stores its changes.
+bool choisirFournisseurCommande(State& s, json::Value& commande, std::string_view valeur);
 
 // Saves the working copy: the two checks (alerts), the supplier snapshot,
 // insertion or replacement by id, sort by number. The status text on

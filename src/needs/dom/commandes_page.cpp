@@ -11,6 +11,7 @@
 #include "model/nombres.h"
 #include "needs/commandes.h"
 #include "needs/dom/besoins_page.h"
+#include "needs/dom/ecriture_fournisseurs_page.h"
 #include "needs/dom/fournisseurs_page.h"
 #include "needs/dom/onglets_commandes_page.h"
 #include "needs/ecran_commandes.h"
@@ -20,7 +21,6 @@
 #include "ui/dom/lignes_visibles_page.h"
 #include "ui/dom/page.h"
 #include "ui/dom/sortie_page.h"
-#include "ui/reglages.h"
 
 namespace qv {
 
@@ -149,6 +149,9 @@ void ouvrirCommandes() {
 
 void fermerCommandes() {
   etat().fenetres.commandesOuvert = false;
+  // A supplier the window added is stored before the window goes (the
+  // quote changes, among others).
+  enregistrerFournisseursEnAttente();
   ongletsAuBoutAttendus = false;
   lignesVisibles.arreter();
   courante.reset();
@@ -260,9 +263,8 @@ bool evenementCommandes(const std::string& type, const val& ev) {
   }
   if (type != "change" || !courante) return false;
   if (id == "cmdFournisseur") {
-    const std::string v = d::valeur(cible);
-    choisirFournisseurCommande(etat(), reglages(), *courante, v);
-    if (v.rfind("bp:", 0) == 0) {
+    if (choisirFournisseurCommande(etat(), *courante, d::valeur(cible))) {
+      enregistrerFournisseursBientot();
       // The name now in the directory is no longer suggested.
       suggestions.reset();
       renderCommandes();

@@ -113,14 +113,13 @@ TEST(Commandes, LignesDesBesoinsDejaCalcules) {
 }
 
 TEST(Commandes, EnregistrementVerifieEtGardeLeFournisseur) {
-  ReglagesMemoire r;
   State s = qvtest::etatBesoins(qvtest::kDeuxLotsDeuxBatiments, qvtest::kBatimentsAB);
   s.fournisseurs = J(R"([{"id":"id900","nom":"Négoce <b>","adresse":"1 rue A","contact":"Léa","email":"a@b.example"}])");
   FauxDialogues d;
   Value c = creerBrouillonCommande(s);
   EXPECT_FALSE(enregistrerCommande(s, c, d));
   EXPECT_EQ(d.alertes.back(), ALERTE_SANS_FOURNISSEUR);
-  choisirFournisseurCommande(s, r, c, "id900");
+  EXPECT_FALSE(choisirFournisseurCommande(s, c, "id900"));
   EXPECT_FALSE(enregistrerCommande(s, c, d));
   EXPECT_EQ(d.alertes.back(), ALERTE_SANS_MATERIAU);
   EXPECT_TRUE(s.commandes.items().empty());
@@ -152,13 +151,11 @@ TEST(Commandes, EnregistrementVerifieEtGardeLeFournisseur) {
 }
 
 TEST(Commandes, FournisseurConnuDeLaBaseEntreDansLeRepertoire) {
-  ReglagesMemoire r;
   State s = qvtest::etatBesoins("[]");
   Value c = creerBrouillonCommande(s);
   EXPECT_EQ(c["lignes"].size(), 0u);
-  choisirFournisseurCommande(s, r, c, "bp:BATIVAL NEGOCE");
+  EXPECT_TRUE(choisirFournisseurCommande(s, c, "bp:BATIVAL NEGOCE")) << "the directory to store";
   ASSERT_EQ(s.fournisseurs.size(), 1u);
   EXPECT_EQ(s.fournisseurs[0]["nom"], Value("BATIVAL NEGOCE"));
   EXPECT_EQ(c["fournisseurId"], s.fournisseurs[0]["id"]);
-  EXPECT_TRUE(r.getItem(CLE_FOURNISSEURS).has_value()) << "stored at once, even if never saved";
 }
