@@ -25,11 +25,13 @@ struct SuggestionsFournisseurs {
 SuggestionsFournisseurs suggestionsCherchables(std::vector<std::string> noms);
 
 // The table's box is at most this high, and each of its rows at least this
-// high (a line of 12 px fields, from the style sheet's .four-table): the
-// rows it shows at most, drawn with the window or a search's list (the
-// others come after, near the view).
+// high: a line of 13 px text (the style sheet's fields) in a field of 5 px
+// padding and 1 px border, in a cell of 1 px padding. The rows it shows at
+// most, drawn with the window or a search's list, and no more: each costs
+// the first frame its seven fields' layout and paint (the others come
+// after, near the view).
 inline constexpr int kHauteurTableFournisseurs = 420;
-inline constexpr int kHauteurLigneFournisseursMin = 20;
+inline constexpr int kHauteurLigneFournisseursMin = 13 + 2 * 5 + 2 * 1 + 2 * 1;
 inline constexpr std::size_t kLignesVuesFournisseurs =
     (kHauteurTableFournisseurs + kHauteurLigneFournisseursMin - 1) / kHauteurLigneFournisseursMin;
 
