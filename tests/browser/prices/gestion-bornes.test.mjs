@@ -7,8 +7,9 @@
 // only when it changed, after the frame that shows the change, or at once
 // when the page is left; choosing an article keeps the list's scrolling;
 // the base and the directory draw the rows near their view and still reach
-// their last one (the directory's first rows fill its view), and the
-// directory's list of suggested names (a supplier a reference) is bounded,
+// their last one (the directory's first rows fill its view and hardly
+// more), and the directory's list of suggested names (a supplier a
+// reference) is bounded,
 // narrowed by the search and left as it is by a keystroke that does not
 // change it, made after the window is on screen and following its entries
 // as they come, go and are renamed; a deletion or an addition leaves the
@@ -99,14 +100,16 @@ const ouvrirEtCompter = (page, entree, selecteur) => page.evaluate(([entree, sel
 }), [entree, selecteur]);
 
 // Opens the supplier directory and tells, in the click's own task, whether
-// the rows drawn with the window reach the lower edge of its table's view.
+// the rows drawn with the window reach the lower edge of its table's view,
+// and how many of them lie wholly below it.
 const ouvrirRepertoireEtVoir = (page) => page.evaluate(() => new Promise((fin) => {
   const o = new MutationObserver(() => {
     const rangees = document.querySelectorAll('#fourOverlay tr[data-ligne-fid]');
     if (!rangees.length) return;
     o.disconnect();
     const boite = document.getElementById('fourTableWrap').getBoundingClientRect();
-    fin({ n: rangees.length, remplie: rangees[rangees.length - 1].getBoundingClientRect().bottom >= boite.bottom });
+    fin({ n: rangees.length, remplie: rangees[rangees.length - 1].getBoundingClientRect().bottom >= boite.bottom,
+      dessous: [...rangees].filter((tr) => tr.getBoundingClientRect().top >= boite.bottom).length });
   });
   o.observe(document.body, { childList: true, subtree: true });
   document.getElementById('btnReglages').click();
@@ -404,10 +407,12 @@ test('catalogue à la borne : lignes près de la vue, lot en bandeau, article ch
 
 test('répertoire à la borne : lignes près de la vue, dernière fiche atteinte, ajout refusé puis accepté', async () => {
   const page = await pageAuxBornes();
-  const { n: premieres, remplie } = await ouvrirRepertoireEtVoir(page);
+  const { n: premieres, remplie, dessous } = await ouvrirRepertoireEtVoir(page);
   assert.ok(premieres > 0 && premieres <= 40, `lignes du premier dessin : ${premieres}`);
-  // The rows drawn with the window fill its table's view.
+  // The rows drawn with the window fill its table's view, and hardly more:
+  // each row of fields below it would cost the first frame for nothing.
   assert.ok(remplie, `${premieres} lignes ne remplissent pas la vue`);
+  assert.ok(dessous <= 3, `${dessous} lignes sous la vue dans le premier dessin`);
   // Never the whole directory on the page; its end reached by scrolling.
   await page.evaluate(() => { const w = document.getElementById('fourTableWrap'); w.scrollTop = w.scrollHeight; });
   await page.waitForSelector('#fourOverlay tr[data-ligne-fid="id900999"]');
