@@ -101,16 +101,20 @@ const Value* commandeEnregistree(const State& s, std::string_view id) {
   return nullptr;
 }
 
-bool choisirFournisseurCommande(State& s, Value& commande, std::string_view valeur) {
+ChoixFournisseur choisirFournisseurCommande(State& s, Value& commande, std::string_view valeur, Dialogues& d) {
   if (valeur.substr(0, 3) == "bp:") {
+    if (const std::string refus = refusFournisseurEnPlus(s); !refus.empty()) {
+      d.alerter(refus);
+      return ChoixFournisseur::Refuse;
+    }
     Value fiche = nouvelleFicheFournisseur(valeur.substr(3));
     const std::string id = fiche["id"].str();
     s.fournisseurs.push(std::move(fiche));
     commande.set("fournisseurId", id);
-    return true;
+    return ChoixFournisseur::AjouteAuRepertoire;
   }
   commande.set("fournisseurId", std::string(valeur));
-  return false;
+  return ChoixFournisseur::Choisi;
 }
 
 int lignesCocheesCommande(const Value& commande) {

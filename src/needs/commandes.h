@@ -44,11 +44,21 @@ std::optional<json::Value> fournisseurDeCommande(const State& s, const json::Val
 // The request of that id among the saved ones, nullptr when unsaved.
 const json::Value* commandeEnregistree(const State& s, std::string_view id);
 
+// What choosing in the supplier list did.
+enum class ChoixFournisseur {
+  Choisi,                // an entry of the directory, by its id
+  AjouteAuRepertoire,    // a name of the price base, now a directory entry:
+                         // the window has it stored as the directory window
+                         // stores its changes
+  Refuse,                // the directory is full: alerted, nothing changed,
+                         // the list to be shown again on its former choice
+};
+
 // A value of the supplier list: "bp:" + a name makes a directory entry for
-// that name, then chooses it; any other value is the id. True when the
-// directory gained that entry, which the window then has stored as the
-// directory window stores its changes.
-bool choisirFournisseurCommande(State& s, json::Value& commande, std::string_view valeur);
+// that name, then chooses it, unless the directory is at its bound (the
+// directory window's refusal, alerted); any other value is the id.
+ChoixFournisseur choisirFournisseurCommande(State& s, json::Value& commande, std::string_view valeur,
+                                            Dialogues& d);
 
 // Saves the working copy: the two checks (alerts), the supplier snapshot,
 // insertion or replacement by id, sort by number. The status text on

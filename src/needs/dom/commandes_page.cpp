@@ -263,11 +263,19 @@ bool evenementCommandes(const std::string& type, const val& ev) {
   }
   if (type != "change" || !courante) return false;
   if (id == "cmdFournisseur") {
-    if (choisirFournisseurCommande(etat(), *courante, d::valeur(cible))) {
-      enregistrerFournisseursBientot();
-      // The name now in the directory is no longer suggested.
-      suggestions.reset();
-      renderCommandes();
+    switch (choisirFournisseurCommande(etat(), *courante, d::valeur(cible), d::dialoguesPage())) {
+      case ChoixFournisseur::AjouteAuRepertoire:
+        enregistrerFournisseursBientot();
+        // The name now in the directory is no longer suggested.
+        suggestions.reset();
+        renderCommandes();
+        break;
+      case ChoixFournisseur::Refuse:
+        // The list back on the request's supplier.
+        renderCommandes();
+        break;
+      case ChoixFournisseur::Choisi:
+        break;
     }
     return true;
   }

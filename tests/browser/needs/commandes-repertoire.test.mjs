@@ -78,3 +78,28 @@ test('fournisseur de la base choisi dans une demande : répertoire écrit après
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
+
+test('répertoire plein : le fournisseur de la base n\'y entre pas depuis une demande, refus dit, liste revenue sur le choix d\'avant', async () => {
+  const plein = Array.from({ length: 1000 }, (_, i) => ({ id: `f${i}`, nom: `Négoce ${i}`, adresse: '', contact: '', email: '', telephone: '' }));
+  const page = await ouvrirEditeur(navigateur, serveur.url, { reglages: { quilvor_societe_v1: SOCIETE,
+    [CLE]: JSON.stringify(plein), quilvor_fournisseurs_seed_v1: '1', quilvor_fournisseurs_sites_v1: '1' } });
+  const boites = [];
+  page.on('dialog', (d) => { boites.push(d.message()); d.accept(); });
+  await ouvrirDemande(page);
+  await page.selectOption('#cmdFournisseur', 'f7');
+  const nom = await page.evaluate(() => {
+    const liste = document.getElementById('cmdFournisseur');
+    const option = liste.querySelector('optgroup[label="Connus de la base de prix"] option');
+    liste.value = option.value;
+    liste.dispatchEvent(new Event('change', { bubbles: true }));
+    return option.textContent;
+  });
+  assert.deepEqual(boites, ['Fournisseur non ajouté : le répertoire compte déjà 1\u202F000 fournisseurs : 1\u202F000 au plus '
+    + '(un bureau travaille avec quelques dizaines de fournisseurs ; au-delà, le répertoire ne répondrait plus).']);
+  const apres = await page.evaluate((nom) => ({ choisi: document.getElementById('cmdFournisseur').value,
+    taille: window.QUILVOR_APP.etat().fournisseurs.length,
+    present: window.QUILVOR_APP.etat().fournisseurs.some((f) => f.nom === nom) }), nom);
+  assert.deepEqual(apres, { choisi: 'f7', taille: 1000, present: false });
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});

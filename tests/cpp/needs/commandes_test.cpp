@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/reglages.h"
+#include "model/limites.h"
 #include "model/nombres.h"
 #include "needs/commandes.h"
 #include "needs/fournisseurs.h"
@@ -119,7 +120,7 @@ TEST(Commandes, EnregistrementVerifieEtGardeLeFournisseur) {
   Value c = creerBrouillonCommande(s);
   EXPECT_FALSE(enregistrerCommande(s, c, d));
   EXPECT_EQ(d.alertes.back(), ALERTE_SANS_FOURNISSEUR);
-  EXPECT_FALSE(choisirFournisseurCommande(s, c, "id900"));
+  EXPECT_EQ(choisirFournisseurCommande(s, c, "id900", d), ChoixFournisseur::Choisi);
   EXPECT_FALSE(enregistrerCommande(s, c, d));
   EXPECT_EQ(d.alertes.back(), ALERTE_SANS_MATERIAU);
   EXPECT_TRUE(s.commandes.items().empty());
@@ -152,10 +153,34 @@ TEST(Commandes, EnregistrementVerifieEtGardeLeFournisseur) {
 
 TEST(Commandes, FournisseurConnuDeLaBaseEntreDansLeRepertoire) {
   State s = qvtest::etatBesoins("[]");
+  FauxDialogues d;
   Value c = creerBrouillonCommande(s);
   EXPECT_EQ(c["lignes"].size(), 0u);
-  EXPECT_TRUE(choisirFournisseurCommande(s, c, "bp:BATIVAL NEGOCE")) << "the directory to store";
+  EXPECT_EQ(choisirFournisseurCommande(s, c, "bp:BATIVAL NEGOCE", d), ChoixFournisseur::AjouteAuRepertoire)
+      << "the directory to store";
   ASSERT_EQ(s.fournisseurs.size(), 1u);
   EXPECT_EQ(s.fournisseurs[0]["nom"], Value("BATIVAL NEGOCE"));
   EXPECT_EQ(c["fournisseurId"], s.fournisseurs[0]["id"]);
+  EXPECT_TRUE(d.alertes.empty());
+}
+
+// A full directory takes no entry from the request window either: the same
+// refusal as the directory window's, the request and the directory unchanged.
+TEST(Commandes, RepertoirePleinRefuseLeFournisseurDeLaBase) {
+  State s = qvtest::etatBesoins("[]");
+  FauxDialogues d;
+  for (std::size_t i = 0; i < limites::FOURNISSEURS.max; ++i)
+    s.fournisseurs.push(Value(Value::Object{{"id", "f" + std::to_string(i)}, {"nom", "Négoce " + std::to_string(i)}}));
+  Value c = creerBrouillonCommande(s);
+  c.set("fournisseurId", "f3");
+  const Value avant = c;
+  EXPECT_EQ(choisirFournisseurCommande(s, c, "bp:BATIVAL NEGOCE", d), ChoixFournisseur::Refuse);
+  EXPECT_EQ(s.fournisseurs.size(), limites::FOURNISSEURS.max);
+  EXPECT_EQ(c, avant);
+  ASSERT_EQ(d.alertes.size(), 1u);
+  EXPECT_EQ(d.alertes.back(), refusFournisseurEnPlus(s));
+  EXPECT_NE(d.alertes.back().find("Fournisseur non ajouté"), std::string::npos) << d.alertes.back();
+  // An entry already there is still chosen.
+  EXPECT_EQ(choisirFournisseurCommande(s, c, "f7", d), ChoixFournisseur::Choisi);
+  EXPECT_EQ(c["fournisseurId"], Value("f7"));
 }
