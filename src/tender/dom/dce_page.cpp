@@ -767,6 +767,13 @@ std::string dcePasseSuite(double numero, bool attendu) {
 // is touched; once a report is open or a pass runs (whose import runs that
 // code anyway), the rest is dropped.
 constexpr std::size_t ARTICLES_ECHAUFFEMENT = 600;
+// That tender is taken and matched this many times, each in a quote of its
+// own: once left the code run for each line (the sub-detail applied, its
+// empty line, the lines' listing) short of the engine's optimizing, which
+// then came during the user's import, its matching run plain meanwhile
+// (some fifteen functions optimized between the call and the report in
+// Chromium; four after this many rounds).
+constexpr std::size_t TOURS_ECHAUFFEMENT = 4;
 
 // Every question answered yes, none shown.
 class SansQuestion : public Dialogues {
@@ -822,6 +829,7 @@ struct Echauffement {
 };
 std::unique_ptr<Echauffement> echauffement;
 bool appelEchauffe = false;
+std::size_t toursEchauffement = 0;  // of the tender, ended
 
 void echaufferAppel() {
   try {
@@ -887,6 +895,10 @@ bool dceEchauffer(double ms) {
     }
     if (!avancerPasse(echauffement->passe, debut, ms)) return true;
     finirEchauffement(*echauffement);
+    if (++toursEchauffement < TOURS_ECHAUFFEMENT) {
+      echauffement.reset();
+      return true;
+    }
   } catch (const std::exception&) {
   }
   echauffement.reset();
