@@ -486,30 +486,28 @@ std::string sectionsHTML(const State& s) {
   return sectionsHTML(s, 0, s.sections.size(), numerosLignesDevis(s)).groupes;
 }
 
+void ecrireTeteBlocSiDebut(std::string& h, const State& s, std::size_t index) {
+  if (!multiBlocsActifs(s)) return;
+  const auto& lots = s.sections.items();
+  const std::string bloc = champTexte(lots[index]["blocId"]);
+  for (std::size_t k = index; k-- > 0;) {
+    if (!lots[k].isObject()) continue;
+    if (champTexte(lots[k]["blocId"]) == bloc) return;
+    break;
+  }
+  if (const json::Value* bl = trouverBloc(s, bloc)) ecrireTeteBloc(h, *bl);
+}
+
 MorceauLots sectionsHTML(const State& s, std::size_t debut, std::size_t fin, const NumerosArticles& numeros,
                          FormeChamps forme) {
-  const bool groupes = multiBlocsActifs(s);
   const auto& lots = s.sections.items();
   fin = std::min(fin, lots.size());
   GroupesDeLots g(rangLot(s, debut));
-  // The building heads go where the building changes, as from the first lot.
-  bool premier = true;
-  std::string blocPrecedent;
-  for (std::size_t i = 0; i < std::min(debut, lots.size()); ++i) {
-    if (!lots[i].isObject()) continue;
-    premier = false;
-    blocPrecedent = champTexte(lots[i]["blocId"]);
-  }
   for (std::size_t i = debut; i < fin; ++i) {
     const json::Value& sec = lots[i];
     if (!sec.isObject()) continue;
     std::string& h = g.lotSuivant();
-    const std::string bloc = champTexte(sec["blocId"]);
-    if (groupes && (premier || bloc != blocPrecedent)) {
-      if (const json::Value* bl = trouverBloc(s, bloc)) ecrireTeteBloc(h, *bl);
-    }
-    premier = false;
-    blocPrecedent = bloc;
+    ecrireTeteBlocSiDebut(h, s, i);
     ecrireLot(h, s, sec, numeros, forme);
   }
   return g.fin();

@@ -78,6 +78,11 @@ class GroupesDeLots {
 // (an entry that is not a lot is not drawn).
 std::size_t rangLot(const State& s, std::size_t index);
 
+// The head of the lot's building, before the lot at this index of the
+// sections when it starts one (the first lot, or one whose building is not
+// the lot before's) and the buildings are on; nothing otherwise.
+void ecrireTeteBlocSiDebut(std::string& h, const State& s, std::size_t index);
+
 // The whole content of sectionsContainer. Does not change the state: the
 // caller makes the buildings valid first when they are on.
 std::string sectionsHTML(const State& s);

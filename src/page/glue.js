@@ -550,10 +550,16 @@
     ajouter(conteneur, suite, groupes, cles) {
       if (suite) conteneur.lastElementChild.insertAdjacentHTML('beforeend', suite);
       if (groupes) conteneur.insertAdjacentHTML('beforeend', groupes);
+      // The lots from the last one back (a building's head between them
+      // is not a lot).
       let lot = conteneur.lastElementChild && conteneur.lastElementChild.lastElementChild;
+      const precedent = (el) => el.previousElementSibling
+        || (el.parentElement.previousElementSibling && el.parentElement.previousElementSibling.lastElementChild);
       for (let k = cles.length - 1; k >= 0 && lot; k--) {
+        while (lot && !lot.classList.contains('section')) lot = precedent(lot);
+        if (!lot) break;
         lot.__qvCle = cles[k];
-        lot = lot.previousElementSibling || (lot.parentElement.previousElementSibling && lot.parentElement.previousElementSibling.lastElementChild);
+        lot = precedent(lot);
       }
     },
   };

@@ -136,21 +136,51 @@ bool lotsLegers(const State& s) {
   return champs > seuil;
 }
 
+// The lots from index `debut` up to `fin` (shortened to end past
+// `octetsMax` bytes of markup), each after its building's head when it
+// starts one, in `forme`, in their groups as they follow the lots before;
+// each lot's key, that of its markup in the form `formeCle`, pushed to
+// `cles`, and the lots' lines counted into `lignes`.
+MorceauLots lotsAvecCles(const State& s, std::size_t debut, std::size_t& fin, const NumerosArticles& numeros,
+                         FormeChamps forme, FormeChamps formeCle, val& cles, std::size_t octetsMax,
+                         std::size_t& lignes) {
+  GroupesDeLots groupes(rangLot(s, debut));
+  std::size_t octets = 0;
+  for (std::size_t i = debut; i < fin; ++i) {
+    const json::Value& sec = s.sections[i];
+    if (!sec.isObject()) continue;
+    const std::string m = lotHTML(s, sec, numeros, forme);
+    cles.call<void>("push", cleMarkup(forme == formeCle ? m : lotHTML(s, sec, numeros, formeCle)));
+    std::string& h = groupes.lotSuivant();
+    ecrireTeteBlocSiDebut(h, s, i);
+    h += m;
+    octets += m.size();
+    lignes += 1 + (sec["lignes"].isArray() ? sec["lignes"].size() : 0);
+    if (octets >= octetsMax) fin = i + 1;
+  }
+  return groupes.fin();
+}
+
 // Every lot written anew, a group of lots at a time into a list joined by
 // the page: the module never holds the markup of a whole large quote. In a
-// large quote, the lots after the first group are drawn light.
+// large quote, the lots after the first group are drawn light. Each lot
+// takes the key of its markup, as a progressive drawing gives it.
 void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
   const std::size_t n = s.sections.size();
   const bool legers = lotsLegers(s);
-  val morceaux = val::array();
+  const FormeChamps formeCle = legers ? FormeChamps::Legers : FormeChamps::Champs;
+  val morceaux = val::array(), cles = val::array();
+  std::size_t lignes = 0;
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i;
     for (std::size_t lots = 0; j < n && lots < kLotsParGroupe; ++j) lots += s.sections[j].isObject() ? 1 : 0;
     const FormeChamps forme = legers && i > 0 ? FormeChamps::Legers : FormeChamps::Champs;
-    morceaux.call<void>("push", d::texteJs(sectionsHTML(s, i, j, numeros, forme).groupes));
+    morceaux.call<void>("push", d::texteJs(lotsAvecCles(s, i, j, numeros, forme, formeCle, cles, SIZE_MAX, lignes).groupes));
     i = j;
   }
+  val conteneur = d::el("sectionsContainer");
   d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
+  if (!absent(conteneur)) val::module_property("lotsDessines").call<void>("marquer", conteneur, cles);
 }
 
 // The last lot on the page (in the last group), or null.
@@ -324,32 +354,14 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
   const bool grand = lotsLegers(s);
   const FormeChamps forme = debut > 0 && grand ? FormeChamps::Legers : FormeChamps::Champs;
   const FormeChamps formeCle = grand ? FormeChamps::Legers : FormeChamps::Champs;
-  // The lots that complete the last group drawn, then the next groups.
-  val lots = val::module_property("lotsDessines");
-  if (multiBlocsActifs(s)) {
-    const MorceauLots m = sectionsHTML(s, debut, fin, numeros, forme);
-    lots.call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), val::array());
-  } else {
-    // One element per lot, each given the key of its markup as a full
-    // drawing gives it, so that the next full drawing keeps those
-    // unchanged; the task ends early past its share of markup.
-    GroupesDeLots groupes(rangLot(s, debut));
-    val cles = val::array();
-    std::size_t octets = 0;
-    lignes = 0;
-    for (std::size_t i = debut; i < fin; ++i) {
-      const json::Value& sec = s.sections[i];
-      if (!sec.isObject()) continue;
-      const std::string m = lotHTML(s, sec, numeros, forme);
-      cles.call<void>("push", cleMarkup(forme == formeCle ? m : lotHTML(s, sec, numeros, formeCle)));
-      groupes.lotSuivant() += m;
-      octets += m.size();
-      lignes += 1 + (sec["lignes"].isArray() ? sec["lignes"].size() : 0);
-      if (octets >= OCTETS_TACHE_MAX) fin = i + 1;
-    }
-    const MorceauLots m = groupes.fin();
-    lots.call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), cles);
-  }
+  // The lots that complete the last group drawn, then the next groups: one
+  // element per lot, each given the key of its markup as a full drawing
+  // gives it, so that the next full drawing keeps those unchanged; the task
+  // ends early past its share of markup.
+  val cles = val::array();
+  const MorceauLots m = lotsAvecCles(s, debut, fin, numeros, forme, formeCle, cles, OCTETS_TACHE_MAX, lignes);
+  val::module_property("lotsDessines")
+      .call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), cles);
   if (premierLotEnMorceaux && debut == 0) retenirLignesPremierLot(conteneur);
   if (fin < n) {
     const std::size_t suivantes = lignesTacheSuivante(lignes, emscripten_get_now() - debutTache);
@@ -403,12 +415,12 @@ bool memesLotsAffiches(const State& s) {
 // Whether the lot drawn at `position` as the lot `id` may be made like its
 // new markup in place (lotsDessines.accorder, which keeps every node its new
 // form leaves as it is and gives a field changed on the page the value its
-// markup gives): it is the lot a full drawing puts there, the lots are not
-// in blocks (drawn without groups), and none of its lines is held aside
+// markup gives): it is the lot a full drawing puts there (a building's
+// head before it is not part of it), and none of its lines is held aside
 // (those come back later, into the element they were taken from).
 bool lotAccordable(const State& s, const std::vector<std::string>& idsDessines, std::size_t position,
                    const std::string& id) {
-  if (multiBlocsActifs(s) || position >= idsDessines.size() || idsDessines[position] != id) return false;
+  if (position >= idsDessines.size() || idsDessines[position] != id) return false;
   return absent(retenues.lot) || d::attribut(retenues.lot, "data-sec") != id;
 }
 
@@ -452,7 +464,7 @@ std::vector<std::string> numerosMontres(const State& s, const json::Value& sec, 
 // numbers) or one of them was drawn without a key.
 bool numeroterLotsDepuis(const State& s, std::size_t debut) {
   val conteneur = d::el("sectionsContainer");
-  if (absent(conteneur) || multiBlocsActifs(s)) return false;
+  if (absent(conteneur)) return false;
   const std::size_t n = s.sections.size();
   if (debut >= n) return true;
   val lots = val::module_property("lotsDessines");
@@ -696,7 +708,7 @@ void dessinerLot(const State& s, std::size_t index, DessinLot dessin) {
     } else {
       ancien.set("outerHTML", m);
       val nouveau = d::premier(conteneur, selecteur);
-      if (!absent(nouveau) && !multiBlocsActifs(s)) nouveau.set("__qvCle", val(cle));
+      if (!absent(nouveau)) nouveau.set("__qvCle", val(cle));
     }
   }
 }
@@ -732,12 +744,13 @@ void apresActionLot(const AvantActionLot& avant, bool libelle) {
   State& s = etat();
   std::size_t index = 0;
   bool trouve = false, numeros = false;
-  // What the lots show besides their own lines may differ when the lots are
-  // drawn in blocks, or when an article library is open on another lot or
-  // opened or closed meanwhile (the library is drawn in its lot).
+  // What the lots show besides their own lines may differ when an article
+  // library is open on another lot or opened or closed meanwhile (the
+  // library is drawn in its lot). A building's head shows its name alone:
+  // a lot's lines leave it as it is.
   const std::string bibliotheque = bibliothequeOuverte(s);
   const bool bibliothequeDuLot = bibliotheque == avant.bibliotheque && (bibliotheque.empty() || bibliotheque == avant.secId);
-  if (s.sections.isArray() && !avant.secId.empty() && bibliothequeDuLot && !multiBlocsActifs(s)) {
+  if (s.sections.isArray() && !avant.secId.empty() && bibliothequeDuLot) {
     for (const json::Value& sec : s.sections.items()) {
       if (sec.isObject() && champTexte(sec["id"]) == avant.secId) {
         trouve = true;

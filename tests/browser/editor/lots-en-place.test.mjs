@@ -30,6 +30,11 @@ const DEVIS = {
 // then lots of one numbered line each.
 const GRAND = { ...DEVIS, sections: [...DEVIS.sections,
   ...Array.from({ length: 48 }, (_, k) => lot(k + 4, [ligne('id' + (200 + k), 'Ouvrage ' + (k + 4), '1', '10.00')]))] };
+// The lots in two buildings: lots 1 and 2 in the first, lot 3 in the
+// second, numbered through the quote or building by building.
+const BLOCS = { ...DEVIS, multiBlocs: true, blocs: [{ id: 'bA', nom: 'Bâtiment A' }, { id: 'bB', nom: 'Bâtiment B' }],
+  sections: DEVIS.sections.map((l, k) => ({ ...l, blocId: k < 2 ? 'bA' : 'bB' })) };
+const BLOCS_PAR_BLOC = { ...BLOCS, blocNumerotation: 'parBloc' };
 // Lots 2 and 3 in the wrong order of their numbers, as a quote may come.
 const DESORDRE = { ...DEVIS, sections: [DEVIS.sections[0], DEVIS.sections[2], DEVIS.sections[1]] };
 
@@ -125,6 +130,15 @@ const CAS = [
   { nom: 'lot ajouté, les lots remis dans l\'ordre', devis: DESORDRE,
     agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
     ecrits: [], neufs: [], voir: async (p) => (await ordre(p)).slice(0, 3), attendu: ['id31', 'id32', 'id33'] },
+  // Lots in buildings: a lot's lines changed, that lot alone drawn again,
+  // the buildings' heads kept, the lots after it given their new numbers.
+  { nom: 'bâtiments : « + Ligne »', devis: BLOCS, agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
+    voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 4 },
+  { nom: 'bâtiments : ligne numérotée supprimée', devis: BLOCS, agir: (p) => p.click(dans('tr[data-line="id102"] [data-action="removeLine"]')),
+    ecrits: ['id32'], neufs: [], voir: numerosLot3, attendu: ['3', '4'] },
+  { nom: 'bâtiments numérotés chacun : ligne numérotée supprimée', devis: BLOCS_PAR_BLOC,
+    agir: (p) => p.click(dans('tr[data-line="id102"] [data-action="removeLine"]')),
+    ecrits: ['id32'], neufs: [], voir: (p) => p.$$eval('.section[data-sec="id32"] .l-num', (l) => l.map((c) => c.textContent)), attendu: ['', '2'] },
   // A line typed into keeps its field and its text.
   { nom: 'ligne saisie puis « + Ligne »', avant: (p) => p.fill(champ('id104', 'quantite'), '5,5'),
     agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'], garde: champ('id104', 'quantite'),
