@@ -1,24 +1,38 @@
 // Glue of the editor's lots: the lots on the page put in the quote's order
 // by their identifiers (src/editor/dom/dessin_page.cpp, ordonnerLots), after
-// a lot was removed, added or moved by its number. Each lot kept keeps its
-// element; the fewest are moved; the groups of lots are filled again in
-// order, kLotsParGroupe each (src/editor/rendu.h), as a full drawing makes
-// them: one lot passes from a group to the next at each group after the
-// change.
+// a lot was removed, added or moved by its number or to another building.
+// Each lot kept keeps its element, and each building's head (written before
+// the building's first lot, in that lot's group) whose markup stays keeps
+// its own; the fewest are moved; the groups of lots are filled again in
+// order, kLotsParGroupe lots each (src/editor/rendu.h), as a full drawing
+// makes them: one lot passes from a group to the next at each group after
+// the change.
 (function () {
   'use strict';
-  // The lots of the container, read from its groups; null when a child of
+  // The lots of the container and every element of its groups (the lots
+  // and the buildings' heads), read from its groups; null when a child of
   // the container is not a group or a group holds something else.
-  const lotsDe = (conteneur) => {
+  const contenuDe = (conteneur) => {
     const lots = [];
+    const elements = [];
     for (const g of conteneur.children) {
       if (!g.classList.contains('groupe-lots')) return null;
-      for (const lot of g.children) {
-        if (!lot.classList.contains('section')) return null;
-        lots.push(lot);
+      for (const el of g.children) {
+        if (el.classList.contains('section')) lots.push(el);
+        else if (!el.classList.contains('bloc-head')) return null;
+        elements.push(el);
       }
     }
-    return lots;
+    return { lots, elements };
+  };
+
+  // One element parsed from markup, or null when the markup is not one
+  // element.
+  const analyser = (morceau) => {
+    const modele = document.createElement('template');
+    modele.innerHTML = morceau;
+    const el = modele.content.firstElementChild;
+    return el && modele.content.childNodes.length === 1 ? el : null;
   };
 
   // The indexes, in `suite`, of a longest increasing run of its values
@@ -47,12 +61,16 @@
     // in that order: a lot on the page whose identifier is not there is
     // removed, one there is kept (moved if it must), one not on the page is
     // the parsed markup given for its position (`positions`, `morceaux`),
-    // with its key (`cles`). `groupe` is an empty group's markup. False,
-    // with nothing changed, when the page's lots cannot be told apart by
-    // their identifiers or a new lot's markup is not one element.
-    ordonner(conteneur, ids, positions, morceaux, cles, groupe, parGroupe) {
-      const lots = lotsDe(conteneur);
-      if (!lots) return false;
+    // with its key (`cles`). A building's head goes before the lot at each
+    // position of `positionsTetes`, from the markup of `tetes`: a head on
+    // the page equal to it is kept (moved if it must), the others are
+    // removed. `groupe` is an empty group's markup. False, with nothing
+    // changed, when the page's lots cannot be told apart by their
+    // identifiers or a new lot's or head's markup is not one element.
+    ordonner(conteneur, ids, positions, morceaux, cles, positionsTetes, tetes, groupe, parGroupe) {
+      const contenu = contenuDe(conteneur);
+      if (!contenu) return false;
+      const lots = contenu.lots;
       const rang = new Map();
       for (let i = 0; i < lots.length; i++) {
         const id = lots[i].getAttribute('data-sec');
@@ -62,26 +80,46 @@
       const cible = ids === '' ? [] : ids.split('\n');
       const elements = cible.map((id) => (rang.has(id) ? lots[rang.get(id)] : null));
       for (let k = 0; k < positions.length; k++) {
-        const modele = document.createElement('template');
-        modele.innerHTML = morceaux[k];
-        const lot = modele.content.firstElementChild;
-        if (!lot || modele.content.childNodes.length !== 1 || elements[positions[k]] !== null) return false;
+        const lot = analyser(morceaux[k]);
+        if (!lot || elements[positions[k]] !== null) return false;
         lot.__qvCle = cles[k];
         elements[positions[k]] = lot;
       }
       if (elements.some((el) => el === null)) return false;
-      // The focus, when a lot that holds it is moved, is given back.
+      // The heads: each one on the page equal to its new markup kept.
+      const tetesAvant = contenu.elements.filter((el) => !el.classList.contains('section'));
+      const tetesAvantLibres = new Set(tetesAvant);
+      const tetePour = new Map();
+      for (let k = 0; k < positionsTetes.length; k++) {
+        const neuve = analyser(tetes[k]);
+        if (!neuve || positionsTetes[k] >= elements.length || tetePour.has(positionsTetes[k])) return false;
+        const gardee = tetesAvant.find((t) => tetesAvantLibres.has(t) && t.isEqualNode(neuve));
+        if (gardee) tetesAvantLibres.delete(gardee);
+        tetePour.set(positionsTetes[k], gardee || neuve);
+      }
+      // Every element in the quote's order, each head before its lot.
+      const suite = [];
+      const debutLot = [];
+      for (let k = 0; k < elements.length; k++) {
+        debutLot.push(suite.length);
+        if (tetePour.has(k)) suite.push(tetePour.get(k));
+        suite.push(elements[k]);
+      }
+      debutLot.push(suite.length);
+      // The focus, when an element that holds it is moved, is given back.
       const actif = document.activeElement;
-      const gardes = new Set(elements);
-      for (const lot of lots) if (!gardes.has(lot)) lot.remove();
-      // The lots kept that are not among those staying in their order are
-      // moved where they go; the others keep their places among each other.
+      const gardes = new Set(suite);
+      for (const el of contenu.elements) if (!gardes.has(el)) el.remove();
+      // The elements kept that are not among those staying in their order
+      // are moved where they go; the others keep their places among each
+      // other.
+      const rangAvant = new Map(contenu.elements.map((el, i) => [el, i]));
       const anciens = [];
       const rangs = [];
-      for (const el of elements) {
-        if (!rang.has(el.getAttribute('data-sec')) || lots[rang.get(el.getAttribute('data-sec'))] !== el) continue;
+      for (const el of suite) {
+        if (!rangAvant.has(el)) continue;
         anciens.push(el);
-        rangs.push(rang.get(el.getAttribute('data-sec')));
+        rangs.push(rangAvant.get(el));
       }
       const restent = plusLongueSuite(rangs);
       const aDeplacer = new Set(anciens.filter((el, k) => !restent.has(k)));
@@ -94,9 +132,10 @@
         }
         const parent = groupes[g];
         let curseur = parent.firstElementChild;
-        for (let k = g * parGroupe; k < elements.length && k < (g + 1) * parGroupe; k++) {
+        const fin = debutLot[Math.min(elements.length, (g + 1) * parGroupe)];
+        for (let k = debutLot[g * parGroupe]; k < fin; k++) {
           while (curseur && aDeplacer.has(curseur)) curseur = curseur.nextElementSibling;
-          const el = elements[k];
+          const el = suite[k];
           if (curseur === el) {
             curseur = curseur.nextElementSibling;
             continue;

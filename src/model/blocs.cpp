@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/bidi.h"
@@ -38,6 +40,12 @@ std::size_t lotsDuBloc(const State& s, const Value& blocId) {
 std::string questionLots(const Value& bloc, std::size_t n, bool versSuivant) {
   return "Le bâtiment « " + texteIsoleSiBesoin(champTexte(bloc["nom"])) + " » contient encore " + std::to_string(n) +
          " lot(s). Les déplacer vers le bâtiment " + (versSuivant ? "suivant" : "précédent") + " ?";
+}
+
+// The number shown for the lot of this rank (from 1) in the building at
+// this index, when the lots are numbered building by building.
+std::string numeroDansBloc(long long bloc, long long rang) {
+  return std::to_string(bloc + 1) + "." + std::to_string(rang);
 }
 
 }  // namespace
@@ -195,11 +203,29 @@ std::string numeroAffiche(const State& s, const Value& sec) {
         if (blocIdEgal(autre, sec["blocId"])) ++rang;
         if (&autre == &sec || (autre["id"].isString() && autre["id"] == sec["id"])) break;
       }
-      return std::to_string(i + 1) + "." + std::to_string(rang);
+      return numeroDansBloc(i, rang);
     }
   }
   const Value& n = sec["numero"];
   return n.isNull() ? "?" : champTexte(n);
+}
+
+std::vector<std::string> numerosAffiches(const State& s) {
+  const auto& lots = s.sections.items();
+  const bool parBloc = s.blocNumerotation == "parBloc" && multiBlocsActifs(s);
+  std::vector<std::string> numeros;
+  numeros.reserve(lots.size());
+  std::unordered_map<std::string, long long> rangs;
+  for (const Value& sec : lots) {
+    const long long i = parBloc ? indexBloc(s, sec["blocId"]) : -1;
+    if (i >= 0) {
+      numeros.push_back(numeroDansBloc(i, ++rangs[sec["blocId"].str()]));
+    } else {
+      const Value& n = sec["numero"];
+      numeros.push_back(n.isNull() ? "?" : champTexte(n));
+    }
+  }
+  return numeros;
 }
 
 std::string lotLabelAvecBloc(const State& s, const Value& sec) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/etat.h"
 #include "model/json.h"
@@ -48,6 +49,11 @@ bool renommerBloc(State& s, std::string_view blocId, std::string nom);
 std::size_t rangBlocDuLot(const State& s, const json::Value& sec);
 // The building of that id, or nullptr.
 const json::Value* trouverBloc(const State& s, std::string_view blocId);
+// The number each entry of the sections shows (numeroAffiche), in one pass:
+// "2.3" for the third lot of the second building when the lots are
+// numbered building by building. Lots whose identifiers are shared take
+// their own ranks (numeroAffiche gives them the first one's).
+std::vector<std::string> numerosAffiches(const State& s);
 // "Bâtiment A — Lot 1 — Titre" when grouping is shown, else lotLabel.
 std::string lotLabelAvecBloc(const State& s, const json::Value& sec);
 

@@ -50,6 +50,22 @@ struct LignesRetenues {
 LignesRetenues retenues;
 long morceauPremierLot = 0;
 
+// The buildings (identifiers and names) as the lots on the page show them,
+// in each lot's building selector and the buildings' heads: set when every
+// lot is drawn. Renaming a building draws nothing; the lots are then put in
+// a new order only after a full drawing.
+std::string blocsDessines;
+
+std::string signatureBlocs(const State& s) {
+  if (!s.multiBlocs) return std::string();
+  std::string sig = "1";
+  for (const json::Value& bl : s.blocs.items()) {
+    sig += '\n' + champTexte(bl["id"]);
+    sig += '\t' + champTexte(bl["nom"]);
+  }
+  return sig;
+}
+
 void abandonnerLignesRetenues() {
   if (morceauPremierLot) minuteur().arreter(morceauPremierLot);
   morceauPremierLot = 0;
@@ -385,6 +401,7 @@ void preparerDessinProgressif(State& s, bool recapEnsuite = false) {
   renderEntete(s);
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
+  blocsDessines = signatureBlocs(s);
   d::html("sectionsContainer", "");
   signalerRemise();
   if (!recapEnsuite) {
@@ -517,17 +534,19 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
 // The lots on the page made the quote's lots in its order, matched by their
 // identifiers (src/editor/glue-ordre-lots.js): a lot removed from the quote
 // leaves the page, a lot not on the page is drawn alone and put at its
-// place, a lot whose place changed is moved with its element, and the
-// groups are filled again as a full drawing fills them. What each lot shows
-// is left as it is: the caller draws again what changed in them. False,
-// with nothing done, when a lot cannot be told by its identifier (one
-// shared, empty or with a line feed, on the page or in the quote), the lots
-// are drawn in blocks, a drawing of the lots is pending or the first lot's
-// lines are held aside.
+// place, a lot whose place changed is moved with its element, each
+// building's head goes before its first lot (kept when it stays as it
+// was), and the groups are filled again as a full drawing fills them. What
+// each lot shows is left as it is: the caller draws again what changed in
+// them. False, with nothing done, when a lot cannot be told by its
+// identifier (one shared, empty or with a line feed, on the page or in the
+// quote) or names no building while they are on, the buildings changed
+// since the lots were drawn, a drawing of the lots is pending or the first
+// lot's lines are held aside.
 bool ordonnerLots(const State& s) {
   val conteneur = d::el("sectionsContainer");
-  if (absent(conteneur) || !s.sections.isArray() || multiBlocsActifs(s) || dessinDiffere || !absent(retenues.lot) ||
-      conteneur["childElementCount"].as<std::size_t>() == 0) {
+  if (absent(conteneur) || !s.sections.isArray() || dessinDiffere || !absent(retenues.lot) ||
+      conteneur["childElementCount"].as<std::size_t>() == 0 || signatureBlocs(s) != blocsDessines) {
     return false;
   }
   const std::vector<std::string> dessines = idsDessines(conteneur);
@@ -536,6 +555,7 @@ bool ordonnerLots(const State& s) {
   std::unordered_set<std::string> vus;
   std::string cible;
   LotsARedessiner neufs;
+  val positionsTetes = val::array(), tetes = val::array();
   const bool legers = lotsLegers(s);
   std::size_t rang = 0;
   for (std::size_t i = 0; i < s.sections.size(); ++i) {
@@ -543,8 +563,15 @@ bool ordonnerLots(const State& s) {
     if (!sec.isObject()) continue;
     const std::string id = champTexte(sec["id"]);
     if (id.empty() || id.find('\n') != std::string::npos || !vus.insert(id).second) return false;
+    if (s.multiBlocs && !trouverBloc(s, champTexte(sec["blocId"]))) return false;
     if (rang > 0) cible += '\n';
     cible += id;
+    std::string tete;
+    ecrireTeteBlocSiDebut(tete, s, i);
+    if (!tete.empty()) {
+      positionsTetes.call<void>("push", rang);
+      tetes.call<void>("push", d::texteJs(tete));
+    }
     if (!surLaPage.count(id)) {
       // A new lot is drawn with its fields, as a full drawing draws it.
       const NumerosArticles numeros = numerosLignesDevis(s, i, i + 1);
@@ -555,11 +582,47 @@ bool ordonnerLots(const State& s) {
   }
   if (!val::global("QUILVOR_LOTS_GLUE")
            .call<bool>("ordonner", conteneur, d::texteJs(cible), neufs.positions, neufs.morceaux, neufs.cles,
-                       d::texteJs(ouvertureGroupeLots() + fermetureGroupeLots()), kLotsParGroupe)) {
+                       positionsTetes, tetes, d::texteJs(ouvertureGroupeLots() + fermetureGroupeLots()),
+                       kLotsParGroupe)) {
     return false;
   }
   // The lots now on the page, checked: a full drawing follows otherwise.
   return idsDessines(conteneur) == lignesTexte(cible);
+}
+
+// What a lot's head shows that the other lots decide, for each lot: its
+// number (renumbered with the buildings) and the number it shows (by its
+// rank in its building when the lots are numbered building by building).
+std::unordered_map<std::string, std::string> tetesDesLots(const State& s) {
+  std::unordered_map<std::string, std::string> tetes;
+  if (!s.sections.isArray()) return tetes;
+  const std::vector<std::string> affiches = numerosAffiches(s);
+  for (std::size_t i = 0; i < s.sections.size(); ++i) {
+    const json::Value& sec = s.sections[i];
+    if (sec.isObject()) tetes[champTexte(sec["id"])] = champTexte(sec["numero"]) + '\n' + affiches[i];
+  }
+  return tetes;
+}
+
+// The lots at these indexes of the sections drawn again in place
+// (lotsDessines.accorder), each in the form it has on the page (light far
+// from the screen in a large quote), with the key a full drawing gives it.
+void accorderLots(const State& s, const std::vector<std::size_t>& indexes) {
+  if (indexes.empty()) return;
+  val conteneur = d::el("sectionsContainer");
+  val lots = val::module_property("lotsDessines");
+  const bool legers = lotsLegers(s);
+  const std::string marques = legers ? d::texteCpp(lots.call<val>("legers", conteneur)) : std::string();
+  LotsARedessiner aRefaire;
+  for (const std::size_t i : indexes) {
+    const json::Value& sec = s.sections[i];
+    const std::size_t position = rangLot(s, i);
+    const NumerosArticles numeros = numerosLignesDevis(s, i, i + 1);
+    const bool leger = legers && position < marques.size() && marques[position] == '1';
+    const std::string m = lotHTML(s, sec, numeros, leger ? FormeChamps::Legers : FormeChamps::Champs);
+    aRefaire.ajouter(position, m, cleMarkup(legers == leger ? m : lotHTML(s, sec, numeros, legers ? FormeChamps::Legers : FormeChamps::Champs)));
+  }
+  lots.call<void>("accorder", conteneur, aRefaire.positions, aRefaire.morceaux, aRefaire.cles);
 }
 
 }  // namespace
@@ -569,6 +632,7 @@ void renderSections() {
   // Drawn now: a pending drawing of the lots has nothing left to do.
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
+  blocsDessines = signatureBlocs(s);
   const NumerosArticles numeros = numerosLignesDevis(s);
   val conteneur = d::el("sectionsContainer");
   if (absent(conteneur) || multiBlocsActifs(s)) {
@@ -778,7 +842,9 @@ void apresActionLot(const AvantActionLot& avant, bool libelle) {
   if (libelle) afficherRecap(rangsRecap(s, suivi));
 }
 
-void apresOrdreLots(const std::string& redessine) {
+AvantOrdreLots avantOrdreLots() { return {tetesDesLots(etat())}; }
+
+void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessine) {
   State& s = etat();
   val conteneur = d::el("sectionsContainer");
   const std::vector<std::string> avant = absent(conteneur) ? std::vector<std::string>() : idsDessines(conteneur);
@@ -800,26 +866,32 @@ void apresOrdreLots(const std::string& redessine) {
     renderTotals();
     return;
   }
-  for (std::size_t i = 0; !redessine.empty() && i < s.sections.size(); ++i) {
-    if (s.sections[i].isObject() && champTexte(s.sections[i]["id"]) == redessine) {
-      dessinerLot(s, i, DessinLot::EnPlace);
-      break;
-    }
+  // The lot `redessine` and those whose head shows another number are
+  // drawn again in place (a lot new to the page was drawn as it is).
+  const auto tetes = tetesDesLots(s);
+  std::vector<std::size_t> aRedessiner;
+  for (std::size_t i = 0; i < s.sections.size(); ++i) {
+    const json::Value& sec = s.sections[i];
+    if (!sec.isObject()) continue;
+    const std::string id = champTexte(sec["id"]);
+    const auto t = avantOrdre.tetes.find(id);
+    if (id == redessine || (t != avantOrdre.tetes.end() && t->second != tetes.at(id))) aRedessiner.push_back(i);
   }
+  accorderLots(s, aRedessiner);
   crochet(crochets.planifierBesoins);
   renderTotals();
 }
 
-void apresLotAjoute(const std::string&) { apresOrdreLots(); }
+void apresLotAjoute(const AvantOrdreLots& avant) { apresOrdreLots(avant); }
 
 void apresBibliotheque(const std::string& ouverteAvant) {
   State& s = etat();
   // The library is drawn in its lot alone: the lot it was open on and the
-  // lot it is open on now are drawn again, in place; every lot when one of
-  // them is not found or the lots are drawn in blocks.
+  // lot it is open on now are drawn again, in place (the buildings' heads
+  // stay as they are); every lot when one of them is not found.
   const std::string ouverte = bibliothequeOuverte(s);
   std::vector<std::size_t> indexes;
-  bool connus = s.sections.isArray() && !multiBlocsActifs(s);
+  bool connus = s.sections.isArray();
   for (const std::string& id : {ouverteAvant, ouverte}) {
     if (!connus || id.empty() || (id == ouverte && id == ouverteAvant && !indexes.empty())) continue;
     connus = false;

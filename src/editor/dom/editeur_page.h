@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "editor/menus.h"
 #include "model/document.h"
@@ -134,16 +135,23 @@ void apresActionLot(const AvantActionLot& avant, bool libelle = false);
 // lot changed, the library having been open on `ouverteAvant` ("" if none):
 // the lots that showed it or show it now are drawn again, in place.
 void apresBibliotheque(const std::string& ouverteAvant);
-// Lots removed, added or moved (a lot's number changed): the lots on the
-// page put in the quote's order, each kept with its element (src/editor/
+// Lots removed, added or moved (a lot's number or building changed): the
+// lots on the page put in the quote's order, each kept with its element
+// and each building's head that stays with its own (src/editor/
 // glue-ordre-lots.js), a new lot drawn alone at its place, the lots after
 // the first place that changed given their new line numbers in their
-// number cells alone, the lot `redessine` (its number changed) drawn again
-// in place; then the totals. Every lot is drawn when the lots cannot be
-// matched by their identifiers or are drawn in blocks.
-void apresOrdreLots(const std::string& redessine = std::string());
-// A lot just added (`id`): put at its place, the others kept (apresOrdreLots).
-void apresLotAjoute(const std::string& id);
+// number cells alone, the lot `redessine` and those whose head shows
+// another number than before (`avant`, taken before the change: lots
+// renumbered with their buildings, or numbered building by building)
+// drawn again in place; then the totals. Every lot is drawn when the lots
+// cannot be matched by their identifiers.
+struct AvantOrdreLots {
+  std::unordered_map<std::string, std::string> tetes;  // by lot identifier
+};
+AvantOrdreLots avantOrdreLots();
+void apresOrdreLots(const AvantOrdreLots& avant, const std::string& redessine = std::string());
+// A lot just added: put at its place, the others kept (apresOrdreLots).
+void apresLotAjoute(const AvantOrdreLots& avant);
 // The line's breakdown window opened on a line of the lot `secId`, then
 // closed: an action on that lot.
 void noterLotFenetreLigne(const std::string& secId);

@@ -100,9 +100,10 @@ bool boutonPage(const std::string& id) {
   }
   if (id == "btnAddSection") {
     const std::string choix = d::valeur("lotChoiceSelect");
-    if (const auto id = addSection(s, choix, dialogues)) {
+    const AvantOrdreLots avant = avantOrdreLots();
+    if (addSection(s, choix, dialogues)) {
       d::valeur("lotChoiceSelect", "");
-      apresLotAjoute(*id);
+      apresLotAjoute(avant);
     }
     return true;
   }
@@ -164,8 +165,9 @@ bool clicDessine(const val& cible) {
     else s.fenetres.collapsed.set(secId, true);
     apresActionLot(avant);
   } else if (action == "removeSection") {
+    const AvantOrdreLots avantOrdre = avantOrdreLots();
     removeSection(s, secId);
-    apresOrdreLots();
+    apresOrdreLots(avantOrdre);
   } else if (action == "addLine") {
     if (!addLine(s, secId)) {
       if (findSection(s, secId)) d::alerte(refusLigneEnPlus());
@@ -303,8 +305,9 @@ bool changement(const val& cible) {
     const std::string action = d::attribut(cible, "data-action");
     const std::string secId = d::attribut(cible, "data-sec");
     if (role == "sectionnumero") {
+      const AvantOrdreLots avant = avantOrdreLots();
       renumberSection(s, secId, json::Value(texte));
-      apresOrdreLots(secId);
+      apresOrdreLots(avant, secId);
     } else if (action == "renameSection") {
       if (texte.empty()) return true;
       const AvantActionLot avant = avantActionLot(secId);
@@ -319,11 +322,13 @@ bool changement(const val& cible) {
       setMotifSection(s, secId, texte);
       suivi.recalculer(s);
     } else if (role == "sectionbloc") {
+      // The lot goes to the end of its new building, the lots renumbered;
+      // its selector shows its building again when nothing changed.
+      const AvantOrdreLots avant = avantOrdreLots();
       if (deplacerLotVersBloc(s, secId, texte, dialogues)) renumeroterParBloc(s);
       // The lot's selector may have created a building: the count follows.
       d::valeur("nbBlocsInput", std::to_string(nombreBlocsAffiche(s)));
-      renderSections();
-      renderTotals();
+      apresOrdreLots(avant, secId);
     } else {
       return false;
     }

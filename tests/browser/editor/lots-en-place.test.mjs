@@ -35,6 +35,12 @@ const GRAND = { ...DEVIS, sections: [...DEVIS.sections,
 const BLOCS = { ...DEVIS, multiBlocs: true, blocs: [{ id: 'bA', nom: 'Bâtiment A' }, { id: 'bB', nom: 'Bâtiment B' }],
   sections: DEVIS.sections.map((l, k) => ({ ...l, blocId: k < 2 ? 'bA' : 'bB' })) };
 const BLOCS_PAR_BLOC = { ...BLOCS, blocNumerotation: 'parBloc' };
+// Three buildings: lots 1 and 2 in A, 3 and 4 in B, 5 in C.
+const BATIMENTS = { ...BLOCS, blocs: [...BLOCS.blocs, { id: 'bC', nom: 'Bâtiment C' }],
+  sections: [...BLOCS.sections, { ...lot(4, [ligne('id107', 'Carrelage', '3', '20.00')]), blocId: 'bB' },
+    { ...lot(5, [ligne('id108', 'Faïence', '2', '25.00')]), blocId: 'bC' }] };
+// The same with C empty.
+const C_VIDE = { ...BATIMENTS, sections: BATIMENTS.sections.slice(0, 4) };
 // Lots 2 and 3 in the wrong order of their numbers, as a quote may come.
 const DESORDRE = { ...DEVIS, sections: [DEVIS.sections[0], DEVIS.sections[2], DEVIS.sections[1]] };
 
@@ -56,6 +62,13 @@ const numeroter = (id, numero) => async (p) => {
 };
 const supprimerLot = (id) => (p) => p.click(`.section[data-sec="${id}"] [data-action="removeSection"]`);
 
+// The container's content in order: each building's head ('#' and its
+// building) and each lot.
+const plan = (p) => p.$$eval('#sectionsContainer > .groupe-lots > *',
+  (l) => l.map((x) => (x.classList.contains('bloc-head') ? '#' + x.querySelector('[data-bloc]').dataset.bloc : x.dataset.sec)));
+const versBatiment = (id, bloc) => (p) => p.selectOption(`.section[data-sec="${id}"] [data-role="sectionbloc"]`, bloc);
+const ajouterLot = async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); };
+
 // The lots showing an article library.
 const bibliotheques = (p) => p.$$eval('#sectionsContainer [data-library]', (l) => l.map((b) => b.closest('.section').dataset.sec));
 
@@ -64,7 +77,9 @@ const bibliotheques = (p) => p.$$eval('#sectionsContainer [data-library]', (l) =
 // the lots the action changes; a lot after them whose line numbers change
 // gets its new numbers alone), the lots that get an element built anew (a
 // line added, a band opened; a removal, a number, a title or a total
-// changes none), and a check of the result in the page.
+// changes none), the lots written whole (`refaits`, none unless every lot
+// is drawn), the buildings whose head is built anew (`tetesNeuves`), and a
+// check of the result in the page.
 const CAS = [
   { nom: '« + Ligne »', agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
     voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 4 },
@@ -149,12 +164,50 @@ const CAS = [
     avant: (p) => p.$eval(champ('id102', 'designation'), (c) => { c.value = 'tapé sans saisie'; }),
     agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
     voir: (p) => p.inputValue(champ('id102', 'designation')), attendu: 'Mur' },
+  // Lots in buildings put in a new order: each lot keeps its element, each
+  // building's head its own, moved before its building's first lot; a head
+  // goes with its building's last lot. The lots whose number changes
+  // (renumbered with the buildings) or, numbered building by building,
+  // whose rank in their building changes are drawn again in place.
+  ...[['continue', BATIMENTS], ['parBloc', { ...BATIMENTS, blocNumerotation: 'parBloc' }]].flatMap(([numerotation, devis]) => {
+    const parBloc = numerotation === 'parBloc';
+    return [
+      { nom: 'premier lot d\'un bâtiment supprimé', agir: supprimerLot('id33'), ecrits: parBloc ? ['id34'] : [], neufs: [],
+        voir: plan, attendu: ['#bA', 'id31', 'id32', '#bB', 'id34', '#bC', 'id35'] },
+      { nom: 'dernier lot d\'un bâtiment supprimé', agir: supprimerLot('id32'), ecrits: [], neufs: [],
+        voir: plan, attendu: ['#bA', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35'] },
+      { nom: 'seul lot d\'un bâtiment supprimé', agir: supprimerLot('id35'), ecrits: [], neufs: [],
+        voir: plan, attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34'] },
+      { nom: 'premier lot d\'un bâtiment descendu par son numéro', agir: numeroter('id31', '2,5'),
+        ecrits: parBloc ? ['id31', 'id32'] : ['id31'], neufs: [], voir: plan, attendu: ['#bA', 'id32', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35'] },
+      { nom: 'lot passé au dernier bâtiment', agir: versBatiment('id32', 'bC'), ecrits: ['id32', 'id33', 'id34', 'id35'], neufs: ['id32'],
+        voir: plan, attendu: ['#bA', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35', 'id32'] },
+      { nom: 'premier lot d\'un bâtiment passé au bâtiment d\'avant', agir: versBatiment('id33', 'bA'),
+        ecrits: parBloc ? ['id33', 'id34'] : ['id33'], neufs: ['id33'], voir: plan, attendu: ['#bA', 'id31', 'id32', 'id33', '#bB', 'id34', '#bC', 'id35'] },
+      { nom: 'lot ajouté', agir: ajouterLot, ecrits: [], neufs: [],
+        voir: async (p) => (await plan(p)).slice(0, 7), attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34', '#bC'] },
+      { nom: 'lot ajouté dans un bâtiment vide', devis: { ...C_VIDE, blocNumerotation: numerotation }, agir: ajouterLot, ecrits: [], neufs: [],
+        tetesNeuves: ['bC'], voir: async (p) => (await plan(p)).slice(0, 7), attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34', '#bC'] },
+      { nom: 'liste d\'articles ouverte', agir: (p) => p.click(dans('[data-action="toggleLibrary"]')), ecrits: ['id32'], neufs: ['id32'],
+        voir: bibliotheques, attendu: ['id32'] },
+      { nom: 'liste d\'articles fermée', avant: (p) => p.click(dans('[data-action="toggleLibrary"]')),
+        agir: (p) => p.click(dans('[data-action="toggleLibrary"]')), ecrits: ['id32'], neufs: [], voir: bibliotheques, attendu: [] },
+    ].map((c) => ({ devis, ...c, nom: `bâtiments (${numerotation}) : ${c.nom}` }));
+  }),
+  // A building renamed draws nothing: its name in every lot's selector
+  // then changes with the next order, drawn whole.
+  { nom: 'bâtiments : lot supprimé après un bâtiment renommé', devis: BATIMENTS,
+    avant: (p) => p.fill('.bloc-head [data-role="blocnom"][data-bloc="bB"]', 'Bâtiment Z'), agir: supprimerLot('id32'),
+    ecrits: ['id31', 'id33', 'id34', 'id35'], refaits: ['id31', 'id33', 'id34', 'id35'], neufs: ['id31', 'id33', 'id34', 'id35'],
+    tetesNeuves: ['bA', 'bB', 'bC'], voir: (p) => p.textContent('.section[data-sec="id31"] [data-role="sectionbloc"]'), attendu: /Bâtiment Z/ },
 ];
 
 // Each lot's element and every element in it marked, and from then on the
 // lots whose markup the page parses noted (window.__ecrits).
 const marquer = (page) => page.evaluate(() => {
-  for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *')) el.__essai = true;
+  for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *, #sectionsContainer .bloc-head')) {
+    el.__essai = true;
+  }
   window.__avant = new Set([...document.querySelectorAll('#sectionsContainer .section')].map((l) => l.dataset.sec));
   const ecrits = window.__ecrits = new Set();
   const noter = (html) => {
@@ -169,13 +222,16 @@ const marquer = (page) => page.evaluate(() => {
 });
 // Among the lots on the page before: those whose markup the page parsed,
 // those whose element was replaced, those with an element in them built
-// anew; and whether lot 2's rate field (and the field given) stayed.
+// anew; the buildings whose head is new; and whether lot 2's rate field
+// (and the field given) stayed.
 const gardes = (page, garde) => page.evaluate((garde) => {
   const lots = [...document.querySelectorAll('#sectionsContainer .section')].filter((l) => window.__avant.has(l.dataset.sec));
   return {
     ecrits: [...window.__avant].filter((id) => window.__ecrits.has(id)),
     lotsRefaits: lots.filter((l) => !l.__essai).map((l) => l.dataset.sec),
     neufs: lots.filter((l) => [...l.querySelectorAll('*')].some((x) => !x.__essai)).map((l) => l.dataset.sec),
+    tetesNeuves: [...document.querySelectorAll('#sectionsContainer .bloc-head')].filter((t) => !t.__essai)
+      .map((t) => t.querySelector('[data-bloc]').dataset.bloc),
     taux: !document.querySelector('.section[data-sec="id32"]') || !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
     champ: garde ? !!document.querySelector(garde)?.__essai : true,
   };
@@ -201,7 +257,7 @@ test('les actions sur un lot le gardent et ne changent que ce qui change, comme 
     const resultat = await c.voir(page);
     if (c.attendu instanceof RegExp) assert.match(resultat, c.attendu, c.nom);
     else assert.deepEqual(resultat, c.attendu, c.nom);
-    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: [], neufs: c.neufs, taux: true, champ: true }, c.nom);
+    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: c.refaits ?? [], neufs: c.neufs, tetesNeuves: c.tetesNeuves ?? [], taux: true, champ: true }, c.nom);
     const montre = await vue(page);
     await toutRedessine(page);
     assert.equal(montre, await vue(page), `${c.nom} : comme un dessin complet`);
