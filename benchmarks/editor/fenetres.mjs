@@ -20,8 +20,10 @@
 // minutes stops the run with its name.
 // --fenetres also takes the editor's actions on a lot (GESTES below), each
 // measured as one step from its click or change to the frame that shows it,
-// after the windows, in the order of GESTES.
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx] [DIST_A DIST_B ...]
+// after the windows, in the order of GESTES. --batiments N splits the quote
+// in N buildings (numbered through the quote), its lots shared out evenly in
+// their order: a building's head stands before its first lot.
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--batiments N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -50,9 +52,10 @@ const FENETRES = [
 // it comes first, as a quote of 20,000 lines (the bound) takes no more.
 // `ar` adds a numbered line (an article of the lot's library, which `bo`
 // opens and `bf` closes): again every later lot's numbers. `ld` gives the
-// third lot a number after every lot's, `lu` its own back, and `sx`
-// removes it: each time the lots after it (or between its two places)
-// shift by one, from group to group, and their numbers change.
+// third lot a number after every lot's (in buildings, it goes to the end
+// of its own, the first), `lu` its own back, and `sx` removes it: each
+// time the lots after it (or between its two places) shift by one, from
+// group to group, and their numbers change.
 const SECOND_LOT = 'id1052';
 const TROISIEME_LOT = 'id1078';
 const GESTES = [
@@ -73,7 +76,7 @@ const GESTES = [
   { cle: 'sx', nom: 'troisième lot supprimé (🗑)' },
 ];
 
-function devis(lots) {
+function devis(lots, batiments) {
   let id = 1000;
   const comp = (n, pu) => ({ id: 'id' + (id + 1e6 + n), code: 'F' + (100 + (n % 900)), designation: 'Fourniture ' + (n % 900),
     unite: 'u', quantite: String(1 + (n % 7)) + ',25', pu, lien: '' });
@@ -86,12 +89,15 @@ function devis(lots) {
         sousDetail: n % 10 ? null : { fourniture: [comp(n, '12,34')], materiel: [], mainOeuvre: [{ ...comp(n + 1, '38,50'), code: '', designation: 'Compagnon' }],
           perte: '0,05', rendementMateriel: '1', rendementMo: '2,5', coef: '1.35' } });
     }
-    sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: '', tvaMotif: '', blocId: null, lignes });
+    const blocId = batiments > 1 ? 'bat' + Math.floor((s * batiments) / lots) : null;
+    sections.push({ id: 'id' + (++id), numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: '', tvaMotif: '', blocId, lignes });
   }
+  const blocs = batiments > 1
+    ? Array.from({ length: batiments }, (_, b) => ({ id: 'bat' + b, nom: 'Bâtiment ' + String.fromCharCode(65 + (b % 26)) })) : [];
   return {
     schemaVersion: 5, appVersion: '1.1.9', pays: 'FR', devise: 'EUR', devisNumero: '12/2026', dateDevis: '2026-01-05',
     statut: 'brouillon', clientNom: 'Client', clientAdresse: '', objet: 'Chantier', adresseChantier: '', remise: '0',
-    tvaRate: '20', tvaMotif: '', rgBase: 'TTC', sections, echeances: [], multiBlocs: false, blocs: [], blocNumerotation: 'continue',
+    tvaRate: '20', tvaMotif: '', rgBase: 'TTC', sections, echeances: [], multiBlocs: blocs.length > 1, blocs, blocNumerotation: 'continue',
     situations: [], commandes: [], produit: 'ENTREPRISE', planning: {}, planningActualise: null, metre: { postes: [] }, cctp: {},
     ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
   };
@@ -102,6 +108,7 @@ const gestesChoisis = (liste) => GESTES.filter((g) => liste.split(',').includes(
 
 async function mesurer(moteur) {
   const lots = Math.ceil(Number(process.env.QV_FEN_LIGNES || 5000) / LIGNES);
+  const batiments = Number(process.env.QV_FEN_BATIMENTS || 0);
   const fenetres = choisies(process.env.QV_FEN_FENETRES);
   const gestes = gestesChoisis(process.env.QV_FEN_FENETRES);
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
@@ -117,7 +124,7 @@ async function mesurer(moteur) {
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
     await page.evaluate(() => { if (window.QUILVOR_MODULE_COMPLET) window.QUILVOR_MODULE_COMPLET.then(() => { window.__partieArrivee = true; }); });
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
-    await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots));
+    await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots, batiments));
     // Every lot drawn and the needs box too, then a few idle frames.
     await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
     const dernier = 'id' + (1000 + lots * (LIGNES + 1));
@@ -182,10 +189,16 @@ async function mesurer(moteur) {
           choix.value = choix.options[1].value;
           document.getElementById('btnAddSection').click();
         }, () => document.querySelectorAll('#sectionsContainer .section').length === avant + 1],
+        // The last lot of its building: nothing after it, or the next
+        // building's head.
         ld: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), '900'),
-          () => document.querySelector('#sectionsContainer > .groupe-lots:last-child > .section:last-child').dataset.sec === troisieme],
+          () => {
+            const el = document.querySelector(`#sectionsContainer .section[data-sec="${troisieme}"]`);
+            const suivant = el.nextElementSibling || el.parentElement.nextElementSibling?.firstElementChild;
+            return !suivant || suivant.classList.contains('bloc-head');
+          }],
         lu: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), '3'),
-          () => document.querySelector('#sectionsContainer > .groupe-lots > .section:nth-child(3)').dataset.sec === troisieme],
+          () => document.querySelectorAll('#sectionsContainer > .groupe-lots:first-child > .section')[2].dataset.sec === troisieme],
         sx: [() => document.querySelector(`.section[data-sec="${troisieme}"] [data-action="removeSection"]`).click(),
           () => !document.querySelector(`.section[data-sec="${troisieme}"]`)],
       };
@@ -225,15 +238,16 @@ if (process.argv[2] === '--mesurer') {
 } else {
   const args = process.argv.slice(2);
   const lignes = prendreNombre(args, '--lignes', 5000);
+  const batiments = prendreNombre(args, '--batiments', 0);
   const liste = prendreOption(args, '--fenetres', FENETRES.map((f) => f.cle).join(','));
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
-  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste } });
+  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste, QV_FEN_BATIMENTS: String(batiments) } });
   const libelles = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
     [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]).concat(gestesChoisis(liste).map((g) => [`geste-${g.cle}`, g.nom])));
   libelles.elements = ['éléments de la page, devis dessiné', ''];
   moteurs.forEach((moteur, e) => {
-    console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
+    console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes${batiments > 1 ? ` en ${batiments} bâtiments` : ''} dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
       `(charge ${chargeAvant} avant, ${os.loadavg().map((x) => x.toFixed(1)).join(' ')} après)`);
     dists.forEach((d, k) => {
       console.log(d);

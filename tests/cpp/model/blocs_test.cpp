@@ -121,6 +121,8 @@ TEST(Blocs, NumerotationParBatiment) {
   std::vector<std::string> affiches;
   for (const Value& sec : s.sections.items()) affiches.push_back(numeroAffiche(s, sec));
   EXPECT_EQ(affiches, (std::vector<std::string>{"1.1", "1.2", "2.1", "2.2"}));
+  // The same in one pass over the lots.
+  EXPECT_EQ(numerosAffiches(s), affiches);
   EXPECT_EQ(s.sections[3]["numero"], Value(4));
   EXPECT_EQ(lotLabelAvecBloc(s, s.sections[2]), "Bâtiment B — Lot 2.1 — L3");
   // A single building: plain numbers, no building name.
@@ -128,6 +130,7 @@ TEST(Blocs, NumerotationParBatiment) {
   affiches.clear();
   for (const Value& sec : s.sections.items()) affiches.push_back(numeroAffiche(s, sec));
   EXPECT_EQ(affiches, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(numerosAffiches(s), affiches);
   EXPECT_EQ(lotLabelAvecBloc(s, s.sections[2]), "Lot 3 — L3");
 }
 
