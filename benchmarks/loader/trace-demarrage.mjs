@@ -15,6 +15,11 @@
 // navigation's start to the new document's commit, is printed apart).
 // A second reload is traced as well, right after the first reload's rows:
 // the visit that reads the scripts' code caches the first reload wrote.
+// For each visit as well: where the page's module came from (compiled, the
+// renderer's memory, the browser's code cache on disk) and whether its
+// compiled code was written to that cache; the optimizing compiler's time
+// on the engine's threads; the young generation's collections on the
+// page's thread, by the clock and by its own time.
 //   node benchmarks/loader/trace-demarrage.mjs [--tours N] [--dist A[,B]] [--binaire A[,B]]
 import os from 'node:os';
 import path from 'node:path';
@@ -85,6 +90,32 @@ function partQuittee(evenements, pid, tid, debut, fin) {
   return commit ? repartition(evenements, pid, tid, debut, commit.ts).total : 0;
 }
 
+// Where the visit's module came from and what ran beside the thread, from
+// the navigation to the rows: the module compiled anew (a native module
+// created), taken from the renderer's memory (the engine's cache of the
+// modules this process compiled: the page left's, on a reload in the same
+// tab) or read from the browser's code cache on disk (deserialized); the
+// module's compiled code written to that cache; the optimizing compiler's
+// time on the engine's threads (tier-up of the functions the start-up
+// runs most); the young generation's collections on the page's thread,
+// by the clock and by its own time (the difference: waiting for the
+// engine's threads that share its work).
+function moduleEtFond(evenements, pid, tid, debut, fin) {
+  const dans = evenements.filter((e) => e.pid === pid && e.ts >= debut && e.ts <= fin);
+  const compte = (nom) => dans.filter((e) => e.name === nom).length;
+  const gc = dans.filter((e) => e.tid === tid && e.name === 'MinorGC' && e.ph === 'X');
+  const somme = (v, f) => v.reduce((a, e) => a + f(e), 0) / 1000;
+  let origine = 'compilé';
+  if (compte('wasm.Deserialize')) origine = 'cache disque';
+  else if (compte('wasm.GetNativeModuleFromCache') && compte('CacheHit')) origine = 'mémoire du processus';
+  return {
+    origine,
+    ecrit: compte('wasm.SerializeModule'),
+    optimisation: somme(dans.filter((e) => e.name === 'wasm.TopTierCompilation' && e.ph === 'X'), (e) => e.dur),
+    gc: { n: gc.length, horloge: somme(gc, (e) => e.dur), fil: somme(gc, (e) => e.tdur ?? e.dur) },
+  };
+}
+
 // A visit traced from the navigation to the rows. `immediat`: a first
 // visit left untraced, then a reload as soon as its rows are in.
 async function visiter(navigateur, service, { immediat = false } = {}) {
@@ -125,7 +156,8 @@ async function visiter(navigateur, service, { immediat = false } = {}) {
         .sort((a, b) => b.ts - a.ts).find((e) => e.ts < marque.ts);
       const debut = nav ? nav.ts : marque.ts - t.lignes * 1000;
       const visite = { lignes: t.lignes, ...repartition(evenements, marque.pid, marque.tid, debut, marque.ts),
-        quittee: partQuittee(evenements, marque.pid, marque.tid, debut, marque.ts) };
+        quittee: partQuittee(evenements, marque.pid, marque.tid, debut, marque.ts),
+        fond: moduleEtFond(evenements, marque.pid, marque.tid, debut, marque.ts) };
       const editeur = avecEditeur && evenements.find((e) => e.name === 'qv-editeur' && e.pid === marque.pid);
       if (editeur) visite.editeur = { ms: (editeur.ts - marque.ts) / 1000, ...repartition(evenements, marque.pid, marque.tid, marque.ts, editeur.ts) };
       r.push(visite);
@@ -174,6 +206,12 @@ dists.forEach((d, k) => {
       const detail = sortes.map((s) => `${s} ${f(mediane(v.map((x) => x.parSorte[s] || 0)))}`).join(', ');
       const quittee = i > 0 ? `, dont la page quittée ${f(mediane(v.map((x) => x.quittee)))} ms` : '';
       console.log(`  ${libelle.padEnd(21)} ${sorte.padEnd(9)} lignes ${f(mediane(v.map((x) => x.lignes)))} ms, fil ${f(mediane(v.map((x) => x.total)))} ms [${v.map((x) => x.total.toFixed(0)).join(' ')}]${quittee} : ${detail}`);
+      const fd = v.map((x) => x.fond);
+      const origines = [...new Set(fd.map((x) => x.origine))].map((o) => `${o} ${fd.filter((x) => x.origine === o).length}/${fd.length}`).join(', ');
+      const module = sorte === 'page' ? `module : ${origines}, écrit au cache disque ${fd.filter((x) => x.ecrit).length}/${fd.length}; ` +
+        `compilation optimisante (fils du moteur) ${f(mediane(fd.map((x) => x.optimisation)))} ms; ` : '';
+      console.log(`  ${''.padEnd(21)} ${''.padEnd(9)} ${module}jeune génération ramassée sur le fil [${fd.map((x) => x.gc.n).join(' ')}] fois, ` +
+        `horloge ${f(mediane(fd.map((x) => x.gc.horloge)))} ms, fil ${f(mediane(fd.map((x) => x.gc.fil)))} ms (médianes)`);
       const e = v.map((x) => x.editeur).filter(Boolean);
       if (e.length) {
         const sortesE = [...new Set(e.flatMap((x) => Object.keys(x.parSorte)))].sort();
