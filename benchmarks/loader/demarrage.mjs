@@ -22,7 +22,15 @@
 // document asked for, on a reload once the page left lets it go), and
 // of each visit's time from the settings' and list's answers to the rows
 // (what the module adds once they are in). Then, in a visit of its own
-// (first visit, then a reload), a quote clicked as soon as the list's rows
+// (first visit, then one reload), the first reload once the page is at
+// rest, both sides (where the page has them, the editor ready and the
+// warm-ups run at rest over, then the page's thread idle once; the engine's
+// optimizing compiler may still run then): on a reload right after the
+// rows, the page left's
+// last work still runs (the engine's optimizing compiler on the functions
+// the first visit made hot, its young generation's garbage in the same
+// isolate). Then, in a visit of its own (first visit, then a reload), a
+// quote clicked as soon as the list's rows
 // are painted (the frame after them), as a user who knows which one to
 // open: from the click to the editor's first screen painted (the loading
 // screen gone and the quote's first lot in the editor; the frame after
@@ -45,7 +53,11 @@ const dists = arg('--dist', path.join(racine, 'dist')).split(',').map((d) => pat
 if (binaires.length !== dists.length) throw new Error('--binaire et --dist : autant de l\'un que de l\'autre');
 
 // Navigation start → list shown, on a first visit then on two reloads.
-async function mesurer(navigateur, service) {
+// `auRepos`: the first visit, then a single reload once the page is at
+// rest (where the page has them, the editor ready and the tender import's
+// warm-up over, then the page's thread idle once): a user who reloads
+// later than right after the list.
+async function mesurer(navigateur, service, { auRepos = false } = {}) {
   const { contexte, page } = await ouvrirConnecte(navigateur, service, { latence });
   try {
     // The rows' arrival told through a binding: no script of the driver is
@@ -73,7 +85,12 @@ async function mesurer(navigateur, service) {
       }).observe(document, { childList: true, subtree: true, attributes: true });
     });
     const temps = [];
-    for (const etape of ['goto', 'reload', 'reload']) {
+    for (const etape of auRepos ? ['goto', 'reload'] : ['goto', 'reload', 'reload']) {
+      if (auRepos && etape === 'reload') {
+        await page.evaluate(() => Promise.resolve(window.QUILVOR_APP?.editeurPret?.())
+          .then(() => window.QUILVOR_DCE_GLUE?.echauffe)
+          .then(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 5000 }))));
+      }
       let minuterie;
       const arrivee = new Promise((resolve, reject) => {
         lignes = resolve;
@@ -152,7 +169,8 @@ const navigateur = await lancerNavigateur();
 // For each build, page and floor: [first visit, reload, second reload] ×
 // [frame, rows].
 const parVisite = () => [[[], []], [[], []], [[], []]];
-const mesures = dists.map(() => ({ page: parVisite(), plancher: parVisite(), etapes: { page: [], plancher: [] }, clic: [[], []] }));
+const mesures = dists.map(() => ({ page: parVisite(), plancher: parVisite(), etapes: { page: [], plancher: [] }, clic: [[], []],
+  repos: { page: [], plancher: [] } }));
 const charges = [os.loadavg()[0]];
 try {
   const { services, planchers, arreter } = await servirPagesEtPlanchers(dists, binaires);
@@ -170,6 +188,10 @@ try {
             mesures[k][sorte][i][1].push(e.lignes);
           });
           visites.forEach((e, i) => (mesures[k].etapes[sorte][i] ??= []).push(e));
+        }
+        for (const sorte of t % 2 ? ['plancher', 'page'] : ['page', 'plancher']) {
+          const [, rechargement] = await mesurer(navigateur, sorte === 'plancher' ? planchers[k] : services[k], { auRepos: true });
+          mesures[k].repos[sorte].push(rechargement.lignes);
         }
         (await mesurerClic(navigateur, services[k])).forEach((ms, i) => mesures[k].clic[i].push(ms));
       }
@@ -215,6 +237,13 @@ dists.forEach((d, k) => {
         `des réglages et de la liste reçus aux lignes : médiane ${apresDonnees.length ? ms(mediane(apresDonnees)) : '     – ms'}`);
     }
   });
+  {
+    const p = mesures[k].repos.page, f = mesures[k].repos.plancher;
+    const parTour = p.map((x, t) => x / f[t]);
+    console.log(`  ${'rechargement au repos'.padEnd(24)} ${'lignes des devis'.padEnd(18)} page min ${ms(min(p))} médiane ${ms(mediane(p))}   ` +
+      `sans module min ${ms(min(f))} médiane ${ms(mediane(f))}   rapport des médianes ${rapport(mediane(p) / mediane(f))}, ` +
+      `des minima ${rapport(min(p) / min(f))}, médiane des rapports par tour ${rapport(mediane(parTour))}`);
+  }
   ['1re visite', 'rechargement'].forEach((libelle, i) => {
     const c = mesures[k].clic[i];
     console.log(`  devis cliqué dès la liste peinte → premier écran de l'éditeur peint, ${libelle.padEnd(12)} min ${ms(min(c))} médiane ${ms(mediane(c))}`);
