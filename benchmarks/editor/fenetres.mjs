@@ -23,7 +23,7 @@
 // after the windows, in the order of GESTES. --batiments N splits the quote
 // in N buildings (numbered through the quote), its lots shared out evenly in
 // their order: a building's head stands before its first lot.
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--batiments N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx] [DIST_A DIST_B ...]
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--batiments N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -55,9 +55,12 @@ const FENETRES = [
 // third lot a number after every lot's (in buildings, it goes to the end
 // of its own, the first), `lu` its own back, and `sx` removes it: each
 // time the lots after it (or between its two places) shift by one, from
-// group to group, and their numbers change.
+// group to group, and their numbers change. `bt` (with --batiments) moves
+// the fourth lot to the last building by its selector: it goes to the end
+// of the quote, and every lot after its old place is renumbered.
 const SECOND_LOT = 'id1052';
 const TROISIEME_LOT = 'id1078';
+const QUATRIEME_LOT = 'id1104';
 const GESTES = [
   { cle: 'sr', nom: 'ligne numérotée supprimée (×)' },
   { cle: 'al', nom: '« + Ligne » dans un lot' },
@@ -74,6 +77,7 @@ const GESTES = [
   { cle: 'ld', nom: 'troisième lot descendu au bout (son numéro)' },
   { cle: 'lu', nom: 'ce lot remonté à sa place (son numéro)' },
   { cle: 'sx', nom: 'troisième lot supprimé (🗑)' },
+  { cle: 'bt', nom: 'quatrième lot passé au dernier bâtiment' },
 ];
 
 function devis(lots, batiments) {
@@ -135,7 +139,7 @@ async function mesurer(moteur) {
     await navigateur.startTracing(page, { categories: fichierTrace
       ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline'] : CATEGORIES_TRACE });
     await installerEtapes(page);
-    await page.evaluate(([sec, troisieme]) => {
+    await page.evaluate(([sec, troisieme, quatrieme]) => {
       window.__ouvrir = (f) => {
         const b = document.getElementById(f.bouton) ?? document.querySelector(f.entree);
         b.focus({ preventScroll: true });
@@ -201,8 +205,12 @@ async function mesurer(moteur) {
           () => document.querySelectorAll('#sectionsContainer > .groupe-lots:first-child > .section')[2].dataset.sec === troisieme],
         sx: [() => document.querySelector(`.section[data-sec="${troisieme}"] [data-action="removeSection"]`).click(),
           () => !document.querySelector(`.section[data-sec="${troisieme}"]`)],
+        bt: [() => {
+          const choix = document.querySelector(`.section[data-sec="${quatrieme}"] [data-role="sectionbloc"]`);
+          changer(choix, choix.options[choix.options.length - 2].value);
+        }, () => document.querySelector('#sectionsContainer > .groupe-lots:last-child > .section:last-child').dataset.sec === quatrieme],
       };
-    }, [SECOND_LOT, TROISIEME_LOT]);
+    }, [SECOND_LOT, TROISIEME_LOT, QUATRIEME_LOT]);
     const etapes = [];
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {

@@ -846,9 +846,25 @@ AvantOrdreLots avantOrdreLots() { return {tetesDesLots(etat())}; }
 
 void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessine) {
   State& s = etat();
+  // The lot `redessine` and those whose head shows another number are
+  // drawn again in place (a lot new to the page is drawn as it is). Each
+  // costs about as much as its share of a full drawing: past a group of
+  // lots and half the quote's (a lot moved to another building renumbers
+  // every lot between its two places), every lot is drawn at once.
+  const auto tetes = tetesDesLots(s);
+  std::vector<std::size_t> aRedessiner;
+  std::size_t nLots = 0;
+  for (std::size_t i = 0; s.sections.isArray() && i < s.sections.size(); ++i) {
+    const json::Value& sec = s.sections[i];
+    if (!sec.isObject()) continue;
+    ++nLots;
+    const std::string id = champTexte(sec["id"]);
+    const auto t = avantOrdre.tetes.find(id);
+    if (id == redessine || (t != avantOrdre.tetes.end() && t->second != tetes.at(id))) aRedessiner.push_back(i);
+  }
   val conteneur = d::el("sectionsContainer");
   const std::vector<std::string> avant = absent(conteneur) ? std::vector<std::string>() : idsDessines(conteneur);
-  if (!ordonnerLots(s)) {
+  if ((aRedessiner.size() > kLotsParGroupe && aRedessiner.size() > nLots / 2) || !ordonnerLots(s)) {
     renderSections();
     renderTotals();
     return;
@@ -865,17 +881,6 @@ void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessi
     renderSections();
     renderTotals();
     return;
-  }
-  // The lot `redessine` and those whose head shows another number are
-  // drawn again in place (a lot new to the page was drawn as it is).
-  const auto tetes = tetesDesLots(s);
-  std::vector<std::size_t> aRedessiner;
-  for (std::size_t i = 0; i < s.sections.size(); ++i) {
-    const json::Value& sec = s.sections[i];
-    if (!sec.isObject()) continue;
-    const std::string id = champTexte(sec["id"]);
-    const auto t = avantOrdre.tetes.find(id);
-    if (id == redessine || (t != avantOrdre.tetes.end() && t->second != tetes.at(id))) aRedessiner.push_back(i);
   }
   accorderLots(s, aRedessiner);
   crochet(crochets.planifierBesoins);
