@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -483,15 +484,59 @@ bool avancerAssociation(PasseAssociation& p, const State& s, std::size_t n) {
   return associationFinie(p);
 }
 
-bool terminerAssociation(State& s, PasseAssociation&& p, ComptesAssociation& comptes) {
-  if (!associationFinie(p)) return false;
+namespace {
+
+// Whether every line the pass priced is still where it found it.
+bool lignesEnPlace(const State& s, const PasseAssociation& p) {
   for (std::size_t k = 0; k < p.lignes.size(); ++k) {
     const json::Value* l = ligneA(s, p.lignes[k]);
-    if (!l || !l->isObject() || champTexte((*l)["id"]) != p.ids[k]) return false;
+    if (!l || !l->isObject()) return false;
+    const json::Value* id = l->find("id");
+    // A text identifier compared where it lies; any other as champTexte reads it.
+    if (id && id->isString() ? id->str() != p.ids[k] : champTexte((*l)["id"]) != p.ids[k]) return false;
   }
+  return true;
+}
+
+json::Value& ligneEcrite(State& s, const PositionLigne& pos) {
+  return s.sections.items()[pos.lot].find("lignes")->items()[pos.ligne];
+}
+
+// The member `nom` of the line given `v`, where poserSousDetail would put
+// it; `v` then holds what the line held (null when it had no such member).
+void echangerMembre(json::Value& ligne, std::string_view nom, json::Value& v) {
+  if (json::Value* m = ligne.find(nom)) {
+    std::swap(*m, v);
+    return;
+  }
+  ligne.set(nom, std::move(v));
+  v = json::Value();
+}
+
+}  // namespace
+
+bool terminerAssociation(State& s, PasseAssociation&& p, ComptesAssociation& comptes) {
+  if (!associationFinie(p) || !lignesEnPlace(s, p)) return false;
+  for (std::size_t k = 0; k < p.lignes.size(); ++k) poserSousDetail(ligneEcrite(s, p.lignes[k]), std::move(p.resultats[k]));
+  comptes = p.comptes;
+  return true;
+}
+
+bool ecrireAssociation(State& s, PasseAssociation& p, ComptesAssociation& comptes) {
+  if (!associationFinie(p) || !lignesEnPlace(s, p)) return false;
   for (std::size_t k = 0; k < p.lignes.size(); ++k) {
-    json::Value& l = s.sections.items()[p.lignes[k].lot].find("lignes")->items()[p.lignes[k].ligne];
-    poserSousDetail(l, std::move(p.resultats[k]));
+    json::Value& l = ligneEcrite(s, p.lignes[k]);
+    SousDetailApplique& a = p.resultats[k];
+    // In poserSousDetail's order.
+    if (!a.article) {
+      echangerMembre(l, "sousDetail", a.sousDetail);
+      echangerMembre(l, "pu", a.pu);
+    } else {
+      echangerMembre(l, "pu", a.pu);
+      echangerMembre(l, "sousDetail", a.sousDetail);
+    }
+    echangerMembre(l, "dce", a.dce);
+    a.article = nullptr;
   }
   comptes = p.comptes;
   return true;

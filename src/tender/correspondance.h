@@ -171,5 +171,12 @@ bool avancerAssociation(PasseAssociation& p, const State& s, std::size_t n);
 // read, unchanged since); its counts. False, and nothing written, when a
 // line is no longer where the pass found it.
 bool terminerAssociation(State& s, PasseAssociation&& p, ComptesAssociation& comptes);
+// The same writing, which frees nothing: each line's former breakdown,
+// price and result are left in the pass's results in place of those
+// written (a member the line did not have, as null), for the caller to
+// free a few at a time (a large quote's are tens of thousands of values,
+// and their freeing was most of the writing's time). The quote it leaves
+// is the one terminerAssociation leaves, to the byte.
+bool ecrireAssociation(State& s, PasseAssociation& p, ComptesAssociation& comptes);
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -207,6 +208,33 @@ struct PasseEnCours {
 };
 std::unique_ptr<PasseEnCours> passe;
 long numeroPasse = 0;
+
+// "↻ Relancer"'s end once its results are written on the open quote (all
+// at once, in the step that found every line where the pass found it):
+// the report drawn again, the lots whose drawing changed drawn again, what
+// the pass held freed, in steps of DUREE_ETAPE_FIN_MS that the glue calls
+// under the pass's number. The quote holds the results already: closing
+// the report leaves the lots to draw; another quote (drawn whole) leaves
+// only the freeing.
+constexpr double DUREE_ETAPE_FIN_MS = 40;
+// Beyond this many lots to draw again, the editor draws every lot in
+// steps of its own (crochets.renderAll) rather than each in place: a lot
+// drawn in place holds all its fields, even far from the screen.
+constexpr std::size_t LOTS_REDESSINES_EN_PLACE = 16;
+// Results freed between two looks at the clock.
+constexpr std::size_t RESULTATS_LIBERES_ENTRE_MESURES = 256;
+
+struct SuiteRelance {
+  long numero = 0;
+  unsigned generation = 0;
+  PasseAssociation passe;  // its results hold the lines' former values
+  bool rapportDessine = false;
+  std::vector<std::string> lots;  // identifiers of the lots to draw again
+  std::size_t lotsDessines = 0;
+  bool toutDessiner = false;
+  std::size_t liberes = 0;
+};
+std::unique_ptr<SuiteRelance> suiteRelance;
 
 bool passeEnCours() { return passe != nullptr; }
 
@@ -572,18 +600,98 @@ void terminerImport(std::unique_ptr<PasseEnCours> p) {
   dessinerRapport(&pret);
 }
 
+// The identifiers of the lots whose drawing the writing of pass `p`
+// changed, in order: the lots show of a priced line its price and whether
+// it has a breakdown (a breakdown's components, drawn anew with new
+// identifiers, and its result are not drawn there). `p.resultats` hold the
+// lines' former values (ecrireAssociation).
+std::vector<std::string> lotsARedessiner(const State& s, const PasseAssociation& p) {
+  std::vector<std::string> ids;
+  std::size_t dernier = SIZE_MAX;
+  for (std::size_t k = 0; k < p.lignes.size(); ++k) {
+    const PositionLigne& pos = p.lignes[k];
+    if (pos.lot == dernier) continue;
+    const json::Value& l = s.sections[pos.lot]["lignes"][pos.ligne];
+    const SousDetailApplique& avant = p.resultats[k];
+    if (l["pu"] == avant.pu && l["sousDetail"].isNull() == avant.sousDetail.isNull()) continue;
+    dernier = pos.lot;
+    ids.push_back(champTexte(s.sections[pos.lot]["id"]));
+  }
+  return ids;
+}
+
+// Does SuiteRelance's work until the step's time is spent (from `debut`):
+// true once all is done.
+bool avancerSuiteRelance(SuiteRelance& r, double debut, double duree) {
+  const auto resteDuTemps = [debut, duree] { return emscripten_get_now() - debut < duree; };
+  if (r.generation != ui::generationDevis()) {
+    r.lots.clear();
+    r.toutDessiner = false;
+    r.rapportDessine = true;
+  }
+  if (!r.rapportDessine) {
+    r.rapportDessine = true;
+    if (rapportOuvert) dessinerRapport();
+    if (!resteDuTemps()) return false;
+  }
+  if (r.toutDessiner) {
+    r.toutDessiner = false;
+    appeler(crochets.renderAll);
+    if (!resteDuTemps()) return false;
+  }
+  while (r.lotsDessines < r.lots.size()) {
+    const std::string& id = r.lots[r.lotsDessines++];
+    const State& s = etat();
+    const std::size_t n = s.sections.isArray() ? s.sections.size() : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (champTexte(s.sections[i]["id"]) != id) continue;
+      if (crochets.redessinerLot) crochets.redessinerLot(i);
+      break;
+    }
+    if (!resteDuTemps()) return false;
+  }
+  std::vector<SousDetailApplique>& resultats = r.passe.resultats;
+  while (r.liberes < resultats.size()) {
+    const std::size_t fin = std::min(resultats.size(), r.liberes + RESULTATS_LIBERES_ENTRE_MESURES);
+    for (; r.liberes < fin; ++r.liberes) {
+      resultats[r.liberes] = SousDetailApplique();
+      if (r.liberes < r.passe.candidats.size()) r.passe.candidats[r.liberes] = {};
+    }
+    if (!resteDuTemps()) return false;
+  }
+  r.passe = PasseAssociation();
+  return true;
+}
+
 // The end of "↻ Relancer": its results written on the open quote at once,
-// its lots and the report drawn again.
-void terminerRelance(std::unique_ptr<PasseEnCours> p) {
+// or the interruption told when a line is no longer where the pass found
+// it; then SuiteRelance, in the glue's steps (`enEtapes`), or at once.
+std::string terminerRelance(std::unique_ptr<PasseEnCours> p, bool enEtapes) {
+  auto r = std::make_unique<SuiteRelance>();
+  r->numero = p->numero;
+  r->generation = ui::generationDevis();
   ComptesAssociation comptes;
-  if (terminerAssociation(etat(), std::move(p->passe), comptes)) {
-    appeler(crochets.renderLotsDiffere);
+  if (ecrireAssociation(etat(), p->passe, comptes)) {
+    r->lots = lotsARedessiner(etat(), p->passe);
+    if (r->lots.size() > LOTS_REDESSINES_EN_PLACE) {
+      r->lots.clear();
+      r->toutDessiner = true;
+    }
   } else {
     d::notifier("Association automatique interrompue : le devis a changé pendant qu'elle tournait. Relancez-la.",
                 "alerte");
   }
+  r->passe = std::move(p->passe);
   p.reset();
-  dessinerRapport();
+  // The end of an earlier pass still drawing is done first.
+  if (suiteRelance) avancerSuiteRelance(*suiteRelance, emscripten_get_now(), std::numeric_limits<double>::infinity());
+  suiteRelance.reset();
+  if (!enEtapes) {
+    avancerSuiteRelance(*r, emscripten_get_now(), std::numeric_limits<double>::infinity());
+    return R"({"fini":true})";
+  }
+  suiteRelance = std::move(r);
+  return R"({"enCours":true})";
 }
 
 // Begins a pass, with its first step now unless `etapeMaintenant` is false:
@@ -713,6 +821,11 @@ void sauvegarderPendantLImport() {
 // here, unless the loader awaits the outcome: `attendu`); {dceDecline} when
 // the pass was dropped meanwhile.
 std::string dcePasseSuite(double numero, bool attendu) {
+  if (suiteRelance && suiteRelance->numero == static_cast<long>(numero)) {
+    if (!avancerSuiteRelance(*suiteRelance, emscripten_get_now(), DUREE_ETAPE_FIN_MS)) return R"({"enCours":true})";
+    suiteRelance.reset();
+    return R"({"fini":true})";
+  }
   if (!passe || passe->numero != static_cast<long>(numero)) return issueJson("dceDecline", "Import du DCE abandonné");
   if (passe->generation != ui::generationDevis()) {
     // The quote changed without the report closing: the pass is dropped.
@@ -731,10 +844,7 @@ std::string dcePasseSuite(double numero, bool attendu) {
     return R"({"enCours":true})";
   }
   std::unique_ptr<PasseEnCours> p = std::move(passe);
-  if (!p->import) {
-    terminerRelance(std::move(p));
-    return R"({"fini":true})";
-  }
+  if (!p->import) return terminerRelance(std::move(p), true);
   std::string message;
   try {
     terminerImport(std::move(p));
@@ -996,7 +1106,7 @@ bool evenementRapportDCE(const std::string& type, const val& ev) {
       p->passeCommencee = true;
       if (lancerPasse(std::move(p), debut)) {
         std::unique_ptr<PasseEnCours> fini = std::move(passe);
-        terminerRelance(std::move(fini));
+        terminerRelance(std::move(fini), false);
       }
       return true;
     }

@@ -142,6 +142,54 @@ TEST(PasseAssociation, EnEtapesDeToutesTaillesCommeEnUneFois) {
   }
 }
 
+// The writing that frees nothing ("↻ Relancer"'s, over a quote priced
+// before, where most lines get what they held): the quote it leaves is
+// terminerAssociation's, to the byte, whatever the lines held (nothing
+// yet, the same results, others); the pass then holds what each line held,
+// a member it lacked as null.
+TEST(PasseAssociation, EcritureSansLiberationCommeTerminer) {
+  State premiere = devisDCE(130);
+  associerSousDetailsDCE(premiere);
+  // Some lines changed since: a price typed, a result lost, a breakdown
+  // taken away, members removed.
+  auto& lignes = premiere.sections.items()[1].find("lignes")->items();
+  lignes[0].set("pu", "99.00");
+  lignes[1].erase("dce");
+  lignes[2].set("sousDetail", Value());
+  lignes[3].erase("pu");
+  lignes[3].erase("sousDetail");
+  const State departs[] = {devisDCE(130), premiere};
+  for (const State& depart : departs) {
+    SCOPED_TRACE(&depart == &departs[0] ? "devis jamais associé" : "devis associé avant");
+    const std::uint64_t compteur = compteurIds();
+    State attendu = depart;
+    PasseAssociation pa = commencerAssociation(attendu);
+    while (!avancerAssociation(pa, attendu, 50)) {
+    }
+    ComptesAssociation ca;
+    ASSERT_TRUE(terminerAssociation(attendu, std::move(pa), ca));
+    memeCompteur(compteur);
+    State s = depart;
+    PasseAssociation p = commencerAssociation(s);
+    while (!avancerAssociation(p, s, 50)) {
+    }
+    ComptesAssociation c;
+    ASSERT_TRUE(ecrireAssociation(s, p, c));
+    EXPECT_TRUE(memes(texte(s), texte(attendu)));
+    EXPECT_EQ(c.autoAssocies, ca.autoAssocies);
+    EXPECT_EQ(c.analogie, ca.analogie);
+    EXPECT_EQ(c.aucun, ca.aucun);
+    ASSERT_EQ(p.resultats.size(), p.lignes.size());
+    for (std::size_t k = 0; k < p.lignes.size(); ++k) {
+      const Value& avant = depart.sections[p.lignes[k].lot]["lignes"][p.lignes[k].ligne];
+      const auto ancien = [&avant](const char* nom) { return avant.has(nom) ? avant[nom] : Value(); };
+      ASSERT_TRUE(p.resultats[k].pu == ancien("pu")) << k;
+      ASSERT_TRUE(p.resultats[k].sousDetail == ancien("sousDetail")) << k;
+      ASSERT_TRUE(p.resultats[k].dce == ancien("dce")) << k;
+    }
+  }
+}
+
 TEST(PasseAssociation, LeCatalogueEstCeluiDuDebut) {
   // The catalogue replaced while the pass runs (another user's catalogue
   // reloaded): the pass prices from the catalogue it began with.
@@ -185,11 +233,14 @@ TEST(PasseAssociation, UnDevisChangeSousLaPasseNEstPasTouche) {
     const std::string change = texte(s);
     while (!avancerAssociation(p, s, 25)) {
     }
-    ComptesAssociation c;
-    c.aucun = -1;
-    EXPECT_FALSE(terminerAssociation(s, std::move(p), c));
-    EXPECT_TRUE(memes(texte(s), change));
-    EXPECT_EQ(c.aucun, -1);
+    for (const bool sansLiberer : {false, true}) {
+      SCOPED_TRACE(sansLiberer ? "ecrireAssociation" : "terminerAssociation");
+      ComptesAssociation c;
+      c.aucun = -1;
+      EXPECT_FALSE(sansLiberer ? ecrireAssociation(s, p, c) : terminerAssociation(s, std::move(p), c));
+      EXPECT_TRUE(memes(texte(s), change));
+      EXPECT_EQ(c.aucun, -1);
+    }
   }
   // An unfinished pass writes nothing.
   State s = devisDCE(90);
