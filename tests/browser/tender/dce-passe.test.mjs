@@ -207,3 +207,92 @@ for (const changement of ['un autre devis', '×']) {
     await page.close();
   });
 }
+
+// "↻ Relancer" over a quote whose lines lost what the import found, in
+// `lots` lots (the first line of each: no breakdown, no price, "aucun"):
+// the quote it writes holds the import's results again (the breakdowns'
+// components drawn anew, with new identifiers), and the editor shows every
+// line's price as the quote holds it once the pass said it ended, those
+// lots drawn again in place (a few) or every lot drawn again (many).
+for (const lots of [2, 20]) {
+  test(`« ↻ Relancer » en étapes sur ${lots} lots changés : les résultats de l'import, les lots redessinés`, async () => {
+    const page = await ouvrirEditeur(navigateur, serveur.url);
+    await preparer(page);
+    await page.evaluate(() => window.__essai.importer());
+    const importe = await page.evaluate(() => window.QUILVOR_APP.serializeStateTexte());
+    await page.evaluate(async ({ texte, lots }) => {
+      const devis = JSON.parse(texte);
+      for (const lot of devis.sections.slice(0, lots)) {
+        Object.assign(lot.lignes[0], { pu: '', sousDetail: null, dce: { mode: 'aucun', score: 0, titre: '' } });
+      }
+      window.QUILVOR_APP.loadFromData(devis);
+    }, { texte: importe, lots });
+    await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, LIGNES);
+    await page.click('#btnFichier');
+    await page.click('#menuFichier [data-mf="dcerapport"]');
+    await page.waitForSelector('#pdOverlay select.rd-choix');
+    const issue = await page.evaluate(() => {
+      document.getElementById('rdRelancer').click();
+      return window.QUILVOR_DCE_GLUE.fin();
+    });
+    // Every lot drawn again comes in the editor's own steps.
+    await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, LIGNES);
+    const r = await page.evaluate(async (issue) => {
+      const s = window.QUILVOR_APP.etat();
+      const affiche = (id) => {
+        const c = document.querySelector(`#sectionsContainer [data-line="${id}"][data-field="pu"]`);
+        return c ? (c.tagName === 'INPUT' ? c.value : c.textContent) : null;
+      };
+      return {
+        issue,
+        texte: window.QUILVOR_APP.serializeStateTexte(),
+        prix: s.sections.flatMap((l) => l.lignes.map((x) => [x.pu, affiche(x.id)])),
+        occupe: document.getElementById('pdCorps')?.getAttribute('aria-busy') ?? null,
+      };
+    }, issue);
+    assert.equal(r.issue.fini, true);
+    // A breakdown without its components' identifiers.
+    const sansIds = (sd) => sd && Object.fromEntries(Object.entries(sd).map(([k, v]) => [k,
+      Array.isArray(v) ? v.map(({ id, ...c }) => c) : v]));
+    const lignes = (texte) => JSON.parse(texte).sections.flatMap((l) => l.lignes.map((x) => [x.id, x.pu, sansIds(x.sousDetail), x.dce]));
+    assert.deepEqual(lignes(r.texte), lignes(importe));
+    assert.equal(r.prix.length, LIGNES);
+    assert.deepEqual(r.prix.filter(([pu, vu]) => pu !== vu), []);
+    assert.equal(r.occupe, null);
+    assert.deepEqual(page.erreurs, []);
+    await page.close();
+  });
+}
+
+test('« ↻ Relancer » en cours, puis une ligne retirée dans l\'éditeur : l\'association est interrompue, le devis laissé tel que l\'utilisateur l\'a laissé', async () => {
+  const page = await ouvrirEditeur(navigateur, serveur.url);
+  await preparer(page);
+  await page.evaluate(() => window.__essai.importer());
+  await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, LIGNES);
+  const r = await page.evaluate(async () => {
+    const liste = document.querySelector('#pdOverlay select.rd-choix');
+    liste.value = '';
+    liste.dispatchEvent(new Event('change', { bubbles: true }));
+    window.__appels.length = 0;
+    document.getElementById('rdRelancer').click();
+    const fin = window.QUILVOR_DCE_GLUE.fin();
+    // Between two of the pass's steps, a line of the first lot removed
+    // through the editor behind the report.
+    document.querySelector('#sectionsContainer button[data-action="removeLine"]').click();
+    const laisse = window.QUILVOR_APP.serializeStateTexte();
+    const issue = await fin;
+    return {
+      laisse, issue, maintenant: window.QUILVOR_APP.serializeStateTexte(),
+      notes: window.__appels.filter((a) => a[0] === 'notifier'),
+      fenetre: !!document.getElementById('pdOverlay'),
+      occupe: document.getElementById('pdCorps')?.getAttribute('aria-busy') ?? null,
+    };
+  });
+  assert.equal(r.issue.fini, true);
+  assert.equal(r.maintenant, r.laisse);
+  assert.deepEqual(r.notes, [['notifier', 'Association automatique interrompue : le devis a changé pendant qu\'elle tournait. Relancez-la.', 'alerte']]);
+  assert.equal(r.fenetre, true);
+  assert.equal(r.occupe, null);
+  assert.deepEqual(page.erreurs, []);
+  await page.close();
+});
