@@ -531,7 +531,10 @@ void majLigneRapport(const val& liste, std::size_t lot, std::size_t ligne) {
   d::valeur(liste, dce.isObject() ? champTexte(dce["titre"]) : std::string());
   d::html(etatCase, etatLigneRapportHTML(*l));
   d::texte(prixCase, puLigneRapportTexte(*l));
-  d::html(compteurs, compteursRapportDCEHTML(s, lignesRapportDCE(s)));
+  // The listed lines, which a choice does not change: those of the report
+  // drawn when it still holds.
+  if (rapportEnCoursValide(s)) d::html(compteurs, compteursRapportDCEHTML(s, enCours.pos));
+  else d::html(compteurs, compteursRapportDCEHTML(s, lignesRapportDCE(s)));
 }
 
 // The import of a chosen tender file's document, read: what went wrong
