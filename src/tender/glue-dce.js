@@ -5,7 +5,9 @@
 // A matching pass (the import's, "↻ Relancer") that its first step did not
 // finish runs in steps: the module asks for them (poursuivre) and each is
 // called here in a task of its own, so that the page paints and answers in
-// between, until the module says the pass ended or was dropped. The loader,
+// between, until the module says the pass ended or was dropped ("↻ Relancer"'s
+// end too: its results written, then the report, the lots drawn again and
+// what the pass held freed, each in steps of their own). The loader,
 // when a load it asked for started such a pass, awaits its outcome (issue).
 //
 // Once the module is whole, the import's code is run on a small tender, a
