@@ -233,7 +233,6 @@ void relierEcrans() {
     return editeur::chargerDocumentLu(std::move(lu), identifiants);
   };
   dce.renderAll = [] { editeur::renderAllDiffere(); };
-  dce.renderLotsDiffere = [] { editeur::renderLotsDiffere(); };
   dce.redessinerLot = [](std::size_t lot) { editeur::redessinerLot(lot); };
   dce.fenetresSuivent = [] {
     executerQuandComplet(&planning::devisCharge);

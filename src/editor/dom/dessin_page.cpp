@@ -959,13 +959,4 @@ void renderAllPremierEcran() {
   preparerDessinProgressif(s, finPiece(s, 0, LIGNES_PREMIER_ECRAN) < n);
   dessinerLotsDepuis(0, LIGNES_PREMIER_ECRAN);
 }
-
-void renderLotsDiffere() {
-  annulerDessinDiffere();
-  renderTotals();
-  dessinDiffere = minuteur().apresImage([] {
-    dessinDiffere = 0;
-    renderSections();
-  });
-}
 }  // namespace qv::editeur

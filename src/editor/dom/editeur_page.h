@@ -97,9 +97,6 @@ void renderAllDiffere();
 // quote on the page (the same identifiers in the same order) are drawn as
 // renderAll draws them, keeping those that did not change.
 void renderAllPremierEcran();
-// The totals now and the lots after the next frame (the lots drawn until
-// then stay meanwhile).
-void renderLotsDiffere();
 // The lots drawn again from the state: a lot whose markup did not change
 // keeps its element; one that changed at the same place is made like its
 // new markup in place, unless its lines are held aside or the lots are in

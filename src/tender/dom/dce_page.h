@@ -25,7 +25,6 @@ struct CrochetsDCE {
   std::function<void()> devisRemplace;    // no copy name, no saved snapshot, header line
   // The whole editor, its lots drawn in a following task (after the report).
   std::function<void()> renderAll;
-  std::function<void()> renderLotsDiffere;  // the totals, the lots after the report
   std::function<void(std::size_t)> redessinerLot;  // one lot (by position), then the totals
   // The open schedule and take-off windows follow the new quote.
   std::function<void()> fenetresSuivent;
