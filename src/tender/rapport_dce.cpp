@@ -24,16 +24,20 @@ void colonnes(std::string& h) {
   b::fermer(h, "colgroup");
 }
 
-std::string modeDe(const json::Value& l) {
+// The line's mode, read in place (the counters read it for every listed
+// line of a tender).
+std::string_view modeDe(const json::Value& l) {
   const json::Value& dce = l["dce"];
-  return dce.isObject() && dce["mode"].isString() ? dce["mode"].str() : std::string();
+  if (!dce.isObject()) return {};
+  const json::Value& mode = dce["mode"];
+  return mode.isString() ? std::string_view(mode.str()) : std::string_view();
 }
 
 struct Badge {
   const char* classe;
   const char* texte;
 };
-Badge badge(const std::string& mode) {
+Badge badge(std::string_view mode) {
   if (mode == "auto") return {"rd-auto", "associé"};
   if (mode == "analogie") return {"rd-analogie", "créé par analogie — à vérifier"};
   if (mode == "manuel") return {"rd-manuel", "choisi"};
@@ -41,7 +45,7 @@ Badge badge(const std::string& mode) {
   return {"rd-aucun", "à chiffrer"};
 }
 
-void badgeHTML(std::string& h, const std::string& mode) {
+void badgeHTML(std::string& h, std::string_view mode) {
   const Badge bd = badge(mode);
   b::texte(h, "span", {{"class", std::string("rd-badge ") + bd.classe}}, bd.texte);
 }
@@ -149,8 +153,15 @@ std::string fenetreModuleHTML(std::string_view titreHTML, int largeur, const std
 
 std::string compteursRapportDCEHTML(const State& s, const std::vector<PositionLigne>& pos) {
   int nAuto = 0, nAnalogie = 0, nManuel = 0, nAucun = 0;
+  // The listed lines come lot by lot: each lot's lines looked up once.
+  const json::Value* lignes = nullptr;
+  std::size_t lot = SIZE_MAX;
   for (const PositionLigne& p : pos) {
-    const std::string m = modeDe(s.sections[p.lot]["lignes"][p.ligne]);
+    if (p.lot != lot) {
+      lot = p.lot;
+      lignes = &s.sections[lot]["lignes"];
+    }
+    const std::string_view m = modeDe((*lignes)[p.ligne]);
     if (m == "auto") ++nAuto;
     else if (m == "analogie") ++nAnalogie;
     else if (m == "manuel") ++nManuel;

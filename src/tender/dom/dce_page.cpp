@@ -351,7 +351,9 @@ void montrerProgression() {
                                               passe->lignes));
 }
 
-void marquerPasse(bool active) {
+// `listes`: the report's lists as well (false where every row was just
+// drawn with its lists enabled).
+void marquerPasse(bool active, bool listes = true) {
   val h = d::el(HOTE);
   if (!d::existe(h)) return;
   val corps = d::premier(h, "#pdCorps");
@@ -363,7 +365,7 @@ void marquerPasse(bool active) {
     val b = d::premier(h, bouton);
     if (!d::absent(b)) b.set("disabled", active);
   }
-  d::pourChaque(h, "select.rd-choix", [active](val liste) { liste.set("disabled", active); });
+  if (listes) d::pourChaque(h, "select.rd-choix", [active](val liste) { liste.set("disabled", active); });
   if (active) {
     montrerProgression();
   } else {
@@ -433,7 +435,8 @@ void dessinerRapport(PrepareParLaPasse* pret) {
   }
   suivreLignes(corps, d::premier(h, ".rd-lignes tbody"), std::min(enCours.pos.size(), LIGNES_PREMIER_MORCEAU));
   ecouterVenuesSurListes(h);
-  marquerPasse(passeEnCours());
+  // The rows just drawn have their lists enabled.
+  marquerPasse(passeEnCours(), passeEnCours());
 }
 
 // The report's first `dessinees` rows are on the page: the next piece of
