@@ -199,9 +199,9 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
          {"inputmode", "numeric"}, {"value", numero},
          {"title", "Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment."}},
         numero);
-  if (s.blocNumerotation == "parBloc" && multiBlocsActifs(s) && !estVideOuNul(sec["blocId"])) {
+  if (montreNumeroDansBloc(s, sec)) {
     b::texte(h, "span", {{"class", "sec-affiche"}, {"title", "Numéro affiché sur les documents, lié au bâtiment."}},
-             "→ " + numeroAffiche(s, sec));
+             texteNumeroDansBloc(numeroAffiche(s, sec)));
   }
   const std::string_view titre = texteChamp(sec["titre"], tTitre);
   champ(h, forme, {{"type", "text"}, {"class", "sec-titre"}, {"data-role", "sectiontitle"}, {"data-sec", id}, {"value", titre}},
@@ -448,6 +448,26 @@ const std::string& ouvertureGroupeLots() {
 const std::string& fermetureGroupeLots() {
   static const std::string h = ecrite([](std::string& f) { b::fermer(f, "div"); });
   return h;
+}
+
+bool montreNumeroDansBloc(const State& s, const json::Value& sec) {
+  return s.blocNumerotation == "parBloc" && multiBlocsActifs(s) && !estVideOuNul(sec["blocId"]);
+}
+
+std::string numeroChampLot(const json::Value& sec) {
+  std::string tNum;
+  return std::string(texteChamp(sec["numero"], tNum));
+}
+
+std::string texteNumeroDansBloc(const std::string& affiche) { return "→ " + affiche; }
+
+std::vector<std::string> numerosTeteLot(const State& s, const json::Value& sec, const std::string& affiche,
+                                        FormeChamps forme) {
+  const std::string numero = b::echapper(numeroChampLot(sec));
+  std::vector<std::string> textes{numero};
+  if (forme == FormeChamps::Legers) textes.push_back(numero);
+  if (montreNumeroDansBloc(s, sec)) textes.push_back(b::echapper(texteNumeroDansBloc(affiche)));
+  return textes;
 }
 
 const std::string& ouvertureCelluleNumero() {

@@ -45,6 +45,18 @@ const std::string& ouvertureGroupeLots();
 const std::string& fermetureGroupeLots();
 // A line's number cell before its number, and after it: each line's number
 // is written between them, and a lot's key finds the numbers there.
+// Whether a lot's head shows the number it has in its building ("→ 2.3",
+// texteNumeroDansBloc of numeroAffiche).
+bool montreNumeroDansBloc(const State& s, const json::Value& sec);
+std::string texteNumeroDansBloc(const std::string& affiche);
+// A lot's number as its number field holds it.
+std::string numeroChampLot(const json::Value& sec);
+// The texts of a lot's head that its numbers decide, escaped as its markup
+// writes them and in its order: its number field's value, again as the
+// field's text in the light form, then the number it shows in its building
+// (`affiche`) when it shows one. A lot's key finds them there.
+std::vector<std::string> numerosTeteLot(const State& s, const json::Value& sec, const std::string& affiche,
+                                        FormeChamps forme);
 const std::string& ouvertureCelluleNumero();
 const std::string& fermetureCelluleNumero();
 

@@ -514,9 +514,13 @@
     // (its __qvNumeros, which glue-lots.js calls): the page's engine makes
     // a script's object for each node a script first reaches, and the
     // number cells of the lots of a 20,000-line quote are 20,000 of them
-    // (about half a second on a busy machine). Returns the indexes, in
-    // these lists, of the lots whose rows are not that many.
-    numeroter(conteneur, positions, textes, suffixes) {
+    // (about half a second on a busy machine). Their heads take their
+    // numbers (`numerosLots`, as the number field holds it) and the number
+    // they show in their building (`affiches`, null when they show none)
+    // at once. Returns the indexes, in these lists, of the lots whose rows
+    // are not that many or whose head does not show those numbers where
+    // they were.
+    numeroter(conteneur, positions, textes, suffixes, numerosLots, affiches) {
       const lots = lotsDe(conteneur);
       const rates = [];
       positions.forEach((i, k) => {
@@ -525,10 +529,21 @@
         const corps = Array.prototype.find.call(lot.children, (x) => x.classList.contains('section-body'));
         const table = corps && Array.prototype.find.call(corps.children, (x) => x.tagName === 'TABLE');
         const corpsTable = table && table.tBodies[0];
-        if (!corpsTable || corpsTable.rows.length !== numeros.length || typeof lot.__qvCle !== 'string') {
+        const tete = lot.firstElementChild;
+        const champNumero = tete && tete.querySelector('[data-role="sectionnumero"]');
+        const affiche = tete && tete.querySelector('.sec-affiche');
+        if (!corpsTable || corpsTable.rows.length !== numeros.length || typeof lot.__qvCle !== 'string'
+          || !champNumero || !affiche !== (affiches[k] === null)) {
           rates.push(k);
           return;
         }
+        const numero = numerosLots[k];
+        if (champNumero.getAttribute('value') !== numero) {
+          champNumero.setAttribute('value', numero);
+          if (champNumero.tagName === 'INPUT') champNumero.value = numero;
+          else champNumero.textContent = numero;
+        }
+        if (affiche && affiche.textContent !== affiches[k]) affiche.textContent = affiches[k];
         lot.__qvCle = lot.__qvCle.slice(0, lot.__qvCle.indexOf('|') + 1) + suffixes[k];
         const poser = () => {
           lot.__qvNumeros = undefined;
@@ -538,7 +553,6 @@
             if (cellule.textContent !== numeros[r]) cellule.textContent = numeros[r];
           }
         };
-        const tete = lot.firstElementChild;
         if (tete && tete.getElementsByTagName('qv-champ').length > 0) lot.__qvNumeros = poser;
         else poser();
       });

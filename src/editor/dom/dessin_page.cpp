@@ -79,13 +79,15 @@ void annulerDessinDiffere() {
   dessinDiffere = 0;
 }
 
-// The key of a lot's markup, in two parts: its markup but for the texts of
-// its line numbers (the number cells, `<td class="l-num">`, left empty),
+// The key of a lot's markup, in two parts: its markup but for its numbers'
+// texts (those its head shows of its number, numerosTeteLot, and the texts
+// of its line numbers, the number cells `<td class="l-num">`, left empty),
 // then those texts, each part as its length and a 64-bit hash of its bytes,
 // eight at a time. A line numbered or no longer numbered in one lot changes
-// the numbers of every lot after it and nothing else of theirs: their keys
-// then differ in their second part only, and their number cells alone are
-// written again (numeroterLotsDepuis). In a large quote (lotsLegers), the key is
+// the numbers of every lot after it and nothing else of theirs, as a lot
+// renumbered with its building does: their keys then differ in their second
+// part only, and their numbers alone are written again
+// (numeroterLotsDepuis). In a large quote (lotsLegers), the key is
 // that of the lot's light markup, the form most of its lots are drawn in,
 // and that of its markup with fields otherwise: either form tells the
 // other, so that a lot is written once for its key and its place on the
@@ -109,9 +111,49 @@ struct Empreinte {
   std::string texte() const { return std::to_string(n) + ":" + std::to_string(h ^ (h >> 29)); }
 };
 
+// Where the head's numbers lie in a lot's markup (ecrireTeteLot): the
+// value of its number field, its text when the field is light, and the
+// text of the number it shows in its building. Every quote's text in an
+// attribute or a text is escaped, so these markers are the writer's own.
+std::vector<std::pair<std::size_t, std::size_t>> numerosDansTete(const std::string& m) {
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  static const std::string champNumero = "data-role=\"sectionnumero\"", valeur = " value=\"", leger = "<qv-champ",
+                           finLeger = "</qv-champ>", affiche = "class=\"sec-affiche\"", finAffiche = "</span>";
+  const std::size_t champ = m.find(champNumero);
+  if (champ == std::string::npos) return places;
+  const std::size_t debutValeur = m.find(valeur, champ);
+  const std::size_t finValeur = debutValeur == std::string::npos ? debutValeur : m.find('"', debutValeur + valeur.size());
+  if (finValeur == std::string::npos) return places;
+  places.emplace_back(debutValeur + valeur.size(), finValeur);
+  std::size_t suite = finValeur;
+  const std::size_t balise = m.rfind('<', champ);
+  if (balise != std::string::npos && m.compare(balise, leger.size(), leger) == 0) {
+    const std::size_t texte = m.find('>', finValeur);
+    const std::size_t fin = texte == std::string::npos ? texte : m.find(finLeger, texte);
+    if (fin == std::string::npos) return places;
+    places.emplace_back(texte + 1, fin);
+    suite = fin;
+  }
+  // The shown number comes before the head's end, the first field of the
+  // lot after its number field that is not the title's.
+  const std::size_t finTete = m.find("data-role=\"sectiontitle\"", suite);
+  const std::size_t span = m.find(affiche, suite);
+  if (span != std::string::npos && span < finTete) {
+    const std::size_t texte = m.find('>', span);
+    const std::size_t fin = texte == std::string::npos ? texte : m.find(finAffiche, texte);
+    if (fin != std::string::npos) places.emplace_back(texte + 1, fin);
+  }
+  return places;
+}
+
 std::string cleMarkup(const std::string& m) {
   Empreinte balisage, numeros;
   std::size_t debut = 0;
+  for (const auto& [texte, fin] : numerosDansTete(m)) {
+    balisage.ajouter(std::string_view(m).substr(debut, texte - debut));
+    numeros.ajouter(std::string_view(m).substr(texte, fin - texte));
+    debut = fin;
+  }
   while (true) {
     const std::size_t cellule = m.find(ouvertureCelluleNumero(), debut);
     if (cellule == std::string::npos) break;
@@ -126,10 +168,12 @@ std::string cleMarkup(const std::string& m) {
   return balisage.texte() + "|" + numeros.texte();
 }
 
-// The second part of the key of a lot whose line numbers are these (as
-// its markup escapes them, one per line drawn).
-std::string cleNumeros(const std::vector<std::string>& textes) {
+// The second part of the key of a lot whose head's numbers are these
+// (numerosTeteLot, escaped) and whose line numbers are these (as its markup
+// escapes them, one per line drawn).
+std::string cleNumeros(const std::vector<std::string>& tete, const std::vector<std::string>& textes) {
   Empreinte numeros;
+  for (const std::string& t : tete) numeros.ajouter(t);
   for (const std::string& t : textes) numeros.ajouter(b::echapper(t));
   return numeros.texte();
 }
@@ -488,18 +532,24 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
   const std::vector<std::string> ids = idsDessines(conteneur);
   const std::vector<std::string> cles = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
   const NumerosArticles numeros = numerosLignesDevis(s, debut, n);
-  val positions = val::array(), textes = val::array(), suffixes = val::array();
+  const std::vector<std::string> affiches = numerosAffiches(s);
+  const FormeChamps formeCle = lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
+  val positions = val::array(), textes = val::array(), suffixes = val::array(), numerosLots = val::array(),
+      affichesLots = val::array();
   std::vector<std::size_t> indexes;
+  std::unordered_set<std::string> vus;
   std::size_t position = rangLot(s, debut);
   for (std::size_t i = debut; i < n && position < ids.size(); ++i) {
     const json::Value& sec = s.sections[i];
     if (!sec.isObject()) continue;
     const std::size_t p = position++;
-    if (ids[p] != champTexte(sec["id"]) || p >= cles.size()) return false;
+    // A shared identifier shows its first lot's number in its building
+    // (numeroAffiche), which numerosAffiches does not give.
+    if (ids[p] != champTexte(sec["id"]) || p >= cles.size() || !vus.insert(ids[p]).second) return false;
     const std::size_t barre = cles[p].find('|');
     if (barre == std::string::npos) return false;
     const std::vector<std::string> numerosLot = numerosMontres(s, sec, numeros);
-    std::string suffixe = cleNumeros(numerosLot);
+    std::string suffixe = cleNumeros(numerosTeteLot(s, sec, affiches[i], formeCle), numerosLot);
     if (cles[p].compare(barre + 1, std::string::npos, suffixe) == 0) continue;
     std::string texte;
     for (std::size_t k = 0; k < numerosLot.size(); ++k) {
@@ -507,18 +557,24 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
       if (k > 0) texte += '\n';
       texte += numerosLot[k];
     }
+    // The number as its field holds it (a light field's text leaves out line
+    // feeds, which a number does not hold).
+    const std::string numero = numeroChampLot(sec);
+    if (numero.find_first_of("\r\n") != std::string::npos) return false;
     positions.call<void>("push", p);
     textes.call<void>("push", d::texteJs(texte));
     suffixes.call<void>("push", d::texteJs(suffixe));
+    numerosLots.call<void>("push", d::texteJs(numero));
+    affichesLots.call<void>(
+        "push", montreNumeroDansBloc(s, sec) ? val(d::texteJs(texteNumeroDansBloc(affiches[i]))) : val::null());
     indexes.push_back(i);
   }
   if (indexes.empty()) return true;
-  // A lot whose rows are not its lines (not expected) is made like its
-  // markup in place.
-  const val rates = lots.call<val>("numeroter", conteneur, positions, textes, suffixes);
+  // A lot whose rows are not its lines, or whose head does not show its
+  // numbers where they were (not expected), is made like its markup in place.
+  const val rates = lots.call<val>("numeroter", conteneur, positions, textes, suffixes, numerosLots, affichesLots);
   const std::size_t nRates = rates["length"].as<std::size_t>();
   if (nRates == 0) return true;
-  const FormeChamps formeCle = lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
   LotsARedessiner aRefaire;
   for (std::size_t k = 0; k < nRates; ++k) {
     const std::size_t r = rates[k].as<std::size_t>();
@@ -846,25 +902,24 @@ AvantOrdreLots avantOrdreLots() { return {tetesDesLots(etat())}; }
 
 void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessine) {
   State& s = etat();
-  // The lot `redessine` and those whose head shows another number are
-  // drawn again in place (a lot new to the page is drawn as it is). Each
-  // costs about as much as its share of a full drawing: past a group of
-  // lots and half the quote's (a lot moved to another building renumbers
-  // every lot between its two places), every lot is drawn at once.
+  // The lot `redessine` is drawn again in place (a lot new to the page is
+  // drawn as it is); those whose head shows another number are given their
+  // numbers in place (numeroterLotsDepuis), from the first of them or of the
+  // places whose lot changed on.
   const auto tetes = tetesDesLots(s);
   std::vector<std::size_t> aRedessiner;
-  std::size_t nLots = 0;
+  std::size_t premierRenumerote = s.sections.isArray() ? s.sections.size() : 0;
   for (std::size_t i = 0; s.sections.isArray() && i < s.sections.size(); ++i) {
     const json::Value& sec = s.sections[i];
     if (!sec.isObject()) continue;
-    ++nLots;
     const std::string id = champTexte(sec["id"]);
     const auto t = avantOrdre.tetes.find(id);
-    if (id == redessine || (t != avantOrdre.tetes.end() && t->second != tetes.at(id))) aRedessiner.push_back(i);
+    if (id == redessine) aRedessiner.push_back(i);
+    else if (t != avantOrdre.tetes.end() && t->second != tetes.at(id)) premierRenumerote = std::min(premierRenumerote, i);
   }
   val conteneur = d::el("sectionsContainer");
   const std::vector<std::string> avant = absent(conteneur) ? std::vector<std::string>() : idsDessines(conteneur);
-  if ((aRedessiner.size() > kLotsParGroupe && aRedessiner.size() > nLots / 2) || !ordonnerLots(s)) {
+  if (!ordonnerLots(s)) {
     renderSections();
     renderTotals();
     return;
@@ -877,7 +932,7 @@ void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessi
     const json::Value& sec = s.sections[debut];
     if (sec.isObject() && (rang >= avant.size() || avant[rang++] != champTexte(sec["id"]))) break;
   }
-  if (!numeroterLotsDepuis(s, debut)) {
+  if (!numeroterLotsDepuis(s, std::min(debut, premierRenumerote))) {
     renderSections();
     renderTotals();
     return;

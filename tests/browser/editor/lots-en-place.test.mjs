@@ -168,22 +168,23 @@ const CAS = [
   // building's head its own, moved before its building's first lot; a head
   // goes with its building's last lot. The lots whose number changes
   // (renumbered with the buildings) or, numbered building by building,
-  // whose rank in their building changes are drawn again in place.
+  // whose rank in their building changes get their new numbers alone, in
+  // their heads.
   ...[['continue', BATIMENTS], ['parBloc', { ...BATIMENTS, blocNumerotation: 'parBloc' }]].flatMap(([numerotation, devis]) => {
     const parBloc = numerotation === 'parBloc';
     return [
-      { nom: 'premier lot d\'un bâtiment supprimé', agir: supprimerLot('id33'), ecrits: parBloc ? ['id34'] : [], neufs: [],
+      { nom: 'premier lot d\'un bâtiment supprimé', agir: supprimerLot('id33'), ecrits: [], neufs: [],
         voir: plan, attendu: ['#bA', 'id31', 'id32', '#bB', 'id34', '#bC', 'id35'] },
       { nom: 'dernier lot d\'un bâtiment supprimé', agir: supprimerLot('id32'), ecrits: [], neufs: [],
         voir: plan, attendu: ['#bA', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35'] },
       { nom: 'seul lot d\'un bâtiment supprimé', agir: supprimerLot('id35'), ecrits: [], neufs: [],
         voir: plan, attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34'] },
       { nom: 'premier lot d\'un bâtiment descendu par son numéro', agir: numeroter('id31', '2,5'),
-        ecrits: parBloc ? ['id31', 'id32'] : ['id31'], neufs: [], voir: plan, attendu: ['#bA', 'id32', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35'] },
-      { nom: 'lot passé au dernier bâtiment', agir: versBatiment('id32', 'bC'), ecrits: ['id32', 'id33', 'id34', 'id35'], neufs: ['id32'],
+        ecrits: ['id31'], neufs: [], voir: plan, attendu: ['#bA', 'id32', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35'] },
+      { nom: 'lot passé au dernier bâtiment', agir: versBatiment('id32', 'bC'), ecrits: ['id32'], neufs: ['id32'],
         voir: plan, attendu: ['#bA', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35', 'id32'] },
       { nom: 'premier lot d\'un bâtiment passé au bâtiment d\'avant', agir: versBatiment('id33', 'bA'),
-        ecrits: parBloc ? ['id33', 'id34'] : ['id33'], neufs: ['id33'], voir: plan, attendu: ['#bA', 'id31', 'id32', 'id33', '#bB', 'id34', '#bC', 'id35'] },
+        ecrits: ['id33'], neufs: ['id33'], voir: plan, attendu: ['#bA', 'id31', 'id32', 'id33', '#bB', 'id34', '#bC', 'id35'] },
       { nom: 'lot ajouté', agir: ajouterLot, ecrits: [], neufs: [],
         voir: async (p) => (await plan(p)).slice(0, 7), attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34', '#bC'] },
       { nom: 'lot ajouté dans un bâtiment vide', devis: { ...C_VIDE, blocNumerotation: numerotation }, agir: ajouterLot, ecrits: [], neufs: [],
