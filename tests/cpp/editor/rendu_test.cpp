@@ -182,6 +182,42 @@ TEST(RenduLots, BatimentsEtRecap) {
   EXPECT_EQ(assembler({sectionsHTML(s, 0, 1, numeros), sectionsHTML(s, 1, 2, numeros), sectionsHTML(s, 2, 9, numeros)}), entier);
 }
 
+// A lot's key finds its head's numbers where its markup writes them: the
+// number field's value (and its light text), then the number it shows in
+// its building, in that order and escaped alike (numerosTeteLot).
+TEST(RenduLots, NumerosDeLaTete) {
+  State s = devisDeuxLots();
+  s.multiBlocs = true;
+  nouveauBloc(s);
+  assurerBlocsValides(s);
+  s.sections.items()[1].set("blocId", nouveauBloc(s));
+  s.sections.items()[1].set("numero", "2 <b> & \"x\"");
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  for (const std::string numerotation : {"continue", "parBloc"}) {
+    s.blocNumerotation = numerotation;
+    const json::Value& sec = s.sections[1];
+    for (const FormeChamps forme : {FormeChamps::Champs, FormeChamps::Legers}) {
+      const std::string h = lotHTML(s, sec, numeros, forme);
+      const std::vector<std::string> t = numerosTeteLot(s, sec, numerosAffiches(s)[1], forme);
+      const bool leger = forme == FormeChamps::Legers;
+      ASSERT_EQ(t.size(), 1u + (leger ? 1u : 0u) + (numerotation == "parBloc" ? 1u : 0u)) << numerotation;
+      EXPECT_EQ(t[0], "2 &lt;b&gt; &amp; &quot;x&quot;");
+      std::size_t place = h.find("data-role=\"sectionnumero\"");
+      place = h.find(" value=\"" + t[0] + "\"", place);
+      ASSERT_NE(place, std::string::npos) << numerotation << leger;
+      if (leger) {
+        place = h.find(">" + t[1] + "</qv-champ>", place);
+        ASSERT_NE(place, std::string::npos);
+      }
+      if (numerotation == "parBloc") {
+        EXPECT_EQ(t.back(), "→ 2.1");
+        EXPECT_NE(h.find("class=\"sec-affiche\"", place), std::string::npos);
+        EXPECT_NE(h.find(">" + t.back() + "</span>", place), std::string::npos);
+      }
+    }
+  }
+}
+
 // The lots in groups of kLotsParGroupe by their rank among the quote's lots
 // (an entry that is not a lot takes no place), building heads in the group
 // of the lot they head; pieces cut anywhere, the first one past the end of
