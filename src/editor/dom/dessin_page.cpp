@@ -117,8 +117,28 @@ struct Empreinte {
 // attribute or a text is escaped, so these markers are the writer's own.
 std::vector<std::pair<std::size_t, std::size_t>> numerosDansTete(const std::string& m) {
   std::vector<std::pair<std::size_t, std::size_t>> places;
-  static const std::string champNumero = "data-role=\"sectionnumero\"", valeur = " value=\"", leger = "<qv-champ",
-                           finLeger = "</qv-champ>", affiche = "class=\"sec-affiche\"", finAffiche = "</span>";
+  // The markers as the writer writes them.
+  static const std::string champNumero = "data-role=\"sectionnumero\"", affiche = "class=\"sec-affiche\"";
+  static const std::string valeur = [] {
+    std::string v;
+    b::vide(v, "i", {{"value", "-"}});
+    return v.substr(2, v.find('-') - 2);
+  }();
+  static const std::string leger = [] {
+    std::string o;
+    b::ouvrir(o, "qv-champ");
+    return o.substr(0, o.size() - 1);
+  }();
+  static const std::string finLeger = [] {
+    std::string f;
+    b::fermer(f, "qv-champ");
+    return f;
+  }();
+  static const std::string finAffiche = [] {
+    std::string f;
+    b::fermer(f, "span");
+    return f;
+  }();
   const std::size_t champ = m.find(champNumero);
   if (champ == std::string::npos) return places;
   const std::size_t debutValeur = m.find(valeur, champ);
