@@ -81,7 +81,7 @@ ${essais.map(([nom, code]) => `    ${JSON.stringify(nom)}: async () => { ${code}
   const s = lancer(ESSAI, { ...m.env, QUILVOR_ESSAI_PAGE: 'essai-simple.html', QUILVOR_ESSAI_SCRIPT: path.join(m.racine, 'essai.js') });
   try {
     // Console messages may come on either stream.
-    const l = await attendreQue(() => [...s.lignes, ...s.erreurs.split('\n')].find((x) => x.includes('ESSAI fs\t')), 60000,
+    const l = await attendreQue(() => [...s.lignes, ...s.erreurs.split('\n').slice(0, -1)].find((x) => x.includes('ESSAI fs\t')), 60000,
       'essais de la page', s);
     return JSON.parse(l.slice(l.indexOf('ESSAI fs\t') + 'ESSAI fs\t'.length));
   } finally {

@@ -36,8 +36,10 @@ export function environnementEssai(m, script, service) {
 }
 
 // What the page's script wrote as console.log('ESSAI <genre>\t<texte>'),
-// in order: the texts.
-export const ligneEssai = (s, genre) => [...s.lignes, ...s.erreurs.split('\n')]
+// in order: the texts. Only whole lines of the error output count: a long
+// message arrives in several pieces, and its first ones are not its text.
+const lignesEntieres = (texte) => texte.split('\n').slice(0, -1);
+export const ligneEssai = (s, genre) => [...s.lignes, ...lignesEntieres(s.erreurs)]
   .map((l) => /CONSOLE LOG ESSAI (\S+)\t(.*)$/.exec(l)).filter((m) => m && m[1] === String(genre)).map((m) => m[2]);
 
 // Script text: once the page is ready with its quote open and no box or
