@@ -334,17 +334,27 @@ SousDetailApplique sousDetailApplique(const json::Value* article, std::string_vi
   return a;
 }
 
-void poserSousDetail(json::Value& ligne, SousDetailApplique&& a) {
-  // A member the line does not have yet comes after the others, in this
-  // order.
+namespace {
+
+// Each member that `a` writes on a line, handed to `ecrire` (its name, its
+// value) in the order the line gets them: a member the line does not have
+// yet comes after the others, in this order.
+template <class Ecrire>
+void membresSousDetail(SousDetailApplique& a, Ecrire&& ecrire) {
   if (!a.article) {
-    ligne.set("sousDetail", std::move(a.sousDetail));
-    ligne.set("pu", std::move(a.pu));
+    ecrire("sousDetail", a.sousDetail);
+    ecrire("pu", a.pu);
   } else {
-    ligne.set("pu", std::move(a.pu));
-    ligne.set("sousDetail", std::move(a.sousDetail));
+    ecrire("pu", a.pu);
+    ecrire("sousDetail", a.sousDetail);
   }
-  ligne.set("dce", std::move(a.dce));
+  ecrire("dce", a.dce);
+}
+
+}  // namespace
+
+void poserSousDetail(json::Value& ligne, SousDetailApplique&& a) {
+  membresSousDetail(a, [&ligne](std::string_view nom, json::Value& v) { ligne.set(nom, std::move(v)); });
 }
 
 void appliquerSousDetail(json::Value& ligne, const json::Value* article, std::string_view mode, double score) {
@@ -527,15 +537,7 @@ bool ecrireAssociation(State& s, PasseAssociation& p, ComptesAssociation& compte
   for (std::size_t k = 0; k < p.lignes.size(); ++k) {
     json::Value& l = ligneEcrite(s, p.lignes[k]);
     SousDetailApplique& a = p.resultats[k];
-    // In poserSousDetail's order.
-    if (!a.article) {
-      echangerMembre(l, "sousDetail", a.sousDetail);
-      echangerMembre(l, "pu", a.pu);
-    } else {
-      echangerMembre(l, "pu", a.pu);
-      echangerMembre(l, "sousDetail", a.sousDetail);
-    }
-    echangerMembre(l, "dce", a.dce);
+    membresSousDetail(a, [&l](std::string_view nom, json::Value& v) { echangerMembre(l, nom, v); });
     a.article = nullptr;
   }
   comptes = p.comptes;

@@ -145,8 +145,9 @@ TEST(PasseAssociation, EnEtapesDeToutesTaillesCommeEnUneFois) {
 // The writing that frees nothing ("↻ Relancer"'s, over a quote priced
 // before, where most lines get what they held): the quote it leaves is
 // terminerAssociation's, to the byte, whatever the lines held (nothing
-// yet, the same results, others); the pass then holds what each line held,
-// a member it lacked as null.
+// yet, the same results, others, some of the members or none of them: a
+// member a line lacks comes back in the same place); the pass then holds
+// what each line held, a member it lacked as null.
 TEST(PasseAssociation, EcritureSansLiberationCommeTerminer) {
   State premiere = devisDCE(130);
   associerSousDetailsDCE(premiere);
@@ -158,6 +159,22 @@ TEST(PasseAssociation, EcritureSansLiberationCommeTerminer) {
   lignes[2].set("sousDetail", Value());
   lignes[3].erase("pu");
   lignes[3].erase("sousDetail");
+  // A line that got an article, and one that got none, each without any of
+  // the members the pass writes: the order in which they come back shows.
+  for (const char* mode : {"auto", "aucun"}) {
+    bool trouvee = false;
+    for (std::size_t i = 2; i < premiere.sections.size() && !trouvee; ++i) {
+      Value* ls = premiere.sections.items()[i].find("lignes");
+      if (!ls || !ls->isArray()) continue;
+      for (Value& l : ls->items()) {
+        if (!l.isObject() || !l["dce"].isObject() || champTexte(l["dce"]["mode"]) != mode) continue;
+        for (const char* membre : {"pu", "sousDetail", "dce"}) l.erase(membre);
+        trouvee = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(trouvee) << mode;
+  }
   const State departs[] = {devisDCE(130), premiere};
   for (const State& depart : departs) {
     SCOPED_TRACE(&depart == &departs[0] ? "devis jamais associé" : "devis associé avant");
