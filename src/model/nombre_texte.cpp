@@ -197,24 +197,22 @@ DecimalCourt ryu(std::uint64_t mantisseIeee, std::uint32_t exposantIeee) {
   if (vmZerosFinaux || vrZerosFinaux) {
     // Rare: a bound or the value itself ends exactly where digits are dropped.
     int dernierRetire = 0;
-    while (vp / 10 > vm / 10) {
-      vmZerosFinaux &= vm % 10 == 0;
+    // Drops a digit of the three; the value's last dropped digit is kept
+    // aside, and whether every one dropped before it was a zero.
+    const auto retirerChiffre = [&] {
       vrZerosFinaux &= dernierRetire == 0;
       dernierRetire = static_cast<int>(vr % 10);
       vr /= 10;
       vp /= 10;
       vm /= 10;
       ++retires;
+    };
+    while (vp / 10 > vm / 10) {
+      vmZerosFinaux &= vm % 10 == 0;
+      retirerChiffre();
     }
     if (vmZerosFinaux) {
-      while (vm % 10 == 0) {
-        vrZerosFinaux &= dernierRetire == 0;
-        dernierRetire = static_cast<int>(vr % 10);
-        vr /= 10;
-        vp /= 10;
-        vm /= 10;
-        ++retires;
-      }
+      while (vm % 10 == 0) retirerChiffre();
     }
     if (vrZerosFinaux && dernierRetire == 5 && vr % 2 == 0) dernierRetire = 4;  // exact tie: to even
     sortie = vr + ((vr == vm && (!bornesIncluses || !vmZerosFinaux)) || dernierRetire >= 5);
