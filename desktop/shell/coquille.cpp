@@ -234,6 +234,21 @@ struct Boite {
   std::function<void(bool)> suite;
 };
 
+// The answer a hook forces on box `b` (a GTK response;
+// GTK_RESPONSE_DELETE_EVENT closes the box as its window's close button
+// does), given a moment after the box is shown.
+void repondreBoite(GtkWidget* b, int reponse) {
+  g_object_set_data(G_OBJECT(b), "reponse", GINT_TO_POINTER(reponse));
+  g_timeout_add(250, [](gpointer p) -> gboolean {
+    GtkWidget* b = GTK_WIDGET(p);
+    int reponse = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "reponse"));
+    if (reponse == GTK_RESPONSE_DELETE_EVENT) gtk_window_close(GTK_WINDOW(b));
+    else gtk_dialog_response(GTK_DIALOG(b), reponse);
+    g_object_unref(b);
+    return G_SOURCE_REMOVE;
+  }, g_object_ref(b));
+}
+
 void boiteMessage(const std::string& texte, const std::string& genre, bool question,
                   std::function<void(bool)> suite) {
   GtkMessageType type = question ? GTK_MESSAGE_QUESTION
@@ -261,16 +276,7 @@ void boiteMessage(const std::string& texte, const std::string& genre, bool quest
   gtk_widget_show_all(b);
   if (auto forcee = crochets::reponseBoite(question ? "confirm" : "alert", GTK_WINDOW(b),
                                            GTK_WINDOW(g->fenetre), texte)) {
-    int reponse = *forcee;
-    g_object_set_data(G_OBJECT(b), "reponse", GINT_TO_POINTER(reponse));
-    g_timeout_add(250, [](gpointer p) -> gboolean {
-      GtkWidget* b = GTK_WIDGET(p);
-      int reponse = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "reponse"));
-      if (reponse == GTK_RESPONSE_DELETE_EVENT) gtk_window_close(GTK_WINDOW(b));
-      else gtk_dialog_response(GTK_DIALOG(b), reponse);
-      g_object_unref(b);
-      return G_SOURCE_REMOVE;
-    }, g_object_ref(b));
+    repondreBoite(b, *forcee);
   }
 }
 
@@ -308,15 +314,7 @@ void boiteSaisie(const std::string& texte, const std::string& defaut,
       saisie, [](gpointer p, GClosure*) { delete static_cast<Saisie*>(p); }, GConnectFlags(0));
   gtk_widget_show_all(b);
   if (auto forcee = crochets::reponseBoite("prompt", GTK_WINDOW(b), GTK_WINDOW(g->fenetre), texte)) {
-    g_object_set_data(G_OBJECT(b), "reponse", GINT_TO_POINTER(*forcee));
-    g_timeout_add(250, [](gpointer p) -> gboolean {
-      GtkWidget* b = GTK_WIDGET(p);
-      int reponse = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "reponse"));
-      if (reponse == GTK_RESPONSE_DELETE_EVENT) gtk_window_close(GTK_WINDOW(b));
-      else gtk_dialog_response(GTK_DIALOG(b), reponse);
-      g_object_unref(b);
-      return G_SOURCE_REMOVE;
-    }, g_object_ref(b));
+    repondreBoite(b, *forcee);
   }
 }
 
