@@ -372,8 +372,10 @@ export function accepteGzip(entete) {
   });
 }
 
-// A task after this one, not delayed by the clamping of nested timers.
-function tacheSuivante() {
+// A task after this one, not delayed by the clamping of nested timers. The
+// page's one such helper: the loader publishes it to the application's glue
+// (QUILVOR.tacheSuivante).
+export function tacheSuivante() {
   if (typeof globalThis.MessageChannel !== 'function') return new Promise((suite) => setTimeout(suite, 0));
   return new Promise((suite) => {
     const canal = new MessageChannel();

@@ -1,12 +1,12 @@
 // QUILVOR — storage factory: the online adapter, wrapped by the desktop
 // offline cache inside the desktop shell. It also offers the error classes,
 // so that the loader takes everything it needs from one place.
-import { creerStockageCloud, creerFacadeReglages, creerReglages } from './stockage-cloud.js';
+import { creerStockageCloud, creerFacadeReglages, creerReglages, tacheSuivante } from './stockage-cloud.js';
 import * as bureau from './cache-bureau.js';
 
 export { ErreurApi, ErreurConflit, ErreurVerrou, ErreurReseau, ErreurAuth, erreurs, erreurDepuisReponse }
   from './erreurs.js';
-export { creerStockageCloud, creerFacadeReglages, creerReglages };
+export { creerStockageCloud, creerFacadeReglages, creerReglages, tacheSuivante };
 
 // True inside the desktop shell (its internal bridge is in the page).
 function dansCoquilleParDefaut() {

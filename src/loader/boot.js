@@ -10,7 +10,7 @@
 // adapter, publishes the global QUILVOR, and drives the open quote (lock,
 // read-only state, list, team) through the editor's bridge QUILVOR_APP.
 import { creerAuth } from '../cloud/auth.js';
-import { creerStockage, creerFacadeReglages, erreurs as E } from '../cloud/stockage.js';
+import { creerStockage, creerFacadeReglages, tacheSuivante, erreurs as E } from '../cloud/stockage.js';
 import { creerEcrans, dateHeureFr, messageErreur } from './ecrans.js';
 
 window.QUILVOR = window.QUILVOR || {};
@@ -149,6 +149,8 @@ async function demarrer() {
     courant: null,
     lectureSeuleRaison: null,
     version: typeof config.version === 'string' ? config.version : '',
+    // The application's glue runs its long work in tasks of their own.
+    tacheSuivante,
     ui: {
       notifier: (m, t) => ecrans.notifier(m, t),
       dialogueConflit: (p) => ecrans.dialogueConflit(p),

@@ -22,21 +22,10 @@
   let courante = null;
   let attendue = false;
 
-  // A task after this one, not delayed by the clamping of nested timers.
-  function tacheSuivante() {
-    return new Promise((suite) => {
-      const canal = new MessageChannel();
-      canal.port1.onmessage = () => {
-        canal.port1.close();
-        suite();
-      };
-      canal.port2.postMessage(null);
-    });
-  }
-
   async function etapes(numero) {
     for (;;) {
-      await tacheSuivante();
+      // A task after this one (the loader's helper).
+      await window.QUILVOR.tacheSuivante();
       const M = window.QUILVOR_MODULE;
       if (!M || !M.dcePasseSuite) return { dceDecline: true, message: 'Import du DCE abandonné' };
       let r;

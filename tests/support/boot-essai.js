@@ -1,5 +1,7 @@
 // Test start-up of the editor's page: a stand-in of the loader's QUILVOR,
 // then the application script, then the readiness promise.
+import { tacheSuivante } from './stockage-cloud.js';
+
 const essai = window.__ESSAI || {};
 const reglages = new Map(Object.entries(essai.reglages || {}));
 const appels = [];
@@ -49,6 +51,7 @@ window.QUILVOR = {
   courant: essai.courant || null,
   lectureSeuleRaison: null,
   version: '1.1.9',
+  tacheSuivante,
   ui: {
     notifier: (message, type) => appels.push(['notifier', message, type]),
     ouvrirProjets: () => appels.push(['ouvrirProjets']),
