@@ -171,23 +171,25 @@ void signalerRemise() {
   else d::retirerAttribut(champ, "title");
 }
 
-// The recap: rewritten whole when its rows differ in number or kind, else
-// only the rows that changed.
+// The recap: rewritten whole when its rows differ in number or kind, or
+// when more than a third of them changed (lots moved or renumbered: every
+// row after the first change shows another lot); else only the rows that
+// changed. Rewriting a row's label parses its markup on its own: in
+// Chromium, a row costs about three times its share of the whole recap
+// read at once.
 void afficherRecap(std::vector<RangRecap> rangs) {
   val zone = d::el("recapSections");
   if (!d::existe(zone)) return;
   bool memeForme = rangs.size() == recapAffiche.size() && recapDessine(zone, rangs.size());
+  std::vector<std::size_t> changes;
   for (std::size_t i = 0; memeForme && i < rangs.size(); ++i) {
     memeForme = rangs[i].genre == recapAffiche[i].genre;
+    if (rangs[i].libelle != recapAffiche[i].libelle || rangs[i].montant != recapAffiche[i].montant) changes.push_back(i);
   }
-  if (!memeForme) {
+  if (!memeForme || changes.size() * 3 > rangs.size()) {
     d::html(zone, recapHTML(rangs));
   } else {
-    for (std::size_t i = 0; i < rangs.size(); ++i) {
-      const RangRecap& avant = recapAffiche[i];
-      if (rangs[i].libelle != avant.libelle || rangs[i].montant != avant.montant)
-        ecrireRangRecap(rangDessine(zone, i, rangs.size()), avant, rangs[i]);
-    }
+    for (const std::size_t i : changes) ecrireRangRecap(rangDessine(zone, i, rangs.size()), recapAffiche[i], rangs[i]);
   }
   recapAffiche = std::move(rangs);
   // Drawn whole: a recap being drawn piece by piece stops there.
