@@ -506,45 +506,45 @@
         (lot.isConnected ? lot : nouveau).__qvCle = cle;
       });
     },
-    // The lots at these positions given the numbers of their lines (each
-    // lot's joined by line feeds, one per row, in order) in their number
-    // cells alone, and the second part of their key, that of their numbers
+    // Lots given the numbers of their lines (each lot's joined by line
+    // feeds, one per row, in order) in their number cells alone, and the
+    // second part of their key, that of their numbers
     // (src/editor/dom/dessin_page.cpp, cleMarkup). A light lot (far from
     // the screen in a large quote, glue-lots.js) takes them when it wakes
     // (its __qvNumeros, which glue-lots.js calls): the page's engine makes
     // a script's object for each node a script first reaches, and the
     // number cells of the lots of a 20,000-line quote are 20,000 of them
     // (about half a second on a busy machine). Their heads take their
-    // numbers (`numerosLots`, as the number field holds it) and the number
-    // they show in their building (`affiches`, null when they show none)
-    // at once. Returns the indexes, in these lists, of the lots whose rows
-    // are not that many or whose head does not show those numbers where
-    // they were.
-    numeroter(conteneur, positions, textes, suffixes, numerosLots, affiches) {
+    // numbers (as the number field holds them) and the number they show in
+    // their building at once. `donnees`: a JSON text (one text for hundreds
+    // of lots), for each lot [its position, its line numbers, its key's
+    // second part, its number, the number it shows or null]. Returns the
+    // indexes, in that list, of the lots whose rows are not that many or
+    // whose head does not show those numbers where they were.
+    numeroter(conteneur, donnees) {
       const lots = lotsDe(conteneur);
       const rates = [];
-      positions.forEach((i, k) => {
+      JSON.parse(donnees).forEach(([i, texte, suffixe, numero, affiche], k) => {
         const lot = lots[i];
-        const numeros = textes[k].split('\n');
+        const numeros = texte.split('\n');
         const corps = Array.prototype.find.call(lot.children, (x) => x.classList.contains('section-body'));
         const table = corps && Array.prototype.find.call(corps.children, (x) => x.tagName === 'TABLE');
         const corpsTable = table && table.tBodies[0];
         const tete = lot.firstElementChild;
         const champNumero = tete && tete.querySelector('[data-role="sectionnumero"]');
-        const affiche = tete && tete.querySelector('.sec-affiche');
+        const champAffiche = tete && tete.querySelector('.sec-affiche');
         if (!corpsTable || corpsTable.rows.length !== numeros.length || typeof lot.__qvCle !== 'string'
-          || !champNumero || !affiche !== (affiches[k] === null)) {
+          || !champNumero || !champAffiche !== (affiche === null)) {
           rates.push(k);
           return;
         }
-        const numero = numerosLots[k];
         if (champNumero.getAttribute('value') !== numero) {
           champNumero.setAttribute('value', numero);
           if (champNumero.tagName === 'INPUT') champNumero.value = numero;
           else champNumero.textContent = numero;
         }
-        if (affiche && affiche.textContent !== affiches[k]) affiche.textContent = affiches[k];
-        lot.__qvCle = lot.__qvCle.slice(0, lot.__qvCle.indexOf('|') + 1) + suffixes[k];
+        if (champAffiche && champAffiche.textContent !== affiche) champAffiche.textContent = affiche;
+        lot.__qvCle = lot.__qvCle.slice(0, lot.__qvCle.indexOf('|') + 1) + suffixe;
         const poser = () => {
           lot.__qvNumeros = undefined;
           const cellules = corpsTable.getElementsByClassName('l-num');

@@ -554,8 +554,12 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
   const NumerosArticles numeros = numerosLignesDevis(s, debut, n);
   const std::vector<std::string> affiches = numerosAffiches(s);
   const FormeChamps formeCle = lotsLegers(s) ? FormeChamps::Legers : FormeChamps::Champs;
-  val positions = val::array(), textes = val::array(), suffixes = val::array(), numerosLots = val::array(),
-      affichesLots = val::array();
+  // One text for the page (JSON), read at once: for each lot, its place,
+  // its line numbers, its key's second part, its number and the number it
+  // shows (null when none). Several hundred lots passed value by value made
+  // thousands of calls into the page.
+  json::Value aNumeroter = json::Value::array();
+  std::vector<std::size_t> positions;
   std::vector<std::size_t> indexes;
   std::unordered_set<std::string> vus;
   std::size_t position = rangLot(s, debut);
@@ -581,18 +585,20 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
     // feeds, which a number does not hold).
     const std::string numero = numeroChampLot(sec);
     if (numero.find_first_of("\r\n") != std::string::npos) return false;
-    positions.call<void>("push", p);
-    textes.call<void>("push", d::texteJs(texte));
-    suffixes.call<void>("push", d::texteJs(suffixe));
-    numerosLots.call<void>("push", d::texteJs(numero));
-    affichesLots.call<void>(
-        "push", montreNumeroDansBloc(s, sec) ? val(d::texteJs(texteNumeroDansBloc(affiches[i]))) : val::null());
+    json::Value lot = json::Value::array();
+    lot.push(p);
+    lot.push(std::move(texte));
+    lot.push(std::move(suffixe));
+    lot.push(numero);
+    lot.push(montreNumeroDansBloc(s, sec) ? json::Value(texteNumeroDansBloc(affiches[i])) : json::Value());
+    aNumeroter.push(std::move(lot));
+    positions.push_back(p);
     indexes.push_back(i);
   }
   if (indexes.empty()) return true;
   // A lot whose rows are not its lines, or whose head does not show its
   // numbers where they were (not expected), is made like its markup in place.
-  const val rates = lots.call<val>("numeroter", conteneur, positions, textes, suffixes, numerosLots, affichesLots);
+  const val rates = lots.call<val>("numeroter", conteneur, d::texteJs(json::stringify(aNumeroter)));
   const std::size_t nRates = rates["length"].as<std::size_t>();
   if (nRates == 0) return true;
   LotsARedessiner aRefaire;
@@ -600,7 +606,7 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
     const std::size_t r = rates[k].as<std::size_t>();
     const json::Value& sec = s.sections[indexes[r]];
     const std::string m = lotHTML(s, sec, numeros);
-    const std::size_t p = positions[r].as<std::size_t>();
+    const std::size_t p = positions[r];
     aRefaire.ajouter(p, m, cleMarkup(formeCle == FormeChamps::Champs ? m : lotHTML(s, sec, numeros, formeCle)));
   }
   lots.call<void>("accorder", conteneur, aRefaire.positions, aRefaire.morceaux, aRefaire.cles);
