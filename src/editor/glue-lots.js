@@ -169,8 +169,13 @@
         }
         for (const lot of aReveiller) veilleLots.reveiller(lot);
       };
+      // Whether the lots hold more fields than SEUIL_VEILLE, drawn or not
+      // yet. The module's count comes first: counting the page's fields
+      // walks every node of the lots once they changed (twice some 20 ms
+      // at a 20,000-line quote, in the report that follows each change).
+      const grand = () => veille.champsDevis > SEUIL_VEILLE || champs.length + enVeille.length > SEUIL_VEILLE;
       const observateur = new IntersectionObserver((entrees) => {
-        const estGrand = Math.max(champs.length + enVeille.length, veille.champsDevis) > SEUIL_VEILLE;
+        const estGrand = grand();
         if (estGrand && !etaitGrand) {
           // The quote has just grown past the threshold (its lots drawn a
           // few at a time): every group and watched lot is reported again.
