@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // Opening and closing the editor's windows over a large quote, in headless
-// Chromium: a quote of --lignes N lines (lots of 25; default 5,000), every
-// tenth line with a small breakdown, and each window of --fenetres (default
-// all of FENETRES below) opened as a user opens it (its button, or its menu
-// and entry, focused then clicked) and closed with its × button. Several
-// builds alternating in one run. Each step:
+// Chromium: a quote of --lignes N lines (default 5,000; lots of 25 lines, or
+// of --lignes-par-lot), every tenth line with a small breakdown, and each
+// window of --fenetres (default all of FENETRES below) opened as a user
+// opens it (its button, or its menu and entry, focused then clicked) and
+// closed with its × button. Several builds alternating in one run. Each
+// step:
 //   - opening: the click → the window on screen with the focus inside it;
 //   - closing: the × → the window gone with the focus back on what opened it;
 //   - with its longest task by Long Tasks, and from a trace of the page's
@@ -23,7 +24,10 @@
 // after the windows, in the order of GESTES. --batiments N splits the quote
 // in N buildings (numbered through the quote), its lots shared out evenly in
 // their order: a building's head stands before its first lot.
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--batiments N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
+// QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
+// profiler's samples to the trace (it slows the page: figures then are not
+// to be compared).
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -32,7 +36,9 @@ import { etapeBornee, figuresDesEtapes, imprimerFigures, installerEtapes, libell
 import { CATEGORIES_TRACE } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
-const LIGNES = 25;
+// Lines per lot: --lignes-par-lot N (default 25; 10 makes a 20,000-line
+// quote the bound of 2,000 lots).
+const LIGNES = Number(process.env.QV_FEN_LIGNES_PAR_LOT || 25);
 
 // Each window: its short name, its label, what opens it (a button, or a
 // menu's button and its entry), its host and its × button.
@@ -58,9 +64,11 @@ const FENETRES = [
 // group to group, and their numbers change. `bt` (with --batiments) moves
 // the fourth lot to the last building by its selector: it goes to the end
 // of the quote, and every lot after its old place is renumbered.
-const SECOND_LOT = 'id1052';
-const TROISIEME_LOT = 'id1078';
-const QUATRIEME_LOT = 'id1104';
+// The n-th lot's identifier: its lines then itself, numbered from id1001.
+const idLot = (n) => 'id' + (1000 + n * (LIGNES + 1));
+const SECOND_LOT = idLot(2);
+const TROISIEME_LOT = idLot(3);
+const QUATRIEME_LOT = idLot(4);
 const GESTES = [
   { cle: 'sr', nom: 'ligne numérotée supprimée (×)' },
   { cle: 'al', nom: '« + Ligne » dans un lot' },
@@ -131,15 +139,16 @@ async function mesurer(moteur) {
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots, batiments));
     // Every lot drawn and the needs box too, then a few idle frames.
     await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
-    const dernier = 'id' + (1000 + lots * (LIGNES + 1));
+    const dernier = idLot(lots);
     await page.waitForFunction((id) => !!document.querySelector(`[data-sec="${id}"]`), dernier, { timeout: 120000 });
     await page.evaluate(() => new Promise((ok) => { let n = 10; const f = () => (--n ? requestAnimationFrame(f) : setTimeout(ok, 200)); requestAnimationFrame(f); }));
     const m = { elements: await page.evaluate(() => document.getElementsByTagName('*').length) };
     const fichierTrace = process.env.QV_FEN_TRACE;
     await navigateur.startTracing(page, { categories: fichierTrace
-      ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline'] : CATEGORIES_TRACE });
+      ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline',
+        ...(process.env.QV_FEN_PROFIL ? ['disabled-by-default-v8.cpu_profiler'] : [])] : CATEGORIES_TRACE });
     await installerEtapes(page);
-    await page.evaluate(([sec, troisieme, quatrieme]) => {
+    await page.evaluate(([sec, troisieme, quatrieme, auBout]) => {
       window.__ouvrir = (f) => {
         const b = document.getElementById(f.bouton) ?? document.querySelector(f.entree);
         b.focus({ preventScroll: true });
@@ -195,7 +204,7 @@ async function mesurer(moteur) {
         }, () => document.querySelectorAll('#sectionsContainer .section').length === avant + 1],
         // The last lot of its building: nothing after it, or the next
         // building's head.
-        ld: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), '900'),
+        ld: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), auBout),
           () => {
             const el = document.querySelector(`#sectionsContainer .section[data-sec="${troisieme}"]`);
             const suivant = el.nextElementSibling || el.parentElement.nextElementSibling?.firstElementChild;
@@ -210,7 +219,7 @@ async function mesurer(moteur) {
           changer(choix, choix.options[choix.options.length - 2].value);
         }, () => document.querySelector('#sectionsContainer > .groupe-lots:last-child > .section:last-child').dataset.sec === quatrieme],
       };
-    }, [SECOND_LOT, TROISIEME_LOT, QUATRIEME_LOT]);
+    }, [SECOND_LOT, TROISIEME_LOT, QUATRIEME_LOT, lots < 900 ? '900' : '9000']);
     const etapes = [];
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {
@@ -247,15 +256,17 @@ if (process.argv[2] === '--mesurer') {
   const args = process.argv.slice(2);
   const lignes = prendreNombre(args, '--lignes', 5000);
   const batiments = prendreNombre(args, '--batiments', 0);
+  const parLot = prendreNombre(args, '--lignes-par-lot', 25);
   const liste = prendreOption(args, '--fenetres', FENETRES.map((f) => f.cle).join(','));
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
-  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste, QV_FEN_BATIMENTS: String(batiments) } });
+  const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste, QV_FEN_BATIMENTS: String(batiments),
+    QV_FEN_LIGNES_PAR_LOT: String(parLot) } });
   const libelles = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
     [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]).concat(gestesChoisis(liste).map((g) => [`geste-${g.cle}`, g.nom])));
   libelles.elements = ['éléments de la page, devis dessiné', ''];
   moteurs.forEach((moteur, e) => {
-    console.log(`${Math.ceil(lignes / LIGNES) * LIGNES} lignes${batiments > 1 ? ` en ${batiments} bâtiments` : ''} dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
+    console.log(`${Math.ceil(lignes / parLot) * parLot} lignes (${Math.ceil(lignes / parLot)} lots)${batiments > 1 ? ` en ${batiments} bâtiments` : ''} dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
       `(charge ${chargeAvant} avant, ${os.loadavg().map((x) => x.toFixed(1)).join(' ')} après)`);
     dists.forEach((d, k) => {
       console.log(d);
