@@ -13,7 +13,12 @@
 //     by the clock and by the thread's own time (what a loaded machine does
 //     not stretch), with how many tasks took over 100 ms of it.
 // Prints min and median of the rounds with the machine's load average.
+// With QV_FAC_TRACE=FILE, the trace also takes the timeline and the
+// script profiler (what each task spends in style, layout, paint, script;
+// they slow the page, so its figures are not those of a plain run) and is
+// written to FILE (each build and round overwrites it).
 //   node benchmarks/billing/page.mjs [--tours N] [--lignes N] [--situations M] [--moteurs chromium,webkit] [DIST_A DIST_B ...]
+import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre } from '../support/alternance.mjs';
@@ -22,6 +27,8 @@ import { CATEGORIES_TRACE } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 const LIGNES = 25;
+const CATEGORIES_DETAIL = ['devtools.timeline', 'v8.execute', 'disabled-by-default-v8.cpu_profiler',
+  'disabled-by-default-devtools.timeline'];
 
 async function mesurer(moteur) {
   const LOTS = Math.ceil(Number(process.env.QV_SIT_LIGNES || 2000) / LIGNES);
@@ -43,7 +50,9 @@ async function mesurer(moteur) {
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
       devisSituations({ lots: LOTS, lignesParLot: LIGNES, situations: SITUATIONS }));
-    if (trace) await navigateur.startTracing(page, { categories: CATEGORIES_TRACE });
+    const fichierTrace = process.env.QV_FAC_TRACE;
+    const categories = fichierTrace ? [...CATEGORIES_TRACE, ...CATEGORIES_DETAIL] : CATEGORIES_TRACE;
+    if (trace) await navigateur.startTracing(page, { categories });
     await installerEtapes(page);
     const ouverture = await page.evaluate(() => window.__etape('ouverture', () => document.getElementById('btnSituations').click(),
       () => document.getElementById('sitNet')));
@@ -66,7 +75,9 @@ async function mesurer(moteur) {
       saisie: saisie.duree, saisieTache: saisie.tacheMax, fin: fin.duree, finTache: fin.tacheMax,
     };
     if (trace) {
-      const evenements = JSON.parse(await navigateur.stopTracing()).traceEvents;
+      const texteTrace = await navigateur.stopTracing();
+      if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
+      const evenements = JSON.parse(texteTrace).traceEvents;
       Object.assign(m, figuresDesEtapes(evenements, ['ouverture', 'onglet', 'saisie', 'fin']));
     }
     m.charge = os.loadavg()[0];
