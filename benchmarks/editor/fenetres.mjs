@@ -24,16 +24,28 @@
 // after the windows, in the order of GESTES. --batiments N splits the quote
 // in N buildings (numbered through the quote), its lots shared out evenly in
 // their order: a building's head stands before its first lot.
+// --calme MS leaves the page idle MS ms more after each step (1500 covers
+// both), and counts from the step's start to the end of that wait the
+// engine's own tasks that follow a change of the page's fields, by the
+// thread's time, named by the source that posted them: Chromium's form
+// autofill (its forms read again 100 ms after a change, and its tracking
+// of a changed field) and the page's state kept for its history (the form
+// fields' state, a second after a change). Each gets its longest task and
+// the sum of its tasks; with the longest task of any other source in the
+// wait. (Chromium only; the step's own figures are as without it.)
+// --moteurs webkit (or webkit-coquille: with the desktop shell's engine
+// settings) runs the same steps in WebKitGTK (benchmarks/support/webkit.mjs),
+// each step's time to its frame only: no trace there, and no Long Tasks.
 // QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
 // profiler's samples to the trace (it slows the page: figures then are not
 // to be compared).
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--calme MS] [--moteurs chromium,webkit] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { alterner, nomMoteur, optionsAlternance, parCle, prendreNombre, prendreOption } from '../support/alternance.mjs';
 import { etapeBornee, figuresDesEtapes, imprimerFigures, installerEtapes, libellesEtapes } from '../support/etapes.mjs';
-import { CATEGORIES_TRACE } from '../support/trace.mjs';
+import { CATEGORIES_TRACE, dureeFilTache, tachesEntreMarques } from '../support/trace.mjs';
 
 const ici = fileURLToPath(import.meta.url);
 // Lines per lot: --lignes-par-lot N (default 25; 10 makes a 20,000-line
@@ -115,6 +127,31 @@ function devis(lots, batiments) {
   };
 }
 
+// The engine's tasks counted by --calme, by the source that posted them
+// (the trace's src_file and src_func of each task).
+const TACHES_MOTEUR = [
+  { cle: 'Autofill', nom: 'remplissage auto. (components/autofill)', source: /^components\/autofill\// },
+  { cle: 'EtatPage', nom: 'état de la page (StartDelayedSyncTimer)', source: /^content\/renderer\/render_frame_impl\.cc:StartDelayedSyncTimer$/ },
+];
+const sourceTache = (e) => `${e.args?.src_file ?? ''}:${e.args?.src_func ?? ''}`;
+
+// A step's engine tasks from its start to the end of its idle wait: for
+// each source of TACHES_MOTEUR its longest task and their sum by the
+// thread's time, and the longest task of any other source during the wait.
+function tachesMoteur(evenements, nom) {
+  const m = {};
+  const taches = tachesEntreMarques(evenements, `qv-${nom}-debut`, `qv-${nom}-calme`);
+  for (const t of TACHES_MOTEUR) {
+    const siennes = taches.filter((e) => t.source.test(sourceTache(e))).map(dureeFilTache);
+    m[`${nom}${t.cle}`] = Math.max(0, ...siennes);
+    m[`${nom}${t.cle}Somme`] = siennes.reduce((a, b) => a + b, 0);
+  }
+  const attente = tachesEntreMarques(evenements, `qv-${nom}-fin`, `qv-${nom}-calme`)
+    .filter((e) => !TACHES_MOTEUR.some((t) => t.source.test(sourceTache(e))));
+  m[`${nom}AutreCalme`] = Math.max(0, ...attente.map(dureeFilTache));
+  return m;
+}
+
 const choisies = (liste) => FENETRES.filter((f) => liste.split(',').includes(f.cle));
 const gestesChoisis = (liste) => GESTES.filter((g) => liste.split(',').includes(g.cle));
 
@@ -123,14 +160,18 @@ async function mesurer(moteur) {
   const batiments = Number(process.env.QV_FEN_BATIMENTS || 0);
   const fenetres = choisies(process.env.QV_FEN_FENETRES);
   const gestes = gestesChoisis(process.env.QV_FEN_FENETRES);
+  const webkit = moteur.startsWith('webkit');
   const { lancerNavigateur } = await import('../../tests/support/navigateur.mjs');
+  const { lancerWebKit } = await import('../support/webkit.mjs');
   const { demarrerPageEditeur } = await import('../../tests/support/page-editeur.mjs');
   const { SOCIETE } = await import('../../tests/support/devis-imprime.mjs');
   const serveur = await demarrerPageEditeur();
-  const navigateur = await lancerNavigateur();
+  const navigateur = webkit ? await lancerWebKit({ coquille: moteur === 'webkit-coquille' }) : await lancerNavigateur();
   try {
     const page = await navigateur.newPage({ viewport: { width: 1440, height: 900 } });
-    page.on('dialog', (d) => d.accept());
+    // The page's questions answered yes (a lot removed asks first).
+    if (webkit) await page.addInitScript(() => { window.confirm = () => true; window.alert = () => {}; });
+    else page.on('dialog', (d) => d.accept());
     await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; }, { quilvor_societe_v1: SOCIETE });
     await page.goto(serveur.url);
     await page.waitForFunction(() => document.documentElement.dataset.quilvor === 'pret', null, { timeout: 60000 });
@@ -138,15 +179,17 @@ async function mesurer(moteur) {
     await page.waitForFunction(() => !window.QUILVOR_MODULE_COMPLET || window.__partieArrivee === true, null, { timeout: 60000 });
     await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); }, devis(lots, batiments));
     // Every lot drawn and the needs box too, then a few idle frames.
-    await page.waitForSelector('#besoinsContainer .bs-cartes', { state: 'attached', timeout: 120000 });
+    await page.waitForFunction(() => !!document.querySelector('#besoinsContainer .bs-cartes'), null, { timeout: 120000 });
     const dernier = idLot(lots);
     await page.waitForFunction((id) => !!document.querySelector(`[data-sec="${id}"]`), dernier, { timeout: 120000 });
     await page.evaluate(() => new Promise((ok) => { let n = 10; const f = () => (--n ? requestAnimationFrame(f) : setTimeout(ok, 200)); requestAnimationFrame(f); }));
     const m = { elements: await page.evaluate(() => document.getElementsByTagName('*').length) };
     const fichierTrace = process.env.QV_FEN_TRACE;
-    await navigateur.startTracing(page, { categories: fichierTrace
-      ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline',
-        ...(process.env.QV_FEN_PROFIL ? ['disabled-by-default-v8.cpu_profiler'] : [])] : CATEGORIES_TRACE });
+    if (!webkit) {
+      await navigateur.startTracing(page, { categories: fichierTrace
+        ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline',
+          ...(process.env.QV_FEN_PROFIL ? ['disabled-by-default-v8.cpu_profiler'] : [])] : CATEGORIES_TRACE });
+    }
     await installerEtapes(page);
     await page.evaluate(([sec, troisieme, quatrieme, auBout]) => {
       window.__ouvrir = (f) => {
@@ -220,6 +263,12 @@ async function mesurer(moteur) {
         }, () => document.querySelector('#sectionsContainer > .groupe-lots:last-child > .section:last-child').dataset.sec === quatrieme],
       };
     }, [SECOND_LOT, TROISIEME_LOT, QUATRIEME_LOT, lots < 900 ? '900' : '9000']);
+    const calme = Number(process.env.QV_FEN_CALME || 0);
+    // The idle wait after a step, marked at its end.
+    const attendre = (nom) => (calme ? page.evaluate(([nom, ms]) => new Promise((ok) => setTimeout(() => {
+      performance.mark(`qv-${nom}-calme`);
+      ok();
+    }, ms)), [nom, calme]) : null);
     const etapes = [];
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {
@@ -229,6 +278,7 @@ async function mesurer(moteur) {
         m[nom] = r.duree;
         m[`${nom}Tache`] = r.tacheMax;
         etapes.push(nom);
+        await attendre(nom);
       }
     }
     for (const g of gestes) {
@@ -238,10 +288,15 @@ async function mesurer(moteur) {
       m[nom] = r.duree;
       m[`${nom}Tache`] = r.tacheMax;
       etapes.push(nom);
+      await attendre(nom);
     }
-    const texteTrace = String(await navigateur.stopTracing());
-    if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
-    Object.assign(m, figuresDesEtapes(JSON.parse(texteTrace).traceEvents, etapes));
+    if (!webkit) {
+      const texteTrace = String(await navigateur.stopTracing());
+      if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
+      const evenements = JSON.parse(texteTrace).traceEvents;
+      Object.assign(m, figuresDesEtapes(evenements, etapes));
+      if (calme) for (const nom of etapes) Object.assign(m, tachesMoteur(evenements, nom));
+    }
     m.charge = os.loadavg()[0];
     console.log(JSON.stringify(m));
   } finally {
@@ -257,13 +312,25 @@ if (process.argv[2] === '--mesurer') {
   const lignes = prendreNombre(args, '--lignes', 5000);
   const batiments = prendreNombre(args, '--batiments', 0);
   const parLot = prendreNombre(args, '--lignes-par-lot', 25);
+  const calme = prendreNombre(args, '--calme', 0);
   const liste = prendreOption(args, '--fenetres', FENETRES.map((f) => f.cle).join(','));
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste, QV_FEN_BATIMENTS: String(batiments),
-    QV_FEN_LIGNES_PAR_LOT: String(parLot) } });
-  const libelles = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
+    QV_FEN_LIGNES_PAR_LOT: String(parLot), QV_FEN_CALME: String(calme) } });
+  const parEtape = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
     [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]).concat(gestesChoisis(liste).map((g) => [`geste-${g.cle}`, g.nom])));
+  // With --calme, each step's engine tasks printed after its own figures.
+  const libelles = {};
+  for (const [cle, libelle] of Object.entries(parEtape)) {
+    libelles[cle] = libelle;
+    if (!calme || !/^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) continue;
+    for (const t of TACHES_MOTEUR) {
+      libelles[`${cle}${t.cle}`] = [`  ${t.nom}, plus longue`, 'ms'];
+      libelles[`${cle}${t.cle}Somme`] = [`  ${t.nom}, somme`, 'ms'];
+    }
+    libelles[`${cle}AutreCalme`] = [`  autre tâche la plus longue dans les ${calme} ms après`, 'ms'];
+  }
   libelles.elements = ['éléments de la page, devis dessiné', ''];
   moteurs.forEach((moteur, e) => {
     console.log(`${Math.ceil(lignes / parLot) * parLot} lignes (${Math.ceil(lignes / parLot)} lots)${batiments > 1 ? ` en ${batiments} bâtiments` : ''} dans ${nomMoteur(moteur)}, ${tours} tours alternés ` +
