@@ -35,6 +35,14 @@ std::string_view texteChamp(const json::Value& v, std::string& tampon) {
 
 bool aSonTaux(const json::Value& sec) { return !estVideOuNul(sec["tvaRate"]); }
 
+// Every field and list of the editor: the quote's texts are not the user's
+// own to be offered again or filled in by the browser, nor kept by the
+// engine for the page's history. Without it, Chromium writes the state of
+// every field of the page into that history a second after each change
+// (100–170 ms of one task among the 3,600 fields of a 900-line quote on a
+// loaded machine, 5 ms with it).
+const b::Attr kSansMemoire("autocomplete", "off");
+
 // A text field with its attributes (type first, value among them). In the
 // light form, a <qv-champ> with the same attributes holding the text the
 // field shows as its only child: its value without line breaks, nothing
@@ -109,14 +117,14 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
   champ(h, forme,
         {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "designation"}, {"data-sec", secId}, {"data-line", id},
          {"value", des}, {"class", "full"}, {"title", des},
-         {"placeholder", incomplete ? kIndicationIncomplete : kIndicationDesignation}},
+         {"placeholder", incomplete ? kIndicationIncomplete : kIndicationDesignation}, kSansMemoire},
         des);
   b::fermer(h, "td");
 
   b::ouvrir(h, "td", {{"class", "ch-unite"}});
   champ(h, forme,
         {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "unite"}, {"data-sec", secId}, {"data-line", id},
-         {"value", unite}, {"title", unite}},
+         {"value", unite}, {"title", unite}, kSansMemoire},
         unite);
   b::fermer(h, "td");
 
@@ -124,7 +132,7 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
   champ(h, forme,
         {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "quantite"}, {"data-sec", secId}, {"data-line", id},
          {"value", qte}, {"inputmode", "decimal"}, b::si(qteInvalide, "class", "saisie-invalide"),
-         b::si(qteInvalide, "title", kInfoSaisieInvalide)},
+         b::si(qteInvalide, "title", kInfoSaisieInvalide), kSansMemoire},
         qte);
   b::fermer(h, "td");
 
@@ -133,13 +141,13 @@ void ecrireLigne(std::string& h, const json::Value& l, std::string_view secId, c
     champ(h, forme,
           {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "pu"}, {"data-sec", secId}, {"data-line", id},
            {"value", pu}, {"inputmode", "decimal"}, b::drapeau("readonly", true),
-           {"class", puInvalide ? "pu-sd saisie-invalide" : "pu-sd"}, {"title", kTitreSousDetail}},
+           {"class", puInvalide ? "pu-sd saisie-invalide" : "pu-sd"}, {"title", kTitreSousDetail}, kSansMemoire},
           pu);
   } else {
     champ(h, forme,
           {{"type", "text"}, {"data-role", "ligne"}, {"data-field", "pu"}, {"data-sec", secId}, {"data-line", id},
            {"value", pu}, {"inputmode", "decimal"}, b::si(puInvalide, "class", "saisie-invalide"),
-           b::si(puInvalide, "title", kInfoSaisieInvalide)},
+           b::si(puInvalide, "title", kInfoSaisieInvalide), kSansMemoire},
           pu);
   }
   b::fermer(h, "td");
@@ -172,7 +180,8 @@ void ecrireTeteBloc(std::string& h, const json::Value& bloc) {
   const std::string_view id = texteChamp(bloc["id"], tId);
   b::ouvrir(h, "div", {{"class", "bloc-head"}});
   b::ajouterTexte(h, "🏢 ");
-  b::vide(h, "input", {{"type", "text"}, {"data-role", "blocnom"}, {"data-bloc", id}, {"value", texteChamp(bloc["nom"], tNom)}});
+  b::vide(h, "input", {{"type", "text"}, {"data-role", "blocnom"}, {"data-bloc", id}, {"value", texteChamp(bloc["nom"], tNom)},
+                       kSansMemoire});
   b::texte(h, "button",
            {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "removeBloc"}, {"data-bloc", id},
             {"aria-label", "Supprimer ce bâtiment"},
@@ -197,14 +206,15 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
   champ(h, forme,
         {{"type", "text"}, {"class", "sec-numero"}, {"data-role", "sectionnumero"}, {"data-sec", id},
          {"inputmode", "numeric"}, {"value", numero},
-         {"title", "Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment."}},
+         {"title", "Numéro interne du lot -- détermine l'ordre d'affichage, modifiable à tout moment."}, kSansMemoire},
         numero);
   if (montreNumeroDansBloc(s, sec)) {
     b::texte(h, "span", {{"class", "sec-affiche"}, {"title", "Numéro affiché sur les documents, lié au bâtiment."}},
              texteNumeroDansBloc(numeroAffiche(s, sec)));
   }
   const std::string_view titre = texteChamp(sec["titre"], tTitre);
-  champ(h, forme, {{"type", "text"}, {"class", "sec-titre"}, {"data-role", "sectiontitle"}, {"data-sec", id}, {"value", titre}},
+  champ(h, forme, {{"type", "text"}, {"class", "sec-titre"}, {"data-role", "sectiontitle"}, {"data-sec", id}, {"value", titre},
+                   kSansMemoire},
         titre);
   bouton(h, forme,
            {{"type", "button"}, {"class", "icon-btn"}, {"data-action", "toggleRename"}, {"data-sec", id},
@@ -220,13 +230,13 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
   champ(h, forme,
         {{"type", "text"}, {"class", aSonTaux(sec) ? "sec-tva propre" : "sec-tva herite"}, {"data-role", "sectiontva"},
          {"data-sec", id}, {"list", "tvaTauxCourants"}, {"inputmode", "decimal"}, {"title", "Taux de TVA de ce lot"},
-         {"value", tauxAffiche}},
+         {"value", tauxAffiche}, kSansMemoire},
         tauxAffiche);
   b::ajouterTexte(h, " %");
   if (s.multiBlocs) {
     const std::string blocId = champTexte(sec["blocId"]);
     b::ouvrir(h, "select", {{"class", "sec-bloc-select"}, {"data-role", "sectionbloc"}, {"data-sec", id},
-                            {"title", "Bâtiment auquel appartient ce lot"}});
+                            {"title", "Bâtiment auquel appartient ce lot"}, kSansMemoire});
     for (const json::Value& bl : s.blocs.items()) {
       const std::string bid = champTexte(bl["id"]);
       b::texte(h, "option", {{"value", bid}, b::drapeau("selected", bid == blocId)}, champTexte(bl["nom"]));
@@ -247,7 +257,7 @@ void ecrireTeteLot(std::string& h, const State& s, const json::Value& sec, std::
 void ecrireBandeRenommage(std::string& h, std::string_view id) {
   b::ouvrir(h, "div", {{"class", "rename-band"}});
   b::ajouterTexte(h, "Renommer ce lot : ");
-  b::ouvrir(h, "select", {{"data-action", "renameSection"}, {"data-sec", id}});
+  b::ouvrir(h, "select", {{"data-action", "renameSection"}, {"data-sec", id}, kSansMemoire});
   b::texte(h, "option", {{"value", ""}}, "— choisir un nom type —");
   for (std::string_view c : LOT_CHOICES) b::texte(h, "option", {{"value", c}}, c);
   b::fermer(h, "select");
@@ -267,7 +277,8 @@ void ecrireCorpsLot(std::string& h, const State& s, const json::Value& sec, std:
       std::string tMotif;
       const std::string_view motif = texteChamp(sec["tvaMotif"], tMotif);
       b::ajouterTexte(h, "Motif du taux de TVA de ce lot (optionnel, imprimé sur le devis) ");
-      champ(h, forme, {{"type", "text"}, {"class", "full"}, {"data-role", "sectiontvamotif"}, {"data-sec", id}, {"value", motif}},
+      champ(h, forme, {{"type", "text"}, {"class", "full"}, {"data-role", "sectiontvamotif"}, {"data-sec", id}, {"value", motif},
+                       kSansMemoire},
             motif);
     }
     b::fermer(h, "div");
@@ -379,7 +390,8 @@ std::string libraryPanelHTML(const State& s, const json::Value& sec) {
   onglet("estime", "⚠ Non vérifiés", nTous - nEtudie);
   b::fermer(h, "div");
   b::vide(h, "input", {{"type", "text"}, {"id", "librarySearchInput"}, {"class", "full"},
-                       {"placeholder", "Rechercher un article dans tous les lots..."}, {"value", s.fenetres.librarySearch}});
+                       {"placeholder", "Rechercher un article dans tous les lots..."}, {"value", s.fenetres.librarySearch},
+                       kSansMemoire});
   b::ouvrir(h, "div", {{"class", "articles-flex"}});
   b::ouvrir(h, "div", {{"class", "lot-scroll-col"}});
   for (const std::string& lot : LOTS_OFFICIELS()) {
@@ -692,7 +704,7 @@ std::string tvaExtraHTML(const State& s, const std::string& mention0) {
     b::texte(h, "i", {}, mention0);
   } else {
     b::ajouterTexte(h, "Motif du taux appliqué (optionnel, imprimé sur le devis) ");
-    b::vide(h, "input", {{"type", "text"}, {"id", "tvaMotif"}, {"class", "full"}, {"value", champTexte(s.tvaMotif)}});
+    b::vide(h, "input", {{"type", "text"}, {"id", "tvaMotif"}, {"class", "full"}, {"value", champTexte(s.tvaMotif)}, kSansMemoire});
   }
   b::fermer(h, "div");
   return h;
@@ -707,9 +719,9 @@ std::string echeancesHTML(const State& s, const std::vector<double>& montants) {
     ++i;
     b::ouvrir(h, "div", {{"class", "echeance-row"}, {"data-ech", id}});
     b::vide(h, "input", {{"type", "text"}, {"class", "ech-label"}, {"data-role", "echlabel"}, {"data-ech", id},
-                         {"value", champTexte(ech["label"])}});
+                         {"value", champTexte(ech["label"])}, kSansMemoire});
     b::vide(h, "input", {{"type", "text"}, {"class", "ech-pct"}, {"data-role", "echpct"}, {"data-ech", id},
-                         {"inputmode", "decimal"}, {"value", champTexte(ech["pct"])}});
+                         {"inputmode", "decimal"}, {"value", champTexte(ech["pct"])}, kSansMemoire});
     b::ajouterTexte(h, " %");
     b::texte(h, "span", {{"class", "ech-montant"}}, money(montant) + " " + DEV());
     b::texte(h, "button",

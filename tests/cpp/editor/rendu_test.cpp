@@ -97,7 +97,7 @@ TEST(RenduLots, PlieRenommageEtTauxPropre) {
   EXPECT_NE(h.find("aria-label=\"Déplier/replier\">▼"), std::string::npos);
   EXPECT_NE(h.find("aria-label=\"Déplier/replier\">▲"), std::string::npos);
   EXPECT_EQ(h.find("data-line=\"l1\""), std::string::npos);  // folded: no body
-  EXPECT_NE(h.find("Renommer ce lot : <select data-action=\"renameSection\" data-sec=\"s2\"><option value=\"\">— choisir un nom type —</option><option value=\"Installation de chantier\">"), std::string::npos);
+  EXPECT_NE(h.find("Renommer ce lot : <select data-action=\"renameSection\" data-sec=\"s2\" autocomplete=\"off\"><option value=\"\">— choisir un nom type —</option><option value=\"Installation de chantier\">"), std::string::npos);
   EXPECT_NE(h.find("<i>Taux personnalisé pour ce lot. TVA non applicable"), std::string::npos);
   s.sections.items()[1].set("tvaRate", "5,5");
   h = sectionsHTML(s);
@@ -319,10 +319,10 @@ TEST(RenduLots, FormeLegere) {
   EXPECT_NE(legers.find(">Mur &lt;script&gt; &amp; &quot;béton&quot;suite</qv-champ>"), std::string::npos);
   EXPECT_NE(legers.find(">motifsur deux lignes</qv-champ>"), std::string::npos);
   // The empty designation: no text, so that its placeholder shows.
-  EXPECT_NE(legers.find("placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\"></qv-champ>"), std::string::npos);
+  EXPECT_NE(legers.find("placeholder=\"⚠ Désignation obligatoire — sinon la ligne est exclue du devis\" autocomplete=\"off\"></qv-champ>"), std::string::npos);
   // No field left, the rate's included; apart from the fields, the same markup.
   EXPECT_EQ(compte(legers, "<input"), 0u);
-  EXPECT_NE(legers.find("list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"20\">20</qv-champ>"), std::string::npos);
+  EXPECT_NE(legers.find("list=\"tvaTauxCourants\" inputmode=\"decimal\" title=\"Taux de TVA de ce lot\" value=\"20\" autocomplete=\"off\">20</qv-champ>"), std::string::npos);
   // Head (fold, rename, remove), two per line, the lot's two actions.
   EXPECT_EQ(compte(legers, "<button"), 0u);
   EXPECT_EQ(compte(champs, "<button"), 3u + 2 * 2 + 2);
@@ -333,6 +333,43 @@ TEST(RenduLots, FormeLegere) {
   // Drawn piece by piece, the light form follows the same cuts.
   EXPECT_EQ(assembler({sectionsHTML(s, 0, 1, numeros, FormeChamps::Legers), sectionsHTML(s, 1, 2, numeros, FormeChamps::Legers)}),
             sectionsHTML(s, 0, 2, numeros, FormeChamps::Legers).groupes);
+}
+
+// Every field and list the editor writes, drawn or light, says
+// autocomplete="off": neither the browser's form filling nor the engine's
+// saved state of the page's fields is for the quote's texts.
+TEST(RenduLots, ChampsSansMemoireDuNavigateur) {
+  State s = devisDeuxLots();
+  s.multiBlocs = true;
+  nouveauBloc(s);
+  s.sections.items()[0].find("lignes")->items()[0].set("sousDetail", json::Value::object());
+  s.sections.items()[1].set("tvaRate", "5,5");
+  s.fenetres.renameOpenFor = "s2";
+  s.tvaRate = 10;
+  s.echeances = echeancesParDefaut();
+  const json::Value& sec = s.sections.items()[1];
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  const struct {
+    const char* nom;
+    std::string balisage;
+    std::size_t controles;  // fields and lists it holds
+  } cas[] = {
+      // Head: number, title, rate, building; motive; four a line; the band's list.
+      {"lot", lotHTML(s, sec, numeros), 5u + 4 * 2 + 1},
+      {"lot léger", lotHTML(s, sec, numeros, FormeChamps::Legers), 5u + 4 * 2 + 1},
+      {"lots et bâtiments", sectionsHTML(s), 2 * 4u + 1 + 4 * 4 + 1},
+      {"bibliothèque", libraryPanelHTML(s, sec), 1},
+      {"motif du taux", tvaExtraHTML(s, "Mention"), 1},
+      {"échéancier", echeancesHTML(s, montantsEcheances(1000, s.echeances)), 2 * 4u},
+  };
+  const std::regex controle("<(input|select|textarea|qv-champ)\\b[^>]*>");
+  for (const auto& c : cas) {
+    std::size_t n = 0;
+    for (auto it = std::sregex_iterator(c.balisage.begin(), c.balisage.end(), controle); it != std::sregex_iterator(); ++it, ++n) {
+      EXPECT_NE(it->str().find(" autocomplete=\"off\""), std::string::npos) << c.nom << " : " << it->str();
+    }
+    EXPECT_EQ(n, c.controles) << c.nom;
+  }
 }
 
 TEST(RenduTotaux, DetailParTauxEtEcheancier) {
