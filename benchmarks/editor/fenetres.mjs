@@ -276,7 +276,7 @@ async function mesurer(moteur) {
         const r = await etapeBornee(page, nom, ([nom, a, fait, f]) => window.__etape(nom, () => window[a](f), () => window[fait](f)),
           [nom, agir, fait, f]);
         m[nom] = r.duree;
-        m[`${nom}Tache`] = r.tacheMax;
+        m[`${nom}Tache`] = webkit ? undefined : r.tacheMax;  // no Long Tasks in WebKit
         etapes.push(nom);
         await attendre(nom);
       }
@@ -286,7 +286,7 @@ async function mesurer(moteur) {
       const r = await etapeBornee(page, nom, ([nom, cle]) => window.__etape(nom, window.__gestes[cle][0], window.__gestes[cle][1]),
         [nom, g.cle]);
       m[nom] = r.duree;
-      m[`${nom}Tache`] = r.tacheMax;
+      m[`${nom}Tache`] = webkit ? undefined : r.tacheMax;
       etapes.push(nom);
       await attendre(nom);
     }
