@@ -1,6 +1,11 @@
 // Test start-up of the editor's page: a stand-in of the loader's QUILVOR,
 // then the application script, then the readiness promise.
-import { tacheSuivante } from './stockage-cloud.js';
+// Taken by name from the module's namespace: an older build's storage
+// layer does not export it (its glue kept a copy of its own), and the
+// benchmarks start older builds through this page too.
+import * as stockageCloud from './stockage-cloud.js';
+
+const { tacheSuivante } = stockageCloud;
 
 const essai = window.__ESSAI || {};
 const reglages = new Map(Object.entries(essai.reglages || {}));
