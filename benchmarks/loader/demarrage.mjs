@@ -44,6 +44,7 @@ import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
 import { ouvrirConnecte } from '../support/page-service.mjs';
 import { arg, min, mediane } from '../service/wrk-commun.mjs';
 import { servirPagesEtPlanchers } from './plancher.mjs';
+import { attendreRepos } from './visite.mjs';
 
 const racine = path.resolve(import.meta.dirname, '../..');
 const tours = Number(arg('--tours', 7));
@@ -87,9 +88,7 @@ async function mesurer(navigateur, service, { auRepos = false } = {}) {
     const temps = [];
     for (const etape of auRepos ? ['goto', 'reload'] : ['goto', 'reload', 'reload']) {
       if (auRepos && etape === 'reload') {
-        await page.evaluate(() => Promise.resolve(window.QUILVOR_APP?.editeurPret?.())
-          .then(() => window.QUILVOR_DCE_GLUE?.echauffe)
-          .then(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 5000 }))));
+        await attendreRepos(page);
       }
       let minuterie;
       const arrivee = new Promise((resolve, reject) => {

@@ -26,6 +26,7 @@ import { BINAIRE_SERVICE } from '../../tests/support/service-local.mjs';
 import { ouvrirConnecte } from '../support/page-service.mjs';
 import { arg } from '../service/wrk-commun.mjs';
 import { servirPagesEtPlanchers } from './plancher.mjs';
+import { guetterLignes, attendreRepos } from './visite.mjs';
 
 const racine = path.resolve(import.meta.dirname, '../..');
 const tours = Number(arg('--tours', 3));
@@ -113,24 +114,13 @@ const navigateur = await chromium.connect(serveurNavigateur.wsEndpoint());
 async function chaine(service, auRepos) {
   const { contexte, page } = await ouvrirConnecte(navigateur, service);
   try {
-    let lignes = () => {};
-    await page.exposeBinding('__qvLignes', () => lignes());
-    await page.addInitScript(() => {
-      new MutationObserver(() => {
-        if (window.__lignes === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
-          window.__lignes = performance.now();
-          window.__qvLignes();
-        }
-      }).observe(document, { childList: true, subtree: true });
-    });
+    const prochainesLignes = await guetterLignes(page);
     const visites = [];
     for (const etape of auRepos ? ['goto', 'reload'] : ['goto', 'reload', 'reload']) {
       if (auRepos && etape === 'reload') {
-        await page.evaluate(() => Promise.resolve(window.QUILVOR_APP?.editeurPret?.())
-          .then(() => window.QUILVOR_DCE_GLUE?.echauffe)
-          .then(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 5000 }))));
+        await attendreRepos(page);
       }
-      const arrivee = new Promise((resolve) => { lignes = resolve; });
+      const arrivee = prochainesLignes();
       const v = { debut: performance.now() };
       visites.push(v);
       await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));

@@ -28,6 +28,7 @@ import { lancerNavigateur } from '../../tests/support/navigateur.mjs';
 import { ouvrirConnecte } from '../support/page-service.mjs';
 import { arg, mediane } from '../service/wrk-commun.mjs';
 import { servirPagesEtPlanchers } from './plancher.mjs';
+import { guetterLignes } from './visite.mjs';
 
 const racine = path.resolve(import.meta.dirname, '../..');
 const tours = Number(arg('--tours', 3));
@@ -121,25 +122,15 @@ function moduleEtFond(evenements, pid, tid, debut, fin) {
 async function visiter(navigateur, service, { immediat = false } = {}) {
   const { contexte, page } = await ouvrirConnecte(navigateur, service);
   try {
-    let lignes = () => {};
-    await page.exposeBinding('__qvLignes', () => lignes());
-    await page.addInitScript(() => {
-      new MutationObserver(() => {
-        if (window.__lignes === undefined && document.querySelector('.qe-liste tr.qe-ligne')) {
-          window.__lignes = performance.now();
-          performance.mark('qv-lignes');
-          window.__qvLignes();
-        }
-      }).observe(document, { childList: true, subtree: true });
-    });
+    const prochainesLignes = await guetterLignes(page);
     const r = [];
     if (immediat) {
-      const premiere = new Promise((resolve) => { lignes = resolve; });
+      const premiere = prochainesLignes();
       await page.goto(service.url, { waitUntil: 'commit' });
       await premiere;
     }
     for (const etape of immediat ? ['reload'] : ['goto', 'reload', 'reload']) {
-      const arrivee = new Promise((resolve) => { lignes = resolve; });
+      const arrivee = prochainesLignes();
       await navigateur.startTracing(page, { categories: CATEGORIES });
       await (etape === 'goto' ? page.goto(service.url, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
       await arrivee;
