@@ -57,7 +57,7 @@ test('inscription complète jusqu’à la liste vide de la nouvelle société', 
   assert.equal(await page.evaluate(() => document.documentElement.dataset.quilvor), 'pret');
   assert.equal(await page.locator('#quilvor-ecrans .qe-pied').textContent(), 'QUILVOR 1.1.9');
   const membres = Object.keys(await page.evaluate(() => QUILVOR)).sort();
-  assert.deepEqual(membres, ['auth', 'config', 'courant', 'erreurs', 'lectureSeuleRaison', 'reglages', 'session', 'stockage', 'ui', 'version']);
+  assert.deepEqual(membres, ['auth', 'config', 'courant', 'erreurs', 'lectureSeuleRaison', 'reglages', 'session', 'stockage', 'tacheSuivante', 'ui', 'version']);
 
   // A reload goes straight to the company, without the sign-in screen, and
   // does not load the application script twice.
