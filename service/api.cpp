@@ -167,15 +167,7 @@ std::optional<double> nombreDe(const Json& o, const char* cle) {
 
 // "If-Match" / "If-None-Match": "*" or a list of entity tags.
 bool correspond(const std::string& entete, const std::string& version) {
-  size_t debut = 0;
-  while (debut <= entete.size()) {
-    size_t fin = entete.find(',', debut);
-    if (fin == std::string::npos) fin = entete.size();
-    const std::string tag = versionDepuisEntete(std::string_view(entete).substr(debut, fin - debut));
-    if (tag == "*" || tag == version) return true;
-    debut = fin + 1;
-  }
-  return false;
+  return enteteNommeUneVersion(entete, [&](const std::string& tag) { return tag == version; });
 }
 
 std::string etag(const std::string& version) { return "\"" + version + "\""; }

@@ -59,4 +59,20 @@ int profondeurJson(std::string_view texte);
 // Strips the quotes and the weak marker of an entity tag.
 std::string versionDepuisEntete(std::string_view valeur);
 
+// Whether a conditional header ("If-Match", "If-None-Match": "*" or a list
+// of entity tags separated by commas) holds "*" or a tag that `accepte`
+// takes (given without its quotes and weak marker).
+template <class Accepte>
+bool enteteNommeUneVersion(std::string_view entete, Accepte&& accepte) {
+  size_t debut = 0;
+  while (debut <= entete.size()) {
+    size_t fin = entete.find(',', debut);
+    if (fin == std::string_view::npos) fin = entete.size();
+    const std::string tag = versionDepuisEntete(entete.substr(debut, fin - debut));
+    if (tag == "*" || accepte(tag)) return true;
+    debut = fin + 1;
+  }
+  return false;
+}
+
 }  // namespace qvs

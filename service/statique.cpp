@@ -187,15 +187,9 @@ std::shared_ptr<Fichier> fichierDe(const std::string& chemin) {
 // Whether an If-None-Match header names the file's tag, in any of its
 // codings' forms ("tag", "tag-br", "tag-gz"), or is "*".
 bool nommeLaVersion(const std::string& entete, const std::string& base) {
-  size_t debut = 0;
-  while (debut <= entete.size()) {
-    size_t fin = entete.find(',', debut);
-    if (fin == std::string::npos) fin = entete.size();
-    const std::string tag = versionDepuisEntete(std::string_view(entete).substr(debut, fin - debut));
-    if (tag == "*" || tag == base || tag == base + "-br" || tag == base + "-gz") return true;
-    debut = fin + 1;
-  }
-  return false;
+  return enteteNommeUneVersion(entete, [&](const std::string& tag) {
+    return tag == base || tag == base + "-br" || tag == base + "-gz";
+  });
 }
 
 // A compressed form written at build time beside its file.
