@@ -29,7 +29,7 @@
 // then renames it). A company or quote identity that is not a plain identifier
 // is refused before any path is built.
 import { ErreurConflit, ErreurReseau, ErreurVerrou } from './erreurs.js';
-import { concatener, memesOctets, texteJsonDonne } from './stockage-cloud.js';
+import { appelerEcouteurs, concatener, memesOctets, texteJsonDonne } from './stockage-cloud.js';
 
 export const JOUR_MS = 86400000;
 export const VALIDITE_SESSION_MS = 30 * JOUR_MS;
@@ -247,15 +247,6 @@ export function creerCacheBureau(options = {}) {
     } catch { /* a failing notification never stops the cache */ }
   };
 
-  function appeler(ecouteurs, valeur) {
-    for (const cb of [...ecouteurs]) {
-      try {
-        const r = cb(valeur);
-        if (r && typeof r.then === 'function') r.then(undefined, () => {});
-      } catch { /* a failing listener never stops the others */ }
-    }
-  }
-
   function majEtat(champs) {
     let change = false;
     for (const [k, v] of Object.entries(champs)) {
@@ -264,10 +255,10 @@ export function creerCacheBureau(options = {}) {
         change = true;
       }
     }
-    if (change) appeler(ecouteursEtat, { ...etat });
+    if (change) appelerEcouteurs(ecouteursEtat, { ...etat });
   }
   const horsLigne = () => majEtat({ enLigne: false });
-  const emettre = (evt) => appeler(ecouteursEvt, evt);
+  const emettre = (evt) => appelerEcouteurs(ecouteursEvt, evt);
 
   // ------------------------------------------------------------ files
 

@@ -283,6 +283,18 @@ export function decouperReglages(octets) {
   }
 }
 
+// Calls each listener of the set with `valeur`, on a copy of the set (a
+// listener may remove itself): a listener that throws or whose promise
+// fails never stops the others.
+export function appelerEcouteurs(ecouteurs, valeur) {
+  for (const cb of [...ecouteurs]) {
+    try {
+      const r = cb(valeur);
+      if (r && typeof r.then === 'function') r.then(undefined, () => {});
+    } catch { /* a failing listener never stops the others */ }
+  }
+}
+
 // The same bytes (compared four at a time where they line up); false when
 // either is missing.
 export function memesOctets(a, b) {
@@ -601,12 +613,7 @@ export function creerReglages({ requete, notifier, fenetre, seuilTexteNonLu = SE
   }
 
   function emettre(evt) {
-    for (const cb of [...ecouteurs]) {
-      try {
-        const r = cb(evt);
-        if (r && typeof r.then === 'function') r.then(undefined, () => {});
-      } catch { /* a failing listener never stops the others */ }
-    }
+    appelerEcouteurs(ecouteurs, evt);
   }
 
   function annulerMinuterie(cle) {
