@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/bidi.h"
+#include "office/paquet.h"
 #include "office/xml.h"
 #include "office/zip.h"
 
@@ -11,17 +12,9 @@ namespace qv {
 namespace {
 
 constexpr std::string_view NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view NS_WP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 constexpr std::string_view NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main";
 constexpr std::string_view NS_PIC = "http://schemas.openxmlformats.org/drawingml/2006/picture";
-constexpr std::string_view NS_TYPES = "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view NS_RELS = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view REL_DOCUMENT =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-constexpr std::string_view REL_STYLES = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
-constexpr std::string_view REL_FOOTER = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
-constexpr std::string_view REL_IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
 long long arrondiHaut(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
 
@@ -208,22 +201,12 @@ std::string _docxParaImage(const ImageDocx& image, double hauteurCm, std::string
 // ---- Footer ----------------------------------------------------------------------
 
 std::string _docxPiedXml(std::string_view contenu) {
-  return xml::element("w:ftr", {{"xmlns:w", NS_W}, {"xmlns:r", NS_R}}, contenu);
+  return xml::element("w:ftr", {{"xmlns:w", NS_W}, {"xmlns:r", paquet::NS_R}}, contenu);
 }
 
 // ---- Package -------------------------------------------------------------------------
 
 namespace {
-
-std::string partie(std::string_view racine, xml::Attrs attrs, std::string_view contenu) {
-  std::string s(xml::DECLARATION);
-  xml::element(s, racine, attrs, contenu);
-  return s;
-}
-
-std::string relation(std::string_view id, std::string_view type, std::string_view cible) {
-  return xml::vide("Relationship", {{"Id", id}, {"Type", type}, {"Target", cible}});
-}
 
 std::string typesContenu(const std::optional<ImageDocx>& image) {
   std::string c;
@@ -239,7 +222,7 @@ std::string typesContenu(const std::optional<ImageDocx>& image) {
   xml::vide(c, "Override",
             {{"PartName", "/word/footer1.xml"},
              {"ContentType", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"}});
-  return partie("Types", {{"xmlns", NS_TYPES}}, c);
+  return paquet::partie("Types", {{"xmlns", paquet::NS_TYPES}}, c);
 }
 
 std::string proprietesSection(const MargesTwips& m, bool paysage) {
@@ -263,7 +246,7 @@ std::string document(const std::vector<std::string>& corps, const MargesTwips& m
   std::string s(xml::DECLARATION);
   s.reserve(taille + 800);
   xml::element(s, "w:document",
-               {{"xmlns:w", NS_W}, {"xmlns:r", NS_R}, {"xmlns:wp", NS_WP}, {"xmlns:a", NS_A}, {"xmlns:pic", NS_PIC}},
+               {{"xmlns:w", NS_W}, {"xmlns:r", paquet::NS_R}, {"xmlns:wp", NS_WP}, {"xmlns:a", NS_A}, {"xmlns:pic", NS_PIC}},
                xml::element("w:body", {}, body));
   return s;
 }
@@ -276,7 +259,7 @@ std::string styles() {
   const std::string defauts = xml::element("w:docDefaults", {}, xml::element("w:rPrDefault", {}, rPr));
   const std::string normal = xml::element("w:style", {{"w:type", "paragraph"}, {"w:default", "1"}, {"w:styleId", "Normal"}},
                                           xml::vide("w:name", {{"w:val", "Normal"}}));
-  return partie("w:styles", {{"xmlns:w", NS_W}}, defauts + normal);
+  return paquet::partie("w:styles", {{"xmlns:w", NS_W}}, defauts + normal);
 }
 
 }  // namespace
@@ -287,14 +270,16 @@ std::vector<std::uint8_t> _docxAssemblerPaquetInterne(const std::vector<std::str
   std::vector<EntreeZip> parts;
   parts.reserve(7);
   parts.emplace_back("[Content_Types].xml", typesContenu(image));
-  parts.emplace_back("_rels/.rels", partie("Relationships", {{"xmlns", NS_RELS}},
-                                           relation("rId1", REL_DOCUMENT, "word/document.xml")));
+  parts.emplace_back("_rels/.rels",
+                     paquet::partie("Relationships", {{"xmlns", paquet::NS_RELS}},
+                                    paquet::relation("rId1", paquet::typeRelation("officeDocument"), "word/document.xml")));
   parts.emplace_back("word/document.xml", document(corps, marges, o.paysage_));
   parts.emplace_back("word/styles.xml", styles());
   parts.emplace_back("word/footer1.xml", std::string(xml::DECLARATION) + std::string(piedXml));
-  std::string rels = relation("rId1", REL_STYLES, "styles.xml") + relation("rId2", REL_FOOTER, "footer1.xml");
-  if (image) rels += relation("rId5", REL_IMAGE, "media/logo." + image->ext);
-  parts.emplace_back("word/_rels/document.xml.rels", partie("Relationships", {{"xmlns", NS_RELS}}, rels));
+  std::string rels = paquet::relation("rId1", paquet::typeRelation("styles"), "styles.xml") +
+                     paquet::relation("rId2", paquet::typeRelation("footer"), "footer1.xml");
+  if (image) rels += paquet::relation("rId5", paquet::typeRelation("image"), "media/logo." + image->ext);
+  parts.emplace_back("word/_rels/document.xml.rels", paquet::partie("Relationships", {{"xmlns", paquet::NS_RELS}}, rels));
   if (image) parts.emplace_back("word/media/logo." + image->ext, image->octets);
   return _xlsxZip(parts);
 }

@@ -6,6 +6,7 @@
 
 #include "model/nombres.h"
 #include "model/texte.h"
+#include "office/paquet.h"
 #include "office/xml.h"
 #include "office/zip.h"
 
@@ -14,10 +15,6 @@ namespace qv {
 namespace {
 
 constexpr std::string_view NS_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view NS_TYPES = "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view NS_RELS = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view REL_BASE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 // Longest tab name that Excel accepts, in UTF-16 units.
 constexpr std::size_t ONGLET_MAX = 31;
@@ -374,29 +371,20 @@ std::vector<std::uint8_t> _xlsxBytes(const std::vector<std::optional<FeuilleXlsx
   for (std::size_t i = 1; i <= n; ++i) {
     const std::string id = "rId" + std::to_string(i);
     xml::vide(sheets, "sheet", {{"name", noms[i - 1]}, {"sheetId", i}, {"r:id", id}});
-    xml::vide(rels, "Relationship",
-              {{"Id", id}, {"Type", std::string(REL_BASE) + "worksheet"}, {"Target", "worksheets/sheet" + std::to_string(i) + ".xml"}});
+    rels += paquet::relation(id, paquet::typeRelation("worksheet"), "worksheets/sheet" + std::to_string(i) + ".xml");
   }
-  xml::vide(rels, "Relationship",
-            {{"Id", "rId" + std::to_string(n + 1)}, {"Type", std::string(REL_BASE) + "styles"}, {"Target", "styles.xml"}});
-
-  auto partie = [](std::string_view racine, xml::Attrs attrs, std::string_view contenu) {
-    std::string s(xml::DECLARATION);
-    xml::element(s, racine, attrs, contenu);
-    return s;
-  };
+  rels += paquet::relation("rId" + std::to_string(n + 1), paquet::typeRelation("styles"), "styles.xml");
   std::vector<EntreeZip> parts;
   parts.reserve(5 + n);
-  parts.emplace_back("[Content_Types].xml", partie("Types", {{"xmlns", NS_TYPES}}, types));
+  parts.emplace_back("[Content_Types].xml", paquet::partie("Types", {{"xmlns", paquet::NS_TYPES}}, types));
   parts.emplace_back("_rels/.rels",
-                     partie("Relationships", {{"xmlns", NS_RELS}},
-                            xml::vide("Relationship", {{"Id", "rId1"}, {"Type", std::string(REL_BASE) + "officeDocument"},
-                                                       {"Target", "xl/workbook.xml"}})));
+                     paquet::partie("Relationships", {{"xmlns", paquet::NS_RELS}},
+                            paquet::relation("rId1", paquet::typeRelation("officeDocument"), "xl/workbook.xml")));
   parts.emplace_back("xl/workbook.xml",
-                     partie("workbook", {{"xmlns", NS_MAIN}, {"xmlns:r", NS_R}},
+                     paquet::partie("workbook", {{"xmlns", NS_MAIN}, {"xmlns:r", paquet::NS_R}},
                             xml::element("sheets", {}, sheets) +
                                 xml::vide("calcPr", {{"calcId", "191029"}, {"fullCalcOnLoad", "1"}})));
-  parts.emplace_back("xl/_rels/workbook.xml.rels", partie("Relationships", {{"xmlns", NS_RELS}}, rels));
+  parts.emplace_back("xl/_rels/workbook.xml.rels", paquet::partie("Relationships", {{"xmlns", paquet::NS_RELS}}, rels));
   parts.emplace_back("xl/styles.xml", styles);
   for (std::size_t i = 0; i < n; ++i) {
     parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", feuilleXlsxXml(*feuilles[i]));
