@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
       repondreErreur(res, ErreurHttp{400, "corps_invalide", "Requête invalide : valeur d'un type inattendu."});
     } catch (const std::exception& e) {
       std::fprintf(stderr, "quilvor-service : erreur interne sur %s %s : %s\n", req.method.c_str(),
-                   req.path.c_str(), e.what());
+                   cheminPourJournal(req.path).c_str(), e.what());
       repondreErreur(res, ErreurHttp{500, "interne", "Erreur interne du service."});
     }
   };
@@ -410,13 +410,13 @@ int main(int argc, char** argv) {
   };
   srv.set_error_handler(erreurSansCorps);
   const auto journaliser = [&ctx](const httplib::Request& req, const httplib::Response& res) {
-    // One line per request: no query string, header, body or token (texts
-    // end at a NUL byte, as printf has them).
+    // One line per request: no query string, header, body or token (the
+    // method ends at a NUL byte, as printf has it).
     std::string ligne = isoDepuisMs(ctx.horloge->maintenantMs());
     ligne += ' ';
     ligne += req.method.c_str();
     ligne += ' ';
-    ligne += req.path.c_str();
+    ligne += cheminPourJournal(req.path);
     ligne += ' ';
     ligne += std::to_string(res.status);
     ligne += '\n';

@@ -266,6 +266,23 @@ int profondeurJson(std::string_view t) {
   return maximum;
 }
 
+std::string cheminPourJournal(std::string_view chemin) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(chemin.size());
+  for (const char c : chemin) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) {
+      r += '%';
+      r += kHex[u >> 4];
+      r += kHex[u & 0xF];
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
 std::string versionDepuisEntete(std::string_view v) {
   std::string t = rogner(v);
   if (t.rfind("W/", 0) == 0) t = t.substr(2);

@@ -53,6 +53,11 @@ std::optional<std::string> problemeMotDePasse(std::string_view mdp);
 std::optional<std::string> hacherMotDePasse(std::string_view mdp);
 bool verifierMotDePasse(const std::string& hache, std::string_view mdp);
 
+// A request's path as the log writes it: control characters, the space
+// and DEL as %XX (the path comes decoded, so a line feed there would start
+// a line of its own), the rest as it is.
+std::string cheminPourJournal(std::string_view chemin);
+
 // Deepest nesting of arrays and objects in a JSON text (strings skipped).
 int profondeurJson(std::string_view texte);
 

@@ -46,3 +46,44 @@ test('le journal ne contient ni code, ni mot de passe, ni jeton', async () => {
     fs.rmSync(donnees, { recursive: true, force: true });
   }
 });
+
+// A path carries what its client chose: once decoded, a line feed there
+// would start a forged line, and an escape sequence would drive the
+// terminal that shows the log. Each request stays on one line of four
+// fields.
+test('un chemin ne peut ni ajouter de ligne au journal ni y glisser de caractère de commande', async () => {
+  const donnees = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-journal-'));
+  const proc = spawn(BINAIRE_SERVICE, ['--port', '0', '--donnees', donnees], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let journal = '';
+  let lu = () => {};
+  proc.stderr.on('data', (d) => { journal += d; lu(); });
+  const port = await new Promise((resolve) => {
+    let sortie = '';
+    proc.stdout.on('data', (d) => { sortie += d; const m = /127\.0\.0\.1:(\d+)\//.exec(sortie); if (m) resolve(Number(m[1])); });
+  });
+  const chemins = [
+    ['saut de ligne', '/api/sante%0A2099-01-01T00:00:00.000Z%20DELETE%20/api/projets/x%20204', /%0A2099-01-01T00:00:00\.000Z%20DELETE%20/],
+    ['retour chariot', '/api/sante%0D2099-01-01T00:00:00.000Z%20GET%20/faux%20200', /%0D2099/],
+    ['séquence d\'échappement', '/a%1B%5B31mROUGE', /\/a%1B\[31mROUGE/],
+    ['espace et tabulation', '/a%20200%09b', /\/a%20200%09b/],
+    ['octet nul', '/a%00b', /\/a%00b/],
+  ];
+  try {
+    for (const [, chemin] of chemins) await fetch(`http://127.0.0.1:${port}${chemin}`);
+    const compte = () => (journal.match(/\n/g) || []).length;
+    const delai = Date.now() + 10000;
+    while (compte() < chemins.length && Date.now() < delai) await new Promise((r) => { lu = r; setTimeout(r, 1000); });
+    const lignes = journal.trim().split('\n');
+    assert.equal(lignes.length, chemins.length, journal);
+    chemins.forEach(([cas, , attendu], i) => {
+      assert.match(lignes[i], /^\d{4}-\d\d-\d\dT[\d:.]+Z GET \S+ \d{3}$/, cas);
+      assert.match(lignes[i], attendu, cas);
+      assert.equal(/[\x00-\x1f\x7f]/.test(lignes[i]), false, cas);
+    });
+  } finally {
+    const fin = new Promise((r) => proc.once('exit', r));
+    proc.kill('SIGTERM');
+    await fin;
+    fs.rmSync(donnees, { recursive: true, force: true });
+  }
+});
