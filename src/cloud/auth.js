@@ -3,7 +3,7 @@
 //
 // The tokens live in the web view's local storage under one key; the ID
 // token is the credential that the company service receives.
-import { ErreurAuth } from './erreurs.js';
+import { ErreurAuth, estRecord } from './erreurs.js';
 
 export const CLE_JETONS = 'quilvor_auth_cognito_v1';
 const REGION_PAR_DEFAUT = 'eu-west-3';
@@ -80,10 +80,6 @@ function analyserJson(texte) {
   } catch {
     return undefined;
   }
-}
-
-function estRecord(v) {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 
 // Payload of a JWT: base64url (padded or not) UTF-8 JSON; null when unreadable.

@@ -28,8 +28,8 @@
 // Every other file is written whole (the shell writes a temporary file,
 // then renames it). A company or quote identity that is not a plain identifier
 // is refused before any path is built.
-import { ErreurConflit, ErreurReseau, ErreurVerrou } from './erreurs.js';
-import { appelerEcouteurs, concatener, memesOctets, texteJsonDonne } from './stockage-cloud.js';
+import { ErreurConflit, ErreurReseau, ErreurVerrou, estRecord } from './erreurs.js';
+import { appelerEcouteurs, concatener, copie, memesOctets, notifierParDefaut, texteJsonDonne } from './stockage-cloud.js';
 
 export const JOUR_MS = 86400000;
 export const VALIDITE_SESSION_MS = 30 * JOUR_MS;
@@ -62,14 +62,6 @@ export const MESSAGES = Object.freeze({
   televersement: 'Téléversement impossible hors ligne.',
   fichier: 'Fichier indisponible hors ligne.',
 });
-
-function estRecord(v) {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
-}
-
-function copie(v) {
-  return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
-}
 
 export function identiteSure(v) {
   return typeof v === 'string' && IDENTITE_SURE.test(v);
@@ -167,13 +159,6 @@ const FORMES = {
   attente: (v) => estRecord(v) && (v.data === undefined || estRecord(v.data)),
   record: (v) => estRecord(v),
 };
-
-function notifierParDefaut(message, type) {
-  const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
-  if (ui && typeof ui.notifier === 'function') return ui.notifier(message, type);
-  console.warn('[QUILVOR] ' + message);
-  return undefined;
-}
 
 function uuidParDefaut() {
   const c = globalThis.crypto;

@@ -11,7 +11,8 @@ function texteOuNul(v) {
   return t === null || t === '' ? null : t;
 }
 
-function estRecord(v) {
+// A plain record: an object that is not a list (null is none).
+export function estRecord(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 

@@ -2,18 +2,15 @@
 // interface, with its memory of what was already downloaded, and the
 // company settings store with the synchronous facade that the application
 // calls like browser storage.
-import { ErreurApi, ErreurAuth, ErreurConflit, ErreurReseau, erreurDepuisReponse } from './erreurs.js';
+import { ErreurApi, ErreurAuth, ErreurConflit, ErreurReseau, erreurDepuisReponse, estRecord } from './erreurs.js';
 
 // Keep-alive requests must stay under the web view's 64 KiB limit.
 export const LIMITE_KEEPALIVE_OCTETS = 61440;
 export const DELAI_REGLAGE_MS = 500;
 
-function estRecord(v) {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
-}
-
-// Documents, lists and settings are JSON: a JSON round trip is their copy.
-function copie(v) {
+// Documents, lists and settings are JSON: a JSON round trip is their copy
+// (undefined stays undefined).
+export function copie(v) {
   return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
 }
 
@@ -318,7 +315,10 @@ function valeurDepuisOctets(o, seuil) {
   return JSON.parse(lireUtf8(o));
 }
 
-function notifierParDefaut(message, type) {
+// The page's notification (QUILVOR.ui.notifier), else the console: where
+// the storage adapters tell the user something when nobody gave them a
+// notifier.
+export function notifierParDefaut(message, type) {
   const ui = globalThis.QUILVOR && globalThis.QUILVOR.ui;
   if (ui && typeof ui.notifier === 'function') return ui.notifier(message, type);
   console.warn('[QUILVOR] ' + message);
