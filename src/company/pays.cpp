@@ -1,13 +1,13 @@
 #include "company/pays.h"
 
+#include "company/pays_bruts.h"
 #include "company/produit.h"
 #include "model/constantes.h"
 
 namespace qv {
 
 namespace data {
-extern const char pays_json[];
-extern const std::size_t pays_json_size;
+std::span<const brut::Pack> packs_pays();
 }  // namespace data
 
 double PrixPays::coefFamille(std::string_view famille) const {
@@ -18,77 +18,6 @@ double PrixPays::coefFamille(std::string_view famille) const {
 }
 
 namespace {
-
-std::string texte(const json::Value& v) { return v.stringOr(""); }
-
-PackPays lirePack(const std::string& code, const json::Value& p) {
-  PackPays pack;
-  pack.code = code;
-  pack.nom = texte(p["nom"]);
-  pack.drapeau = texte(p["drapeau"]);
-  const json::Value& d = p["devise"];
-  pack.devise = Devise{texte(d["code"]), texte(d["sym"]), static_cast<int>(d["dec"].numberOr(2)), texte(d["nom"])};
-  pack.fx = p["fx"].numberOr(1);
-  pack.tva.defaut = p["tva"]["defaut"].numberOr(0);
-  for (const auto& o : p["tva"]["options"].items()) {
-    pack.tva.options.push_back(OptionTva{o[0].numberOr(0), texte(o[1])});
-  }
-  if (p["mentionTva0"].isString()) pack.mentionTva0 = p["mentionTva0"].str();
-  pack.id = IdentifiantsPays{texte(p["id"]["label"]), texte(p["id"]["prefix"]), texte(p["id"]["tvaLabel"])};
-  const json::Value& prix = p["prix"];
-  if (prix.isObject()) {
-    PrixPays pp;
-    for (const auto& [famille, coef] : prix["coefMat"].members()) {
-      if (famille == "def") {
-        pp.coefMatDef = coef.numberOr(1);
-      } else if (coef.isNumber()) {
-        pp.coefMat.emplace_back(famille, coef.numberOr(1));
-      }
-    }
-    pp.coefMateriel = prix["coefMateriel"].numberOr(1);
-    pp.mo = TauxMainOeuvre{prix["mo"]["manoeuvre"].numberOr(0), prix["mo"]["qualifie"].numberOr(0),
-                           prix["mo"]["chef"].numberOr(0)};
-    pp.note = texte(prix["note"]);
-    for (const auto& s : prix["sources"].items()) pp.sources.push_back(texte(s));
-    pp.date = texte(prix["date"]);
-    pack.prix = std::move(pp);
-  }
-  if (p["fournisseurs"].isArray()) {
-    std::vector<FicheFournisseur> fiches;
-    for (const auto& f : p["fournisseurs"].items()) {
-      fiches.push_back(FicheFournisseur{texte(f["nom"]), texte(f["categorie"]), texte(f["adresse"]),
-                                        texte(f["telephone"]), texte(f["email"]), texte(f["site"]),
-                                        texte(f["source"])});
-    }
-    pack.fournisseurs = std::move(fiches);
-  }
-  return pack;
-}
-
-PackPays packFranceDeSecours() {
-  PackPays fr;
-  fr.code = "FR";
-  fr.nom = "France";
-  fr.devise = Devise{"EUR", "€", 2, "euro"};
-  return fr;
-}
-
-struct Donnees {
-  std::vector<PackPays> packs;
-};
-
-const Donnees& donnees() {
-  static const Donnees d = [] {
-    Donnees r;
-    auto v = json::parse(std::string_view(data::pays_json, data::pays_json_size));
-    if (v && v->isObject()) {
-      for (const auto& [code, p] : v->members()) r.packs.push_back(lirePack(code.str(), p));
-    }
-    if (r.packs.empty()) r.packs.push_back(packFranceDeSecours());
-    return r;
-  }();
-  return d;
-}
 
 struct Actif {
   bool initialise = false;
@@ -103,7 +32,11 @@ Actif& actif() {
 
 }  // namespace
 
-const std::vector<PackPays>& QUILVOR_PAYS() { return donnees().packs; }
+// The packs as the build wrote them from data/pays.json.
+const std::vector<PackPays>& QUILVOR_PAYS() {
+  static const std::vector<PackPays> packs = packsDepuisBruts(data::packs_pays());
+  return packs;
+}
 
 const PackPays* packPays(std::string_view code) {
   for (const auto& p : QUILVOR_PAYS()) {

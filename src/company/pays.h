@@ -5,76 +5,17 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "company/pack_pays.h"
 #include "ui/reglages.h"
 #include "model/etat.h"  // PaysDevis
 #include "model/json.h"
 #include "model/nombres.h"  // DEV(), DEC()
 
 namespace qv {
-
-struct Devise {
-  std::string code;  // ISO 4217
-  std::string sym;   // shown after amounts
-  int dec = 2;       // decimals of money
-  std::string nom;
-};
-
-struct OptionTva {
-  double taux = 0;  // percent
-  std::string libelle;
-};
-
-struct TvaPays {
-  double defaut = 0;  // rate of a new quote, percent
-  std::vector<OptionTva> options;
-};
-
-struct IdentifiantsPays {
-  std::string label;     // name of the company identifier field
-  std::string prefix;    // short name before the identifier in footers
-  std::string tvaLabel;  // name of the tax number field
-};
-
-struct TauxMainOeuvre {
-  double manoeuvre = 0;
-  double qualifie = 0;
-  double chef = 0;
-};
-
-struct PrixPays {
-  double coefMatDef = 1;                                // coefMat.def
-  std::vector<std::pair<std::string, double>> coefMat;  // by family, without "def"
-  double coefMateriel = 1;
-  TauxMainOeuvre mo;
-  std::string note;
-  std::vector<std::string> sources;
-  std::string date;
-  // The coefficient of a family of supplies, `def` when the pack lists none.
-  double coefFamille(std::string_view famille) const;
-};
-
-struct FicheFournisseur {
-  std::string nom, categorie, adresse, telephone, email, site, source;
-};
-
-struct PackPays {
-  std::string code;
-  std::string nom;
-  std::string drapeau;
-  Devise devise;
-  double fx = 1;  // local currency units for 1 euro
-  TvaPays tva;
-  std::optional<std::string> mentionTva0;  // null: the French mention
-  IdentifiantsPays id;
-  std::optional<PrixPays> prix;                            // none for France
-  std::optional<std::vector<FicheFournisseur>> fournisseurs;  // none for France
-};
 
 // The setting that holds the active country's code.
 inline constexpr std::string_view CLE_PAYS = "quilvor_pays_v1";
