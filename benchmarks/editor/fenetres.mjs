@@ -36,10 +36,17 @@
 // --moteurs webkit (or webkit-coquille: with the desktop shell's engine
 // settings) runs the same steps in WebKitGTK (benchmarks/support/webkit.mjs),
 // each step's time to its frame only: no trace there, and no Long Tasks.
+// --decoupe splits each step's time to its frame by marks in the page (for
+// WebKitGTK, which has no trace; Chromium takes it too): the handler, the
+// page's script after it, the style and layout it left (forced at once
+// after it), the frames' style and layout, the rest of the frames (paint),
+// and the engine's other tasks and waits (see installerDecoupe and
+// figuresDecoupe). The marks add a few callbacks and a layout forced
+// earlier than the engine would do it: the step's own figure is kept apart.
 // QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
 // profiler's samples to the trace (it slows the page: figures then are not
 // to be compared).
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--calme MS] [--moteurs chromium,webkit] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--calme MS] [--decoupe] [--moteurs chromium,webkit] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -152,6 +159,144 @@ function tachesMoteur(evenements, nom) {
   return m;
 }
 
+// In the page, before its scripts (--decoupe): window.__decoupe(nom, agir,
+// fait) gives the step's action and check, marked; the marks land in
+// window.__decoupes[nom] once the frame that shows the result is painted.
+// While a step runs, the page's own callbacks in tasks and frames
+// (timers, idle and animation frame callbacks, message ports, intersection
+// observers), each with the microtasks it queued, are timed too: the
+// script's part outside the handler. The marks use the engine's own
+// functions, so they time none of their own.
+function installerDecoupe() {
+  const horloge = () => performance.now();
+  const st = window.setTimeout.bind(window);
+  const raf = window.requestAnimationFrame.bind(window);
+  let enCours = null;
+  // A callback timed with the microtasks it queued (a few hops of them:
+  // the continuations of the awaits it resumes).
+  const chronometre = (f) => function (...a) {
+    const d = enCours;
+    if (!d) return f.apply(this, a);
+    const x = horloge();
+    try {
+      return f.apply(this, a);
+    } finally {
+      let sauts = 5;
+      const fin = () => (--sauts ? queueMicrotask(fin) : d.page.push([x, horloge()]));
+      queueMicrotask(fin);
+    }
+  };
+  window.setTimeout = (f, ...r) => st(typeof f === 'function' ? chronometre(f) : f, ...r);
+  window.requestAnimationFrame = (f) => raf(chronometre(f));
+  if (window.requestIdleCallback) {
+    const ric = window.requestIdleCallback.bind(window);
+    window.requestIdleCallback = (f, o) => ric(chronometre(f), o);
+  }
+  const surMessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+  Object.defineProperty(MessagePort.prototype, 'onmessage', {
+    ...surMessage, set(f) { surMessage.set.call(this, typeof f === 'function' ? chronometre(f) : f); },
+  });
+  const IO = window.IntersectionObserver;
+  if (IO) window.IntersectionObserver = class extends IO { constructor(f, o) { super(chronometre(f), o); } };
+
+  window.__decoupes = {};
+  window.__decoupe = (nom, agir, fait) => {
+    const d = { trames: [], page: [] };
+    let montre = false;
+    const trame = () => {
+      const t = { debut: horloge() };
+      const derniere = montre;
+      d.trames.push(t);
+      if (!derniere) raf(trame);
+      const ro = new ResizeObserver(() => {
+        ro.disconnect();
+        t.miseEnPage = horloge();
+        st(() => {
+          t.peinte = horloge();
+          if (!derniere) return;
+          enCours = null;
+          window.__decoupes[nom] = d;
+        }, 0);
+      });
+      ro.observe(document.documentElement);
+    };
+    const agirMarque = () => {
+      d.t0 = horloge();
+      enCours = d;
+      raf(trame);
+      try {
+        agir();
+      } finally {
+        // After the microtasks the handler queued (the page's mutation
+        // observers), the page's style and layout then forced: WebKit
+        // does them in a timer task of its own before the frame.
+        queueMicrotask(() => {
+          d.t1 = horloge();
+          void document.documentElement.offsetHeight;
+          d.t1Mise = horloge();
+        });
+      }
+    };
+    const faitMarque = () => {
+      const v = fait();
+      if (v) montre = true;
+      return v;
+    };
+    return [agirMarque, faitMarque];
+  };
+}
+
+// Each step's split from its marks (ms), from the event to the frame that
+// shows the result painted (<step>Total, over <step>Trames frames):
+// <step>Script the handler; <step>ScriptTaches the page's callbacks after
+// it (tasks and frames); <step>MiseForcee the style and layout the handler
+// left, forced at once after it; <step>Style the frames' style and layout
+// (from their first animation frame callback to a resize observer's report,
+// which the engine delivers after the frame's layout), the page's
+// callbacks within left out; <step>Peinture the rest of each frame, to a
+// task posted from that report or the next frame if it comes first
+// (paint, layers, intersection computations), the page's callbacks within
+// left out; <step>Reste what is left: the engine's other tasks (its
+// timers for style and layout, events) and the waits for a frame.
+function figuresDecoupe(decoupes) {
+  const m = {};
+  for (const [nom, d] of Object.entries(decoupes)) {
+    const t = d.trames;
+    const dedans = (a, b) => d.page.reduce((s, [x, y]) => s + Math.max(0, Math.min(b, y) - Math.max(a, x)), 0);
+    const fin = t.at(-1).peinte;
+    const total = fin - d.t0;
+    let style = 0;
+    let peinture = 0;
+    t.forEach((x, k) => {
+      style += x.miseEnPage - x.debut - dedans(x.debut, x.miseEnPage);
+      const bout = k + 1 < t.length ? Math.min(x.peinte, t[k + 1].debut) : x.peinte;
+      peinture += bout - x.miseEnPage - dedans(x.miseEnPage, bout);
+    });
+    const script = d.t1 - d.t0;
+    const scriptTaches = dedans(d.t1Mise, fin);
+    const mise = d.t1Mise - d.t1;
+    m[`${nom}Script`] = script;
+    m[`${nom}ScriptTaches`] = scriptTaches;
+    m[`${nom}MiseForcee`] = mise;
+    m[`${nom}Style`] = style;
+    m[`${nom}Peinture`] = peinture;
+    m[`${nom}Reste`] = total - script - scriptTaches - mise - style - peinture;
+    m[`${nom}Trames`] = t.length;
+    m[`${nom}Total`] = total;
+  }
+  return m;
+}
+const LIBELLES_DECOUPE = [
+  ['Total', '  découpe : total, de l\'événement à l\'image peinte', 'ms'],
+  ['Script', '    gestionnaire (script)', 'ms'],
+  ['ScriptTaches', '    script de la page après lui', 'ms'],
+  ['MiseForcee', '    style et mise en page laissés, forcés', 'ms'],
+  ['Style', '    style et mise en page des images', 'ms'],
+  ['Peinture', '    reste des images (peinture)', 'ms'],
+  ['Reste', '    tâches du moteur et attentes', 'ms'],
+  ['Trames', '    images jusqu\'au résultat', ''],
+];
+
 const choisies = (liste) => FENETRES.filter((f) => liste.split(',').includes(f.cle));
 const gestesChoisis = (liste) => GESTES.filter((g) => liste.split(',').includes(g.cle));
 
@@ -170,6 +315,7 @@ async function mesurer(moteur) {
   try {
     const page = await navigateur.newPage({ viewport: { width: 1440, height: 900 } });
     // The page's questions answered yes (a lot removed asks first).
+    if (process.env.QV_FEN_DECOUPE === '1') await page.addInitScript(installerDecoupe);
     if (webkit) await page.addInitScript(() => { window.confirm = () => true; window.alert = () => {}; });
     else page.on('dialog', (d) => d.accept());
     await page.addInitScript((r) => { window.__ESSAI = { reglages: r, recents: [], courant: null }; }, { quilvor_societe_v1: SOCIETE });
@@ -263,6 +409,7 @@ async function mesurer(moteur) {
         }, () => document.querySelector('#sectionsContainer > .groupe-lots:last-child > .section:last-child').dataset.sec === quatrieme],
       };
     }, [SECOND_LOT, TROISIEME_LOT, QUATRIEME_LOT, lots < 900 ? '900' : '9000']);
+    const decoupe = process.env.QV_FEN_DECOUPE === '1';
     const calme = Number(process.env.QV_FEN_CALME || 0);
     // The idle wait after a step, marked at its end.
     const attendre = (nom) => (calme ? page.evaluate(([nom, ms]) => new Promise((ok) => setTimeout(() => {
@@ -273,8 +420,11 @@ async function mesurer(moteur) {
     for (const f of fenetres) {
       for (const [sens, agir, fait] of [['ouvrir', '__ouvrir', '__ouverte'], ['fermer', '__fermer', '__fermee']]) {
         const nom = `${sens}-${f.cle}`;
-        const r = await etapeBornee(page, nom, ([nom, a, fait, f]) => window.__etape(nom, () => window[a](f), () => window[fait](f)),
-          [nom, agir, fait, f]);
+        const r = await etapeBornee(page, nom, ([nom, a, fait, f, decoupe]) => {
+          const [agirMarque, faitMarque] = decoupe ? window.__decoupe(nom, () => window[a](f), () => window[fait](f))
+            : [() => window[a](f), () => window[fait](f)];
+          return window.__etape(nom, agirMarque, faitMarque);
+        }, [nom, agir, fait, f, decoupe]);
         m[nom] = r.duree;
         m[`${nom}Tache`] = webkit ? undefined : r.tacheMax;  // no Long Tasks in WebKit
         etapes.push(nom);
@@ -283,13 +433,16 @@ async function mesurer(moteur) {
     }
     for (const g of gestes) {
       const nom = `geste-${g.cle}`;
-      const r = await etapeBornee(page, nom, ([nom, cle]) => window.__etape(nom, window.__gestes[cle][0], window.__gestes[cle][1]),
-        [nom, g.cle]);
+      const r = await etapeBornee(page, nom, ([nom, cle, decoupe]) => {
+        const [agir, fait] = window.__gestes[cle];
+        return window.__etape(nom, ...(decoupe ? window.__decoupe(nom, agir, fait) : [agir, fait]));
+      }, [nom, g.cle, decoupe]);
       m[nom] = r.duree;
       m[`${nom}Tache`] = webkit ? undefined : r.tacheMax;
       etapes.push(nom);
       await attendre(nom);
     }
+    if (decoupe) Object.assign(m, figuresDecoupe(await page.evaluate(() => window.__decoupes)));
     if (!webkit) {
       const texteTrace = String(await navigateur.stopTracing());
       if (fichierTrace) fs.writeFileSync(fichierTrace, texteTrace);
@@ -313,17 +466,23 @@ if (process.argv[2] === '--mesurer') {
   const batiments = prendreNombre(args, '--batiments', 0);
   const parLot = prendreNombre(args, '--lignes-par-lot', 25);
   const calme = prendreNombre(args, '--calme', 0);
+  const iDecoupe = args.indexOf('--decoupe');
+  const decoupe = iDecoupe >= 0;
+  if (decoupe) args.splice(iDecoupe, 1);
   const liste = prendreOption(args, '--fenetres', FENETRES.map((f) => f.cle).join(','));
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste, QV_FEN_BATIMENTS: String(batiments),
-    QV_FEN_LIGNES_PAR_LOT: String(parLot), QV_FEN_CALME: String(calme) } });
+    QV_FEN_LIGNES_PAR_LOT: String(parLot), QV_FEN_CALME: String(calme), QV_FEN_DECOUPE: decoupe ? '1' : '0' } });
   const parEtape = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
     [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]).concat(gestesChoisis(liste).map((g) => [`geste-${g.cle}`, g.nom])));
   // With --calme, each step's engine tasks printed after its own figures.
   const libelles = {};
   for (const [cle, libelle] of Object.entries(parEtape)) {
     libelles[cle] = libelle;
+    if (decoupe && /^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) {
+      for (const [suffixe, texte, unite] of LIBELLES_DECOUPE) libelles[`${cle}${suffixe}`] = [texte, unite];
+    }
     if (!calme || !/^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) continue;
     for (const t of TACHES_MOTEUR) {
       libelles[`${cle}${t.cle}`] = [`  ${t.nom}, plus longue`, 'ms'];
