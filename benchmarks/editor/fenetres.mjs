@@ -41,8 +41,9 @@
 // page's script after it, the style and layout it left (forced at once
 // after it), the frames' style and layout, the rest of the frames (paint),
 // and the engine's other tasks and waits (see installerDecoupe and
-// figuresDecoupe). The marks add a few callbacks and a layout forced
-// earlier than the engine would do it: the step's own figure is kept apart.
+// figuresDecoupe). The marks add a few callbacks and force the layout in
+// the handler's task, earlier than the engine would do it: compare a run
+// with --decoupe only with another such run.
 // QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
 // profiler's samples to the trace (it slows the page: figures then are not
 // to be compared).
