@@ -620,6 +620,13 @@
   // it for a hundred milliseconds and more, right after the list was drawn,
   // when the user clicks or the page is reloaded). Rejected when the engine
   // cannot (a worker refused, or a compiled module it cannot hand over).
+  // The worker that handed the module over is kept for the page's life:
+  // the engine may keep the part's optimized code for the next visits (a
+  // code cache of the fetched file, which Chromium writes as the code the
+  // page runs gets optimized, long after the compilation) only through the
+  // context that compiled it; a stopped worker drops it, and every visit
+  // then runs the import in baseline code until it is optimized again.
+  let tacheSuite = null;
   function compilerEnTache() {
     return new Promise((resolve, reject) => {
       let tache;
@@ -627,8 +634,11 @@
       const finir = (suite, valeur) => { tache.terminate(); suite(valeur); };
       tache.onmessage = (e) => {
         const module = e.data && e.data.module;
-        if (module instanceof WebAssembly.Module) finir(resolve, module);
-        else finir(reject, new Error((e.data && e.data.erreur) || 'tâche sans module'));
+        if (module instanceof WebAssembly.Module) {
+          tacheSuite = tache;
+          tache.onmessage = null;
+          resolve(module);
+        } else finir(reject, new Error((e.data && e.data.erreur) || 'tâche sans module'));
       };
       tache.onmessageerror = () => finir(reject, new Error('module compilé non transmis par la tâche'));
       tache.onerror = (e) => {

@@ -301,7 +301,9 @@ for (const [cas, agir, attendu] of [
 // Through the loader: the editor's code is asked for as soon as the list's
 // answer is in, before its rows are drawn, and fetched and compiled by a
 // worker: none of its bytes reach the page's thread (the page's own
-// resource timings hold no entry for it). An engine without workers
+// resource timings hold no entry for it). The worker stays once the part
+// is in: the engine keeps the part's optimized code for the next visits
+// only through the context that compiled it. An engine without workers
 // fetches it on the page. Either way a quote clicked then opens.
 for (const [cas, sansTache, entreesDeLaPage] of [
   ['par une tâche de fond', false, 0],
@@ -344,6 +346,7 @@ for (const [cas, sansTache, entreesDeLaPage] of [
       await page.waitForFunction(() => window.QUILVOR.courant && document.getElementById('quilvor-ecrans').hidden,
         null, { timeout: 30000 });
       assert.deepEqual(lignesDe(await page.evaluate(() => window.QUILVOR_APP.etat())), ['Chape']);
+      assert.deepEqual(page.workers().map((t) => new URL(t.url()).pathname.split('/').pop()), sansTache ? [] : ['app.js']);
       assert.deepEqual(page.erreurs, []);
       await contexte.close();
     } finally {
