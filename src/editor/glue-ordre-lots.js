@@ -6,7 +6,8 @@
 // its own; the fewest are moved; the groups of lots are filled again in
 // order, kLotsParGroupe lots each (src/editor/rendu.h), as a full drawing
 // makes them: one lot passes from a group to the next at each group after
-// the change.
+// the change. The recap's rows are put in order the same way, each row
+// kept going where its lot goes (ordonnerRecap).
 (function () {
   'use strict';
   // The lots of the container and every element of its groups (the lots
@@ -147,6 +148,95 @@
       for (let g = groupes.length - 1; g >= nGroupes; g--) groupes[g].remove();
       if (actif && actif !== document.activeElement && actif.isConnected && typeof actif.focus === 'function') {
         actif.focus({ preventScroll: true });
+      }
+      return true;
+    },
+
+    // The recap's rows (in `zone`, `avant` of them) made those of the plan
+    // (src/editor/plan_recap.h, JSON): each row kept moved where it goes,
+    // the fewest moved, its label, number or amount changed in place; each
+    // new row parsed from its markup; in a long recap, the groups filled
+    // again in order, `g` rows each, with their styles. False, with nothing
+    // changed, when the rows on the page are not `avant` rows as drawn or a
+    // new row's markup is not one element.
+    ordonnerRecap(zone, avant, texte) {
+      const plan = JSON.parse(texte);
+      const parGroupe = plan.g;
+      const groupes = parGroupe ? Array.from(zone.children) : [];
+      const anciens = [];
+      if (parGroupe) {
+        for (const g of groupes) {
+          if (!g.classList.contains('recap-groupe')) return false;
+          for (const r of g.children) anciens.push(r);
+        }
+      } else {
+        for (const r of zone.children) anciens.push(r);
+      }
+      if (anciens.length !== avant) return false;
+      const suite = [];
+      const pris = new Set();
+      for (const [source, html] of plan.r) {
+        if (source >= 0) {
+          const r = anciens[source];
+          if (!r || pris.has(r)) return false;
+          pris.add(r);
+          suite.push(r);
+        } else {
+          const r = analyser(html);
+          if (!r) return false;
+          suite.push(r);
+        }
+      }
+      for (const r of anciens) if (!pris.has(r)) r.remove();
+      // The rows kept that are not among those staying in their order are
+      // moved; the others keep their places among each other.
+      const rangAvant = new Map(anciens.map((r, i) => [r, i]));
+      const gardes = suite.filter((r) => rangAvant.has(r));
+      const restent = plusLongueSuite(gardes.map((r) => rangAvant.get(r)));
+      const aDeplacer = new Set(gardes.filter((r, k) => !restent.has(k)));
+      const placer = (parent, debut, fin) => {
+        let curseur = parent.firstElementChild;
+        for (let k = debut; k < fin; k++) {
+          while (curseur && aDeplacer.has(curseur)) curseur = curseur.nextElementSibling;
+          const r = suite[k];
+          if (curseur === r) {
+            curseur = curseur.nextElementSibling;
+            continue;
+          }
+          aDeplacer.delete(r);
+          parent.insertBefore(r, curseur);
+        }
+      };
+      if (parGroupe) {
+        const nGroupes = Math.ceil(suite.length / parGroupe);
+        for (let g = 0; g < nGroupes; g++) {
+          if (!groupes[g]) {
+            const neuf = document.createElement('div');
+            neuf.className = 'recap-groupe';
+            zone.appendChild(neuf);
+            groupes.push(neuf);
+          }
+          if (groupes[g].getAttribute('style') !== plan.s[g]) groupes[g].setAttribute('style', plan.s[g]);
+          placer(groupes[g], g * parGroupe, Math.min(suite.length, (g + 1) * parGroupe));
+        }
+        for (let g = groupes.length - 1; g >= nGroupes; g--) groupes[g].remove();
+      } else {
+        placer(zone, 0, suite.length);
+      }
+      // What changed in the rows kept.
+      for (let k = 0; k < suite.length; k++) {
+        const [source, html, prefixe, montant] = plan.r[k];
+        if (source < 0) continue;
+        const r = suite[k];
+        const tete = r.classList.contains('recap-bloc-head');
+        if (html !== null) (tete ? r : r.firstElementChild).innerHTML = html;
+        else if (prefixe !== null) r.firstElementChild.firstChild.data = prefixe;
+        if (montant !== null && !tete) {
+          const m = r.lastElementChild;
+          const t = m.firstChild;
+          if (t && t.nodeType === 3 && !t.nextSibling) t.data = montant;
+          else m.textContent = montant;
+        }
       }
       return true;
     },

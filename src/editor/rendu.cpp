@@ -557,11 +557,14 @@ double cumulBloc(const SuiviTotaux& totaux, std::size_t premier, std::size_t der
   return cumul;
 }
 
+// The text a lot's label in the recap begins with.
+std::string prefixeLotRecap(const State& s, const json::Value& sec) { return "Lot " + numeroAffiche(s, sec) + " — "; }
+
 // A lot's label in the recap: "Lot <number> — <title>" (the title isolated),
 // then its rate.
-std::string libelleLotRecap(const State& s, const json::Value& sec) {
+std::string libelleLotRecap(const json::Value& sec, const std::string& prefixe, const State& s) {
   std::string l;
-  b::ajouterTexte(l, "Lot " + numeroAffiche(s, sec) + " — ");
+  b::ajouterTexte(l, prefixe);
   b::texte(l, "bdi", {}, champTexte(sec["titre"]));
   b::ajouterTexte(l, " ");
   b::texte(l, "span", {{"class", "tva-faible"}}, "(TVA " + pctFr(tauxTvaEffectif(sec, s.tvaRate)) + " %)");
@@ -584,6 +587,7 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
     RangRecap r;
     r.genre = G::TotalBloc;
     r.libelle = b::echapper("Sous-total " + (bl ? champTexte((*bl)["nom"]) : std::string()));
+    r.cle = "=" + blocCourant;
     r.premier = rangs[teteOuverte].premier;
     r.dernier = dernier;
     r.montant = montantRecap(cumulBloc(totaux, r.premier, r.dernier));
@@ -601,6 +605,7 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
       RangRecap t;
       t.genre = G::TeteBloc;
       t.libelle = bl ? b::echapper(champTexte((*bl)["nom"])) : std::string();
+      t.cle = "#" + bloc;
       t.premier = i;
       teteOuverte = rangs.size();
       rangs.push_back(std::move(t));
@@ -611,7 +616,9 @@ std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux) {
     dernierLot = i;
     RangRecap r;
     r.genre = G::Lot;
-    r.libelle = libelleLotRecap(s, sec);
+    r.prefixe = prefixeLotRecap(s, sec);
+    r.libelle = libelleLotRecap(sec, r.prefixe, s);
+    r.cle = champTexte(sec["id"]);
     r.montant = montantRecap(totaux.totalLot(i));
     r.premier = r.dernier = i;
     rangs.push_back(std::move(r));
@@ -641,6 +648,25 @@ std::size_t elementsRecap(std::size_t rangs) {
   return rangs > kRangsParGroupeRecap ? (rangs + kRangsParGroupeRecap - 1) / kRangsParGroupeRecap : rangs;
 }
 
+std::string styleGroupeRecap(const std::vector<RangRecap>& rangs, std::size_t debut) {
+  // A line per row.
+  std::size_t estimee = 0;
+  for (std::size_t k = debut; k < rangs.size() && k < debut + kRangsParGroupeRecap; ++k)
+    estimee += rangs[k].genre == RangRecap::Genre::TeteBloc ? HAUTEUR_TETE_RECAP : HAUTEUR_RANG_RECAP;
+  return "contain-intrinsic-height:auto " + std::to_string(estimee) + "px";
+}
+
+void ecrireRangRecap(std::string& h, const RangRecap& r) {
+  if (r.genre == RangRecap::Genre::TeteBloc) {
+    b::element(h, "div", {{"class", "recap-bloc-head"}}, r.libelle);
+    return;
+  }
+  b::ouvrir(h, "div", {{"class", r.genre == RangRecap::Genre::TotalBloc ? "recap-row recap-bloc-total" : "recap-row"}});
+  b::element(h, "span", {}, r.libelle);
+  b::texte(h, "span", {}, r.montant);
+  b::fermer(h, "div");
+}
+
 std::string recapHTML(const std::vector<RangRecap>& rangs) { return recapHTML(rangs, 0, rangs.size()); }
 
 std::string recapHTML(const std::vector<RangRecap>& rangs, std::size_t debut, std::size_t fin) {
@@ -651,21 +677,9 @@ std::string recapHTML(const std::vector<RangRecap>& rangs, std::size_t debut, st
     const RangRecap& r = rangs[i];
     if (groupes && i % kRangsParGroupeRecap == 0) {
       if (i > debut) b::fermer(h, "div");
-      // Its height until the page lays it out: a line per row.
-      std::size_t estimee = 0;
-      for (std::size_t k = i; k < rangs.size() && k < i + kRangsParGroupeRecap; ++k)
-        estimee += rangs[k].genre == RangRecap::Genre::TeteBloc ? HAUTEUR_TETE_RECAP : HAUTEUR_RANG_RECAP;
-      b::ouvrir(h, "div", {{"class", "recap-groupe"},
-                           {"style", "contain-intrinsic-height:auto " + std::to_string(estimee) + "px"}});
+      b::ouvrir(h, "div", {{"class", "recap-groupe"}, {"style", styleGroupeRecap(rangs, i)}});
     }
-    if (r.genre == RangRecap::Genre::TeteBloc) {
-      b::element(h, "div", {{"class", "recap-bloc-head"}}, r.libelle);
-    } else {
-      b::ouvrir(h, "div", {{"class", r.genre == RangRecap::Genre::TotalBloc ? "recap-row recap-bloc-total" : "recap-row"}});
-      b::element(h, "span", {}, r.libelle);
-      b::texte(h, "span", {}, r.montant);
-      b::fermer(h, "div");
-    }
+    ecrireRangRecap(h, r);
   }
   if (groupes && fin > debut) b::fermer(h, "div");
   return h;

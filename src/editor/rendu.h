@@ -121,6 +121,12 @@ struct RangRecap {
   // Lot: its index in the sections; subtotal: its building's lots, first
   // and last index in the sections.
   std::size_t premier = 0, dernier = 0;
+  // What the row stands for, the same wherever it goes: a lot's identifier,
+  // or its building's ('#' before it for the head, '=' for the subtotal).
+  std::string cle;
+  // The text a lot's label begins with ("Lot <number> — "), written
+  // escaped in its markup; the rest of the label does not hold the number.
+  std::string prefixe;
 };
 std::vector<RangRecap> rangsRecap(const State& s, const SuiviTotaux& totaux);
 // After the total of the lot at this index changed: its row's amount and its
@@ -133,12 +139,17 @@ std::vector<std::size_t> majRecapLot(std::vector<RangRecap>& rangs, const SuiviT
 // (content-visibility), its height estimated meanwhile.
 constexpr std::size_t kRangsParGroupeRecap = 50;
 std::string recapHTML(const std::vector<RangRecap>& rangs);
+// One row's markup, added to `h`.
+void ecrireRangRecap(std::string& h, const RangRecap& r);
 // The rows [debut, fin) of that markup, `debut` the first row of a group
 // (drawn piece by piece, the pieces put end to end make the whole).
 std::string recapHTML(const std::vector<RangRecap>& rangs, std::size_t debut, std::size_t fin);
 // The elements the recap's markup puts in its box for that many rows: the
 // rows, or their groups.
 std::size_t elementsRecap(std::size_t rangs);
+// The style of the group of a long recap that begins at row `debut`: its
+// height until the page lays it out.
+std::string styleGroupeRecap(const std::vector<RangRecap>& rangs, std::size_t debut);
 std::string recapHTML(const State& s);
 // The detail of the tax by rate when the lots have several rates: one line
 // of text per rate (none with a single rate), and their markup under a title.

@@ -6,9 +6,11 @@
 #include "editor/dom/partage_page.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "company/pays.h"
+#include "editor/plan_recap.h"
 #include "editor/rendu.h"
 #include "model/constantes.h"
 #include "model/etat.h"
@@ -127,6 +129,18 @@ val rangDessine(const val& zone, std::size_t k, std::size_t rangs) {
   return zone["children"][k / kRangsParGroupeRecap]["children"][k % kRangsParGroupeRecap];
 }
 
+// The recap's rows on the page moved to make `rangs` (src/editor/plan_recap.h):
+// lots moved or removed move their rows alone, the others keep their
+// elements. False, with nothing changed, when it is better written whole.
+bool deplacerRecap(const val& zone, const std::vector<RangRecap>& rangs) {
+  if (!recapDessine(zone, recapAffiche.size())) return false;
+  const std::optional<PlanRecap> plan = planRecap(recapAffiche, rangs);
+  if (!plan) return false;
+  val glue = val::global("QUILVOR_LOTS_GLUE");
+  return !absent(glue) &&
+         glue.call<bool>("ordonnerRecap", zone, recapAffiche.size(), d::texteJs(planRecapJSON(*plan)));
+}
+
 }  // namespace
 
 // A figure shown by an element, written into the element's only text node
@@ -171,12 +185,13 @@ void signalerRemise() {
   else d::retirerAttribut(champ, "title");
 }
 
-// The recap: rewritten whole when its rows differ in number or kind, or
-// when more than a third of them changed (lots moved or renumbered: every
-// row after the first change shows another lot); else only the rows that
-// changed. Rewriting a row's label parses its markup on its own: in
-// Chromium, a row costs about three times its share of the whole recap
-// read at once.
+// The recap: only the rows that changed, while the rows keep their number
+// and kind and at most a third of them changed. Otherwise (lots moved,
+// removed or renumbered: every row after the first change shows another
+// lot) its rows are moved with their lots, and only their numbers and
+// amounts changed; or, when that cannot be, it is rewritten whole.
+// Rewriting a row's label parses its markup on its own: in Chromium, a row
+// costs about three times its share of the whole recap read at once.
 void afficherRecap(std::vector<RangRecap> rangs) {
   val zone = d::el("recapSections");
   if (!d::existe(zone)) return;
@@ -187,7 +202,7 @@ void afficherRecap(std::vector<RangRecap> rangs) {
     if (rangs[i].libelle != recapAffiche[i].libelle || rangs[i].montant != recapAffiche[i].montant) changes.push_back(i);
   }
   if (!memeForme || changes.size() * 3 > rangs.size()) {
-    d::html(zone, recapHTML(rangs));
+    if (!deplacerRecap(zone, rangs)) d::html(zone, recapHTML(rangs));
   } else {
     for (const std::size_t i : changes) ecrireRangRecap(rangDessine(zone, i, rangs.size()), recapAffiche[i], rangs[i]);
   }

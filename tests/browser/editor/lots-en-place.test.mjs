@@ -79,7 +79,9 @@ const bibliotheques = (p) => p.$$eval('#sectionsContainer [data-library]', (l) =
 // line added, a band opened; a removal, a number, a title or a total
 // changes none), the lots written whole (`refaits`, none unless every lot
 // is drawn), the buildings whose head is built anew (`tetesNeuves`), and a
-// check of the result in the page.
+// check of the result in the page. The recap's rows keep their elements,
+// moved with their lots, but those of a lot or building new to it
+// (`recapNeufs`, how many).
 const CAS = [
   { nom: '« + Ligne »', agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
     voir: (p) => p.$$eval(dans('tbody > tr'), (l) => l.length), attendu: 4 },
@@ -117,15 +119,16 @@ const CAS = [
     voir: (p) => p.$$eval(dans('.section-body'), (l) => l.length), attendu: 0 },
   // A new lot takes the next number: it comes after the others, which stay.
   { nom: '« Ajouter le lot »', agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
-    ecrits: [], neufs: [], voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
+    ecrits: [], neufs: [], recapNeufs: 1, voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
   // A lot removed: the others keep their elements, those after it take
   // their new numbers in place; in a quote of more lots than a group
   // holds, a lot passes from each group to the one before.
   { nom: 'premier lot supprimé', agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: numerosLot3, attendu: ['3', '4'] },
   { nom: 'lot du milieu supprimé', agir: supprimerLot('id32'), ecrits: [], neufs: [], voir: numerosLot3, attendu: ['2', '3'] },
   { nom: 'dernier lot supprimé', agir: supprimerLot('id33'), ecrits: [], neufs: [], voir: ordre, attendu: ['id31', 'id32'] },
+  // Its 50 rows no longer in groups, the recap is written whole.
   { nom: 'lot supprimé, un lot passant au groupe d\'avant', devis: GRAND, agir: supprimerLot('id32'), ecrits: [], neufs: [],
-    voir: groupes, attendu: [[50], ['51']] },
+    recapNeufs: 50, voir: groupes, attendu: [[50], ['51']] },
   { nom: 'premier lot supprimé, un lot passant au groupe d\'avant, le dernier groupe gardé', devis: { ...GRAND, sections: [...GRAND.sections, lot(52, [])] },
     agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: groupes, attendu: [[50, 1], []] },
   // A lot's number changed: it moves with its element, the focus stays
@@ -144,7 +147,7 @@ const CAS = [
   // numbers: the lots are put in that order, the new one last.
   { nom: 'lot ajouté, les lots remis dans l\'ordre', devis: DESORDRE,
     agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
-    ecrits: [], neufs: [], voir: async (p) => (await ordre(p)).slice(0, 3), attendu: ['id31', 'id32', 'id33'] },
+    ecrits: [], neufs: [], recapNeufs: 1, voir: async (p) => (await ordre(p)).slice(0, 3), attendu: ['id31', 'id32', 'id33'] },
   // Lots in buildings: a lot's lines changed, that lot alone drawn again,
   // the buildings' heads kept, the lots after it given their new numbers.
   { nom: 'bâtiments : « + Ligne »', devis: BLOCS, agir: (p) => p.click(dans('[data-action="addLine"]')), ecrits: ['id32'], neufs: ['id32'],
@@ -185,10 +188,10 @@ const CAS = [
         voir: plan, attendu: ['#bA', 'id31', '#bB', 'id33', 'id34', '#bC', 'id35', 'id32'] },
       { nom: 'premier lot d\'un bâtiment passé au bâtiment d\'avant', agir: versBatiment('id33', 'bA'),
         ecrits: ['id33'], neufs: ['id33'], voir: plan, attendu: ['#bA', 'id31', 'id32', 'id33', '#bB', 'id34', '#bC', 'id35'] },
-      { nom: 'lot ajouté', agir: ajouterLot, ecrits: [], neufs: [],
+      { nom: 'lot ajouté', agir: ajouterLot, ecrits: [], neufs: [], recapNeufs: 1,
         voir: async (p) => (await plan(p)).slice(0, 7), attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34', '#bC'] },
       { nom: 'lot ajouté dans un bâtiment vide', devis: { ...C_VIDE, blocNumerotation: numerotation }, agir: ajouterLot, ecrits: [], neufs: [],
-        tetesNeuves: ['bC'], voir: async (p) => (await plan(p)).slice(0, 7), attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34', '#bC'] },
+        tetesNeuves: ['bC'], recapNeufs: 3, voir: async (p) => (await plan(p)).slice(0, 7), attendu: ['#bA', 'id31', 'id32', '#bB', 'id33', 'id34', '#bC'] },
       { nom: 'liste d\'articles ouverte', agir: (p) => p.click(dans('[data-action="toggleLibrary"]')), ecrits: ['id32'], neufs: ['id32'],
         voir: bibliotheques, attendu: ['id32'] },
       { nom: 'liste d\'articles fermée', avant: (p) => p.click(dans('[data-action="toggleLibrary"]')),
@@ -209,6 +212,7 @@ const marquer = (page) => page.evaluate(() => {
   for (const el of document.querySelectorAll('#sectionsContainer .section, #sectionsContainer .section *, #sectionsContainer .bloc-head')) {
     el.__essai = true;
   }
+  for (const r of document.querySelectorAll('#recapSections .recap-row, #recapSections .recap-bloc-head')) r.__essai = true;
   window.__avant = new Set([...document.querySelectorAll('#sectionsContainer .section')].map((l) => l.dataset.sec));
   const ecrits = window.__ecrits = new Set();
   const noter = (html) => {
@@ -235,6 +239,7 @@ const gardes = (page, garde) => page.evaluate((garde) => {
       .map((t) => t.querySelector('[data-bloc]').dataset.bloc),
     taux: !document.querySelector('.section[data-sec="id32"]') || !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
     champ: garde ? !!document.querySelector(garde)?.__essai : true,
+    recapNeufs: [...document.querySelectorAll('#recapSections .recap-row, #recapSections .recap-bloc-head')].filter((r) => !r.__essai).length,
   };
 }, garde);
 // What the quote shows: the lots' markup and their fields' values, the
@@ -258,7 +263,7 @@ test('les actions sur un lot le gardent et ne changent que ce qui change, comme 
     const resultat = await c.voir(page);
     if (c.attendu instanceof RegExp) assert.match(resultat, c.attendu, c.nom);
     else assert.deepEqual(resultat, c.attendu, c.nom);
-    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: c.refaits ?? [], neufs: c.neufs, tetesNeuves: c.tetesNeuves ?? [], taux: true, champ: true }, c.nom);
+    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: c.refaits ?? [], neufs: c.neufs, tetesNeuves: c.tetesNeuves ?? [], taux: true, champ: true, recapNeufs: c.recapNeufs ?? 0 }, c.nom);
     const montre = await vue(page);
     await toutRedessine(page);
     assert.equal(montre, await vue(page), `${c.nom} : comme un dessin complet`);

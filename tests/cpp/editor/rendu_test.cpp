@@ -2,12 +2,14 @@
 
 #include <regex>
 
+#include "editor/plan_recap.h"
 #include "editor/rendu.h"
 #include "model/blocs.h"
 #include "model/etat.h"
 #include "model/nombres.h"
 #include "model/totaux.h"
 #include "support/texte.h"
+#include "ui/balisage.h"
 
 namespace qv::editeur {
 namespace {
@@ -440,6 +442,149 @@ TEST(Bibliotheque, FiltresRechercheEtLotCourant) {
   EXPECT_EQ(h.find(" style="), std::string::npos);
   s.fenetres.librarySearch = "introuvable";
   EXPECT_NE(libraryPanelHTML(s, sec).find("Aucun article ne correspond."), std::string::npos);
+}
+
+// The recap's rows as the page holds them once a plan is carried out on
+// the rows shown before: each row kept with its label's number, its label
+// or its amount changed, each new row written from its markup.
+std::string recapApresPlan(const std::vector<RangRecap>& avant, const PlanRecap& plan) {
+  std::vector<std::string> rangs;
+  for (const RangDeplace& d : plan.rangs) {
+    if (!d.source) {
+      rangs.push_back(*d.html);
+      continue;
+    }
+    RangRecap r = avant.at(*d.source);
+    if (d.html) r.libelle = *d.html;
+    if (d.prefixe) r.libelle = balise::echapper(*d.prefixe) + r.libelle.substr(balise::echapper(r.prefixe).size());
+    if (d.montant) r.montant = *d.montant;
+    std::string h;
+    ecrireRangRecap(h, r);
+    rangs.push_back(h);
+  }
+  std::string h;
+  for (std::size_t i = 0; i < rangs.size(); ++i) {
+    if (plan.parGroupe && i % plan.parGroupe == 0) {
+      if (i > 0) h += "</div>";
+      h += "<div class=\"recap-groupe\" style=\"" + plan.styles.at(i / plan.parGroupe) + "\">";
+    }
+    h += rangs[i];
+  }
+  if (plan.parGroupe && !rangs.empty()) h += "</div>";
+  return h;
+}
+
+std::vector<RangRecap> rangsDe(const State& s) {
+  SuiviTotaux totaux;
+  totaux.recalculer(s);
+  return rangsRecap(s, totaux);
+}
+
+// Lots moved, removed, added or renumbered: the recap's rows on the page
+// moved with their lots make the recap a full drawing writes, each row
+// kept but the new lot's, only the changed labels written again (a number
+// changed alone: the text before the title); a recap whose rows cannot be
+// told apart, or passing from rows to groups, is written whole.
+TEST(RenduLots, RecapDeplaceAvecSesLots) {
+  const auto devis = [](std::size_t n) {
+    State s;
+    s.tvaRate = 20;
+    s.sections = json::Value::array();
+    for (std::size_t i = 1; i <= n; ++i) {
+      const std::string id = "s" + std::to_string(i);
+      s.sections.push(lot(id.c_str(), static_cast<double>(i), ("Lot " + std::to_string(i)).c_str(),
+                          {ligne(("l" + std::to_string(i)).c_str(), "Ouvrage", "1", std::to_string(i).c_str())}));
+    }
+    return s;
+  };
+  // The lot at `de` put at `a`.
+  const auto deplacer = [](State s, std::size_t de, std::size_t a) {
+    auto& l = s.sections.items();
+    json::Value x = l[de];
+    l.erase(l.begin() + static_cast<long>(de));
+    l.insert(l.begin() + static_cast<long>(a), std::move(x));
+    return s;
+  };
+  const auto retirer = [](State s, std::size_t i) {
+    s.sections.items().erase(s.sections.items().begin() + static_cast<long>(i));
+    return s;
+  };
+  const auto numeroter = [](State s, std::size_t i, double n) {
+    s.sections.items()[i].set("numero", n);
+    return s;
+  };
+  const auto renommer = [](State s, std::size_t i, const char* titre) {
+    s.sections.items()[i].set("titre", titre);
+    return s;
+  };
+  // Two buildings: the first half of the lots in A, the rest in B.
+  const auto batiments = [](State s, const char* numerotation) {
+    s.multiBlocs = true;
+    s.blocNumerotation = numerotation;
+    const std::string a = nouveauBloc(s), b = nouveauBloc(s);
+    const std::size_t n = s.sections.size();
+    for (std::size_t i = 0; i < n; ++i) s.sections.items()[i].set("blocId", i < n / 2 ? a : b);
+    return s;
+  };
+  struct Cas {
+    const char* nom;
+    State avant, apres;
+    bool plan;
+    std::size_t nouveaux, html, prefixes, montants;
+  };
+  const State cinq = devis(5), cent = devis(120);
+  const State bat = batiments(devis(6), "continue"), batParBloc = batiments(devis(6), "parBloc");
+  // The lot at `i` passed to the last lot's building, at its end.
+  const auto versLeDernier = [](State s, std::size_t i) {
+    auto& l = s.sections.items();
+    l[i].set("blocId", champTexte(l.back()["blocId"]));
+    json::Value x = l[i];
+    l.erase(l.begin() + static_cast<long>(i));
+    l.push_back(std::move(x));
+    return s;
+  };
+  State doubles = devis(5);
+  doubles.sections.items()[3].set("id", "s1");
+  State ajout = devis(6);
+  const std::vector<Cas> cas = {
+      {"lot descendu au bout par son numéro", cinq, deplacer(numeroter(cinq, 1, 9), 1, 4), true, 0, 0, 1, 0},
+      {"lot remonté", numeroter(deplacer(cinq, 1, 4), 4, 9), cinq, true, 0, 0, 1, 0},
+      {"premier lot supprimé", cinq, retirer(cinq, 0), true, 0, 0, 0, 0},
+      {"lots renumérotés après une suppression", cinq,
+       numeroter(numeroter(numeroter(retirer(cinq, 1), 1, 2), 2, 3), 3, 4), true, 0, 0, 3, 0},
+      {"lot ajouté", cinq, ajout, true, 1, 0, 0, 0},
+      {"lot renommé et déplacé", cinq, deplacer(renommer(cinq, 2, "Façade <b>"), 2, 0), true, 0, 1, 0, 0},
+      {"en groupes : lot descendu au bout", cent, deplacer(numeroter(cent, 2, 900), 2, 119), true, 0, 0, 1, 0},
+      {"en groupes : lot supprimé", cent, retirer(cent, 2), true, 0, 0, 0, 0},
+      // The subtotals of both buildings change; numbered building by
+      // building, the ranks after the lot's old place in its building too.
+      {"bâtiments : lot passé au second", bat, versLeDernier(bat, 0), true, 0, 0, 0, 2},
+      {"bâtiments numérotés chacun : lot supprimé", batParBloc, retirer(batParBloc, 0), true, 0, 0, 2, 1},
+      {"identifiants partagés", cinq, doubles, false, 0, 0, 0, 0},
+      {"de lignes en groupes", devis(kRangsParGroupeRecap), devis(kRangsParGroupeRecap + 1), false, 0, 0, 0, 0},
+      {"moins de la moitié des lignes gardées", devis(2), devis(5), false, 0, 0, 0, 0},
+  };
+  for (const Cas& c : cas) {
+    const std::vector<RangRecap> avant = rangsDe(c.avant), apres = rangsDe(c.apres);
+    const std::optional<PlanRecap> plan = planRecap(avant, apres);
+    ASSERT_EQ(plan.has_value(), c.plan) << c.nom;
+    if (!plan) continue;
+    EXPECT_EQ(recapApresPlan(avant, *plan), recapHTML(apres)) << c.nom;
+    std::size_t nouveaux = 0, html = 0, prefixes = 0, montants = 0;
+    for (const RangDeplace& d : plan->rangs) {
+      nouveaux += !d.source;
+      html += d.source && d.html;
+      prefixes += d.prefixe.has_value();
+      montants += d.montant.has_value();
+    }
+    EXPECT_EQ(std::vector<std::size_t>({nouveaux, html, prefixes, montants}),
+              std::vector<std::size_t>({c.nouveaux, c.html, c.prefixes, c.montants}))
+        << c.nom;
+    // What the page reads: one entry per row, null where nothing changes.
+    const json::Value lu = *json::parse(planRecapJSON(*plan));
+    EXPECT_EQ(lu["r"].size(), apres.size()) << c.nom;
+    EXPECT_EQ(lu["s"].size(), plan->styles.size()) << c.nom;
+  }
 }
 
 }  // namespace
