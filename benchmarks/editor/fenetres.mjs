@@ -46,7 +46,8 @@
 // with --decoupe only with another such run.
 // QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
 // profiler's samples to the trace (it slows the page: figures then are not
-// to be compared).
+// to be compared). QV_FEN_CATEGORIES=A,B adds those trace categories (the
+// style invalidations: disabled-by-default-devtools.timeline.invalidationTracking).
 //   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--calme MS] [--decoupe] [--moteurs chromium,webkit] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -335,7 +336,8 @@ async function mesurer(moteur) {
     if (!webkit) {
       await navigateur.startTracing(page, { categories: fichierTrace
         ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline',
-          ...(process.env.QV_FEN_PROFIL ? ['disabled-by-default-v8.cpu_profiler'] : [])] : CATEGORIES_TRACE });
+          ...(process.env.QV_FEN_PROFIL ? ['disabled-by-default-v8.cpu_profiler'] : []),
+          ...(process.env.QV_FEN_CATEGORIES ? process.env.QV_FEN_CATEGORIES.split(',') : [])] : CATEGORIES_TRACE });
     }
     await installerEtapes(page);
     await page.evaluate(([sec, troisieme, quatrieme, auBout]) => {
