@@ -156,78 +156,94 @@
     // (src/editor/plan_recap.h, JSON): each row kept moved where it goes,
     // the fewest moved, its label, number or amount changed in place; each
     // new row parsed from its markup; in a long recap, the groups filled
-    // again in order, `g` rows each, with their styles. False, with nothing
-    // changed, when the rows on the page are not `avant` rows as drawn or a
-    // new row's markup is not one element.
+    // again in order, `g` rows each, with their styles. The rows are
+    // followed by their old places alone: only those moved or changed are
+    // reached (the page's engine makes a script's object for each node a
+    // script first reaches, thousands at a quote's bound of lots). False,
+    // with nothing changed, when the rows on the page are not `avant` rows
+    // as drawn or a new row's markup is not one element.
     ordonnerRecap(zone, avant, texte) {
       const plan = JSON.parse(texte);
-      const parGroupe = plan.g;
-      const groupes = parGroupe ? Array.from(zone.children) : [];
-      const anciens = [];
-      if (parGroupe) {
-        for (const g of groupes) {
-          if (!g.classList.contains('recap-groupe')) return false;
-          for (const r of g.children) anciens.push(r);
-        }
-      } else {
-        for (const r of zone.children) anciens.push(r);
-      }
-      if (anciens.length !== avant) return false;
+      const parGroupe = plan.g || Infinity;
+      const groupes = plan.g ? Array.from(zone.children) : [zone];
+      // Each group's rows, by their places in the old recap.
+      const modele = groupes.map((g, h) => {
+        const debut = plan.g ? h * parGroupe : 0;
+        return Array.from({ length: Math.max(0, Math.min(avant, debut + parGroupe) - debut) }, (_, k) => debut + k);
+      });
+      if ((plan.g && groupes.some((g) => !g.classList.contains('recap-groupe')))
+        || groupes.some((g, h) => g.childElementCount !== modele[h].length)
+        || modele.reduce((n, m) => n + m.length, 0) !== avant) return false;
+      // The rows in their new order: an old place, or a new row's element.
       const suite = [];
       const pris = new Set();
       for (const [source, html] of plan.r) {
         if (source >= 0) {
-          const r = anciens[source];
-          if (!r || pris.has(r)) return false;
-          pris.add(r);
-          suite.push(r);
+          if (source >= avant || pris.has(source)) return false;
+          pris.add(source);
+          suite.push(source);
         } else {
           const r = analyser(html);
           if (!r) return false;
           suite.push(r);
         }
       }
-      for (const r of anciens) if (!pris.has(r)) r.remove();
+      const groupeDe = new Map();
+      modele.forEach((m, h) => { for (const i of m) groupeDe.set(i, h); });
+      const sortir = (i) => {
+        const h = groupeDe.get(i);
+        const q = modele[h].indexOf(i);
+        modele[h].splice(q, 1);
+        return groupes[h].children[q];
+      };
+      for (let i = 0; i < avant; i++) if (!pris.has(i)) sortir(i).remove();
       // The rows kept that are not among those staying in their order are
       // moved; the others keep their places among each other.
-      const rangAvant = new Map(anciens.map((r, i) => [r, i]));
-      const gardes = suite.filter((r) => rangAvant.has(r));
-      const restent = plusLongueSuite(gardes.map((r) => rangAvant.get(r)));
-      const aDeplacer = new Set(gardes.filter((r, k) => !restent.has(k)));
-      const placer = (parent, debut, fin) => {
-        let curseur = parent.firstElementChild;
-        for (let k = debut; k < fin; k++) {
-          while (curseur && aDeplacer.has(curseur)) curseur = curseur.nextElementSibling;
-          const r = suite[k];
-          if (curseur === r) {
-            curseur = curseur.nextElementSibling;
+      const gardes = suite.filter((x) => typeof x === 'number');
+      const restent = plusLongueSuite(gardes);
+      const aDeplacer = new Set(gardes.filter((i, k) => !restent.has(k)));
+      const nGroupes = plan.g ? Math.ceil(suite.length / parGroupe) : 1;
+      for (let g = 0; g < nGroupes; g++) {
+        if (!groupes[g]) {
+          const neuf = document.createElement('div');
+          neuf.className = 'recap-groupe';
+          zone.appendChild(neuf);
+          groupes.push(neuf);
+          modele.push([]);
+        }
+        if (plan.g && groupes[g].getAttribute('style') !== plan.s[g]) groupes[g].setAttribute('style', plan.s[g]);
+        const m = modele[g];
+        let c = 0;
+        const fin = plan.g ? Math.min(suite.length, (g + 1) * parGroupe) : suite.length;
+        for (let k = plan.g ? g * parGroupe : 0; k < fin; k++) {
+          while (c < m.length && aDeplacer.has(m[c])) c++;
+          const x = suite[k];
+          if (c < m.length && m[c] === x) {
+            c++;
             continue;
           }
-          aDeplacer.delete(r);
-          parent.insertBefore(r, curseur);
-        }
-      };
-      if (parGroupe) {
-        const nGroupes = Math.ceil(suite.length / parGroupe);
-        for (let g = 0; g < nGroupes; g++) {
-          if (!groupes[g]) {
-            const neuf = document.createElement('div');
-            neuf.className = 'recap-groupe';
-            zone.appendChild(neuf);
-            groupes.push(neuf);
+          let el = x;
+          if (typeof x === 'number') {
+            const h = groupeDe.get(x);
+            const q = modele[h].indexOf(x);
+            if (h === g && q < c) c--;
+            // Out of the page first: the group's rows are then its model's.
+            el = sortir(x);
+            el.remove();
+            aDeplacer.delete(x);
+            groupeDe.set(x, g);
           }
-          if (groupes[g].getAttribute('style') !== plan.s[g]) groupes[g].setAttribute('style', plan.s[g]);
-          placer(groupes[g], g * parGroupe, Math.min(suite.length, (g + 1) * parGroupe));
+          groupes[g].insertBefore(el, c < m.length ? groupes[g].children[c] : null);
+          m.splice(c, 0, x);
+          c++;
         }
-        for (let g = groupes.length - 1; g >= nGroupes; g--) groupes[g].remove();
-      } else {
-        placer(zone, 0, suite.length);
       }
+      for (let g = groupes.length - 1; g >= nGroupes; g--) groupes[g].remove();
       // What changed in the rows kept.
       for (let k = 0; k < suite.length; k++) {
         const [source, html, prefixe, montant] = plan.r[k];
-        if (source < 0) continue;
-        const r = suite[k];
+        if (source < 0 || (html === null && prefixe === null && montant === null)) continue;
+        const r = groupes[Math.floor(k / parGroupe)].children[k % parGroupe];
         const tete = r.classList.contains('recap-bloc-head');
         if (html !== null) (tete ? r : r.firstElementChild).innerHTML = html;
         else if (prefixe !== null) r.firstElementChild.firstChild.data = prefixe;
