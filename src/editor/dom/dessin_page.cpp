@@ -543,13 +543,16 @@ std::vector<std::string> numerosMontres(const State& s, const json::Value& sec, 
 // False, with nothing done, when the lots on the page are not the quote's
 // from there on (those not drawn yet aside: they are drawn with their
 // numbers) or one of them was drawn without a key.
-bool numeroterLotsDepuis(const State& s, std::size_t debut) {
+// `dessines`: the identifiers of the lots on the page, when the caller has
+// just read them.
+bool numeroterLotsDepuis(const State& s, std::size_t debut, const std::vector<std::string>* dessines = nullptr) {
   val conteneur = d::el("sectionsContainer");
   if (absent(conteneur)) return false;
   const std::size_t n = s.sections.size();
   if (debut >= n) return true;
   val lots = val::module_property("lotsDessines");
-  const std::vector<std::string> ids = idsDessines(conteneur);
+  const std::vector<std::string> lus = dessines ? std::vector<std::string>() : idsDessines(conteneur);
+  const std::vector<std::string>& ids = dessines ? *dessines : lus;
   const std::vector<std::string> cles = lignesTexte(d::texteCpp(lots.call<val>("cles", conteneur)));
   const NumerosArticles numeros = numerosLignesDevis(s, debut, n);
   const std::vector<std::string> affiches = numerosAffiches(s);
@@ -624,14 +627,15 @@ bool numeroterLotsDepuis(const State& s, std::size_t debut) {
 // identifier (one shared, empty or with a line feed, on the page or in the
 // quote) or names no building while they are on, the buildings changed
 // since the lots were drawn, a drawing of the lots is pending or the first
-// lot's lines are held aside.
-bool ordonnerLots(const State& s) {
+// lot's lines are held aside. `dessines`: the identifiers of the lots on
+// the page; once done, those of the lots now there (over the hundreds of
+// lots of a large quote, each reading walks them all).
+bool ordonnerLots(const State& s, std::vector<std::string>& dessines) {
   val conteneur = d::el("sectionsContainer");
   if (absent(conteneur) || !s.sections.isArray() || dessinDiffere || !absent(retenues.lot) ||
       conteneur["childElementCount"].as<std::size_t>() == 0 || signatureBlocs(s) != blocsDessines) {
     return false;
   }
-  const std::vector<std::string> dessines = idsDessines(conteneur);
   const std::unordered_set<std::string> surLaPage(dessines.begin(), dessines.end());
   if (surLaPage.size() != dessines.size()) return false;
   std::unordered_set<std::string> vus;
@@ -669,7 +673,8 @@ bool ordonnerLots(const State& s) {
     return false;
   }
   // The lots now on the page, checked: a full drawing follows otherwise.
-  return idsDessines(conteneur) == lignesTexte(cible);
+  dessines = idsDessines(conteneur);
+  return dessines == lignesTexte(cible);
 }
 
 // What a lot's head shows that the other lots decide, for each lot: its
@@ -945,7 +950,8 @@ void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessi
   }
   val conteneur = d::el("sectionsContainer");
   const std::vector<std::string> avant = absent(conteneur) ? std::vector<std::string>() : idsDessines(conteneur);
-  if (!ordonnerLots(s)) {
+  std::vector<std::string> dessines = avant;
+  if (!ordonnerLots(s, dessines)) {
     renderSections();
     renderTotals();
     return;
@@ -958,7 +964,7 @@ void apresOrdreLots(const AvantOrdreLots& avantOrdre, const std::string& redessi
     const json::Value& sec = s.sections[debut];
     if (sec.isObject() && (rang >= avant.size() || avant[rang++] != champTexte(sec["id"]))) break;
   }
-  if (!numeroterLotsDepuis(s, std::min(debut, premierRenumerote))) {
+  if (!numeroterLotsDepuis(s, std::min(debut, premierRenumerote), &dessines)) {
     renderSections();
     renderTotals();
     return;
