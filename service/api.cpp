@@ -357,7 +357,7 @@ std::optional<double> commeReel(std::optional<double> v) {
 
 void sante(Contexte& ctx, httplib::Response& res) {
   repondreJson(res, 200,
-               {{"statut", "ok"}, {"service", "quilvor-service"}, {"version", "1.1.9"},
+               {{"statut", "ok"}, {"service", "quilvor-service"}, {"version", QVS_VERSION},
                 {"heure", isoDepuisMs(ctx.horloge->maintenantMs())}});
 }
 

@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import fs from 'node:fs';
 import { demarrerService } from '../../support/service-local.mjs';
 import { client, charge, devis } from '../../support/client-service.mjs';
 
@@ -326,6 +327,7 @@ test('entrées invalides : JSON, types, taille, routes et méthodes', async () =
   const s = await c.api('GET', '/sante');
   assert.equal(s.status, 200);
   assert.equal(s.corps.statut, 'ok');
+  assert.equal(s.corps.version, fs.readFileSync(new URL('../../../VERSION', import.meta.url), 'utf8').trim());
 });
 
 test('CORS pour l\'origine de la coquille de bureau', async () => {
