@@ -88,30 +88,21 @@ ColonnesSituation colonnesSituation(const SituationCalculee& c) {
 }
 
 std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalculee& c) {
+  using Genre = EtapeLotsSituation::Genre;
   std::vector<GroupeLignes> groupes;
-  const bool avecBlocs = multiBlocsActifs(s);
-  std::optional<std::string> blocOuvert;
-  double sousTotalBloc = 0;
-  auto fermerBloc = [&]() {
-    if (!blocOuvert) return;
-    const Value* bloc = trouverBloc(s, *blocOuvert);
-    groupes.push_back({ligneTotal("pv-tot", b::echapper("Sous-total " + (bloc ? champTexte((*bloc)["nom"]) : std::string())),
-                                  montant(roundMoney(sousTotalBloc))),
-                       false});
-  };
   int numero = 0;
-  for (const LotSituation& lot : c.parLot) {
-    if (avecBlocs) {
-      const std::string bloc = champTexte((*lot.sec)["blocId"]);
-      if (!blocOuvert || *blocOuvert != bloc) {
-        fermerBloc();
-        const Value* trouve = trouverBloc(s, bloc);
-        groupes.push_back({bandeau("pv-bloc", trouve ? champTexte((*trouve)["nom"]) : std::string()), true});
-        blocOuvert = bloc;
-        sousTotalBloc = 0;
-      }
-      sousTotalBloc = roundMoney(sousTotalBloc + lot.sousTotal);
+  for (const EtapeLotsSituation& e : etapesLotsSituation(s, c)) {
+    if (e.genre == Genre::OuvertureBloc) {
+      groupes.push_back({bandeau("pv-bloc", e.bloc ? champTexte((*e.bloc)["nom"]) : std::string()), true});
+      continue;
     }
+    if (e.genre == Genre::FermetureBloc) {
+      groupes.push_back({ligneTotal("pv-tot", b::echapper("Sous-total " + (e.bloc ? champTexte((*e.bloc)["nom"]) : std::string())),
+                                    montant(e.sousTotalBloc)),
+                         false});
+      continue;
+    }
+    const LotSituation& lot = *e.lot;
     groupes.push_back({bandeauHTML("pv-lot", lotLabelAvecTvaHTML(s, *lot.sec)), true});
     for (const LigneSituation& ls : lot.lignes) {
       const Value& l = *ls.ligne;
@@ -131,7 +122,6 @@ std::vector<GroupeLignes> lignesSituation(const State& s, const SituationCalcule
     }
     groupes.push_back({ligneTotal("pv-tot", "Sous-total " + lotLabelHTML(s, *lot.sec), montant(lot.sousTotal)), false});
   }
-  if (avecBlocs) fermerBloc();
   return groupes;
 }
 
@@ -188,6 +178,32 @@ std::string enTeteSituation(const State& s, const PiedSociete& pied, const Value
 }
 
 }  // namespace
+
+std::vector<EtapeLotsSituation> etapesLotsSituation(const State& s, const SituationCalculee& c) {
+  using Genre = EtapeLotsSituation::Genre;
+  std::vector<EtapeLotsSituation> etapes;
+  const bool avecBlocs = multiBlocsActifs(s);
+  std::optional<std::string> blocOuvert;
+  double sousTotalBloc = 0;
+  const auto fermerBloc = [&] {
+    if (blocOuvert) etapes.push_back({Genre::FermetureBloc, trouverBloc(s, *blocOuvert), nullptr, roundMoney(sousTotalBloc)});
+  };
+  for (const LotSituation& lot : c.parLot) {
+    if (avecBlocs) {
+      const std::string bloc = champTexte((*lot.sec)["blocId"]);
+      if (!blocOuvert || *blocOuvert != bloc) {
+        fermerBloc();
+        etapes.push_back({Genre::OuvertureBloc, trouverBloc(s, bloc), nullptr, 0});
+        blocOuvert = bloc;
+        sousTotalBloc = 0;
+      }
+      sousTotalBloc = roundMoney(sousTotalBloc + lot.sousTotal);
+    }
+    etapes.push_back({Genre::Lot, nullptr, &lot, 0});
+  }
+  if (avecBlocs) fermerBloc();
+  return etapes;
+}
 
 std::string libelleDeduction(const SituationCalculee& c, const std::string& sep) {
   if (roundMoney(c.deduction - c.deductionPrecedente) != 0) return kDeductionDejaFacture;

@@ -25,6 +25,20 @@ inline constexpr const char* kSituationVide =
 std::optional<CfgTableauImprimable> cfgSituationImprimable(const State& s, const PaysDevis& pays,
                                                            const PiedSociete& pied, const json::Value& situation);
 
+// The lots of a situation in the order both documents lay them out. When
+// the buildings are active, a building opens before its first lot whenever
+// a lot's building differs from the previous lot's, and closes, with the
+// sum of its lots' subtotals, before the next one opens and after the last
+// lot.
+struct EtapeLotsSituation {
+  enum class Genre { OuvertureBloc, Lot, FermetureBloc };
+  Genre genre = Genre::Lot;
+  const json::Value* bloc = nullptr;      // the building's record; nullptr when it no longer exists
+  const LotSituation* lot = nullptr;      // Lot
+  double sousTotalBloc = 0;               // FermetureBloc
+};
+std::vector<EtapeLotsSituation> etapesLotsSituation(const State& s, const SituationCalculee& c);
+
 // The label of the deduction when it is not the previous situation's cumul
 // (a lot whose progress fell keeps deducting what it already billed).
 inline constexpr const char* kDeductionDejaFacture = "Déduction des travaux déjà facturés (situations précédentes)";

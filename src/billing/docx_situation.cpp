@@ -117,31 +117,23 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
     }
     lignes += _docxLigne(cells, OptionsLigne().entete());
   }
-  const bool avecBlocs = multiBlocsActifs(s);
-  std::optional<std::string> blocOuvert;
-  double sousTotalBloc = 0;
-  auto fermerBloc = [&]() {
-    if (!blocOuvert) return;
-    const Value* b = trouverBloc(s, *blocOuvert);
-    lignes += t.total("Sous-total " + (b ? texteIsoleSiBesoin(champTexte((*b)["nom"])) : std::string()), montant(roundMoney(sousTotalBloc)),
-                      std::string(DOCX_ROUGE));
-  };
+  using Etape = EtapeLotsSituation::Genre;
   int n = 0;
   const OptionsRun normal = OptionsRun().taille(9);
-  for (const LotSituation& lot : c.parLot) {
-    if (avecBlocs) {
-      const std::string bloc = champTexte((*lot.sec)["blocId"]);
-      if (!blocOuvert || *blocOuvert != bloc) {
-        fermerBloc();
-        if (const Value* b = trouverBloc(s, bloc)) {
-          lignes += t.bande(champTexte((*b)["nom"]), OptionsRun().gras().couleur("FFFFFF").taille(10),
-                            std::string(DOCX_ROUGE));
-        }
-        blocOuvert = bloc;
-        sousTotalBloc = 0;
+  for (const EtapeLotsSituation& e : etapesLotsSituation(s, c)) {
+    if (e.genre == Etape::OuvertureBloc) {
+      if (e.bloc) {
+        lignes += t.bande(champTexte((*e.bloc)["nom"]), OptionsRun().gras().couleur("FFFFFF").taille(10),
+                          std::string(DOCX_ROUGE));
       }
-      sousTotalBloc = roundMoney(sousTotalBloc + lot.sousTotal);
+      continue;
     }
+    if (e.genre == Etape::FermetureBloc) {
+      lignes += t.total("Sous-total " + (e.bloc ? texteIsoleSiBesoin(champTexte((*e.bloc)["nom"])) : std::string()),
+                        montant(e.sousTotalBloc), std::string(DOCX_ROUGE));
+      continue;
+    }
+    const LotSituation& lot = *e.lot;
     lignes += t.bande(lotLabelAvecTva(s, *lot.sec), OptionsRun().gras().couleur(rg.DOCX_NAVY).taille(9), rg.DOCX_LOT);
     for (const LigneSituation& ls : lot.lignes) {
       const Value& l = *ls.ligne;
@@ -159,7 +151,6 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
     }
     lignes += t.total("Sous-total " + lotLabel(s, *lot.sec), montant(lot.sousTotal));
   }
-  if (avecBlocs) fermerBloc();
 
   // Totals.
   using Genre = LigneTotalSituation::Genre;

@@ -39,6 +39,52 @@ qv::State devisDeuxBatiments() {
   return s;
 }
 
+// The lots' walk that both documents follow: a building opens when a lot's
+// building differs from the previous lot's (again when it comes back after
+// another), closes with the sum of its lots before the next one and after
+// the last lot; a building no longer in the quote is named by none.
+TEST(SituationImprimee, EtapesDesLotsParBatiment) {
+  using Genre = qv::EtapeLotsSituation::Genre;
+  qv::State s = devisDeuxBatiments();
+  s.sections.push(lot("D", 4, "Sols", {ligne("d1", "Carrelage", "10", "30")}, Value(), "B1"));
+  s.sections.push(lot("E", 5, "Abords", {ligne("e1", "Clôture", "1", "80")}, Value(), "B9"));
+  const Value x = situation("s3", 3, "2026-03-31",
+                            {{"a1", entree("10")}, {"b1", entree("100")}, {"c1", entree("50")}, {"d1", entree("10")},
+                             {"e1", entree("1")}});
+  const qv::SituationCalculee c = qv::calculerSituation(s, qv::PaysDevis{}, x);
+  struct Attendu {
+    Genre genre;
+    const char* bloc;  // "" when none is named
+    const char* lot;
+    double sousTotalBloc;
+  };
+  const Attendu attendus[] = {
+      {Genre::OuvertureBloc, "Bâtiment A", "", 0}, {Genre::Lot, "", "A", 0},
+      {Genre::Lot, "", "B", 0},                    {Genre::FermetureBloc, "Bâtiment A", "", 2000},
+      {Genre::OuvertureBloc, "Bâtiment B", "", 0}, {Genre::Lot, "", "C", 0},
+      {Genre::FermetureBloc, "Bâtiment B", "", 1000}, {Genre::OuvertureBloc, "Bâtiment A", "", 0},
+      {Genre::Lot, "", "D", 0},                    {Genre::FermetureBloc, "Bâtiment A", "", 300},
+      {Genre::OuvertureBloc, "", "", 0},           {Genre::Lot, "", "E", 0},
+      {Genre::FermetureBloc, "", "", 80},
+  };
+  const auto etapes = qv::etapesLotsSituation(s, c);
+  ASSERT_EQ(etapes.size(), std::size(attendus));
+  for (std::size_t i = 0; i < etapes.size(); ++i) {
+    const auto& e = etapes[i];
+    const Attendu& a = attendus[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.genre, a.genre);
+    EXPECT_EQ(e.bloc ? qv::champTexte((*e.bloc)["nom"]) : std::string(), a.bloc);
+    EXPECT_EQ(e.lot ? qv::champTexte((*e.lot->sec)["id"]) : std::string(), a.lot);
+    EXPECT_DOUBLE_EQ(e.sousTotalBloc, a.sousTotalBloc);
+  }
+  // Without buildings, the lots alone.
+  s.multiBlocs = false;
+  for (const auto& e : qv::etapesLotsSituation(s, qv::calculerSituation(s, qv::PaysDevis{}, x))) {
+    EXPECT_EQ(e.genre, Genre::Lot);
+  }
+}
+
 TEST(SituationImprimee, BandesSousTotauxEtTotaux) {
   qv::State s = devisDeuxBatiments();
   Value x = situation("s3", 3, "2026-03-31", {{"a1", entree("4.5")}, {"b1", entree("30")}, {"c1", entree("25")}});
