@@ -237,18 +237,9 @@ std::optional<std::vector<std::uint8_t>> construireDocxPlanning(const State& s, 
   std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — établi le " +
                      dateFr(s.dateDevis);
   if (!texteSaisi(s.clientNom).empty()) sous += " — " + texteIsoleSiBesoin(texteSaisi(s.clientNom));
-  const bool maj = !estVideOuNul(record["dateMaj"]);
-  corps.push_back(_docxPara(_docxRun(sous, run(9).couleur("666666")), para(maj ? 20 : 160, "center")));
-  if (maj) {
-    std::string t = "Planning mis à jour établi le " + dateFr(record["dateMaj"]);
-    if (!estVideOuNul(record["baseSituationNumero"])) {
-      t += ", d'après l'avancement constaté dans la situation n° " + champTexte(record["baseSituationNumero"]);
-    } else {
-      t += " (aucune situation enregistrée à cette date : reprise intégrale du planning initial)";
-    }
-    t += " — ne représente que le reste à faire à cette date.";
-    corps.push_back(_docxPara(_docxRun(t, run(8).italique().couleur("666666")), para(160, "center")));
-  }
+  const std::string maj = noteMiseAJourPlanning(record);
+  corps.push_back(_docxPara(_docxRun(sous, run(9).couleur("666666")), para(maj.empty() ? 160 : 20, "center")));
+  if (!maj.empty()) corps.push_back(_docxPara(_docxRun(maj, run(8).italique().couleur("666666")), para(160, "center")));
   corps.push_back(parties(rg, s, pack, Wl));
   corps.push_back(_docxPara(""));
   corps.push_back(datesCles(rg, P, Wl));

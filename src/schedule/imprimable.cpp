@@ -295,16 +295,7 @@ std::string enTetePlanning(const State& s, const PackPays& pack, const Value& re
   const std::string client = texteSaisi(s.clientNom);
   if (!client.empty()) sous += " — " + client;
   div(h, "pv-soustitre pv-court", sous);
-  if (!estVideOuNul(record["dateMaj"])) {
-    std::string maj = "Planning mis à jour établi le " + dateFr(record["dateMaj"]);
-    if (!estVideOuNul(record["baseSituationNumero"])) {
-      maj += ", d'après l'avancement constaté dans la situation n° " + champTexte(record["baseSituationNumero"]);
-    } else {
-      maj += " (aucune situation enregistrée à cette date : reprise intégrale du planning initial)";
-    }
-    maj += " — ne représente que le reste à faire à cette date.";
-    div(h, "pv-maj", maj);
-  }
+  if (const std::string maj = noteMiseAJourPlanning(record); !maj.empty()) div(h, "pv-maj", maj);
   if (numPage != 1) return h;
   b::ouvrirClasse(h, "table", "pv-parties");
   b::ouvrir(h, "tr");
@@ -353,6 +344,18 @@ std::string enTetePlanning(const State& s, const PackPays& pack, const Value& re
 }
 
 }  // namespace
+
+std::string noteMiseAJourPlanning(const Value& record) {
+  if (estVideOuNul(record["dateMaj"])) return "";
+  std::string t = "Planning mis à jour établi le " + dateFr(record["dateMaj"]);
+  if (!estVideOuNul(record["baseSituationNumero"])) {
+    t += ", d'après l'avancement constaté dans la situation n° " + champTexte(record["baseSituationNumero"]);
+  } else {
+    t += " (aucune situation enregistrée à cette date : reprise intégrale du planning initial)";
+  }
+  t += " — ne représente que le reste à faire à cette date.";
+  return t;
+}
 
 std::optional<CfgTableauImprimable> cfgPlanningImprimable(const State& s, const PackPays& pack, const Value& record,
                                                           const std::string& suffixe, Jour aujourdhui) {

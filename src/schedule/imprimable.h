@@ -53,6 +53,11 @@ GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& cou
 // The company's identity lines, each only when not empty.
 std::vector<std::string> lignesSocietePlanning(const json::Value& societe, const PackPays& pack);
 
+// The note under the subtitle of an updated schedule (a record with a
+// `dateMaj`): its date, the situation it follows or that none did, and that
+// it shows what remains; "" for the initial schedule.
+std::string noteMiseAJourPlanning(const json::Value& record);
+
 inline constexpr const char* MSG_AUCUNE_LIGNE = "Le devis ne contient aucune ligne à planifier.";
 
 // The pagination request of the printed schedule of that record (landscape
