@@ -76,11 +76,7 @@ std::string fenetreSousDetailHTML(const State& s, Value& ligne, std::string_view
   b::texte(h, "button", {{"type", "button"}, {"id", "sdCharger"}}, "Charger");
   b::fermer(h, "div");
   b::element(h, "div", {{"id", "sdTableZone"}}, buildSousDetailTable(sd, LIBELLE_PRIX_LIGNE, titre));
-  b::ouvrir(h, "div", {{"class", "box-actions"}});
-  b::texte(h, "button", {{"type", "button"}, {"data-sd-add", "fourniture"}}, "+ ligne Fourniture");
-  b::texte(h, "button", {{"type", "button"}, {"data-sd-add", "materiel"}}, "+ ligne Matériel");
-  b::texte(h, "button", {{"type", "button"}, {"data-sd-add", "mainOeuvre"}}, "+ ligne Main d'œuvre");
-  b::fermer(h, "div");
+  h += boutonsAjoutSousDetail("data-sd-add");
   b::ouvrir(h, "div", {{"class", "fen-actions"}});
   b::texte(h, "button", {{"type", "button"}, {"id", "sdDetacher"}}, "Détacher le sous-détail (PU en saisie libre)");
   b::element(h, "span", {{"class", "fen-espace"}}, "");

@@ -195,11 +195,7 @@ std::string editeurArticle(Value& a) {
   b::texte(h, "button", {{"type", "button"}, {"id", "cmSuppr"}}, "Supprimer");
   b::fermer(h, "div");
   b::element(h, "div", {{"id", "cmTableZone"}}, buildSousDetailTable(a, LIBELLE_PRIX_REFERENCE, titre));
-  b::ouvrir(h, "div", {{"class", "box-actions"}});
-  b::texte(h, "button", {{"type", "button"}, {"data-cm-add", "fourniture"}}, "+ ligne Fourniture");
-  b::texte(h, "button", {{"type", "button"}, {"data-cm-add", "materiel"}}, "+ ligne Matériel");
-  b::texte(h, "button", {{"type", "button"}, {"data-cm-add", "mainOeuvre"}}, "+ ligne Main d'œuvre");
-  b::fermer(h, "div");
+  h += boutonsAjoutSousDetail("data-cm-add");
   b::texte(h, "div", {{"class", "fen-note"}},
            "Les modifications ici s'appliquent à ce modèle de prix — pensez à « Enregistrer ce modèle sous... » pour "
            "les conserver durablement.");

@@ -131,6 +131,16 @@ int lignesTexte(std::string_view texte) {
 
 std::string totalComposantTexte(const Value& c) { return money(num(c["quantite"]) * num(c["pu"])); }
 
+std::string boutonsAjoutSousDetail(const char* attribut) {
+  std::string h;
+  b::ouvrir(h, "div", {{"class", "box-actions"}});
+  for (const auto& l : LISTES_SOUS_DETAIL) {
+    b::texte(h, "button", {{"type", "button"}, {attribut, l.cle}}, "+ ligne " + std::string(l.libelle));
+  }
+  b::fermer(h, "div");
+  return h;
+}
+
 TotauxTableau totauxTableau(const Value& sd) {
   const PrixSousDetail p = computeSousDetail(sd);
   TotauxTableau t;

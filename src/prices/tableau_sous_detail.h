@@ -22,15 +22,17 @@
 
 namespace qv {
 
-// The three component lists, in the table's order, with their group heads.
+// The three component lists, in the table's order, with their group heads
+// and the names their add buttons give them.
 struct ListeSousDetail {
   std::string_view cle;
   std::string_view titre;
+  std::string_view libelle;
 };
 inline constexpr std::array<ListeSousDetail, 3> LISTES_SOUS_DETAIL = {{
-    {"fourniture", "FOURNITURE"},
-    {"materiel", "MATÉRIEL"},
-    {"mainOeuvre", "MAIN D'ŒUVRE"},
+    {"fourniture", "FOURNITURE", "Fourniture"},
+    {"materiel", "MATÉRIEL", "Matériel"},
+    {"mainOeuvre", "MAIN D'ŒUVRE", "Main d'œuvre"},
 }};
 inline constexpr std::string_view LIBELLE_PRIX_REFERENCE = "TOTAL HT DE RÉFÉRENCE";
 // Columns of the table: three groups of six.
@@ -49,6 +51,10 @@ bool assurerIdentifiants(json::Value& sd);
 // shown in a first row across the 18 columns.
 std::string buildSousDetailTable(json::Value& sd, std::string_view libellePrix = {},
                                  std::string_view titre = {});
+
+// The row under the table whose buttons ("+ ligne Fourniture"...) append a
+// component to each list, the list's key in the attribute `attribut`.
+std::string boutonsAjoutSousDetail(const char* attribut);
 
 // The texts of the table's totals, as `money` shows them (the price followed
 // by a space and the currency symbol).
