@@ -2,6 +2,7 @@
 
 #include "billing/ecran_situations.h"
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "print/devis_client.h"
@@ -145,9 +146,9 @@ std::string enTeteSituation(const State& s, const PiedSociete& pied, const Value
   div(h, "pv-titre", situations::titreCompletSituation(situation));
   const std::string numero = trimJs(champTexte(s.devisNumero));
   const std::string client = trimJs(champTexte(s.clientNom));
-  std::string sousTitre = "Devis n° " + (numero.empty() ? std::string("—") : numero) + " — au " +
+  std::string sousTitre = "Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — au " +
                           dateFr(champTexte(situation["date"]));
-  if (!client.empty()) sousTitre += " — " + client;
+  if (!client.empty()) sousTitre += " — " + texteIsoleSiBesoin(client);
   div(h, "pv-soustitre", sousTitre);
   if (numPage != 1) return h;
   b::ouvrirClasse(h, "table", "pv-parties");

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "print/lignes_devis.h"
@@ -107,8 +108,8 @@ std::string enTeteDevis(const State& s, const PiedSociete& pied, int numPage) {
   const std::string client = texteSaisi(s.clientNom);
   const std::string chantier = texteSaisi(s.adresseChantier);
   if (!client.empty() || !chantier.empty()) {
-    std::string ligne = client;
-    if (!chantier.empty()) ligne += (ligne.empty() ? "" : " — ") + std::string("Chantier : ") + chantier;
+    std::string ligne = texteIsoleSiBesoin(client);
+    if (!chantier.empty()) ligne += (ligne.empty() ? "" : " — ") + std::string("Chantier : ") + texteIsoleSiBesoin(chantier);
     div(h, "pv-soustitre", texteEnTete(ligne, BORNES_LIGNE_EN_TETE));
   }
   if (numPage != 1) return h;

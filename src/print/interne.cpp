@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "company/produit.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "model/sous_detail.h"
@@ -307,13 +308,13 @@ std::string enTeteInterne(const State& s, std::string_view titre, bool sansBande
   div(h, "pv-titre", titre);
   const std::string numero = texteSaisi(s.devisNumero);
   b::ouvrirClasse(h, "div", "pv-soustitre");
-  b::ajouterTexte(h, std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : numero));
+  b::ajouterTexte(h, std::string(PRODUIT.docNo) + " " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)));
   const std::string client = texteSaisi(s.clientNom);
-  if (!client.empty()) b::ajouterTexte(h, " — " + client);
+  if (!client.empty()) b::ajouterTexte(h, " — " + texteIsoleSiBesoin(client));
   const std::string chantier = texteSaisi(s.adresseChantier);
   if (!chantier.empty()) {
     b::vide(h, "br");
-    b::ajouterTexte(h, "Chantier : " + chantier);
+    b::ajouterTexte(h, "Chantier : " + texteIsoleSiBesoin(chantier));
   }
   b::fermer(h, "div");
   return h;

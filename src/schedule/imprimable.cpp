@@ -5,6 +5,7 @@
 
 #include "company/produit.h"
 #include "company/societe.h"
+#include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
 #include "print/largeur_texte.h"
@@ -291,9 +292,10 @@ std::string enTetePlanning(const State& s, const PackPays& pack, const Value& re
   std::string h = b::element("div", {{"class", "pv-entete"}}, enteteLogoSociete(soc));
   div(h, "pv-titre", "PLANNING DE RÉALISATION" + suffixe);
   const std::string numero = texteSaisi(s.devisNumero);
-  std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : numero) + " — établi le " + dateFr(s.dateDevis);
+  std::string sous = "Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)) + " — établi le " +
+                     dateFr(s.dateDevis);
   const std::string client = texteSaisi(s.clientNom);
-  if (!client.empty()) sous += " — " + client;
+  if (!client.empty()) sous += " — " + texteIsoleSiBesoin(client);
   div(h, "pv-soustitre pv-court", sous);
   if (const std::string maj = noteMiseAJourPlanning(record); !maj.empty()) div(h, "pv-maj", maj);
   if (numPage != 1) return h;

@@ -1,5 +1,6 @@
 #include "takeoff/impression_metre.h"
 
+#include "model/bidi.h"
 #include "model/nombres.h"
 #include "takeoff/metre.h"
 #include "ui/balisage.h"
@@ -144,11 +145,11 @@ std::string enTeteMetre(const State& s) {
   const std::string client = trimJs(champTexte(s.clientNom));
   const std::string chantier = trimJs(champTexte(s.adresseChantier));
   b::ouvrirClasse(h, "div", "pv-soustitre");
-  b::ajouterTexte(h, "Devis n° " + (numero.empty() ? std::string("—") : numero));
-  if (!client.empty()) b::ajouterTexte(h, " — " + client);
+  b::ajouterTexte(h, "Devis n° " + (numero.empty() ? std::string("—") : texteIsoleSiBesoin(numero)));
+  if (!client.empty()) b::ajouterTexte(h, " — " + texteIsoleSiBesoin(client));
   if (!chantier.empty()) {
     b::vide(h, "br");
-    b::ajouterTexte(h, "Chantier : " + chantier);
+    b::ajouterTexte(h, "Chantier : " + texteIsoleSiBesoin(chantier));
   }
   b::fermer(h, "div");
   return h;
