@@ -55,8 +55,9 @@ test('un chemin ne peut ni ajouter de ligne au journal ni y glisser de caractèr
   const donnees = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-journal-'));
   const proc = spawn(BINAIRE_SERVICE, ['--port', '0', '--donnees', donnees], { stdio: ['ignore', 'pipe', 'pipe'] });
   let journal = '';
-  let lu = () => {};
-  proc.stderr.on('data', (d) => { journal += d; lu(); });
+  proc.stderr.on('data', (d) => { journal += d; });
+  // Every line the service wrote has been read once its output is closed.
+  const ferme = new Promise((r) => proc.once('close', r));
   const port = await new Promise((resolve) => {
     let sortie = '';
     proc.stdout.on('data', (d) => { sortie += d; const m = /127\.0\.0\.1:(\d+)\//.exec(sortie); if (m) resolve(Number(m[1])); });
@@ -70,9 +71,8 @@ test('un chemin ne peut ni ajouter de ligne au journal ni y glisser de caractèr
   ];
   try {
     for (const [, chemin] of chemins) await fetch(`http://127.0.0.1:${port}${chemin}`);
-    const compte = () => (journal.match(/\n/g) || []).length;
-    const delai = Date.now() + 10000;
-    while (compte() < chemins.length && Date.now() < delai) await new Promise((r) => { lu = r; setTimeout(r, 1000); });
+    proc.kill('SIGTERM');
+    await ferme;
     const lignes = journal.trim().split('\n');
     assert.equal(lignes.length, chemins.length, journal);
     chemins.forEach(([cas, , attendu], i) => {
@@ -81,9 +81,8 @@ test('un chemin ne peut ni ajouter de ligne au journal ni y glisser de caractèr
       assert.equal(/[\x00-\x1f\x7f]/.test(lignes[i]), false, cas);
     });
   } finally {
-    const fin = new Promise((r) => proc.once('exit', r));
     proc.kill('SIGTERM');
-    await fin;
+    await ferme;
     fs.rmSync(donnees, { recursive: true, force: true });
   }
 });
