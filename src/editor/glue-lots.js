@@ -42,7 +42,9 @@
   // was. It is a plain element, not a custom one: tens of thousands of them
   // in a large quote would each cost a constructor call as the markup is
   // parsed. Its text differing from its value attribute means it was typed
-  // into (glue.js, lotsDessines).
+  // into, unless it is a number whose text is yet to follow its attribute
+  // (glue.js, texteLeger): a lot's numbers taken while it slept are written
+  // first when it wakes (its __qvNumeros).
   //
   // The lot's own buttons sleep too, as <qv-bouton> elements with the same
   // attributes and text, drawn with the same box: Chromium's autofill walks

@@ -351,16 +351,18 @@
     }
     return lots;
   };
+  // A light field's text (glue-lots.js): its own, or its value attribute
+  // when its text is yet to follow it (a far lot's new number, ecrireNumero).
+  const texteLeger = (c) => (c.__qvTexteEnRetard ? c.getAttribute('value') ?? '' : c.textContent);
   // Whether a field differs from its markup (typed into, or set by a
-  // script). A light field (glue-lots.js): its text against its value
-  // attribute.
+  // script). A light field: its text against its value attribute.
   const champModifie = (c) => {
     if (c.tagName === 'SELECT') {
       const defaut = Array.prototype.findIndex.call(c.options, (o) => o.defaultSelected);
       return c.selectedIndex !== (defaut >= 0 ? defaut : (c.options.length ? 0 : -1));
     }
     if (c.type === 'checkbox' || c.type === 'radio') return c.checked !== c.defaultChecked;
-    if (c.tagName === 'QV-CHAMP') return c.textContent !== (c.getAttribute('value') ?? '');
+    if (c.tagName === 'QV-CHAMP') return texteLeger(c) !== (c.getAttribute('value') ?? '');
     return c.value !== c.defaultValue;
   };
   const CHAMPS = 'input, textarea, select, qv-champ';
@@ -456,6 +458,37 @@
     lot.replaceWith(modele.content);
     if (nouveau) nouveau.__qvCle = cle;
   };
+  // The light number fields (far lots, glue-lots.js) given a new number in
+  // their value attribute whose text still shows the old one. In WebKit,
+  // the text of the heads of some 800 far lots hidden until found, written
+  // in the change's task, costs its frame about 100 ms of layout, where the
+  // attribute alone costs nothing. Each one's text is written when its lot
+  // wakes, as its line numbers are, and meanwhile a few lots at a time,
+  // a task and a frame each, so that find in page finds the new numbers
+  // a moment after the change.
+  const numerosEnRetard = new Set();
+  const NUMEROS_PAR_TACHE = 50;
+  let ecritureNumeros = false;
+  const ecrireNumero = (c) => {
+    numerosEnRetard.delete(c);
+    if (!c.__qvTexteEnRetard) return;
+    c.__qvTexteEnRetard = false;
+    const v = c.getAttribute('value') ?? '';
+    if (c.textContent !== v) c.textContent = v;
+  };
+  const ecrireNumerosPlusTard = () => {
+    if (ecritureNumeros || numerosEnRetard.size === 0) return;
+    ecritureNumeros = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      ecritureNumeros = false;
+      let n = 0;
+      for (const c of numerosEnRetard) {
+        if (n++ === NUMEROS_PAR_TACHE) break;
+        ecrireNumero(c);
+      }
+      ecrireNumerosPlusTard();
+    }, 0));
+  };
   const lotsDessines = {
     // For each lot: the key it was drawn with, or "" when it was written
     // otherwise; joined by line feeds.
@@ -516,9 +549,10 @@
     // number cells of the lots of a 20,000-line quote are 20,000 of them
     // (about half a second on a busy machine). Their heads take their
     // numbers (as the number field holds them) and the number they show in
-    // their building at once. `donnees`: a JSON text (one text for hundreds
-    // of lots), for each lot [its position, its line numbers, its key's
-    // second part, its number, the number it shows or null]. Returns the
+    // their building at once, a light number field its value attribute
+    // (its text soon after, ecrireNumero). `donnees`: a JSON text (one text
+    // for hundreds of lots), for each lot [its position, its line numbers,
+    // its key's second part, its number, the number it shows or null]. Returns the
     // indexes, in that list, of the lots whose rows are not that many or
     // whose head does not show those numbers where they were.
     numeroter(conteneur, donnees) {
@@ -541,12 +575,16 @@
         if (champNumero.getAttribute('value') !== numero) {
           champNumero.setAttribute('value', numero);
           if (champNumero.tagName === 'INPUT') champNumero.value = numero;
-          else champNumero.textContent = numero;
+          else {
+            champNumero.__qvTexteEnRetard = true;
+            numerosEnRetard.add(champNumero);
+          }
         }
         if (champAffiche && champAffiche.textContent !== affiche) champAffiche.textContent = affiche;
         lot.__qvCle = lot.__qvCle.slice(0, lot.__qvCle.indexOf('|') + 1) + suffixe;
         const poser = () => {
           lot.__qvNumeros = undefined;
+          ecrireNumero(champNumero);
           const cellules = corpsTable.getElementsByClassName('l-num');
           for (let r = 0; r < numeros.length && r < cellules.length; r++) {
             const cellule = cellules[r];
@@ -556,6 +594,7 @@
         if (tete && tete.getElementsByTagName('qv-champ').length > 0) lot.__qvNumeros = poser;
         else poser();
       });
+      ecrireNumerosPlusTard();
       return rates;
     },
     // Lots drawn after those on the page: `suite` at the end of the last

@@ -16,20 +16,26 @@ const LIGNES = 20;
 // The quote loaded and every lot drawn. Odd lots have their own rate (a
 // motive field, empty or not); every lot has an incomplete line (empty
 // designation with a placeholder) and a refused quantity.
-async function grandDevis(page) {
-  await page.evaluate(({ LOTS, LIGNES }) => {
+// With `batiments`, the lots in two buildings, half each, numbered through
+// the quote.
+async function grandDevis(page, batiments = false) {
+  await page.evaluate(({ LOTS, LIGNES, batiments }) => {
     const app = window.QUILVOR_APP;
     const doc = app.serializeState();
+    if (batiments) {
+      Object.assign(doc, { multiBlocs: true, blocNumerotation: 'continue',
+        blocs: [{ id: 'bA', nom: 'Bâtiment A' }, { id: 'bB', nom: 'Bâtiment B' }] });
+    }
     doc.sections = Array.from({ length: LOTS }, (_, s) => ({
       id: 'lot' + s, numero: s + 1, titre: 'Lot ' + (s + 1), tvaRate: s % 2 ? '20' : null, tvaMotif: s % 4 === 1 ? 'motif' : '',
-      blocId: null,
+      blocId: batiments ? (s < LOTS / 2 ? 'bA' : 'bB') : null,
       lignes: Array.from({ length: LIGNES }, (_, l) => ({
         id: `l${s}_${l}`, designation: l === 3 ? '' : `Ouvrage ${s}.${l} — un texte plus long que la largeur de son champ, qui déborde`,
         unite: 'm²', quantite: l === 5 ? 'abc' : String(l + 1) + ',5', pu: String(10 + l), sousDetail: null,
       })),
     }));
     app.loadFromData(doc);
-  }, { LOTS, LIGNES });
+  }, { LOTS, LIGNES, batiments });
   await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, LOTS * LIGNES);
   await images(page);
 }
@@ -251,6 +257,48 @@ for (const cacherLoin of [false, true]) {
       window.QUILVOR_APP.renderAll();
     });
     assert.deepEqual(montres, await numeros(lots));
+    assert.deepEqual(page.erreurs, []);
+    await page.close();
+  });
+}
+
+// A lot passed to the last building: every lot after it, far ones
+// included, takes its new number, a far lot's number field its value
+// attribute at once and its text soon after (or when it wakes); meanwhile
+// a far lot is not taken for one typed into (which a drawing of the quote
+// would draw again), and once the texts are written every lot's head shows
+// what a full drawing shows.
+for (const cacherLoin of [false, true]) {
+  test(`un lot passé au dernier bâtiment renumérote les lots loin de l’écran sans les prendre pour saisis, comme un dessin complet${cacherLoin ? ' (lots loin cachés)' : ''}`, async () => {
+    const page = await ouvrirEditeur(navigateur, serveur.url, { cacherLoin });
+    await grandDevis(page, true);
+    const tetes = () => page.$$eval('#sectionsContainer .section [data-role="sectionnumero"]', (l) => l.map((c) => [
+      c.dataset.sec, c.getAttribute('value'), c.tagName === 'INPUT' ? c.value : c.textContent]));
+    const touches = await page.evaluate(() => {
+      const choix = document.querySelector('.section[data-sec="lot1"] [data-role="sectionbloc"]');
+      choix.value = 'bB';
+      choix.dispatchEvent(new Event('change', { bubbles: true }));
+      // The lots the module would take for typed into, at once.
+      const conteneur = document.getElementById('sectionsContainer');
+      const touches = window.QUILVOR_MODULE.lotsDessines.touches(conteneur, Array.from({ length: 80 }, (_, i) => i));
+      // A far lot brought on screen: it wakes, maybe before its text is
+      // written.
+      document.querySelector('.section[data-sec="lot79"]').scrollIntoView();
+      return touches;
+    });
+    assert.deepEqual(touches, []);
+    await page.waitForSelector('input[data-role="sectionnumero"][data-sec="lot79"]');
+    assert.deepEqual((await tetes()).find(([id]) => id === 'lot79'), ['lot79', '79', '79']);
+    // Far lots, still light, show their new numbers.
+    await page.waitForFunction(() => [...document.querySelectorAll('qv-champ[data-role="sectionnumero"]')]
+      .every((c) => c.textContent === c.getAttribute('value')));
+    const montres = await tetes();
+    assert.deepEqual([montres.length, montres[40], montres.at(-1)], [80, ['lot41', '41', '41'], ['lot1', '80', '80']]);
+    await page.evaluate(() => {
+      document.getElementById('sectionsContainer').replaceChildren();
+      window.QUILVOR_APP.renderAll();
+    });
+    assert.deepEqual(montres, await tetes());
     assert.deepEqual(page.erreurs, []);
     await page.close();
   });
