@@ -170,6 +170,7 @@ function tachesMoteur(evenements, nom) {
 // script's part outside the handler. The marks use the engine's own
 // functions, so they time none of their own.
 function installerDecoupe() {
+  const APRES_MS = 400;
   const horloge = () => performance.now();
   const st = window.setTimeout.bind(window);
   const raf = window.requestAnimationFrame.bind(window);
@@ -217,7 +218,20 @@ function installerDecoupe() {
           t.peinte = horloge();
           if (!derniere) return;
           enCours = null;
-          window.__decoupes[nom] = d;
+          // Then the longest wait between two frames in the next
+          // APRES_MS (the step's idle wait is longer): the work the step
+          // left for later (a far lot's number written a few at a time).
+          const debut = horloge();
+          let precedente = debut;
+          d.apres = 0;
+          const suivre = () => {
+            const x = horloge();
+            d.apres = Math.max(d.apres, x - precedente);
+            precedente = x;
+            if (x - debut < APRES_MS) raf(suivre);
+            else window.__decoupes[nom] = d;
+          };
+          raf(suivre);
         }, 0);
       });
       ro.observe(document.documentElement);
@@ -260,6 +274,8 @@ function installerDecoupe() {
 // (paint, layers, intersection computations), the page's callbacks within
 // left out; <step>Reste what is left: the engine's other tasks (its
 // timers for style and layout, events) and the waits for a frame.
+// <step>Apres: after that frame, the longest wait between two frames in
+// the next 400 ms (what the step left for later tasks, and their frames).
 function figuresDecoupe(decoupes) {
   const m = {};
   for (const [nom, d] of Object.entries(decoupes)) {
@@ -285,6 +301,7 @@ function figuresDecoupe(decoupes) {
     m[`${nom}Reste`] = total - script - scriptTaches - mise - style - peinture;
     m[`${nom}Trames`] = t.length;
     m[`${nom}Total`] = total;
+    m[`${nom}Apres`] = d.apres;
   }
   return m;
 }
@@ -297,6 +314,7 @@ const LIBELLES_DECOUPE = [
   ['Peinture', '    reste des images (peinture)', 'ms'],
   ['Reste', '    tâches du moteur et attentes', 'ms'],
   ['Trames', '    images jusqu\'au résultat', ''],
+  ['Apres', '  puis plus long écart entre deux images dans les 400 ms', 'ms'],
 ];
 
 const choisies = (liste) => FENETRES.filter((f) => liste.split(',').includes(f.cle));
