@@ -413,6 +413,7 @@ Json confirmSignUp(Contexte& ctx, const Json& corps, const std::string& adresse)
     }
     return r;
   });
+  if (v == Verdict::faux) compterCodeFaux(ctx, adresse);
   if (v != Verdict::bon) refuserCode(v);
   return Json::object();
 }

@@ -203,3 +203,31 @@ test('tentatives limitées dans le temps : mots de passe, codes demandés, codes
   assert.deepEqual([reponses.slice(0, 30).every((r) => r === 'aucune erreur'), reponses[30]], [true, 'LimitExceededException']);
   await service.avancerHorloge(3600);
 });
+
+test('codes faux de confirmation d\'adresse : 50 par adresse cliente en 15 minutes, tous comptes confondus', async () => {
+  await service.avancerHorloge(3600 + 1);
+  // Ten codes (two accounts, each code replaced by a new one once it has
+  // had five wrong tries, so that no code's own limit is reached), five
+  // wrong tries each; then one more on a fresh code: the address has spent
+  // its 50.
+  const confirmer = (email, c) => code(idp.send(new ConfirmSignUpCommand({ ClientId, Username: email, ConfirmationCode: c })));
+  const renvoyer = (email) => idp.send(new ResendConfirmationCodeCommand({ ClientId, Username: email }));
+  const faux = async (email) => ((await service.dernierCode(email)) === '000000' ? '111111' : '000000');
+  const reponses = [];
+  for (const email of ['confirmation-faux1@exemple.fr', 'confirmation-faux2@exemple.fr']) {
+    await idp.send(new SignUpCommand({ ClientId, Username: email, Password: MDP }));
+    for (let k = 0; k < 5; k++) {
+      const f = await faux(email);
+      for (let i = 0; i < 5; i++) reponses.push(await confirmer(email, f));
+      await renvoyer(email);
+    }
+  }
+  assert.deepEqual(new Set(reponses), new Set(['CodeMismatchException']));
+  assert.equal(reponses.length, 50);
+  const dernier = 'confirmation-faux2@exemple.fr';
+  assert.equal(await confirmer(dernier, await faux(dernier)), 'LimitExceededException');
+  // Even the right code waits until the window has passed.
+  assert.equal(await confirmer(dernier, await service.dernierCode(dernier)), 'LimitExceededException');
+  await service.avancerHorloge(15 * 60 + 1);
+  assert.equal(await confirmer(dernier, await service.dernierCode(dernier)), 'aucune erreur');
+});
