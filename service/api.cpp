@@ -19,7 +19,10 @@ namespace {
 
 constexpr int64_t kDureeVerrouMs = 120 * 1000;
 constexpr int64_t kVersionsGardees = 50;
-constexpr int64_t kTailleFichierMax = 16LL * 1024 * 1024;
+// A file is uploaded as a form in one request, whose body is capped: the
+// form's other field (the upload token) and its framing keep 64 KiB of it,
+// so that any size the declaration accepts can be uploaded.
+constexpr int64_t kTailleFichierMax = static_cast<int64_t>(kCorpsMax) - 64 * 1024;
 constexpr int64_t kDureeMdpTemporaireMs = 7LL * 24 * 3600 * 1000;
 
 struct Appelant {
@@ -767,7 +770,7 @@ void declarerFichier(Contexte& ctx, const Appelant& a, const httplib::Request& r
   }
   if (type.size() > 255 || !texteSansControle(type)) throw ErreurHttp{400, "type_invalide", "Type de fichier invalide."};
   if (!taille || *taille < 0 || *taille > static_cast<double>(kTailleFichierMax) || std::floor(*taille) != *taille) {
-    throw ErreurHttp{400, "taille_invalide", "Taille de fichier invalide (16 Mio au plus)."};
+    throw ErreurHttp{400, "taille_invalide", "Taille de fichier invalide (16 320 Kio au plus)."};
   }
   const std::string id = uuid();
   const std::string jeton = jetonAleatoire();

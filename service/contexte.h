@@ -50,6 +50,9 @@ struct Contexte {
   std::string emetteur;  // the tokens' iss
 };
 
+// A request body at most, in decoded bytes (larger ones answer 413).
+inline constexpr size_t kCorpsMax = 16 * 1024 * 1024;
+
 // A failed answer of the company API: {code, message, ...details}.
 struct ErreurHttp {
   int status;

@@ -45,7 +45,6 @@ namespace {
 using namespace qvs;
 
 constexpr const char* kOrigineCoquille = "quilvor://localhost";
-constexpr size_t kCorpsMax = 16 * 1024 * 1024;
 // Room reserved beforehand for a body at most: a quote is a few dozen KiB;
 // a larger body grows as it arrives.
 constexpr size_t kCorpsReserve = 256 * 1024;

@@ -294,6 +294,24 @@ test('fichiers : déclaration, dépôt par formulaire, adresse de téléchargeme
   assert.equal((await fetch(r.corps.url.replace(/jeton=.*/, 'jeton=faux'))).status, 403);
 });
 
+test('fichiers : toute taille que la déclaration accepte se dépose ; au-delà, refus dès la déclaration', async () => {
+  const max = 16 * 1024 * 1024 - 64 * 1024;
+  const nom = 'p'.repeat(251) + '.pdf';
+  const declarer = (taille) => c.api('POST', '/fichiers', { jeton: alice.IdToken, corps: { nom, type: 'application/pdf', taille } });
+  let r = await declarer(max);
+  assert.equal(r.status, 201, JSON.stringify(r.corps));
+  const f = new FormData();
+  for (const [k, v] of Object.entries(r.corps.upload.fields)) f.append(k, v);
+  f.append('file', new Blob([new Uint8Array(max)], { type: 'application/pdf' }), nom);
+  assert.equal((await fetch(r.corps.upload.url, { method: 'POST', body: f })).status, 204);
+  const adresse = await c.api('GET', `/fichiers/${r.corps.id}`, { jeton: alice.IdToken });
+  assert.equal((await (await fetch(adresse.corps.url)).arrayBuffer()).byteLength, max);
+  // One byte more could never pass in one request: refused before any upload.
+  r = await declarer(max + 1);
+  assert.equal(r.status, 400);
+  assert.deepEqual([r.corps.code, r.corps.message], ['taille_invalide', 'Taille de fichier invalide (16\u202f320 Kio au plus).']);
+});
+
 test('entrées invalides : JSON, types, taille, routes et méthodes', async () => {
   const id = randomUUID();
   const j = alice.IdToken;
