@@ -117,8 +117,10 @@ void cors(const httplib::Request& req, httplib::Response& res) {
   res.set_header("Access-Control-Expose-Headers", "ETag, x-amzn-ErrorType, Accept-Encoding");
   if (req.method == "OPTIONS") {
     res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+    // The headers the page's requests carry: a compressed body's coding
+    // besides the identity and conditional ones.
     res.set_header("Access-Control-Allow-Headers", "Authorization, If-Match, If-None-Match, Content-Type, "
-                                                   "Content-Encoding, X-Amz-Target, X-Amz-User-Agent");
+                                                   "Content-Encoding, X-Amz-Target");
     res.set_header("Access-Control-Max-Age", "600");
   }
 }

@@ -354,13 +354,15 @@ test('CORS pour l\'origine de la coquille de bureau', async () => {
     'Access-Control-Request-Headers': 'authorization,if-match,content-type' } });
   assert.equal(r.status, 204);
   assert.equal(r.headers.get('access-control-allow-origin'), 'quilvor://localhost');
-  assert.match(r.headers.get('access-control-allow-headers'), /Authorization.*If-Match.*If-None-Match.*Content-Type.*X-Amz-Target/);
+  // Exactly what the page sends: no header more.
+  const liste = (nom) => r.headers.get(nom).split(',').map((t) => t.trim().toLowerCase()).sort();
+  assert.deepEqual(liste('access-control-allow-headers'),
+    ['authorization', 'content-encoding', 'content-type', 'if-match', 'if-none-match', 'x-amz-target']);
   assert.match(r.headers.get('access-control-allow-methods'), /PUT/);
   r = await fetch(service.apiUrl + '/session', { headers: { Origin: 'quilvor://localhost' } });
   assert.equal(r.status, 401);
   assert.equal(r.headers.get('access-control-allow-origin'), 'quilvor://localhost');
-  assert.match(r.headers.get('access-control-expose-headers'), /ETag/);
-  assert.match(r.headers.get('access-control-expose-headers'), /x-amzn-ErrorType/);
+  assert.deepEqual(liste('access-control-expose-headers'), ['accept-encoding', 'etag', 'x-amzn-errortype']);
   r = await fetch(service.cognitoEndpoint, { method: 'OPTIONS', headers: { Origin: 'quilvor://localhost', 'Access-Control-Request-Method': 'POST' } });
   assert.equal(r.headers.get('access-control-allow-origin'), 'quilvor://localhost');
   r = await fetch(service.apiUrl + '/session', { headers: { Origin: 'https://malveillant.example' } });
