@@ -336,6 +336,15 @@
     return app;
   }
 
+  // An element's text made `texte`: its one text node's data changed when
+  // it has one and the text is not empty (no node made or removed, as a
+  // full drawing leaves it), its children replaced otherwise.
+  const ecrireTexte = (el, texte) => {
+    const t = el.firstChild;
+    if (texte !== '' && t && t.nodeType === 3 && !t.nextSibling) t.data = texte;
+    else el.textContent = texte;
+  };
+
   // A full drawing of the lots keeps each lot whose markup is the one it was
   // drawn from and whose fields nobody has changed since; the module decides,
   // these walk the lots' elements in one call each. The lots stand in groups,
@@ -505,10 +514,13 @@
     ids(conteneur) {
       return Array.from(lotsDe(conteneur), (el) => el.getAttribute('data-sec') || '').join('\n');
     },
-    // For each lot: "1" when it holds light fields (far from the screen),
-    // "0" otherwise.
-    legers(conteneur) {
-      return Array.from(lotsDe(conteneur), (el) => (el.querySelector('qv-champ') ? '1' : '0')).join('');
+    // For each lot, or each lot at these positions (`positions`, in that
+    // order): "1" when it holds light fields (far from the screen), "0"
+    // otherwise. Each lot asked is searched to its first light field.
+    legers(conteneur, positions) {
+      const lots = lotsDe(conteneur);
+      const leger = (el) => (el && el.querySelector('qv-champ') ? '1' : '0');
+      return positions ? Array.from(positions, (i) => leger(lots[i])).join('') : lots.map(leger).join('');
     },
     // Whether positions listed are 0, 1, 2... (every lot, in order).
     enOrdre: (i, k) => i === k,
@@ -564,9 +576,15 @@
         const corps = Array.prototype.find.call(lot.children, (x) => x.classList.contains('section-body'));
         const table = corps && Array.prototype.find.call(corps.children, (x) => x.tagName === 'TABLE');
         const corpsTable = table && table.tBodies[0];
+        // The number field and the number shown are children of the head
+        // (src/editor/rendu.cpp, ecrireTeteLot): its children are read, not
+        // its whole subtree by a selector, thousands of times over.
         const tete = lot.firstElementChild;
-        const champNumero = tete && tete.querySelector('[data-role="sectionnumero"]');
-        const champAffiche = tete && tete.querySelector('.sec-affiche');
+        let champNumero = null, champAffiche = null;
+        for (let x = tete && tete.firstElementChild; x; x = x.nextElementSibling) {
+          if (!champNumero && x.getAttribute('data-role') === 'sectionnumero') champNumero = x;
+          else if (!champAffiche && x.classList.contains('sec-affiche')) champAffiche = x;
+        }
         if (!corpsTable || corpsTable.rows.length !== numeros.length || typeof lot.__qvCle !== 'string'
           || !champNumero || !champAffiche !== (affiche === null)) {
           rates.push(k);
@@ -588,10 +606,12 @@
           const cellules = corpsTable.getElementsByClassName('l-num');
           for (let r = 0; r < numeros.length && r < cellules.length; r++) {
             const cellule = cellules[r];
-            if (cellule.textContent !== numeros[r]) cellule.textContent = numeros[r];
+            if (cellule.textContent !== numeros[r]) ecrireTexte(cellule, numeros[r]);
           }
         };
-        if (tete && tete.getElementsByTagName('qv-champ').length > 0) lot.__qvNumeros = poser;
+        // A light head (its fields all light at once, glue-lots.js): a
+        // light number field.
+        if (champNumero.tagName === 'QV-CHAMP') lot.__qvNumeros = poser;
         else poser();
       });
       ecrireNumerosPlusTard();

@@ -699,13 +699,17 @@ void accorderLots(const State& s, const std::vector<std::size_t>& indexes) {
   val conteneur = d::el("sectionsContainer");
   val lots = val::module_property("lotsDessines");
   const bool legers = lotsLegers(s);
-  const std::string marques = legers ? d::texteCpp(lots.call<val>("legers", conteneur)) : std::string();
+  // Only these lots are searched for a light field.
+  val positions = val::array();
+  for (const std::size_t i : indexes) positions.call<void>("push", rangLot(s, i));
+  const std::string marques = legers ? d::texteCpp(lots.call<val>("legers", conteneur, positions)) : std::string();
   LotsARedessiner aRefaire;
-  for (const std::size_t i : indexes) {
+  for (std::size_t k = 0; k < indexes.size(); ++k) {
+    const std::size_t i = indexes[k];
     const json::Value& sec = s.sections[i];
     const std::size_t position = rangLot(s, i);
     const NumerosArticles numeros = numerosLignesDevis(s, i, i + 1);
-    const bool leger = legers && position < marques.size() && marques[position] == '1';
+    const bool leger = legers && k < marques.size() && marques[k] == '1';
     const std::string m = lotHTML(s, sec, numeros, leger ? FormeChamps::Legers : FormeChamps::Champs);
     aRefaire.ajouter(position, m, cleMarkup(legers == leger ? m : lotHTML(s, sec, numeros, legers ? FormeChamps::Legers : FormeChamps::Champs)));
   }
