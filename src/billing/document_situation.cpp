@@ -39,17 +39,9 @@ std::string bandeauHTML(const char* classe, const std::string& html) {
 
 std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, b::echapper(texte)); }
 
-// The figure columns (quote quantity, previous quantity, this month's
-// quantity, unit price, progress, cumulated amount): their usual widths,
-// widened where a figure of the document needs more, the designation
-// giving up the difference.
-struct ColonnesSituation {
-  ColonneChiffres qDevis{64, 13}, qPrec{80, 13}, qMois{74, 13}, pu{70, 13}, avancement{76, 13}, montant{96, 13};
-};
-
 std::string px(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
 
-std::string enTeteColonnes(const ColonnesSituation& c) {
+std::string enTeteColonnes(const ColonnesChiffresSituation& c) {
   std::string h;
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
@@ -67,24 +59,13 @@ std::string enTeteColonnes(const ColonnesSituation& c) {
   return h;
 }
 
-ColonnesSituation colonnesSituation(const SituationCalculee& c) {
-  ColonnesSituation k;
-  for (const LotSituation& lot : c.parLot) {
-    for (const LigneSituation& ls : lot.lignes) {
-      k.qDevis.tenir(qty(ls.qteDevis), 10);
-      k.qPrec.tenir(qty(ls.qtePrecedente), 10);
-      k.qMois.tenir(qty(ls.qteMois), 10);
-      k.pu.tenir(montant(ls.pu), 10);
-      k.avancement.tenir(money(ls.pctAffiche) + " %", 10);
-      k.montant.tenir(montant(ls.montantCumule), 10);
-    }
-    k.montant.tenir(montant(lot.sousTotal), 10, true);
-  }
-  for (double v : {c.totalCumuleHT, c.montantHT, c.totalTTC}) k.montant.tenir(montant(v), 10, true);
-  for (double v : {c.deductionPrecedente, c.remiseMontant, c.rgMontant}) k.montant.tenir("− " + montant(v), 10, true);
-  for (const GroupeTaux& g : c.parTaux) k.montant.tenir(montant(g.tvaMontant), 10, true);
+// The figure columns' usual widths (px), widened where a figure of the
+// document needs more, the designation giving up the difference.
+ColonnesChiffresSituation colonnesSituation(const SituationCalculee& c) {
+  ColonnesChiffresSituation k{{64, MARGES_TABLE_PX}, {80, MARGES_TABLE_PX}, {74, MARGES_TABLE_PX},
+                              {70, MARGES_TABLE_PX}, {76, MARGES_TABLE_PX}, {96, MARGES_TABLE_PX}};
   // The net to pay is set larger.
-  k.montant.tenir(montant(c.netAPayer), 11.5, true);
+  tenirChiffresSituation(c, {10, 10, 11.5}, k);
   return k;
 }
 
@@ -254,6 +235,24 @@ std::optional<CfgTableauImprimable> cfgSituationImprimable(const State& s, const
   const PiedReglages reglages = piedReglages(s.miseEnPage);
   cfg.construirePied = [pied, reglages](int k, int n) { return _piedPagine(pied.l1, pied.l2, k, n, reglages); };
   return cfg;
+}
+
+void tenirChiffresSituation(const SituationCalculee& c, const TaillesChiffres& tailles, ColonnesChiffresSituation& k) {
+  for (const LotSituation& lot : c.parLot) {
+    for (const LigneSituation& ls : lot.lignes) {
+      k.qDevis.tenir(qty(ls.qteDevis), tailles.ligne);
+      k.qPrec.tenir(qty(ls.qtePrecedente), tailles.ligne);
+      k.qMois.tenir(qty(ls.qteMois), tailles.ligne);
+      k.pu.tenir(montant(ls.pu), tailles.ligne);
+      k.avancement.tenir(money(ls.pctAffiche) + " %", tailles.ligne);
+      k.montant.tenir(montant(ls.montantCumule), tailles.ligne);
+    }
+    k.montant.tenir(montant(lot.sousTotal), tailles.total, true);
+  }
+  for (double v : {c.totalCumuleHT, c.montantHT, c.totalTTC}) k.montant.tenir(montant(v), tailles.total, true);
+  for (double v : {c.deductionPrecedente, c.remiseMontant, c.rgMontant}) k.montant.tenir("− " + montant(v), tailles.total, true);
+  for (const GroupeTaux& g : c.parTaux) k.montant.tenir(montant(g.tvaMontant), tailles.total, true);
+  k.montant.tenir(montant(c.netAPayer), tailles.final, true);
 }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include "company/societe.h"
 #include "model/etat.h"
 #include "model/json.h"
+#include "print/largeur_texte.h"
 #include "print/paginer.h"
 
 namespace qv {
@@ -70,5 +71,16 @@ std::vector<LigneTotalSituation> lignesTotauxSituation(const SituationCalculee& 
                                                        SupportSituation support);
 // "Retenue de garantie (5,00 % sur TTC)".
 std::string libelleRetenue(const SituationCalculee& c);
+
+// The figure columns of the situation's table (quote quantity, previous
+// quantity, this month's quantity, unit price, progress, cumulated amount),
+// each with its minimum width: the print and the Word file give them the
+// widths that hold every figure the situation shows in them.
+struct ColonnesChiffresSituation {
+  ColonneChiffres qDevis, qPrec, qMois, pu, avancement, montant;
+};
+// Widens the columns to the lines' figures, the subtotals and totals (bold,
+// at the total size) and the net to pay (bold, at the final size).
+void tenirChiffresSituation(const SituationCalculee& c, const TaillesChiffres& tailles, ColonnesChiffresSituation& k);
 
 }  // namespace qv

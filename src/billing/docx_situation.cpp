@@ -64,6 +64,25 @@ std::string partie(const ReglagesDocx& rg, const std::string& titre, const std::
   return _docxCellule(c, OptionsCellule().largeur(largeur).fond("F7F9FC").vAlign("top"));
 }
 
+// The nine columns at the usable width, the figure columns widened to hold
+// the situation's figures (as the printed situation's), the designation
+// giving up the difference.
+std::vector<int> largeursDetail(const SituationCalculee& c, int W) {
+  const std::vector<int> base = _docxAdapterColonnes(kLargeursBase, W);
+  ColonnesChiffresSituation k{colonneDocx(base[3]), colonneDocx(base[4]), colonneDocx(base[5]),
+                              colonneDocx(base[6]), colonneDocx(base[7]), colonneDocx(base[8])};
+  constexpr double TAILLE_TWIPS = 9 * 20;
+  tenirChiffresSituation(c, {TAILLE_TWIPS, TAILLE_TWIPS, TAILLE_TWIPS}, k);
+  std::vector<ColonneChiffres> besoins(base.size(), colonneDocx(0));
+  besoins[3] = k.qDevis;
+  besoins[4] = k.qPrec;
+  besoins[5] = k.qMois;
+  besoins[6] = k.pu;
+  besoins[7] = k.avancement;
+  besoins[8] = k.montant;
+  return elargirColonnesDocx(base, besoins, 1);
+}
+
 }  // namespace
 
 std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pays, const PiedSociete& pied,
@@ -105,7 +124,7 @@ std::vector<std::string> corpsDocxSituation(const State& s, const PaysDevis& pay
                             OptionsPara().bordureBas(rg.DOCX_NAVY, 4).avant(220).apres(60)));
 
   // Detail table.
-  Tableau t{_docxAdapterColonnes(kLargeursBase, W)};
+  Tableau t{largeursDetail(c, W)};
   std::string lignes;
   {
     const char* tetes[] = {"N°", "Désignation", "U", "Qté devis", "Qté sit. préc.", "Qté du mois", "P.U. HT",

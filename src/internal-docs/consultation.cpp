@@ -8,6 +8,7 @@
 #include "needs/besoins.h"
 #include "office/docx.h"
 #include "print/docx_commun.h"
+#include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
 #include "saving/enregistrement.h"
 #include "ui/balisage.h"
@@ -75,6 +76,18 @@ std::vector<const Value*> lignesIncluses(const Value& commande) {
 
 std::string quantiteConsultation(const Value& quantite) { return quantiteTexteSimple(roundQty(num(quantite))); }
 
+namespace {
+
+// The quantity column (a minimum width and margins), widened to hold the
+// request's quantities drawn at `taille`: the print and the Word file
+// size it so. The price columns stay empty for the supplier to fill in.
+ColonneChiffres colonneQuantites(ColonneChiffres c, const std::vector<const Value*>& lignes, double taille) {
+  for (const Value* l : lignes) c.tenir(quantiteConsultation((*l)["quantite"]), taille);
+  return c;
+}
+
+}  // namespace
+
 std::optional<std::string> refusConsultation(const std::optional<Value>& fournisseur, const std::vector<const Value*>& lignes,
                                              bool impression) {
   if (!fournisseur) {
@@ -136,8 +149,13 @@ std::vector<std::uint8_t> construireDocxConsultation(const State& s, const PackP
   }
   corps.push_back(_docxPara(_docxRun("MATÉRIAUX À COMMANDER", run(11).gras().couleur(rg.DOCX_NAVY)),
                             OptionsPara().avant(220).apres(60).bordureBas(rg.DOCX_NAVY, 4)));
-  const std::vector<int> largeurs =
+  std::vector<int> largeurs =
       _docxAdapterColonnes(std::vector<int>(std::begin(CONSULTATION_COLONNES), std::end(CONSULTATION_COLONNES)), W);
+  {
+    std::vector<ColonneChiffres> besoins(largeurs.size(), colonneDocx(0));
+    besoins[2] = colonneQuantites(colonneDocx(largeurs[2]), lignes, 9 * 20);
+    largeurs = elargirColonnesDocx(largeurs, besoins, 0);
+  }
   auto entete = [&rg](const std::string& t, const char* align = "center") {
     return _docxCellule(_docxPara(_docxRun(t, run(9).gras().couleur("FFFFFF")), OptionsPara().apres(20).align(align)),
                         OptionsCellule().fond(rg.DOCX_NAVY));
@@ -168,14 +186,14 @@ namespace b = balise;
 
 void div(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "div", classe, texte); }
 
-std::string enTeteConsultation() {
+std::string enTeteConsultation(const ColonneChiffres& quantite) {
   const std::string sym = " (" + DEV() + ")";
   std::string h;
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texteClasse(h, "th", "pv-g", "Désignation");
   b::texteClasse(h, "th", "pv-l70", "Unité");
-  b::texteClasse(h, "th", "pv-l90", "Quantité");
+  b::texte(h, "th", {{"style", "width:" + json::numberToText(quantite.largeur()) + "px"}}, "Quantité");
   b::texteClasse(h, "th", "pv-l140", "Prix unitaire proposé" + sym);
   b::texteClasse(h, "th", "pv-l140", "Montant proposé" + sym);
   b::fermer(h, "tr");
@@ -216,7 +234,7 @@ CfgTableauImprimable cfgConsultationImprimable(const State& s, const PiedSociete
                                                const Value& fournisseur, const std::vector<const Value*>& lignes) {
   CfgTableauImprimable c;
   c.classeTable = "pv-table pv-presta";
-  c.theadHTML = enTeteConsultation();
+  c.theadHTML = enTeteConsultation(colonneQuantites({90, MARGES_TABLE_PX}, lignes, 10));
   const std::vector<std::string> rep = repartitions(s, commande, lignes);
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     const Value& l = *lignes[i];

@@ -65,26 +65,8 @@ std::string avecCode(std::string_view code, std::string_view designation) {
   return (code.empty() ? std::string() : "[" + texteIsoleSiBesoin(code) + "] ") + std::string(designation);
 }
 
-// 8-point figures in cells of 80-twip side margins: a column that must
-// hold them on one line, in twips.
+// The tables' figures are drawn at 8 points (in twips).
 constexpr double TAILLE_CELLULE_TWIPS = 8 * 20;
-ColonneChiffres colonneDocx(int minimum) { return {static_cast<double>(minimum), 200}; }
-
-// Grid widths widened to hold their figures: every column but `souple`
-// takes the larger of its width and its figures' needs, `souple` (the
-// designation) what is left of the total.
-std::vector<int> elargir(std::vector<int> largeurs, const std::vector<ColonneChiffres>& besoins, std::size_t souple) {
-  int total = 0, autres = 0;
-  for (int w : largeurs) total += w;
-  for (std::size_t i = 0; i < largeurs.size(); ++i) {
-    if (i == souple) continue;
-    if (i < besoins.size()) largeurs[i] = std::max(largeurs[i], static_cast<int>(std::ceil(besoins[i].largeur())));
-    autres += largeurs[i];
-  }
-  largeurs[souple] = std::max(600, total - autres);
-  return largeurs;
-}
-
 std::string nomFichierInterne(const char* prefixe, const State& s, const std::string& marque) {
   return prefixe + marque + enregistrement::numeroPourFichier(s.devisNumero) + ".docx";
 }
@@ -138,7 +120,7 @@ std::optional<std::string> tableCroisement(const ReglagesDocx& rg, const Croisem
     besoins[3 + n].tenir(montant(l.pu), TAILLE_CELLULE_TWIPS);
     besoins[4 + n].tenir(montant(l.montantTotal), TAILLE_CELLULE_TWIPS);
   }
-  largeurs = elargir(largeurs, besoins, 0);
+  largeurs = elargirColonnesDocx(largeurs, besoins, 0);
   const int nbCol = static_cast<int>(largeurs.size());
   std::string lignes = _docxLigne(cellule({.texte = std::string(titre) + " — QUANTITÉS PAR LOT ET TOTAL CHANTIER",
                                            .taille = 10, .gras = true, .couleur = rg.DOCX_NAVY, .fond = rg.DOCX_LOT,
@@ -236,7 +218,7 @@ std::string tableAnalyse(const ReglagesDocx& rg, const AnalysePrix& a, int Wl) {
     b[9].tenir(montant(a.venteGlobale), TAILLE_CELLULE_TWIPS, true);
     b[10].tenir(montant(a.margeGlobale), TAILLE_CELLULE_TWIPS, true);
     b[11].tenir(money(a.margePctGlobale) + "%", TAILLE_CELLULE_TWIPS, true);
-    largeurs = elargir(largeurs, b, 0);
+    largeurs = elargirColonnesDocx(largeurs, b, 0);
   }
   const std::string titre = "ANALYSE DES PRIX — ARTICLE PAR ARTICLE — " + resumeAnalyse(a);
   std::string lignes = _docxLigne(

@@ -6,6 +6,7 @@
 #include "model/bidi.h"
 #include "model/blocs.h"
 #include "model/nombres.h"
+#include "print/largeur_texte.h"
 #include "print/lignes_devis.h"
 #include "print/mise_en_page.h"
 #include "ui/balisage.h"
@@ -39,16 +40,29 @@ std::string bandeau(const char* classe, const std::string& texte) {
   return b::element("tr", {}, b::texte("td", {{"colspan", 6}, {"class", classe}}, texte));
 }
 
-std::string enTeteColonnes() {
+// The figure columns' usual widths (px), widened where a figure of the
+// quote needs more, the designation giving up the difference; sizes of
+// the lines, of the total rows and of the total with tax.
+ColonnesChiffresDevis colonnesChiffres(const State& s, const Totaux& t) {
+  ColonnesChiffresDevis c{{62, MARGES_TABLE_PX}, {100, MARGES_TABLE_PX}, {110, MARGES_TABLE_PX}, {140, MARGES_TABLE_PX}};
+  tenirChiffresDevis(s, t, {10, 10, 11.5}, c);
+  return c;
+}
+
+void th(std::string& h, const ColonneChiffres& c, std::string_view titre) {
+  b::texte(h, "th", {{"style", "width:" + json::numberToText(c.largeur()) + "px"}}, titre);
+}
+
+std::string enTeteColonnes(const ColonnesChiffresDevis& c) {
   std::string h;
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texteClasse(h, "th", "pv-l34", "N°");
   b::texteClasse(h, "th", "pv-g", "Désignation");
-  b::texteClasse(h, "th", "pv-l62", "Qté");
+  th(h, c.quantite, "Qté");
   b::texteClasse(h, "th", "pv-l68", "Unité");
-  b::texteClasse(h, "th", "pv-l100", "P.U. HT");
-  b::texteClasse(h, "th", "pv-l110", "Total HT");
+  th(h, c.prixUnitaire, "P.U. HT");
+  th(h, c.montant, "Total HT");
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   return h;
@@ -144,7 +158,7 @@ void caseSignature(std::string& h, std::string_view titre, std::string_view lieu
   b::fermer(h, "td");
 }
 
-std::string clotureDevis(const State& s, const Totaux& t) {
+std::string clotureDevis(const State& s, const Totaux& t, const ColonneChiffres& recapMontant) {
   std::string h;
   const std::vector<RecapBloc> recap = recapParBlocDevis(s);
   if (recap.size() > 1) {
@@ -153,7 +167,7 @@ std::string clotureDevis(const State& s, const Totaux& t) {
     b::ouvrir(h, "thead");
     b::ouvrir(h, "tr");
     b::texteClasse(h, "th", "pv-g", "Bâtiment");
-    b::texteClasse(h, "th", "pv-l140", "Total HT");
+    th(h, recapMontant, "Total HT");
     b::fermer(h, "tr");
     b::fermer(h, "thead");
     b::ouvrir(h, "tbody");
@@ -217,10 +231,11 @@ CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const
   const Totaux t = computeTotals(s, pays);
   CfgTableauImprimable c;
   c.classeTable = "pv-table pv-presta";
-  c.theadHTML = enTeteColonnes();
+  const ColonnesChiffresDevis colonnes = colonnesChiffres(s, t);
+  c.theadHTML = enTeteColonnes(colonnes);
   c.lignes = lignesDuDevis(s);
   c.queueHTML = totauxDuDevis(t);
-  c.apresTableauHTML = clotureDevis(s, t);
+  c.apresTableauHTML = clotureDevis(s, t, colonnes.recap);
   c.paysage = paysage;
   // The header depends on the page number only; the state is read when the
   // request is built, so later edits do not change a request in flight.

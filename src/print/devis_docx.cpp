@@ -31,6 +31,8 @@ constexpr std::string_view REGLE_ENTETE = "333333";
 // enough for "FORFAIT" on one line), unit price, amount; sum 9638.
 const std::vector<int> LARGEURS_DETAIL = {500, 4030, 870, 1160, 1400, 1678};
 constexpr int COLONNES = 6;
+// The table's texts are drawn at 9 points (in twips).
+constexpr double TAILLE_TWIPS = 9 * 20;
 
 std::string montant(double v) { return montantDevis(v); }
 
@@ -185,6 +187,21 @@ std::string tableRecap(const ReglagesDocx& rg, const std::vector<RecapBloc>& rec
   return _docxTable(lignes, largeurs);
 }
 
+// The detail table's grid at the usable width, its quantity, unit price
+// and amount columns widened to hold the quote's figures (as the printed
+// quote's), the designation giving up the difference. The recap by
+// building shares the grid: its amounts are in the amount column.
+std::vector<int> largeursDetail(const State& s, const Totaux& t, int W) {
+  const std::vector<int> base = _docxAdapterColonnes(LARGEURS_DETAIL, W);
+  ColonnesChiffresDevis c{colonneDocx(base[2]), colonneDocx(base[4]), colonneDocx(base[5]), colonneDocx(base[5])};
+  tenirChiffresDevis(s, t, {TAILLE_TWIPS, TAILLE_TWIPS, TAILLE_TWIPS}, c);
+  std::vector<ColonneChiffres> besoins(COLONNES, colonneDocx(0));
+  besoins[2] = c.quantite;
+  besoins[4] = c.prixUnitaire;
+  besoins[5] = c.montant.largeur() >= c.recap.largeur() ? c.montant : c.recap;
+  return elargirColonnesDocx(base, besoins, 1);
+}
+
 }  // namespace
 
 CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedSociete& pied) {
@@ -222,7 +239,7 @@ CorpsDocxDevis corpsDocxDevis(const State& s, const PaysDevis& pays, const PiedS
     c.push_back(para(champTexte(s.objet), OptionsRun(), OptionsPara().apres(80).align("both")));
   }
   c.push_back(titreSection(rg, PRODUIT.detailTitre));
-  const std::vector<int> largeurs = _docxAdapterColonnes(LARGEURS_DETAIL, W);
+  const std::vector<int> largeurs = largeursDetail(s, t, W);
   c.push_back(tableDetail(rg, s, t, largeurs));
 
   const std::vector<RecapBloc> recap = recapParBlocDevis(s);

@@ -1,5 +1,7 @@
 #include "print/docx_commun.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,20 @@ std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& r) 
   c += _docxPara(runPied(texte), OptionsPara().avant(r.avecCoordonnees ? 0 : 60).apres(60).align("center"));
   if (!r.mention.empty()) c += _docxPara(runPied(r.mention), OptionsPara().align("center"));
   return _docxPiedXml(c);
+}
+
+ColonneChiffres colonneDocx(int minimum) { return {static_cast<double>(minimum), 200}; }
+
+std::vector<int> elargirColonnesDocx(std::vector<int> largeurs, const std::vector<ColonneChiffres>& besoins, std::size_t souple) {
+  int total = 0, autres = 0;
+  for (int w : largeurs) total += w;
+  for (std::size_t i = 0; i < largeurs.size(); ++i) {
+    if (i == souple) continue;
+    if (i < besoins.size()) largeurs[i] = std::max(largeurs[i], static_cast<int>(std::ceil(besoins[i].largeur())));
+    autres += largeurs[i];
+  }
+  largeurs[souple] = std::max(600, total - autres);
+  return largeurs;
 }
 
 }  // namespace qv

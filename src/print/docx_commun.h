@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "company/societe.h"
 #include "model/json.h"
 #include "office/docx.h"
+#include "print/largeur_texte.h"
 #include "print/mise_en_page.h"
 
 namespace qv {
@@ -27,5 +29,15 @@ std::string _docxPiedClientXml(const PiedSociete& pied, const PiedReglages& regl
 // (when shown and not empty) + "Document interne, usage strictement
 // professionnel", then the custom mention.
 std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& reglages);
+
+// A table column of a Word file that must hold its figures on one line:
+// its minimum width and the cells' margins (80 twips each side, and the
+// borders), in twips.
+ColonneChiffres colonneDocx(int minimum);
+
+// Grid widths widened to hold their figures: every column but `souple`
+// (the designation) takes the larger of its width and of its figures'
+// needs, `souple` what is left of the total (at least 600 twips).
+std::vector<int> elargirColonnesDocx(std::vector<int> largeurs, const std::vector<ColonneChiffres>& besoins, std::size_t souple);
 
 }  // namespace qv

@@ -37,10 +37,9 @@ std::string titreSection(const std::string& interieurHtml) {
   return b::element("div", {{"class", "pv-sdtitre pv-sectitre"}}, interieurHtml);
 }
 
-// Size of the text of the paginated tables and of the breakdown tables, and
-// the side paddings and border of their cells, in pixels.
+// Size of the text of the paginated tables and of the breakdown tables, in
+// pixels (their cells' margins: MARGES_TABLE_PX).
 constexpr double TAILLE_TABLE_PX = 10;
-constexpr double MARGES_TABLE_PX = 13;
 constexpr double TAILLE_SD3_PX = 9;
 std::string px(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
 // A column head whose width a figure of the document sets.

@@ -29,4 +29,15 @@ struct ColonneChiffres {
   double plusLarge_ = 0;
 };
 
+// The printed tables' cells (.pv-table td): 6 px of padding on each side
+// and a 1 px border.
+constexpr double MARGES_TABLE_PX = 13;
+
+// The font sizes a table's figures are drawn at in one format (pixels for
+// the print, twips for a Word file): its lines, its bold total rows and its
+// bold final total.
+struct TaillesChiffres {
+  double ligne = 0, total = 0, final = 0;
+};
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include "model/blocs.h"
 #include "model/nombres.h"
+#include "print/devis_client.h"
 
 namespace qv {
 
@@ -66,6 +67,20 @@ std::vector<LigneTotalDevis> lignesTotauxDevis(const Totaux& t) {
   }
   r.push_back({G::ttc, "Total TTC", montantDevis(t.totalTTC)});
   return r;
+}
+
+void tenirChiffresDevis(const State& s, const Totaux& t, const TaillesChiffres& tailles, ColonnesChiffresDevis& c) {
+  for (const LigneDetailDevis& l : lignesDetailDevis(s)) {
+    if (l.genre != LigneDetailDevis::Genre::ligne) continue;
+    c.quantite.tenir(l.quantite, tailles.ligne);
+    c.prixUnitaire.tenir(l.prixUnitaire, tailles.ligne);
+    c.montant.tenir(l.montant, tailles.ligne);
+  }
+  for (const LigneTotalDevis& l : lignesTotauxDevis(t)) {
+    if (l.genre == LigneTotalDevis::Genre::total) c.montant.tenir(l.valeur, tailles.total, true);
+    if (l.genre == LigneTotalDevis::Genre::ttc) c.montant.tenir(l.valeur, tailles.final, true);
+  }
+  for (const RecapBloc& r : recapParBlocDevis(s)) c.recap.tenir(montantDevis(r.montant), tailles.ligne);
 }
 
 }  // namespace qv

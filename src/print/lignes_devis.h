@@ -11,6 +11,7 @@
 #include "model/etat.h"
 #include "model/json.h"
 #include "model/totaux.h"
+#include "print/largeur_texte.h"
 
 namespace qv {
 
@@ -39,6 +40,17 @@ struct LigneTotalDevis {
 // is a discount), one tax row per rate followed by its mention, the total
 // with tax.
 std::vector<LigneTotalDevis> lignesTotauxDevis(const Totaux& t);
+
+// The figure columns of the quote's detail table and of its recap by
+// building, each with its minimum width: the print and the Word quote give
+// them the widths that hold every figure the quote shows in them.
+struct ColonnesChiffresDevis {
+  ColonneChiffres quantite, prixUnitaire, montant, recap;
+};
+// Widens the columns to the quote's figures: the lines' quantity, unit
+// price and amount, the total rows' amounts, the total with tax and the
+// buildings' totals (at the lines' size), drawn at the format's sizes.
+void tenirChiffresDevis(const State& s, const Totaux& t, const TaillesChiffres& tailles, ColonnesChiffresDevis& c);
 
 // An amount as the quote's documents show it: the money figure and the
 // currency's symbol.

@@ -2,6 +2,7 @@
 
 #include "model/bidi.h"
 #include "model/nombres.h"
+#include "print/largeur_texte.h"
 #include "takeoff/metre.h"
 #include "ui/balisage.h"
 
@@ -13,14 +14,52 @@ namespace b = balise;
 
 const char* const CLASSE_TABLE = "pv-table";
 
-std::string theadMetre() {
+std::string quantiteUnite(double q, const TypeMetre& t) { return qty(q) + " " + std::string(t.unite); }
+
+std::string texteDeduction(const json::Value& ligne) {
+  const std::string deduction = champTexte(ligne["deduction"]);
+  return trimJs(deduction).empty() ? std::string("—") : money(num(deduction));
+}
+
+// A line with no quantity and no designation is left out.
+bool ligneImprimee(const json::Value& poste, const json::Value& ligne) {
+  return quantiteLigneMetre(poste, ligne) > 0 || !trimJs(champTexte(ligne["designation"])).empty();
+}
+
+// The deduction and quantity columns, the same on every table of the
+// document: their usual widths (px), widened where a figure of a printed
+// item needs more, the designation giving up the difference.
+struct ColonnesMetre {
+  ColonneChiffres deduction{70, MARGES_TABLE_PX}, quantite{86, MARGES_TABLE_PX};
+};
+
+ColonnesMetre colonnesMetre(const std::vector<const json::Value*>& postes) {
+  constexpr double TAILLE_PX = 10;
+  ColonnesMetre c;
+  for (const json::Value* p : postes) {
+    const TypeMetre& t = typeMetre((*p)["type"]);
+    if ((*p)["lignes"].isArray()) {
+      for (const json::Value& l : (*p)["lignes"].items()) {
+        if (!ligneImprimee(*p, l)) continue;
+        c.deduction.tenir(texteDeduction(l), TAILLE_PX);
+        c.quantite.tenir(quantiteUnite(quantiteLigneMetre(*p, l), t), TAILLE_PX);
+      }
+    }
+    c.quantite.tenir(quantiteUnite(quantitePosteMetre(*p), t), TAILLE_PX, true);
+  }
+  return c;
+}
+
+std::string largeurPx(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
+
+std::string theadMetre(const ColonnesMetre& c) {
   std::string h;
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texteClasse(h, "th", "pv-g", "Localisation / ouvrage");
   b::texteClasse(h, "th", "pv-l150", "Calcul");
-  b::texteClasse(h, "th", "pv-l70", "Déduction");
-  b::texteClasse(h, "th", "pv-l86", "Quantité");
+  b::texte(h, "th", {{"style", largeurPx(c.deduction)}}, "Déduction");
+  b::texte(h, "th", {{"style", largeurPx(c.quantite)}}, "Quantité");
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   return h;
@@ -36,23 +75,20 @@ std::string titrePoste(const json::Value& poste, bool suite) {
   return h;
 }
 
-std::string quantiteUnite(double q, const TypeMetre& t) { return qty(q) + " " + std::string(t.unite); }
-
 std::vector<std::string> lignesPoste(const json::Value& poste) {
   std::vector<std::string> lignes;
   const TypeMetre& t = typeMetre(poste["type"]);
   const json::Value& ls = poste["lignes"];
   if (!ls.isArray()) return lignes;
   for (const json::Value& l : ls.items()) {
+    if (!ligneImprimee(poste, l)) continue;
     const double q = quantiteLigneMetre(poste, l);
     const std::string designation = champTexte(l["designation"]);
-    if (!(q > 0) && trimJs(designation).empty()) continue;
-    const std::string deduction = champTexte(l["deduction"]);
     std::string h;
     b::ouvrir(h, "tr");
     b::texteClasse(h, "td", "pv-des", designation);
     b::elementClasse(h, "td", "pv-c", calculImprimeMetre(poste, l));
-    b::texteClasse(h, "td", "pv-n", trimJs(deduction).empty() ? std::string("—") : money(num(deduction)));
+    b::texteClasse(h, "td", "pv-n", texteDeduction(l));
     b::texteClasse(h, "td", "pv-n", quantiteUnite(q, t));
     b::fermer(h, "tr");
     lignes.push_back(std::move(h));
@@ -71,13 +107,13 @@ std::string totalPoste(const json::Value& poste) {
   return h;
 }
 
-std::string bloc(const std::string& titre, const std::vector<std::string>& lignes, std::size_t debut,
+std::string bloc(const ColonnesMetre& c, const std::string& titre, const std::vector<std::string>& lignes, std::size_t debut,
                  std::size_t fin, const std::string& total) {
   std::string h;
   b::ouvrirClasse(h, "div", "pv-mebloc");
   h += titre;
   b::ouvrirClasse(h, "table", CLASSE_TABLE);
-  h += theadMetre();
+  h += theadMetre(c);
   b::ouvrir(h, "tbody");
   for (std::size_t i = debut; i < fin; ++i) h += lignes[i];
   h += total;
@@ -95,10 +131,10 @@ struct Poste {
 
 // The parts of a block too tall for a page, rows kept whole, each part
 // filling at most `budgetPx`.
-void couper(const Poste& p, double budgetPx, std::vector<std::string>& sortie) {
+void couper(const ColonnesMetre& c, const Poste& p, double budgetPx, std::vector<std::string>& sortie) {
   std::vector<std::string> groupes = p.lignes;
   groupes.push_back(p.total);
-  const MesureTableau mt = _mesurerLignesTableau(CLASSE_TABLE, theadMetre(), groupes, false);
+  const MesureTableau mt = _mesurerLignesTableau(CLASSE_TABLE, theadMetre(c), groupes, false);
   const std::string titre = titrePoste(*p.poste, false);
   const std::string titreSuite = titrePoste(*p.poste, true);
   const std::vector<double> ht = _mesurerHauteursBlocs({titre, titreSuite}, false);
@@ -117,10 +153,10 @@ void couper(const Poste& p, double budgetPx, std::vector<std::string>& sortie) {
     while (fin < n && (fin == debut || occupe + mt.hauteurs[fin] <= place)) occupe += mt.hauteurs[fin++];
     const bool derniere = fin == n;
     const bool avecTotal = derniere && occupe + hTotal <= place;
-    sortie.push_back(bloc(premiere ? titre : titreSuite, p.lignes, debut, fin, avecTotal ? p.total : ""));
+    sortie.push_back(bloc(c, premiere ? titre : titreSuite, p.lignes, debut, fin, avecTotal ? p.total : ""));
     premiere = false;
     if (derniere) {
-      if (!avecTotal) sortie.push_back(bloc(titreSuite, p.lignes, n, n, p.total));
+      if (!avecTotal) sortie.push_back(bloc(c, titreSuite, p.lignes, n, n, p.total));
       return;
     }
     debut = fin;
@@ -163,19 +199,24 @@ bool metreImprimable(const json::Value& metre) {
 }
 
 std::vector<std::string> blocsMetre(const State& s, double budgetPx) {
+  std::vector<const json::Value*> imprimes;
+  for (const json::Value& p : postesMetre(s.metre)) {
+    if (quantitePosteMetre(p) > 0) imprimes.push_back(&p);
+  }
+  const ColonnesMetre c = colonnesMetre(imprimes);
   std::vector<Poste> postes;
   std::vector<std::string> blocs;
-  for (const json::Value& p : postesMetre(s.metre)) {
-    if (!(quantitePosteMetre(p) > 0)) continue;
+  for (const json::Value* pp : imprimes) {
+    const json::Value& p = *pp;
     Poste q{&p, lignesPoste(p), totalPoste(p)};
-    blocs.push_back(bloc(titrePoste(p, false), q.lignes, 0, q.lignes.size(), q.total));
+    blocs.push_back(bloc(c, titrePoste(p, false), q.lignes, 0, q.lignes.size(), q.total));
     postes.push_back(std::move(q));
   }
   const std::vector<double> h = _mesurerHauteursBlocs(blocs, false);
   std::vector<std::string> sortie;
   for (std::size_t i = 0; i < postes.size(); ++i) {
     if (h[i] <= budgetPx || postes[i].lignes.size() < 2) sortie.push_back(std::move(blocs[i]));
-    else couper(postes[i], budgetPx, sortie);
+    else couper(c, postes[i], budgetPx, sortie);
   }
   return sortie;
 }

@@ -1,8 +1,10 @@
 // A quote with extreme but valid figures, for the layout of every printed
-// document and office file: amounts up to 999 999 999,99, quantities up to
-// 100 000, 40-character units, long and multi-line designations and lot
-// titles, a breakdown of 34 rows, 70 distinct supplies, negative margins, a
-// situation that bills nearly a billion, a schedule and a take-off.
+// document and office file: a line of more than 10^12 (12 345 678,5 ×
+// 98 765,43) and a total with tax in the thousands of billions, other
+// amounts up to 999 999 999,99, 40-character units, long and multi-line
+// designations and lot titles, a breakdown of 34 rows, 70 distinct
+// supplies, negative margins, a situation that bills the 10^12 line, a
+// schedule and a take-off whose first line measures about 4 × 10^11.
 
 export const UNITE_40 = 'm² de paroi développée hors baies vitrées';
 export const LONGUE = 'Fourniture et mise en œuvre de maçonnerie en blocs de béton creux de 20 cm, '
@@ -20,7 +22,7 @@ function ligne(id, designation, unite, quantite, pu, sousDetail = null) {
 export function devisExtreme() {
   // Lot 1 (no tax): the two figures that reach the top of the range.
   const lot1 = [
-    ligne('a1', LONGUE, UNITE_40, '100000', '8999.99'),
+    ligne('a1', LONGUE, UNITE_40, '12345678.5', '98765.43'),
     ligne('a3', 'Bloc témoin', 'u', '1', '10000', sd(
       [c('fa1', 'Bloc béton creux 20 × 20 × 50 classe B40 conforme NF EN 771-3', UNITE_40, '1', '12345.67', 'BLOC-B40-20X20X50'),
         c('fa2', 'Mortier de montage prêt à l’emploi', 'sac', '2', '1250'), c('fa3', 'Agrafe inox', 'u', '100', '0.05')],
@@ -64,7 +66,7 @@ export function devisExtreme() {
     planningActualise: null,
     metre: { postes: [
       { id: 'p1', nom: 'Murs de façade du bâtiment principal, niveaux R+1 à R+4, hors pignons', type: 'murs', lignes: [
-        { id: 'm1', designation: LONGUE, L: '99999.99', l: '12.5', h: '3.25', nb: '100', deduction: '1234.56' },
+        { id: 'm1', designation: LONGUE, L: '99999.99', l: '12.5', h: '3.25', nb: '100000', deduction: '1234.56' },
         { id: 'm2', designation: 'Pignon nord\nsur deux lignes', L: '12', l: '8', h: '2.5', nb: '1', deduction: '' },
       ] },
       { id: 'p2', nom: 'Dallage', type: 'volume', lignes: [
