@@ -4,7 +4,7 @@
 // amounts up to 999 999 999,99, 40-character units, long and multi-line
 // designations and lot titles, a breakdown of 34 rows, 70 distinct
 // supplies, negative margins, a situation that bills the 10^12 line, a
-// schedule and a take-off whose first line measures about 4 × 10^11.
+// schedule and a take-off whose first line measures about 6.5 × 10^10 m².
 
 export const UNITE_40 = 'm² de paroi développée hors baies vitrées';
 export const LONGUE = 'Fourniture et mise en œuvre de maçonnerie en blocs de béton creux de 20 cm, '
