@@ -1029,7 +1029,7 @@ void renderAll() {
 }
 
 void renderAllDiffere() {
-  preparerDessinProgressif(etat());
+  preparerDessinProgressif(etat(), true);
   dessinDiffere = minuteur().apresImage([] {
     dessinDiffere = 0;
     dessinerLotsDepuis(0, LIGNES_PAR_TACHE, true);

@@ -86,7 +86,9 @@ void renderAll();
 // box, are drawn in following tasks, each after a frame, so that what is
 // drawn next in this task (a window over the editor) is on screen first
 // and the page answers meanwhile; the state is complete at once and the
-// lots' container is emptied. The first lot, on screen behind that window,
+// lots' container is emptied. The recap's rows (one a lot) wait for the
+// next frame too: the window's first frame then lays out the editor's head
+// and totals alone behind it. The first lot, on screen behind that window,
 // shows its first screen of lines at once and the others in pieces, each
 // after a frame. Any drawing of the lots before then replaces the planned
 // one.

@@ -23,7 +23,8 @@ struct CrochetsDCE {
   // maybe in a later task.
   std::function<std::function<void()>()> sauvegardeAvantImport;
   std::function<void()> devisRemplace;    // no copy name, no saved snapshot, header line
-  // The whole editor, its lots drawn in a following task (after the report).
+  // The whole editor, its lots and recap rows drawn in following tasks
+  // (after the report's frame).
   std::function<void()> renderAll;
   std::function<void(std::size_t)> redessinerLot;  // one lot (by position), then the totals
   // The open schedule and take-off windows follow the new quote.

@@ -2,7 +2,8 @@
 // report's head, counters, buttons and a first piece of its rows are on
 // screen in the task that ends it, with the whole quote in the state and
 // every line counted, the next pieces of its first screens each in a task
-// of its own; the editor's lots follow a few hundred lines per task,
+// of its own; the editor's lots and recap rows follow after that frame,
+// the lots a few hundred lines per task,
 // each line once and in order, the first lot's lines past a screen in
 // pieces of their own; the report draws the rows near its view only,
 // and scrolled from top to bottom shows every line once and in order; a
@@ -68,6 +69,7 @@ async function importer(page, redessiner = false) {
         compteurs: [...document.querySelectorAll('#pdOverlay [data-rd-compte]')].reduce((n, x) => n + Number(x.textContent.trim().split(' ').pop()), 0),
         etat: app.etat().sections.flatMap((l) => l.lignes).length,
         lignes: lignesAffichees(),
+        recap: document.querySelectorAll('#recapSections > *').length,
       };
       // In the frame that shows them, those rows and the box: how many
       // rows begin below the box's view, and the box's height.
@@ -164,7 +166,9 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const r = await importer(page);
   const { rapport, ...reste } = r.dansLaTache;
-  assert.deepEqual(reste, { boutons: true, compteurs: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0 });
+  // Behind the report in its frame, the editor's head and totals: the
+  // recap's rows (one a lot) come after that frame, as the lots do.
+  assert.deepEqual(reste, { boutons: true, compteurs: LOTS * LIGNES, etat: LOTS * LIGNES, lignes: 0, recap: 0 });
   // The import's window is written once: by the open quote's backup, in a
   // step of its own, which closes the quote's windows; the report then
   // takes the place of its content.
@@ -196,6 +200,15 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
+  // The recap then shows every lot in order, as a whole drawing does.
+  const recap = await page.evaluate(() => {
+    const zone = document.getElementById('recapSections');
+    const montre = zone.innerHTML;
+    const textes = zone.textContent;
+    window.QUILVOR_APP.renderAll();
+    return { commeEntier: montre === zone.innerHTML, lots: [...new Set(textes.match(/Lot \d+/g))].join(',') };
+  });
+  assert.deepEqual(recap, { commeEntier: true, lots: Array.from({ length: LOTS }, (_, i) => `Lot ${i + 1}`).join(',') });
   // A few screens of rows on the page at once, wherever the report is.
   assert.ok(f.rangees < 400, String(f.rangees));
   // A choice by hand in the first lot, whose lines came in pieces: its
@@ -264,6 +277,15 @@ test('un dessin complet et « ↻ Relancer » pendant que lots et rapport se des
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
+  // The recap then shows every lot in order, as a whole drawing does.
+  const recap = await page.evaluate(() => {
+    const zone = document.getElementById('recapSections');
+    const montre = zone.innerHTML;
+    const textes = zone.textContent;
+    window.QUILVOR_APP.renderAll();
+    return { commeEntier: montre === zone.innerHTML, lots: [...new Set(textes.match(/Lot \d+/g))].join(',') };
+  });
+  assert.deepEqual(recap, { commeEntier: true, lots: Array.from({ length: LOTS }, (_, i) => `Lot ${i + 1}`).join(',') });
   assert.ok(f.rangees < 400, String(f.rangees));
   assert.deepEqual(page.erreurs, []);
   await page.close();
