@@ -576,15 +576,9 @@
         const corps = Array.prototype.find.call(lot.children, (x) => x.classList.contains('section-body'));
         const table = corps && Array.prototype.find.call(corps.children, (x) => x.tagName === 'TABLE');
         const corpsTable = table && table.tBodies[0];
-        // The number field and the number shown are children of the head
-        // (src/editor/rendu.cpp, ecrireTeteLot): its children are read, not
-        // its whole subtree by a selector, thousands of times over.
         const tete = lot.firstElementChild;
-        let champNumero = null, champAffiche = null;
-        for (let x = tete && tete.firstElementChild; x; x = x.nextElementSibling) {
-          if (!champNumero && x.getAttribute('data-role') === 'sectionnumero') champNumero = x;
-          else if (!champAffiche && x.classList.contains('sec-affiche')) champAffiche = x;
-        }
+        const champNumero = tete && tete.querySelector('[data-role="sectionnumero"]');
+        const champAffiche = tete && tete.querySelector('.sec-affiche');
         if (!corpsTable || corpsTable.rows.length !== numeros.length || typeof lot.__qvCle !== 'string'
           || !champNumero || !champAffiche !== (affiche === null)) {
           rates.push(k);
