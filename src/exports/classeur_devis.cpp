@@ -33,8 +33,7 @@ void bandeau(FeuilleXlsx& f, std::string texte, int style, std::uint64_t n) {
   for (char& c : texte) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  const std::uint64_t r = f.ligne({cTexte(texte, style)});
-  f.fusion(plage(1, n, r));
+  f.ligneFusionnee({cTexte(texte, style)}, n);
 }
 
 // ---- Sheet "Devis" ----------------------------------------------------------------
@@ -45,10 +44,12 @@ void elargirColonnesChiffres(std::vector<double>& largeurs, std::size_t colonne,
   if (colonne < largeurs.size()) largeurs[colonne] = std::max(largeurs[colonne], _xlsxLargeurNombre(v, style));
 }
 
+// A total row: its label over columns A to E, wrapped where a tax rate's
+// legal mention is longer than they are wide, then the amount.
 void ligneTotal(FeuilleXlsx& f, const std::string& libelle, double montant) {
-  const std::uint64_t r = f.ligne({cTexte(libelle, XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL),
-                                   cVide(XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL), cNombre(montant, XLSX_S_TOTAL_MONTANT)});
-  f.fusion(plage(1, 5, r));
+  f.ligneFusionnee({cTexte(libelle, XLSX_S_TOTAL_LABEL_REPLIE), cVide(XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL),
+                    cVide(XLSX_S_TOTAL_LABEL), cVide(XLSX_S_TOTAL_LABEL), cNombre(montant, XLSX_S_TOTAL_MONTANT)},
+                   5);
 }
 
 }  // namespace

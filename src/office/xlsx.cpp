@@ -91,14 +91,39 @@ std::uint64_t FeuilleXlsx::ligne(const std::vector<CelluleXlsx>& cells) {
   return lignes_;
 }
 
+std::uint64_t FeuilleXlsx::ligneFusionnee(const std::vector<CelluleXlsx>& cells, std::size_t n) {
+  // The first column takes the merged columns' widths; the others it
+  // covers hold nothing.
+  std::vector<double> largeurs = colWidths;
+  if (n > 1 && n <= largeurs.size()) {
+    for (std::size_t i = 1; i < n; ++i) {
+      largeurs[0] += largeurs[i];
+      largeurs[i] = 0;
+    }
+  }
+  ++lignes_;
+  ecrireLigneXlsx(rows_, lignes_, cells, &coupees_, _xlsxHauteurLigne(cells, largeurs));
+  if (n > 1) {
+    const std::string r = std::to_string(lignes_);
+    fusion("A" + r + ":" + _xlsxCol(n) + r);
+  }
+  return lignes_;
+}
+
 namespace {
 
 // Characters of a line in a column of that width. The style sheet asks for
 // Calibri; where it is missing the reader draws a wider face, so a column
 // unit holds less than one character: 0.8 of one, capitals of a bold header
-// 0.62.
-std::size_t lignesTexte(std::string_view t, double largeur, bool entete) {
-  const double parLigne = std::max(1.0, std::floor((largeur - 1) * (entete ? 0.62 : 0.8)));
+// 0.62, a bold total label 0.7.
+double caracteresParUnite(int style) {
+  if (style == XLSX_S_ENTETE) return 0.62;
+  if (style == XLSX_S_TOTAL_LABEL_REPLIE) return 0.7;
+  return 0.8;
+}
+
+std::size_t lignesTexte(std::string_view t, double largeur, int style) {
+  const double parLigne = std::max(1.0, std::floor((largeur - 1) * caracteresParUnite(style)));
   std::size_t lignes = 0;
   std::size_t debut = 0;
   while (true) {
@@ -138,9 +163,11 @@ double _xlsxHauteurLigne(const std::vector<CelluleXlsx>& cells, const std::vecto
   std::size_t lignes = 1;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const CelluleXlsx& c = cells[i];
-    if (c.genre != CelluleXlsx::Genre::Texte || (c.s != XLSX_S_ENTETE && c.s != XLSX_S_TEXTE)) continue;
+    if (c.genre != CelluleXlsx::Genre::Texte ||
+        (c.s != XLSX_S_ENTETE && c.s != XLSX_S_TEXTE && c.s != XLSX_S_TOTAL_LABEL_REPLIE))
+      continue;
     const double largeur = i < largeurs.size() ? largeurs[i] : 8.43;
-    lignes = std::max(lignes, lignesTexte(c.texte, largeur, c.s == XLSX_S_ENTETE));
+    lignes = std::max(lignes, lignesTexte(c.texte, largeur, c.s));
   }
   // 10-point text: 13 points a line and a little room.
   return lignes > 1 ? static_cast<double>(lignes) * 13 + 2 : 0;
@@ -227,7 +254,7 @@ struct StyleCellule {
   bool wrap;
 };
 
-// The ten cell styles, in the order of their indexes.
+// The cell styles, in the order of their indexes.
 constexpr StyleCellule STYLES[] = {
     {0, 0, 0, 1, "", "", false},             // XLSX_S_DEFAUT
     {0, 1, 2, 1, "center", "center", true},  // XLSX_S_ENTETE
@@ -240,6 +267,7 @@ constexpr StyleCellule STYLES[] = {
     {165, 2, 3, 1, "right", "", false},      // XLSX_S_TOTAL_RATIO
     {0, 4, 4, 1, "left", "center", false},   // XLSX_S_BLOC
     {0, 0, 0, 1, "", "top", true},           // XLSX_S_TEXTE
+    {0, 2, 3, 1, "left", "", true},          // XLSX_S_TOTAL_LABEL_REPLIE
 };
 
 void xf(std::string& s, const StyleCellule& st) {

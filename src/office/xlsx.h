@@ -28,6 +28,7 @@ inline constexpr int XLSX_S_TITRE = 7;          // sheet title, bold 12 navy, no
 inline constexpr int XLSX_S_TOTAL_RATIO = 8;    // ratio in a total row: plain number format, never currency
 inline constexpr int XLSX_S_BLOC = 9;           // building band, bold 11 white on red
 inline constexpr int XLSX_S_TEXTE = 10;         // plain text that wraps (designations), top aligned
+inline constexpr int XLSX_S_TOTAL_LABEL_REPLIE = 11;  // total label that wraps (a tax rate's legal mention)
 
 // ---- Cells -------------------------------------------------------------------
 
@@ -68,7 +69,7 @@ std::string _xlsxCol(std::uint64_t n);
 void ecrireLigneXlsx(std::string& sortie, std::uint64_t r, const std::vector<CelluleXlsx>& cells,
                    std::size_t* coupees = nullptr, double hauteurPt = 0);
 // The height in points that a row needs for its wrapped texts (column
-// headers and designations) in columns of those widths, estimated on the
+// headers, designations and wrapped total labels) in columns of those widths, estimated on the
 // wide side so that no line is hidden; 0 when one line holds them all.
 double _xlsxHauteurLigne(const std::vector<CelluleXlsx>& cells, const std::vector<double>& largeurs);
 // A column width (Excel's character units) that shows the number in the
@@ -95,6 +96,9 @@ class FeuilleXlsx {
   // wrapped texts need more than one line in the column widths in force
   // is made that high.
   std::uint64_t ligne(const std::vector<CelluleXlsx>& cells);
+  // Appends a row whose first cell is merged over columns 1..n (recorded
+  // here): its wrapped text is measured in the merged width.
+  std::uint64_t ligneFusionnee(const std::vector<CelluleXlsx>& cells, std::size_t n);
   // Records a merged range.
   void fusion(std::string ref);
   // Starts a new printed page after the rows written so far (a table's

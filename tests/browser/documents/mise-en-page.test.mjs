@@ -123,12 +123,7 @@ const { sorties, interne, fenetre, preparerConsultation } = actionsSorties(() =>
 
 // Documents whose layout still has a known fault: checked and reported,
 // without failing the run, until they are mended.
-const A_REPRENDRE = new Map([
-  // The total label "TVA (0 %) — " + the legal mention is one row whose
-  // label cells (A to E) do not wrap: the mention's end is hidden under the
-  // amount cell (its figures hold in their column).
-  ['classeur', 'la mention de TVA à 0 % du classeur est coupée par la case du montant'],
-]);
+const A_REPRENDRE = new Map([]);
 const options = (nom) => (A_REPRENDRE.has(nom) ? { todo: A_REPRENDRE.get(nom) } : {});
 
 function verifier(fichier, options) {

@@ -225,8 +225,8 @@ TEST(Xlsx, StylesSuiventLaDevise) {
   EXPECT_NE(eur.find("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyBorder=\"1\" applyAlignment=\"1\">"
                      "<alignment vertical=\"top\" wrapText=\"1\"/></xf>"),
             std::string::npos);
-  EXPECT_NE(eur.find("<cellXfs count=\"11\">"), std::string::npos);
-  EXPECT_EQ(compte(eur, "<xf "), 12u);
+  EXPECT_NE(eur.find("<cellXfs count=\"12\">"), std::string::npos);
+  EXPECT_EQ(compte(eur, "<xf "), 13u);
 }
 
 // A row is as high as its wrapped texts need in the widths in force: a

@@ -3,6 +3,7 @@
 // byte-identical exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +94,31 @@ TEST_F(Exports, FeuilleDevisBandeauxLignesEtTotaux) {
   const qv::Totaux t = qv::computeTotals(s, qv::PaysDevis{});
   EXPECT_NE(x.find("<v>" + qv::json::numberToText(-t.remiseMontant) + "</v>"), std::string::npos);
   EXPECT_NE(x.find("<v>" + qv::json::numberToText(t.totalTTC) + "</v>"), std::string::npos);
+}
+
+// A 0 % rate's legal mention is longer than the label's merged columns are
+// wide: the label wraps and its row is made high enough for every line,
+// where a short total keeps one line.
+TEST_F(Exports, FeuilleDevisMentionDeTvaRepliee) {
+  s.sections.push(lot("a", 1, "Gros œuvre", "0", {ligne("l1", "Mur", "1", "10")}));
+  const qv::FeuilleXlsx f = qv::construireFeuilleDevisXlsx(s, qv::PaysDevis{});
+  const std::string& x = f.lignesXml();
+  const std::size_t mention = x.find("TVA (0 %) — TVA non applicable");
+  ASSERT_NE(mention, std::string::npos) << x;
+  const std::size_t debut = x.rfind("<row ", mention);
+  const std::string ligneMention = x.substr(debut, x.find("</row>", mention) - debut);
+  const std::size_t ht = ligneMention.find(" ht=\"");
+  ASSERT_NE(ht, std::string::npos) << ligneMention;
+  EXPECT_GE(std::stod(ligneMention.substr(ht + 5)), 3 * 13.0) << ligneMention;
+  EXPECT_NE(ligneMention.find("s=\"" + std::to_string(qv::XLSX_S_TOTAL_LABEL_REPLIE) + "\" t=\"inlineStr\""), std::string::npos)
+      << ligneMention;
+  const std::string r = ligneMention.substr(ligneMention.find("r=\"") + 3);
+  const std::string numero = r.substr(0, r.find('"'));
+  EXPECT_NE(std::find(f.merges.begin(), f.merges.end(), "A" + numero + ":E" + numero), f.merges.end());
+  const std::size_t total = x.rfind(">Total HT</t>", mention);  // the total row, not the column header
+  ASSERT_NE(total, std::string::npos);
+  const std::size_t debutTotal = x.rfind("<row ", total);
+  EXPECT_EQ(x.substr(debutTotal, x.find('>', debutTotal) - debutTotal).find(" ht="), std::string::npos);
 }
 
 TEST_F(Exports, SousDetailsEtBesoinsSeulementAvecContenu) {
