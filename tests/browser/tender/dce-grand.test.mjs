@@ -144,6 +144,18 @@ async function parcourirRapport(page) {
   });
 }
 
+// The recap shows every lot once and in order, as a whole drawing does.
+async function recapCommeEntier(page) {
+  const recap = await page.evaluate(() => {
+    const zone = document.getElementById('recapSections');
+    const montre = zone.innerHTML;
+    const textes = zone.textContent;
+    window.QUILVOR_APP.renderAll();
+    return { commeEntier: montre === zone.innerHTML, lots: [...new Set(textes.match(/Lot \d+/g))].join(',') };
+  });
+  assert.deepEqual(recap, { commeEntier: true, lots: Array.from({ length: LOTS }, (_, i) => `Lot ${i + 1}`).join(',') });
+}
+
 async function lignesFinales(page) {
   const total = LOTS * LIGNES;
   // A new pass of the matching ended.
@@ -200,15 +212,7 @@ test('DCE de 1 200 lignes : le rapport dans la tâche qui termine l\'association
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
-  // The recap then shows every lot in order, as a whole drawing does.
-  const recap = await page.evaluate(() => {
-    const zone = document.getElementById('recapSections');
-    const montre = zone.innerHTML;
-    const textes = zone.textContent;
-    window.QUILVOR_APP.renderAll();
-    return { commeEntier: montre === zone.innerHTML, lots: [...new Set(textes.match(/Lot \d+/g))].join(',') };
-  });
-  assert.deepEqual(recap, { commeEntier: true, lots: Array.from({ length: LOTS }, (_, i) => `Lot ${i + 1}`).join(',') });
+  await recapCommeEntier(page);
   // A few screens of rows on the page at once, wherever the report is.
   assert.ok(f.rangees < 400, String(f.rangees));
   // A choice by hand in the first lot, whose lines came in pieces: its
@@ -277,15 +281,7 @@ test('un dessin complet et « ↻ Relancer » pendant que lots et rapport se des
   assert.equal(f.lots, LOTS);
   assert.deepEqual(f.affichees, f.etat);
   assert.deepEqual(f.rapport, f.positions);
-  // The recap then shows every lot in order, as a whole drawing does.
-  const recap = await page.evaluate(() => {
-    const zone = document.getElementById('recapSections');
-    const montre = zone.innerHTML;
-    const textes = zone.textContent;
-    window.QUILVOR_APP.renderAll();
-    return { commeEntier: montre === zone.innerHTML, lots: [...new Set(textes.match(/Lot \d+/g))].join(',') };
-  });
-  assert.deepEqual(recap, { commeEntier: true, lots: Array.from({ length: LOTS }, (_, i) => `Lot ${i + 1}`).join(',') });
+  await recapCommeEntier(page);
   assert.ok(f.rangees < 400, String(f.rangees));
   assert.deepEqual(page.erreurs, []);
   await page.close();
