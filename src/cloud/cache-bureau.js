@@ -523,9 +523,26 @@ export function creerCacheBureau(options = {}) {
       const base = version === undefined || version === '' ? null : version;
       let sansReponse = false;
       if (etat.enLigne) {
+        // A save of this quote still waiting on the same base (its push put
+        // off by a lock or a refusal): this newer save carries its changes,
+        // so once accepted the waiting one must not be pushed after it.
+        let remplacee = null;
+        try {
+          const a = await lireAttente(id);
+          if (a && (a.versionBase ?? null) === base) remplacee = a;
+        } catch { /* nothing waiting can be read: nothing to replace */ }
         try {
           const r = await cloud.projets.ecrire(id, data, base);
-          // The service has the save: the local copy is a convenience now.
+          // The service has the save: the outbox and the local copy are
+          // conveniences now, whose failures are only warnings.
+          if (remplacee) {
+            try {
+              await retirerAttenteSi(id, remplacee);
+              await compterAttente();
+            } catch (e) {
+              console.warn('[QUILVOR] envoi en attente du devis non retiré :', e && e.message ? e.message : e);
+            }
+          }
           try {
             await ecrireCopie(id, data, r.version);
             await majIndexLocal(estRecord(r.entree) ? r.entree : entreeDepuis(id, data, r.version, false), true);

@@ -85,6 +85,40 @@ test('devis verrouillé par un autre utilisateur : avis qui le nomme, l’entré
   }
 });
 
+test('entrée restée en attente puis devis enregistré en ligne sur la même base : l’entrée part, sans copie ni conflit', async () => {
+  // The push put off (lock held, refusal), the user saves the quote again
+  // once the service takes it: that save carries the waiting one's changes.
+  for (const empecher of [
+    (m) => { m.service.projets.get('d1').verrou = { par: { userId: 'u2', nom: 'Paul Durand' } }; return () => { m.service.projets.get('d1').verrou = null; }; },
+    (m) => {
+      const traiter = m.service.traiter;
+      m.service.traiter = (methode, chemin, ...r) => (methode === 'PUT' && chemin === '/projets/d1'
+        ? { status: 500, headers: { get: () => null }, text: async () => '{"message":"Service indisponible."}' }
+        : traiter(methode, chemin, ...r));
+      return () => { m.service.traiter = traiter; };
+    },
+  ]) {
+    const m = await avecAttente([['d1', 'Villa']]);
+    const lever = empecher(m);
+    await m.cache.synchroniser();
+    assert.equal(m.cache.etat.attente, 1);
+    lever();
+    m.notes.length = 0;
+    m.evts.length = 0;
+    const r = await m.cache.projets.ecrire('d1', doc('Villa définitive'), m.versions.d1);
+    assert.equal(m.cache.etat.attente, 0);
+    assert.deepEqual(m.fs.noms(`${C}/attente`), []);
+    assert.deepEqual(m.fs.noms(`${C}/etat`), []);
+    assert.equal((await m.cache.projets.lister()).items.find((x) => x.id === 'd1').objet, 'Villa définitive');
+    await m.cache.synchroniser();
+    assert.deepEqual(m.notes, []);
+    assert.deepEqual(m.evts.map((e) => e.type), ['synchro']);
+    assert.deepEqual([...m.service.projets.keys()], ['d1']);
+    assert.equal(m.service.projets.get('d1').data.objet, 'Villa définitive');
+    assert.equal(m.service.projets.get('d1').version, r.version);
+  }
+});
+
 test('envoi refusé pour une autre raison : avis « erreur », événement « echec », l’entrée reste', async () => {
   const m = await avecAttente([['d1', 'Villa']]);
   const traiter = m.service.traiter;
