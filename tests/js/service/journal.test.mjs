@@ -75,11 +75,15 @@ test('un chemin ne peut ni ajouter de ligne au journal ni y glisser de caractèr
     await ferme;
     const lignes = journal.trim().split('\n');
     assert.equal(lignes.length, chemins.length, journal);
-    chemins.forEach(([cas, , attendu], i) => {
-      assert.match(lignes[i], /^\d{4}-\d\d-\d\dT[\d:.]+Z GET \S+ \d{3}$/, cas);
-      assert.match(lignes[i], attendu, cas);
-      assert.equal(/[\x00-\x1f\x7f]/.test(lignes[i]), false, cas);
-    });
+    // A request's line is written once its answer has left, so two requests
+    // in a row may be written in either order: each is looked for by its path.
+    for (const l of lignes) {
+      assert.match(l, /^\d{4}-\d\d-\d\dT[\d:.]+Z GET \S+ \d{3}$/, l);
+      assert.equal(/[\x00-\x1f\x7f]/.test(l), false, l);
+    }
+    for (const [cas, , attendu] of chemins) {
+      assert.equal(lignes.filter((l) => attendu.test(l)).length, 1, `${cas} :\n${journal}`);
+    }
   } finally {
     proc.kill('SIGTERM');
     await ferme;
