@@ -455,6 +455,45 @@ export function creerCacheBureau(options = {}) {
 
   // ------------------------------------------------------------ quotes
 
+  // A quote's save sent to the service on `base`: the answer, or false when
+  // the service could not be reached (the request may have arrived before
+  // the answer was lost).
+  async function ecrireEnLigne(id, data, base) {
+    // A save of this quote still waiting on the same base (its push put
+    // off by a lock or a refusal): this newer save carries its changes,
+    // so once accepted the waiting one must not be pushed after it.
+    let remplacee = null;
+    try {
+      const a = await lireAttente(id);
+      if (a && (a.versionBase ?? null) === base) remplacee = a;
+    } catch { /* nothing waiting can be read: nothing to replace */ }
+    let r;
+    try {
+      r = await cloud.projets.ecrire(id, data, base);
+    } catch (e) {
+      if (!(e instanceof ErreurReseau)) throw e;
+      horsLigne();
+      return false;
+    }
+    // The service has the save: the outbox and the local copy are
+    // conveniences now, whose failures are only warnings.
+    if (remplacee) {
+      try {
+        await retirerAttenteSi(id, remplacee);
+        await compterAttente();
+      } catch (e) {
+        console.warn('[QUILVOR] envoi en attente du devis non retiré :', e && e.message ? e.message : e);
+      }
+    }
+    try {
+      await ecrireCopie(id, data, r.version);
+      await majIndexLocal(estRecord(r.entree) ? r.entree : entreeDepuis(id, data, r.version, false), true);
+    } catch (e) {
+      console.warn('[QUILVOR] copie locale du devis non écrite :', e && e.message ? e.message : e);
+    }
+    return r;
+  }
+
   const projets = {
     async lister() {
       const local = await lireIndex();
@@ -520,50 +559,36 @@ export function creerCacheBureau(options = {}) {
 
     async ecrire(id, data, version) {
       exigerIdentite(id, 'devis');
-      const base = version === undefined || version === '' ? null : version;
+      let base = version === undefined || version === '' ? null : version;
       let sansReponse = false;
       if (etat.enLigne) {
-        // A save of this quote still waiting on the same base (its push put
-        // off by a lock or a refusal): this newer save carries its changes,
-        // so once accepted the waiting one must not be pushed after it.
-        let remplacee = null;
-        try {
-          const a = await lireAttente(id);
-          if (a && (a.versionBase ?? null) === base) remplacee = a;
-        } catch { /* nothing waiting can be read: nothing to replace */ }
-        try {
-          const r = await cloud.projets.ecrire(id, data, base);
-          // The service has the save: the outbox and the local copy are
-          // conveniences now, whose failures are only warnings.
-          if (remplacee) {
-            try {
-              await retirerAttenteSi(id, remplacee);
-              await compterAttente();
-            } catch (e) {
-              console.warn('[QUILVOR] envoi en attente du devis non retiré :', e && e.message ? e.message : e);
-            }
-          }
-          try {
-            await ecrireCopie(id, data, r.version);
-            await majIndexLocal(estRecord(r.entree) ? r.entree : entreeDepuis(id, data, r.version, false), true);
-          } catch (e) {
-            console.warn('[QUILVOR] copie locale du devis non écrite :', e && e.message ? e.message : e);
-          }
-          return r;
-        } catch (e) {
-          if (!(e instanceof ErreurReseau)) throw e;
-          // The request may have reached the service before the answer was lost.
-          sansReponse = true;
-          horsLigne();
-        }
+        // One at a time with the pushes of this quote: a push sent beside
+        // this save would meet it on the service as a conflict, and turn
+        // the user's older save into a copy or refuse the newer one.
+        const avant = acceptees.get(id);
+        const r = await pousserEnFile(id, async () => {
+          // This computer's waiting save on the same base, accepted while
+          // this save waited: this save follows it.
+          const acceptee = acceptees.get(id);
+          if (acceptee && acceptee !== avant && acceptee.base === base) base = acceptee.version;
+          return etat.enLigne ? ecrireEnLigne(id, data, base) : null;
+        });
+        if (r) return r;
+        sansReponse = r === false;
       }
       const date = iso();
       const precedente = await lireAttente(id);
-      const incertains = precedente && (precedente.versionBase ?? null) === base && Array.isArray(precedente.incertains)
-        ? precedente.incertains.slice() : [];
+      const memeBase = !!precedente && (precedente.versionBase ?? null) === base;
+      const incertains = memeBase && Array.isArray(precedente.incertains) ? precedente.incertains.slice() : [];
       if (sansReponse) incertains.push(empreinte(data));
       const entreeAttente = { id, data, versionBase: base, date };
       if (incertains.length) entreeAttente.incertains = incertains.slice(-MAX_INCERTAINS);
+      // The copy that the replaced save may already have made on the service
+      // (its creation sent, not answered): this save takes it over.
+      if (memeBase && identiteSure(precedente.copieId)) {
+        entreeAttente.copieId = precedente.copieId;
+        if (Array.isArray(precedente.copiesEnvoyees)) entreeAttente.copiesEnvoyees = precedente.copiesEnvoyees.slice();
+      }
       await ecrireJson(await cheminDevis('attente', id), entreeAttente);
       await ecrireJson(await cheminDevis('etat', id), { modifieHorsLigne: true, date, versionBase: base });
       await ecrireJson(await cheminDevis('projets', id), { data, version: base, majLe: date, horsLigne: true });
@@ -635,7 +660,8 @@ export function creerCacheBureau(options = {}) {
 
   // What the push of an accepted save leaves: the outbox entry goes first,
   // so that a failing local copy can never send the same save again.
-  async function accepte(id, data, version, entree, attente) {
+  async function accepte(id, data, version, entree, attente, base) {
+    acceptees.set(id, { base, version });
     await retirerAttenteSi(id, attente);
     try {
       await ecrireCopie(id, data, version);
@@ -666,6 +692,8 @@ export function creerCacheBureau(options = {}) {
   // otherwise both send one save, the second meeting the first as a
   // conflict. The second waits, then reads the outbox again.
   const envoisEnCours = new Map();
+  // The last save of each quote that a push got accepted: {base, version}.
+  const acceptees = new Map();
   function pousserEnFile(id, f) {
     const suite = (envoisEnCours.get(id) || Promise.resolve()).then(f);
     const fin = suite.then(() => {}, () => {});
@@ -674,7 +702,8 @@ export function creerCacheBureau(options = {}) {
     return suite;
   }
 
-  async function pousserUn(id, entree, reprises = 0) {
+  // `origine`: the base the entry was saved on, before a retry moved it.
+  async function pousserUn(id, entree, reprises = 0, origine = entree.versionBase ?? null) {
     const data = entree.data;
     const nom = estRecord(data) && data.objet ? data.objet : id;
     let r;
@@ -686,7 +715,7 @@ export function creerCacheBureau(options = {}) {
         await noterSansReponse(id, entree);
         throw e;
       }
-      if (e instanceof ErreurConflit) return resoudreConflit(id, entree, reprises);
+      if (e instanceof ErreurConflit) return resoudreConflit(id, entree, reprises, origine);
       if (e instanceof ErreurVerrou) {
         const par = estRecord(e.par) ? e.par : null;
         notif('Devis « ' + nom + ' » en cours d\'édition par ' + ((par && par.nom) || 'un autre utilisateur') +
@@ -698,10 +727,10 @@ export function creerCacheBureau(options = {}) {
       emettre({ type: 'echec', id, erreur: e });
       return false;
     }
-    return accepte(id, data, r.version, r.entree, entree);
+    return accepte(id, data, r.version, r.entree, entree, origine);
   }
 
-  async function resoudreConflit(id, entree, reprises) {
+  async function resoudreConflit(id, entree, reprises, origine) {
     const data = entree.data;
     let serveur = null;
     try {
@@ -716,27 +745,37 @@ export function creerCacheBureau(options = {}) {
     // The service already holds exactly this document: an earlier push of
     // the same save reached it but its answer was lost. It is accepted.
     if (aDoc && canonique(serveur.data) === canonique(data)) {
-      return accepte(id, data, serveur.version, null, entree);
+      return accepte(id, data, serveur.version, null, entree, origine);
     }
     // The service holds one of this computer's own earlier saves whose answer
     // was lost: nobody else changed the quote, the newer save follows it.
     if (aDoc && reprises < 2 && Array.isArray(entree.incertains) && entree.incertains.includes(empreinte(serveur.data))) {
       const suite = { ...entree, versionBase: serveur.version ?? null };
       if (!(await remplacerAttenteSi(id, entree, suite))) return false;
-      return pousserUn(id, suite, reprises + 1);
+      return pousserUn(id, suite, reprises + 1, origine);
     }
     if (aDoc) await ecrireCopie(id, serveur.data, serveur.version);
-    // The copy's identity is kept in the outbox entry before it is created,
-    // so that a retry after a lost answer finds it instead of making another.
-    let copieId = identiteSure(entree.copieId) ? entree.copieId : null;
-    if (!copieId) {
-      copieId = exigerIdentite(uuid(), 'devis');
-      if (!(await remplacerAttenteSi(id, entree, { ...entree, copieId }))) return false;
-    }
     const doc = copie(data) || {};
     const titre = titreCopie(doc.objet);
     doc.objet = titre;
     doc.devisNumero = NUMERO_PROVISOIRE;
+    // The copy's identity, and what is sent under it, are kept in the outbox
+    // entry before it is created, so that a retry after a lost answer (or a
+    // later save of the quote that took the entry over) finds that copy
+    // instead of making another.
+    let copieId = identiteSure(entree.copieId) ? entree.copieId : null;
+    let envoyees = Array.isArray(entree.copiesEnvoyees) ? entree.copiesEnvoyees : [];
+    const retenir = async (nouvelId) => {
+      copieId = nouvelId;
+      envoyees = [...envoyees, empreinte(doc)].slice(-MAX_INCERTAINS);
+      const suite = { ...entree, copieId, copiesEnvoyees: envoyees };
+      if (!(await remplacerAttenteSi(id, entree, suite))) return false;
+      entree = suite;
+      return true;
+    };
+    if (!copieId || !envoyees.includes(empreinte(doc))) {
+      if (!(await retenir(copieId || exigerIdentite(uuid(), 'devis')))) return false;
+    }
     let rc;
     try {
       rc = await cloud.projets.ecrire(copieId, doc, null);
@@ -744,11 +783,18 @@ export function creerCacheBureau(options = {}) {
       if (e instanceof ErreurReseau) horsLigne();
       if (!(e instanceof ErreurConflit)) throw e;
       // It already exists: an earlier attempt created it (the identity is
-      // this entry's own); it must hold this document.
+      // this entry's own). Still as this computer sent it, it takes this
+      // document; changed since (opened and saved by someone), it stays as
+      // it is and this document becomes a copy of its own.
       const deja = await cloud.projets.lire(copieId);
-      rc = canonique(deja.data) === canonique(doc)
-        ? { version: deja.version, entree: null }
-        : await cloud.projets.ecrire(copieId, doc, deja.version);
+      if (canonique(deja.data) === canonique(doc)) {
+        rc = { version: deja.version, entree: null };
+      } else if (envoyees.includes(empreinte(deja.data))) {
+        rc = await cloud.projets.ecrire(copieId, doc, deja.version);
+      } else {
+        if (!(await retenir(exigerIdentite(uuid(), 'devis')))) return false;
+        rc = await cloud.projets.ecrire(copieId, doc, null);
+      }
     }
     await retirerAttenteSi(id, entree);
     try {

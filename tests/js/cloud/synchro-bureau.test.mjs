@@ -119,6 +119,39 @@ test('entrée restée en attente puis devis enregistré en ligne sur la même ba
   }
 });
 
+test('envoi d’une entrée et enregistrement en ligne du même devis sur la même base au même instant : l’enregistrement arrive, sans copie ni conflit', async () => {
+  // The pass's push is on its way when the user saves the quote again:
+  // the service takes the push first (its answer still on the way back), or
+  // would take the save first (the push's request not there yet).
+  for (const premier of ['envoi', 'enregistrement']) {
+    const m = await avecAttente([['d1', 'Villa']]);
+    let ouvrir;
+    const porte = new Promise((r) => { ouvrir = r; });
+    let retenu = false;
+    const traiter = m.service.traiter;
+    m.service.traiter = (methode, chemin, ...r) => {
+      if (retenu || methode !== 'PUT' || chemin !== '/projets/d1') return traiter(methode, chemin, ...r);
+      retenu = true;
+      if (premier === 'envoi') { const rep = traiter(methode, chemin, ...r); return porte.then(() => rep); }
+      return porte.then(() => traiter(methode, chemin, ...r));
+    };
+    const passage = m.cache.synchroniser();
+    while (!retenu) await new Promise(setImmediate);
+    const enregistrement = m.cache.projets.ecrire('d1', doc('Villa définitive'), m.versions.d1);
+    for (let i = 0; i < 50; i++) await new Promise(setImmediate);
+    ouvrir();
+    const [r] = await Promise.all([enregistrement, passage]);
+    const d1 = m.service.projets.get('d1');
+    assert.equal(d1.data.objet, 'Villa définitive', premier);
+    assert.equal(r.version, d1.version, premier);
+    assert.deepEqual([...m.service.projets.keys()], ['d1'], premier + ' : aucune copie');
+    assert.deepEqual(m.notes, [], premier);
+    assert.equal(m.evts.some((e) => e.type === 'conflit'), false, premier);
+    assert.equal(m.fs.json(`${C}/projets/d1.json`).data.objet, 'Villa définitive', premier);
+    assert.equal(m.cache.etat.attente, 0, premier);
+  }
+});
+
 test('envoi refusé pour une autre raison : avis « erreur », événement « echec », l’entrée reste', async () => {
   const m = await avecAttente([['d1', 'Villa']]);
   const traiter = m.service.traiter;
@@ -207,6 +240,35 @@ test('réponse perdue à la création de la copie : le passage suivant retrouve 
   assert.equal(m.cache.etat.attente, 0);
   assert.deepEqual([...m.service.projets.keys()].sort(), ['copie-1', 'd1']);
   assert.deepEqual(m.evts.filter((e) => e.type === 'conflit').length, 1);
+});
+
+test('réponse perdue à la création de la copie, puis nouvel enregistrement hors ligne sur la même base : une seule copie, qui porte le dernier, sauf si elle a changé depuis', async () => {
+  for (const changee of [false, true]) {
+    const m = await avecAttente([['d1', 'Villa']]);
+    m.service.ecrireAutre('d1', doc('Autre'));
+    let perdues = 0;
+    m.service.perdreReponse = (methode, chemin) => methode === 'PUT' && chemin === '/projets/copie-1' && perdues++ === 0;
+    await m.cache.synchroniser();
+    assert.equal(m.cache.etat.enLigne, false);
+    // The quote stays open on its base: the user saves it again, offline.
+    await m.cache.projets.ecrire('d1', doc('Villa encore'), m.versions.d1);
+    // Meanwhile someone may have opened the copy from the list and saved it.
+    if (changee) m.service.ecrireAutre('copie-1', doc('Copie reprise'));
+    m.cache.forcerEnLigne(true);
+    await m.cache.synchroniser();
+    const titre = /^Villa encore \(copie hors ligne de Marie, /;
+    assert.equal(m.service.projets.get('d1').data.objet, 'Autre');
+    if (changee) {
+      assert.deepEqual([...m.service.projets.keys()].sort(), ['copie-1', 'copie-2', 'd1']);
+      assert.equal(m.service.projets.get('copie-1').data.objet, 'Copie reprise');
+      assert.match(m.service.projets.get('copie-2').data.objet, titre);
+    } else {
+      assert.deepEqual([...m.service.projets.keys()].sort(), ['copie-1', 'd1']);
+      assert.match(m.service.projets.get('copie-1').data.objet, titre);
+    }
+    assert.deepEqual(m.evts.filter((e) => e.type === 'conflit').map((e) => e.copieId), [changee ? 'copie-2' : 'copie-1']);
+    assert.equal(m.cache.etat.attente, 0);
+  }
 });
 
 test('échec (hors réseau) de la création de la copie : l’entrée reste, « echecSynchro », la copie locale est celle du serveur', async () => {
