@@ -663,6 +663,7 @@ export function creerCacheBureau(options = {}) {
   async function accepte(id, data, version, entree, attente, base) {
     acceptees.set(id, { base, version });
     await retirerAttenteSi(id, attente);
+    await suivreEnvoi(id, attente, { versionBase: version ?? null });
     try {
       await ecrireCopie(id, data, version);
       await majIndexLocal(estRecord(entree) ? entree : entreeDepuis(id, data, version, false), true);
@@ -673,12 +674,34 @@ export function creerCacheBureau(options = {}) {
     return true;
   }
 
+  // A save of the quote made offline while `poussee` was being pushed, on
+  // the same base, has replaced it in the outbox: it carries the pushed
+  // save's changes and follows it on the service (`champs` set on it).
+  async function suivreEnvoi(id, poussee, champs) {
+    try {
+      const actuelle = await lireAttente(id);
+      if (!actuelle || memeEntree(actuelle, poussee)) return;
+      if ((actuelle.versionBase ?? null) !== (poussee.versionBase ?? null)) return;
+      await ecrireJson(await cheminDevis('attente', id), { ...actuelle, ...champs });
+    } catch (e) {
+      console.warn('[QUILVOR] envoi en attente du devis non mis à jour :', e && e.message ? e.message : e);
+    }
+  }
+
   // The push's request may have reached the service: the entry remembers it,
   // unless a newer save has replaced the entry meanwhile.
   async function noterSansReponse(id, entree) {
     try {
       const actuelle = await lireAttente(id);
-      if (!actuelle || actuelle.date !== entree.date) return;
+      if (!actuelle) return;
+      if (actuelle.date !== entree.date) {
+        // A later save on the same base replaced it meanwhile: the pushed one
+        // may be on the service, and this one follows it.
+        const e = empreinte(entree.data);
+        const incertains = Array.isArray(actuelle.incertains) ? actuelle.incertains : [];
+        if (!incertains.includes(e)) await suivreEnvoi(id, entree, { incertains: [...incertains, e].slice(-MAX_INCERTAINS) });
+        return;
+      }
       const e = empreinte(entree.data);
       const incertains = Array.isArray(actuelle.incertains) ? actuelle.incertains.slice() : [];
       if (incertains.includes(e)) return;

@@ -227,6 +227,46 @@ test('un enregistrement hors ligne fait pendant l’envoi de la même entrée n�
   assert.equal(m.fs.json(`${C}/attente/d1.json`).data.objet, 'Villa encore');
 });
 
+test('enregistrement hors ligne fait pendant l’envoi de la même entrée sur la même base : au passage suivant il suit l’envoi, accepté ou sans réponse, sans copie', async () => {
+  for (const reponse of ['reçue', 'perdue']) {
+    // Saved while the cache already knew the service out of reach: the
+    // entry was never sent.
+    const m = monter();
+    await m.cache.session();
+    const versions = { d1: m.service.ecrireAutre('d1', doc('Villa')) };
+    m.cache.forcerEnLigne(false);
+    await m.cache.projets.ecrire('d1', doc('Villa modifié'), versions.d1);
+    m.cache.forcerEnLigne(true);
+    let ouvrir;
+    const porte = new Promise((r) => { ouvrir = r; });
+    let retenu = false;
+    const traiter = m.service.traiter;
+    m.service.traiter = (methode, chemin, ...r) => {
+      if (retenu || methode !== 'PUT' || chemin !== '/projets/d1') return traiter(methode, chemin, ...r);
+      retenu = true;
+      const rep = traiter(methode, chemin, ...r);
+      return porte.then(() => { if (reponse === 'perdue') throw new TypeError('connexion interrompue'); return rep; });
+    };
+    const passage = m.cache.synchroniser();
+    while (!retenu) await new Promise(setImmediate);
+    // The service is out of reach for the page meanwhile (a lock renewal
+    // failed): the user's next save of the open quote, a minute later,
+    // waits in the outbox.
+    m.cache.forcerEnLigne(false);
+    m.horloge.t += 60000;
+    await m.cache.projets.ecrire('d1', doc('Villa encore'), versions.d1);
+    ouvrir();
+    await passage;
+    m.cache.forcerEnLigne(true);
+    m.notes.length = 0;
+    await m.cache.synchroniser();
+    assert.equal(m.service.projets.get('d1').data.objet, 'Villa encore', reponse);
+    assert.deepEqual([...m.service.projets.keys()], ['d1'], reponse + ' : aucune copie');
+    assert.deepEqual(m.notes, [], reponse);
+    assert.equal(m.cache.etat.attente, 0, reponse);
+  }
+});
+
 test('réponse perdue à la création de la copie : le passage suivant retrouve la même copie, sans doublon', async () => {
   const m = await avecAttente([['d1', 'Villa']]);
   m.service.ecrireAutre('d1', doc('Autre'));
