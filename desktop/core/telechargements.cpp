@@ -27,6 +27,18 @@ std::string nomTelechargement(std::string_view suggere) {
   return nom;
 }
 
+namespace {
+
+// At most `max` bytes of `texte`, never cut inside a UTF-8 sequence.
+std::string debutUtf8(const std::string& texte, std::size_t max) {
+  if (texte.size() <= max) return texte;
+  std::size_t k = max;
+  while (k > 0 && (static_cast<unsigned char>(texte[k]) & 0xc0) == 0x80) --k;
+  return texte.substr(0, k);
+}
+
+}  // namespace
+
 std::string cheminTelechargement(const std::string& dossier, const std::string& nom,
                                  const std::function<bool(const std::string&)>& existe) {
   std::string base = nom, ext;
@@ -35,9 +47,15 @@ std::string cheminTelechargement(const std::string& dossier, const std::string& 
     base = nom.substr(0, point);
     ext = nom.substr(point);
   }
-  std::string chemin = dossier + "/" + nom;
-  for (int n = 2; existe(chemin) && n < 100000; ++n)
-    chemin = dossier + "/" + base + " (" + std::to_string(n) + ")" + ext;
+  // The name with its number, its base cut so that the whole fits; an
+  // extension too long to leave room for the base is cut with it.
+  auto nomAvec = [&](const std::string& numero) {
+    const std::string fin = numero + ext;
+    if (fin.size() < kOctetsNomTelechargement) return debutUtf8(base, kOctetsNomTelechargement - fin.size()) + fin;
+    return debutUtf8(base + ext, kOctetsNomTelechargement - numero.size()) + numero;
+  };
+  std::string chemin = dossier + "/" + nomAvec("");
+  for (int n = 2; existe(chemin) && n < 100000; ++n) chemin = dossier + "/" + nomAvec(" (" + std::to_string(n) + ")");
   return chemin;
 }
 

@@ -13,8 +13,14 @@ namespace qv::coquille {
 // no leading or trailing blank; "téléchargement" when nothing usable is left.
 std::string nomTelechargement(std::string_view suggere);
 
+// Longest name of a downloaded file, in bytes: a file name holds at most
+// 255, and the engine first writes the download beside its file under the
+// file's name followed by ".wkdownload".
+inline constexpr std::size_t kOctetsNomTelechargement = 255 - 11;
+
 // The first of "nom.ext", "nom (2).ext", "nom (3).ext"… in the folder for
-// which `existe` is false.
+// which `existe` is false; a name longer than kOctetsNomTelechargement has
+// its base cut (never inside a character) and keeps its extension.
 std::string cheminTelechargement(const std::string& dossier, const std::string& nom,
                                  const std::function<bool(const std::string&)>& existe);
 

@@ -64,6 +64,7 @@ std::string raisonSysteme(int erreur) {
     case EROFS: return "le dossier des téléchargements n'accepte pas d'écriture";
     case ENOTDIR:
     case ENOENT: return "le dossier des téléchargements n'existe pas et ne peut pas être créé";
+    case ENAMETOOLONG: return "le chemin du dossier des téléchargements est trop long";
     default: return std::strerror(erreur);
   }
 }

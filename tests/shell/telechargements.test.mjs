@@ -46,9 +46,9 @@ after(async () => { await service?.arreter(); });
 // same task. From then on every text given to the status line is written to
 // the console as it is given ("ESSAI statut"), and so is the shell's word on
 // each download as the page hears it ("ESSAI avis").
-function scriptEssai(items) {
+function scriptEssai(items, id = compte.id) {
   return `(() => {
-  ${ouvertureSession(compte.jetons, compte.id)}
+  ${ouvertureSession(compte.jetons, id)}
   let demande = false;
   const propriete = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
   Object.defineProperty(Node.prototype, 'textContent', {
@@ -76,8 +76,8 @@ function scriptEssai(items) {
 
 // A launch of the test build over a home of its own, its download folder at
 // `telechargements` (made by the test when it should exist).
-function lancerEssai(m, items, telechargements, boites = '') {
-  fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(items));
+function lancerEssai(m, items, telechargements, boites = '', id = compte.id) {
+  fs.writeFileSync(path.join(m, 'essai.js'), scriptEssai(items, id));
   const env = environnementEssai(m, path.join(m, 'essai.js'), service);
   fs.writeFileSync(path.join(m, 'config/user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${telechargements}"\n`);
   return lancer(ESSAI, { ...env, QUILVOR_ESSAI_BOITES: boites });
@@ -148,6 +148,35 @@ test('deux fichiers demandés d’affilée qui ne peuvent pas être écrits : un
     assert.deepEqual(boites(s).map((b) => b.slice(1)), messages.map((t) => ['alert', 'QUILVOR', 'modale', 'liee', t]));
     assert.deepEqual(ligneEssai(s, 'statut'), messages);
     assert.deepEqual(fs.readdirSync(m).filter((f) => f.includes('.xlsx') || f.includes('.docx')), []);
+  } finally {
+    await finir(s);
+    fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });
+  }
+});
+
+test('un nom de fichier trop long pour le disque (numéro de devis très long) : coupé avant son extension, le fichier arrive, sans boîte', { skip: !disponible, timeout: delai(180000) }, async () => {
+  const numero = 'É'.repeat(150) + '-001';  // 304 bytes
+  const id = crypto.randomUUID();
+  await ecrireDevis(service, compte.jetons, id, { ...devis120({ blocId: '' }), devisNumero: numero });
+  const m = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-telechargements-'));
+  const dl = path.join(m, 'telechargements');
+  fs.mkdirSync(dl);
+  const s = lancerEssai(m, ['excel', 'excel'], dl, '', id);
+  try {
+    await devisOuvert(s);
+    await attendreQue(() => ligneEssai(s, 'statut').length >= 2, 20000, 'deux lignes d’état', s);
+    assert.deepEqual(boites(s), []);
+    // The first one asked for, then the one numbered (2).
+    const fichiers = fs.readdirSync(dl).sort((a, b) => Number(a.endsWith(' (2).xlsx')) - Number(b.endsWith(' (2).xlsx')));
+    assert.equal(fichiers.length, 2, fichiers.join('\n'));
+    const debut = 'QUILVOR_BATI-SUD_' + 'É'.repeat(10);
+    assert.ok(fichiers[0].startsWith(debut) && fichiers[0].endsWith('É.xlsx'), fichiers[0]);
+    assert.ok(fichiers[1].startsWith(debut) && fichiers[1].endsWith(' (2).xlsx'), fichiers[1]);
+    for (const f of fichiers) {
+      assert.ok(Buffer.byteLength(f) <= 255, f);
+      assert.equal(fs.readFileSync(path.join(dl, f)).subarray(0, 2).toString('latin1'), 'PK', f);
+    }
+    assert.deepEqual(ligneEssai(s, 'avis'), fichiers.map((f) => 'fin ' + f));
   } finally {
     await finir(s);
     fs.rmSync(m, { recursive: true, force: true, maxRetries: 10 });

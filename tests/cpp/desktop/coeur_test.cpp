@@ -203,6 +203,45 @@ TEST(Telechargements, JamaisDEcrasement) {
   EXPECT_EQ(cheminTelechargement("/d", "LISEZMOI", existe), "/d/LISEZMOI (2)");
 }
 
+// A name longer than a file name may be (a long quote number): its base is
+// cut, never inside a character, and the extension and number kept.
+TEST(Telechargements, NomTropLongCoupe) {
+  auto valideUtf8 = [](const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      const std::size_t n = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+      if (n == 0 || i + n > s.size()) return false;
+      for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
+      i += n;
+    }
+    return true;
+  };
+  std::string e;
+  for (int i = 0; i < 200; ++i) e += "é";  // two bytes each
+  struct Cas { std::string nom, ext; };  // ext: the extension kept
+  const Cas cas[] = {{"DEVIS_ACME_" + std::string(300, '7') + ".docx", ".docx"},
+                     {"x" + e + ".xlsx", ".xlsx"},
+                     {"€" + e + "€€€€.pdf", ".pdf"},
+                     {std::string(300, 'n'), ""},
+                     {"a." + std::string(300, 'z'), ""}};
+  for (const Cas& c : cas) {
+    for (int deja = 0; deja < 3; ++deja) {
+      std::set<std::string> presents;
+      const auto existe = [&](const std::string& p) { return presents.count(p) > 0; };
+      for (int k = 0; k < deja; ++k) presents.insert(cheminTelechargement("/d", c.nom, existe));
+      const std::string nom = cheminTelechargement("/d", c.nom, existe).substr(3);
+      EXPECT_LE(nom.size(), kOctetsNomTelechargement) << c.nom;
+      EXPECT_GE(nom.size(), kOctetsNomTelechargement - 3) << c.nom;  // cut no shorter than a character needs
+      EXPECT_TRUE(valideUtf8(nom)) << nom;
+      const std::string fin = (deja ? " (" + std::to_string(deja + 1) + ")" : std::string()) + c.ext;
+      ASSERT_GE(nom.size(), fin.size());
+      EXPECT_EQ(nom.substr(nom.size() - fin.size()), fin) << nom;
+      EXPECT_EQ(nom.substr(0, 5), c.nom.substr(0, 5)) << nom;
+    }
+  }
+}
+
 // The page hears of its download through a script: whatever the name and the
 // reason hold (quotes, a line break, a closing tag), the event's detail reads
 // back as given.
