@@ -445,18 +445,27 @@ test('règles de la passe : jamais deux à la fois, fenêtre sans réseau, servi
   assert.equal(q.cache.etat.attente, 0);
 });
 
-test('démarrer : une passe à chaque période, à l’événement « online » ; « offline » met hors ligne ; arrêter', async () => {
+test('démarrer : une passe à chaque période, à l’événement « online » ; « offline » met hors ligne ; arrêter', async (t) => {
   const fenetre = Object.assign(new EventTarget(), { navigator: { onLine: true } });
-  const m = monter({ fenetre, periodeSynchroMs: 30 });
+  const periode = 30;
+  const m = monter({ fenetre, periodeSynchroMs: periode });
   await m.cache.session();
+  // A failed check must not leave the passes running: the file would never end.
+  t.after(() => m.cache.arreter());
   const etats = [];
   m.cache.surChangement((e) => etats.push(e));
+  const debut = Date.now();
   m.cache.demarrer();
   m.cache.demarrer(); // a second call does nothing
   assert.equal(m.evts.length, 0, 'aucune passe tout de suite');
-  await pause(100);
-  const passes = m.evts.filter((e) => e.type === 'synchro').length;
-  assert.ok(passes >= 2 && passes <= 4, `${passes} passes en 100 ms`);
+  // Passes keep coming, one a period: four take at least four periods (a
+  // second timer would bring them twice as fast). A loaded machine only
+  // spaces them further.
+  const passes = () => m.evts.filter((e) => e.type === 'synchro').length;
+  for (const fin = Date.now() + 30000; passes() < 4 && Date.now() < fin;) await pause(5);
+  const duree = Date.now() - debut;
+  assert.ok(passes() >= 4, `${passes()} passes en ${duree} ms`);
+  assert.ok(duree >= 4 * periode - 10, `${passes()} passes en ${duree} ms`);
   fenetre.dispatchEvent(new Event('offline'));
   assert.equal(m.cache.etat.enLigne, false);
   m.cache.arreter();

@@ -295,30 +295,42 @@ test('un client qui envoie sa requête au compte-gouttes est coupé à l\'éché
     }
     lents.push({ s, t, ferme: new Promise((r) => s.on('close', r)) });
   }
+  // Served while they all still hold their connections: well before their
+  // deadline (10 s) frees a worker, even on a loaded machine.
   const debut = Date.now();
   assert.equal((await brut('GET', '/api/sante')).status, 200);
-  assert.ok(Date.now() - debut < 1000);
+  const servi = Date.now() - debut;
+  assert.ok(servi < 5000, `servi en ${servi} ms`);
   // Each trickling client is cut at its request's deadline (10 s), though
-  // it sends a byte every second.
-  await Promise.race([Promise.all(lents.map((l) => l.ferme)), new Promise((r) => setTimeout(r, 15000))]);
+  // it sends a byte every second: one never cut would still be open at
+  // twice that.
+  let minuterie;
+  await Promise.race([Promise.all(lents.map((l) => l.ferme)), new Promise((r) => { minuterie = setTimeout(r, 20000); })]);
+  clearTimeout(minuterie);
   const coupes = lents.filter((l) => l.s.destroyed || l.s.readableEnded).length;
   for (const l of lents) { clearInterval(l.t); l.s.destroy(); }
   assert.equal(coupes, lents.length);
 });
 
 test('une connexion ouverte d\'avance puis restée muette a tout son délai pour sa première requête', async () => {
-  // As a browser does with a connection it opened ahead: idle for most of
-  // the deadline, then a request that takes a while to arrive.
+  // As a browser does with a connection it opened ahead: idle for much of
+  // the deadline, then a request that takes a while to arrive, its head in
+  // pieces 2 s apart (a wait between two pieces is bounded at 5 s). The
+  // whole lasts 12 s, past the 10 s that a deadline counted from the
+  // connection would allow; the idle part keeps 4 s in hand, each piece 3 s,
+  // and a timer of this process that fires late only moves the end further.
   const s = net.connect(port, '127.0.0.1');
   s.on('error', () => {});
   let recu = '';
   s.on('data', (d) => { recu += d; });
   const ferme = new Promise((r) => s.on('close', r));
   await new Promise((r) => s.on('connect', r));
-  await new Promise((r) => setTimeout(r, 8500));
+  await new Promise((r) => setTimeout(r, 6000));
   s.write(`GET /api/sante HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
-  await new Promise((r) => setTimeout(r, 2500));
-  if (!s.destroyed) s.write('Connection: close\r\n\r\n');
+  for (const morceau of ['X-Lent: 1\r\n', 'X-Lent: 2\r\n', 'Connection: close\r\n\r\n']) {
+    await new Promise((r) => setTimeout(r, 2000));
+    if (!s.destroyed) s.write(morceau);
+  }
   await ferme;
   assert.match(recu, /^HTTP\/1\.1 200/);
 });

@@ -13,6 +13,8 @@ test('le journal ne contient ni code, ni mot de passe, ni jeton', async () => {
   const proc = spawn(BINAIRE_SERVICE, ['--port', '0', '--donnees', donnees], { stdio: ['ignore', 'pipe', 'pipe'] });
   let journal = '';
   proc.stderr.on('data', (d) => { journal += d; });
+  // Every line the service wrote has been read once its output is closed.
+  const ferme = new Promise((r) => proc.once('close', r));
   const port = await new Promise((resolve) => {
     let sortie = '';
     proc.stdout.on('data', (d) => { sortie += d; const m = /127\.0\.0\.1:(\d+)\//.exec(sortie); if (m) resolve(Number(m[1])); });
@@ -32,7 +34,10 @@ test('le journal ne contient ni code, ni mot de passe, ni jeton', async () => {
     const invite = await c.collegue(admin, 'invite@exemple.fr');
     const r = await fetch(`${base}/api/projets?jeton=secret-de-requete`, { headers: { Authorization: 'Bearer ' + admin.IdToken } });
     assert.equal(r.status, 200);
-    await new Promise((res) => setTimeout(res, 100));
+    // A request's line is written after its answer has left: the whole log
+    // is there once the service has stopped.
+    proc.kill('SIGTERM');
+    await ferme;
     const secrets = [MDP, admin.IdToken, admin.RefreshToken, admin.AccessToken, invite.IdToken, 'secret-de-requete',
       await service.dernierCode('journal@exemple.fr'), (await service.lireCourrier('invite@exemple.fr'))[0].motDePasseTemporaire];
     for (const s of secrets) assert.equal(journal.includes(s), false, 'secret dans le journal');
@@ -40,9 +45,8 @@ test('le journal ne contient ni code, ni mot de passe, ni jeton', async () => {
     assert.ok(lignes.length >= 8);
     for (const l of lignes) assert.match(l, /^\d{4}-\d\d-\d\dT[\d:.]+Z (GET|POST|PUT|DELETE|OPTIONS) \/\S* \d{3}$/);
   } finally {
-    const fin = new Promise((r) => proc.once('exit', r));
     proc.kill('SIGTERM');
-    await fin;
+    await ferme;
     fs.rmSync(donnees, { recursive: true, force: true });
   }
 });

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -24,14 +25,24 @@ const FENETRE = `#!/bin/sh
 echo fenetre > "$NOTE_FENETRE"
 `;
 
-function arbre() {
+// A loopback port nothing listens on now: the test files running beside
+// this one hold ports of their own.
+function portLibre() {
+  return new Promise((ok, ko) => {
+    const srv = net.createServer();
+    srv.once('error', ko);
+    srv.listen(0, '127.0.0.1', () => { const { port } = srv.address(); srv.close(() => ok(port)); });
+  });
+}
+
+async function arbre() {
   const d = fs.mkdtempSync(path.join(os.tmpdir(), 'quilvor-run-'));
   fs.mkdirSync(path.join(d, 'tools'));
   fs.mkdirSync(path.join(d, 'deploy'));
   fs.copyFileSync(path.join(racine, 'tools/run.sh'), path.join(d, 'tools/run.sh'));
   for (const f of ['install-deps.sh', 'build.sh']) fs.writeFileSync(path.join(d, 'tools', f), 'exit 0\n');
   const local = JSON.parse(fs.readFileSync(path.join(racine, 'deploy/local.json'), 'utf8'));
-  local.service.port = 20000 + Math.floor(Math.random() * 20000);
+  local.service.port = await portLibre();
   fs.writeFileSync(path.join(d, 'deploy/local.json'), JSON.stringify(local));
   const b = path.join(d, 'ailleurs/construction');
   for (const [f, texte] of [['native/service/quilvor-service', SERVICE], ['native/desktop/quilvor', FENETRE]]) {
@@ -47,14 +58,23 @@ function lancer(a, env) {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let sortie = '';
-  p.stdout.on('data', (x) => { sortie += x; });
-  p.stderr.on('data', (x) => { sortie += x; });
+  const attentes = [];
+  const lire = (x) => {
+    sortie += x;
+    for (const a of attentes.filter((a) => sortie.includes(a.texte))) { attentes.splice(attentes.indexOf(a), 1); a.ok(); }
+  };
+  p.stdout.on('data', lire);
+  p.stderr.on('data', lire);
   const fin = new Promise((r) => p.on('exit', (code) => r(code)));
-  return { p, fin, sortie: () => sortie };
+  // Once the script has printed `texte`, or has ended.
+  const ecrit = (texte) => Promise.race([fin, new Promise((ok) => {
+    if (sortie.includes(texte)) ok(); else attentes.push({ texte, ok });
+  })]);
+  return { p, fin, sortie: () => sortie, ecrit };
 }
 
 test('run.sh : le service et la fenêtre du dossier QV_BUILD, la page de QV_DIST', async () => {
-  const a = arbre();
+  const a = await arbre();
   try {
     const env = { QV_BUILD: a.build, QV_DIST: a.dist };
     // With a display: the window of QV_BUILD opens; once it ends, so does the script.
@@ -68,8 +88,7 @@ test('run.sh : le service et la fenêtre du dossier QV_BUILD, la page de QV_DIST
     // Without a display: the service alone, its address printed.
     fs.rmSync(path.join(a.d, 'service.json'));
     const sans = lancer(a, { ...env, DISPLAY: '', WAYLAND_DISPLAY: '' });
-    const debut = Date.now();
-    while (!sans.sortie().includes('Ouvrez la page') && Date.now() - debut < 20000) await new Promise((r) => setTimeout(r, 50));
+    await sans.ecrit('Ouvrez la page');
     assert.match(sans.sortie(), /seul le service local est démarré/);
     assert.ok(fs.existsSync(path.join(a.d, 'service.json')));
     sans.p.kill('SIGTERM');
