@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <string>
 
 namespace qv::coquille {
 
@@ -25,6 +26,27 @@ std::size_t recevoir(char* p, std::size_t taille, std::size_t n, void* d) {
   return octets;
 }
 
+// Why a request did not go through, as the user reads it.
+std::string raison(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return "serveur introuvable (vérifiez votre accès à internet)";
+    case CURLE_COULDNT_CONNECT: return "serveur injoignable (vérifiez votre accès à internet)";
+    case CURLE_OPERATION_TIMEDOUT: return "le serveur ne répond pas";
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING: return "connexion interrompue avant la fin";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE: return "connexion sécurisée impossible : le certificat du serveur n'est pas reconnu";
+    case CURLE_UNSUPPORTED_PROTOCOL: return "adresse refusée : seules les adresses https sont suivies";
+    case CURLE_TOO_MANY_REDIRECTS: return "trop de redirections";
+    default: return "erreur réseau (code " + std::to_string(static_cast<int>(code)) + ")";
+  }
+}
+
 }  // namespace
 
 ReponseHttps obtenirHttps(const std::string& adresse, const char* accept, std::size_t tailleMax,
@@ -37,7 +59,6 @@ ReponseHttps obtenirHttps(const std::string& adresse, const char* accept, std::s
     rep.erreur = "client HTTP indisponible";
     return rep;
   }
-  char tampon[CURL_ERROR_SIZE] = {};
   Reception r{&rep.corps, tailleMax};
   curl_slist* entetes = curl_slist_append(nullptr, (std::string("Accept: ") + accept).c_str());
   curl_easy_setopt(c, CURLOPT_URL, adresse.c_str());
@@ -52,7 +73,6 @@ ReponseHttps obtenirHttps(const std::string& adresse, const char* accept, std::s
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(tailleMax));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, tampon);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "QUILVOR");
@@ -61,9 +81,7 @@ ReponseHttps obtenirHttps(const std::string& adresse, const char* accept, std::s
     rep.ok = true;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &rep.statut);
   } else {
-    rep.erreur = r.tropGros || code == CURLE_FILESIZE_EXCEEDED ? "réponse trop volumineuse"
-                 : tampon[0]                                   ? tampon
-                                                               : curl_easy_strerror(code);
+    rep.erreur = r.tropGros || code == CURLE_FILESIZE_EXCEEDED ? "réponse trop volumineuse" : raison(code);
     rep.corps.clear();
   }
   curl_slist_free_all(entetes);

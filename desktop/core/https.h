@@ -12,7 +12,7 @@ struct ReponseHttps {
   bool ok = false;      // the request went through (any status)
   long statut = 0;
   std::string corps;
-  std::string erreur;   // when !ok: libcurl's description
+  std::string erreur;   // when !ok: why, in French
 };
 
 // `autoriteTest`: a certificate file trusted in place of the system store

@@ -383,7 +383,7 @@ ReponsePont majInstaller(const Appel& a) {
   const ReglagesMiseAJour& r = a.contexte.miseAJour;
   if (auto e = maj::verifierAdresse(m.url)) throw ErreurPont{502, e->message};
   ReponseHttps rep = obtenirHttps(m.url, "application/octet-stream", kTailleMaxInstallateur, r.autoriteTest);
-  if (!rep.ok) throw ErreurPont{502, "Download request failed: " + rep.erreur};
+  if (!rep.ok) throw ErreurPont{502, "l'installateur n'a pas pu être téléchargé (" + rep.erreur + ")"};
   if (rep.statut < 200 || rep.statut > 299)
     throw ErreurPont{502, "Download request failed with status: " + std::to_string(rep.statut)};
   if (auto e = maj::verifierSignature(rep.corps, m.signature, r.clePublique)) throw ErreurPont{502, e->message};

@@ -118,7 +118,7 @@ test('mises à jour refusées : flux illisible, version non sémantique, redirec
     assert.deepEqual(r[1], { verification: illisible });
     assert.deepEqual(r[2], { verification: illisible });
     assert.equal(r[3].version, '1.1.10');
-    assert.match(r[3].echec, /^Download request failed: /);
+    assert.equal(r[3].echec, "l'installateur n'a pas pu être téléchargé (connexion interrompue avant la fin)");
     assert.deepEqual(r[4], { version: '1.1.10', echec: 'The signature verification failed' });
     assert.deepEqual(r[5], { version: '1.1.10', echec: 'The signature was created with a different key than the one provided' });
     assert.deepEqual(r[6], { version: '1.1.10', echec: 'The signature\'s trusted comment does not name the announced version and platform' });
