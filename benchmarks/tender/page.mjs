@@ -281,6 +281,27 @@ async function mesurer(moteur) {
         const c = evenements.filter((e) => e.name === 'wasm.CompileLazy' && e.pid === a.pid && e.tid === a.tid && e.ts >= a.ts && e.ts <= b.ts);
         m.compilationsImport = c.length;
         m.compilationFilImport = c.reduce((t, e) => t + (e.tdur ?? e.dur) / 1000, 0);
+        // The thread's own time of every task from the call to the report,
+        // then the task that ends the import (the last before that frame to
+        // parse markup) and the frame that shows the report (the last to lay
+        // out): their thread time, the markup parsed in the first, the
+        // elements styled and the objects laid out in the second.
+        const taches = tachesEntreMarques(evenements, 'qv-dce-appel', 'qv-dce-rapport');
+        m.filTotalImport = taches.reduce((t, e) => t + dureeFilTache(e), 0);
+        const dans = (t, nom) => evenements.filter((e) => e.name === nom && e.pid === a.pid && e.tid === a.tid && e.ph === 'X'
+          && e.ts >= t.ts && e.ts < t.ts + t.dur);
+        const image = taches.findLast((t) => dans(t, 'Layout').length);
+        const fin = image && taches.slice(0, taches.indexOf(image)).findLast((t) => dans(t, 'ParseHTML').length);
+        if (fin) {
+          m.filFinImport = dureeFilTache(fin);
+          m.filAnalyseFinImport = dans(fin, 'ParseHTML').reduce((t, e) => t + dureeFilTache(e), 0);
+        }
+        if (image) {
+          m.filImageRapport = dureeFilTache(image);
+          m.elementsImageRapport = dans(image, 'UpdateLayoutTree').reduce((n, e) => n + (e.args?.elementCount ?? 0), 0);
+          m.objetsImageRapport = dans(image, 'Layout').reduce((n, e) => n + (e.args?.beginData?.dirtyObjects ?? 0), 0);
+          m.filMiseEnPageImageRapport = dans(image, 'Layout').reduce((t, e) => t + dureeFilTache(e), 0);
+        }
       }
       if (process.env.QV_DCE_TACHES) {
         const taches = tachesEntreMarques(evenements, 'qv-dce-appel', 'qv-dce-rapport');
@@ -295,7 +316,7 @@ async function mesurer(moteur) {
     if (erreurs.length) throw new Error('erreurs de la page : ' + erreurs.join('\n'));
     if (m.erreur) throw new Error(m.erreur);
     const { appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite } = m;
-    const traces = Object.fromEntries(Object.entries(m).filter(([k, v]) => /^(tacheMaxTrace|tacheMaxFil|taches100|compilation)/.test(k) && v !== undefined));
+    const traces = Object.fromEntries(Object.entries(m).filter(([k, v]) => /^(tacheMaxTrace|tacheMaxFil|taches100|compilation|fil|elements|objets)/.test(k) && v !== undefined));
     console.log(JSON.stringify({ appel, rapport, tacheMaxImport, tachesPlus100Import, editeur, tacheMax, fin, relance, tacheMaxRelance, choix, fermer, tacheMaxSuite, ...traces }));
   } finally {
     await navigateur.close();
@@ -371,6 +392,13 @@ if (process.argv[2] === '--mesurer') {
     taches100FilFermeture: '      en temps du fil',
     compilationsImport: 'trace : fonctions compilées, import → rapport',
     compilationFilImport: '  leur compilation, en temps du fil',
+    filTotalImport: 'trace : temps du fil, import → rapport',
+    filFinImport: '  dont la tâche qui termine l\'import',
+    filAnalyseFinImport: '    son analyse du balisage',
+    filImageRapport: '  dont l\'image qui montre le rapport',
+    elementsImageRapport: '    éléments stylés',
+    objetsImageRapport: '    objets mis en page',
+    filMiseEnPageImageRapport: '    sa mise en page',
   };
   const charge = (await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ');
   const ligne = (libelle, v, unite = ' ms') => console.log(
@@ -382,7 +410,7 @@ if (process.argv[2] === '--mesurer') {
     dists.forEach((d, k) => {
       console.log(d);
       const figures = parCle(mesures[e][k]);
-      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, /^(taches|compilations)/.test(cle) ? '   ' : ' ms');
+      for (const [cle, v] of Object.entries(figures)) ligne(libelles[cle], v, /^(taches|compilations|elements|objets)/.test(cle) ? '   ' : ' ms');
       if (figures.rapport) {
         console.log(`  import → rapport / pair sous node : ${(mediane(figures.rapport) / mediane(froid)).toFixed(2)} × le pair froid, `
           + `${(mediane(figures.rapport) / mediane(chaud)).toFixed(2)} × le pair chaud (médianes)`);
