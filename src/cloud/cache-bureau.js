@@ -688,6 +688,29 @@ export function creerCacheBureau(options = {}) {
     }
   }
 
+  // A save of the quote made offline on the same base while its copy was
+  // being created took the entry over (with the copy's identity): once the
+  // copy exists it is the quote the user goes on with, so that save waits as
+  // a save of the copy on the version just made, titled and numbered like
+  // the copy, and the quote's local copy goes back to the service's version.
+  async function suivreCopie(id, poussee, copieId, version, serveur) {
+    try {
+      const actuelle = await lireAttente(id);
+      if (!actuelle || memeEntree(actuelle, poussee) || actuelle.copieId !== copieId) return;
+      if ((actuelle.versionBase ?? null) !== (poussee.versionBase ?? null)) return;
+      const data = copie(actuelle.data) || {};
+      data.objet = titreCopie(data.objet);
+      data.devisNumero = NUMERO_PROVISOIRE;
+      const base = version ?? null;
+      await ecrireJson(await cheminDevis('attente', copieId), { id: copieId, data, versionBase: base, date: actuelle.date });
+      await ecrireJson(await cheminDevis('etat', copieId), { modifieHorsLigne: true, date: actuelle.date, versionBase: base });
+      await supprimerAttente(id);
+      if (serveur) await ecrireCopie(id, serveur.data, serveur.version);
+    } catch (e) {
+      console.warn('[QUILVOR] envoi en attente du devis non mis à jour :', e && e.message ? e.message : e);
+    }
+  }
+
   // The push's request may have reached the service: the entry remembers it,
   // unless a newer save has replaced the entry meanwhile.
   async function noterSansReponse(id, entree) {
@@ -820,6 +843,7 @@ export function creerCacheBureau(options = {}) {
       }
     }
     await retirerAttenteSi(id, entree);
+    await suivreCopie(id, entree, copieId, rc.version, aDoc ? serveur : null);
     try {
       await ecrireCopie(copieId, doc, rc.version);
       await majIndexLocal(estRecord(rc.entree) ? rc.entree : entreeDepuis(copieId, doc, rc.version, false), true);

@@ -311,6 +311,50 @@ test('réponse perdue à la création de la copie, puis nouvel enregistrement ho
   }
 });
 
+test('enregistrement hors ligne fait pendant la création de la copie : il devient un envoi de la copie, qui reste l’unique, et l’enregistrement suivant de la copie passe', async () => {
+  const m = await avecAttente([['d1', 'Villa']]);
+  m.service.ecrireAutre('d1', doc('Autre'));
+  let ouvrir;
+  const porte = new Promise((r) => { ouvrir = r; });
+  let retenu = false;
+  const traiter = m.service.traiter;
+  m.service.traiter = (methode, chemin, ...r) => {
+    if (retenu || methode !== 'PUT' || chemin !== '/projets/copie-1') return traiter(methode, chemin, ...r);
+    retenu = true;
+    const rep = traiter(methode, chemin, ...r);
+    return porte.then(() => rep);
+  };
+  // The open quote as the loader follows it: a conflict makes the copy the
+  // open quote, a push of the open quote gives it its version.
+  let ouvert = { id: 'd1', version: m.versions.d1 };
+  m.cache.surEvenement((e) => {
+    if (e.type === 'conflit' && e.id === ouvert.id) ouvert = { id: e.copieId, version: e.copieVersion };
+    if (e.type === 'pousse' && e.id === ouvert.id) ouvert = { ...ouvert, version: e.version };
+  });
+  const passage = m.cache.synchroniser();
+  while (!retenu) await new Promise(setImmediate);
+  m.cache.forcerEnLigne(false);
+  m.horloge.t += 60000;
+  await m.cache.projets.ecrire('d1', doc('Villa encore'), m.versions.d1);
+  ouvrir();
+  await passage;
+  assert.deepEqual(m.fs.noms(`${C}/attente`), ['copie-1.json']);
+  m.cache.forcerEnLigne(true);
+  await m.cache.synchroniser();
+  assert.deepEqual([...m.service.projets.keys()].sort(), ['copie-1', 'd1']);
+  assert.equal(m.service.projets.get('d1').data.objet, 'Autre');
+  assert.equal(m.fs.json(`${C}/projets/d1.json`).data.objet, 'Autre');
+  const copie = m.service.projets.get('copie-1').data;
+  assert.match(copie.objet, /^Villa encore \(copie hors ligne de Marie, /);
+  assert.equal(copie.devisNumero, 'BROUILLON');
+  assert.deepEqual(m.evts.filter((e) => e.type === 'conflit').length, 1);
+  assert.equal(m.notes.length, 1);
+  assert.equal(m.cache.etat.attente, 0);
+  assert.equal(ouvert.id, 'copie-1');
+  const r = await m.cache.projets.ecrire('copie-1', doc('Villa suite'), ouvert.version);
+  assert.equal(m.service.projets.get('copie-1').version, r.version);
+});
+
 test('échec (hors réseau) de la création de la copie : l’entrée reste, « echecSynchro », la copie locale est celle du serveur', async () => {
   const m = await avecAttente([['d1', 'Villa']]);
   m.service.ecrireAutre('d1', doc('Autre'));
