@@ -44,11 +44,17 @@
 // figuresDecoupe). The marks add a few callbacks and force the layout in
 // the handler's task, earlier than the engine would do it: compare a run
 // with --decoupe only with another such run.
+// --styles adds, for each step in Chromium, the elements whose style the
+// engine worked out again (the sum of its style passes' element counts,
+// UpdateLayoutTree) and its largest pass, from the step's start to its end:
+// a count the machine's load does not change. It adds the timeline's trace
+// category, which slows the page a little: compare a run with --styles only
+// with another such run.
 // QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
 // profiler's samples to the trace (it slows the page: figures then are not
 // to be compared). QV_FEN_CATEGORIES=A,B adds those trace categories (the
 // style invalidations: disabled-by-default-devtools.timeline.invalidationTracking).
-//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--calme MS] [--decoupe] [--moteurs chromium,webkit] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
+//   node benchmarks/editor/fenetres.mjs [--tours N] [--lignes N] [--lignes-par-lot N] [--batiments N] [--calme MS] [--decoupe] [--styles] [--moteurs chromium,webkit] [--fenetres or,di,soc,sd,me,cm,sr,al,sl,tv,rn,rc,pl,dp,bo,ar,bf,lo,ld,lu,sx,bt] [DIST_A DIST_B ...]
 import fs from 'node:fs';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -159,6 +165,18 @@ function tachesMoteur(evenements, nom) {
     .filter((e) => !TACHES_MOTEUR.some((t) => t.source.test(sourceTache(e))));
   m[`${nom}AutreCalme`] = Math.max(0, ...attente.map(dureeFilTache));
   return m;
+}
+
+// A step's style passes on the page's thread (--styles): the elements they
+// worked out, in all and in the largest.
+function stylesEtape(evenements, nom) {
+  const marque = (n) => evenements.find((e) => e.name === n && String(e.cat).includes('blink.user_timing'));
+  const a = marque(`qv-${nom}-debut`);
+  const b = marque(`qv-${nom}-fin`);
+  if (!a || !b) return {};
+  const passes = evenements.filter((e) => e.name === 'UpdateLayoutTree' && e.ph === 'X' && e.pid === a.pid && e.tid === a.tid
+    && e.ts >= a.ts && e.ts <= b.ts).map((e) => e.args?.elementCount ?? 0);
+  return { [`${nom}Styles`]: passes.reduce((x, y) => x + y, 0), [`${nom}StylesMax`]: Math.max(0, ...passes) };
 }
 
 // In the page, before its scripts (--decoupe): window.__decoupe(nom, agir,
@@ -351,8 +369,9 @@ async function mesurer(moteur) {
     await page.evaluate(() => new Promise((ok) => { let n = 10; const f = () => (--n ? requestAnimationFrame(f) : setTimeout(ok, 200)); requestAnimationFrame(f); }));
     const m = { elements: await page.evaluate(() => document.getElementsByTagName('*').length) };
     const fichierTrace = process.env.QV_FEN_TRACE;
+    const styles = process.env.QV_FEN_STYLES === '1';
     if (!webkit) {
-      await navigateur.startTracing(page, { categories: fichierTrace
+      await navigateur.startTracing(page, { categories: fichierTrace || styles
         ? [...CATEGORIES_TRACE, 'devtools.timeline', 'disabled-by-default-devtools.timeline',
           ...(process.env.QV_FEN_PROFIL ? ['disabled-by-default-v8.cpu_profiler'] : []),
           ...(process.env.QV_FEN_CATEGORIES ? process.env.QV_FEN_CATEGORIES.split(',') : [])] : CATEGORIES_TRACE });
@@ -420,8 +439,15 @@ async function mesurer(moteur) {
             const suivant = el.nextElementSibling || el.parentElement.nextElementSibling?.firstElementChild;
             return !suivant || suivant.classList.contains('bloc-head');
           }],
+        // The third lot of the quote again (its groups' lots read in order).
         lu: [() => changer(document.querySelector(`.section[data-sec="${troisieme}"] [data-role="sectionnumero"]`), '3'),
-          () => document.querySelectorAll('#sectionsContainer > .groupe-lots:first-child > .section')[2].dataset.sec === troisieme],
+          () => {
+            const lots = [];
+            for (const g of document.getElementById('sectionsContainer').children) {
+              for (const x of g.children) if (x.classList.contains('section') && lots.push(x) === 3) return x.dataset.sec === troisieme;
+            }
+            return false;
+          }],
         sx: [() => document.querySelector(`.section[data-sec="${troisieme}"] [data-action="removeSection"]`).click(),
           () => !document.querySelector(`.section[data-sec="${troisieme}"]`)],
         bt: [() => {
@@ -470,6 +496,7 @@ async function mesurer(moteur) {
       const evenements = JSON.parse(texteTrace).traceEvents;
       Object.assign(m, figuresDesEtapes(evenements, etapes));
       if (calme) for (const nom of etapes) Object.assign(m, tachesMoteur(evenements, nom));
+      if (styles) for (const nom of etapes) Object.assign(m, stylesEtape(evenements, nom));
     }
     m.charge = os.loadavg()[0];
     console.log(JSON.stringify(m));
@@ -490,11 +517,14 @@ if (process.argv[2] === '--mesurer') {
   const iDecoupe = args.indexOf('--decoupe');
   const decoupe = iDecoupe >= 0;
   if (decoupe) args.splice(iDecoupe, 1);
+  const iStyles = args.indexOf('--styles');
+  const styles = iStyles >= 0;
+  if (styles) args.splice(iStyles, 1);
   const liste = prendreOption(args, '--fenetres', FENETRES.map((f) => f.cle).join(','));
   const { tours, moteurs, dists } = optionsAlternance(args, 'chromium');
   const chargeAvant = os.loadavg().map((x) => x.toFixed(1)).join(' ');
   const mesures = alterner(ici, { tours, moteurs, dists, env: { QV_FEN_LIGNES: String(lignes), QV_FEN_FENETRES: liste, QV_FEN_BATIMENTS: String(batiments),
-    QV_FEN_LIGNES_PAR_LOT: String(parLot), QV_FEN_CALME: String(calme), QV_FEN_DECOUPE: decoupe ? '1' : '0' } });
+    QV_FEN_LIGNES_PAR_LOT: String(parLot), QV_FEN_CALME: String(calme), QV_FEN_DECOUPE: decoupe ? '1' : '0', QV_FEN_STYLES: styles ? '1' : '0' } });
   const parEtape = libellesEtapes(choisies(liste).flatMap((f) => [[`ouvrir-${f.cle}`, `« ${f.nom} » ouverte, focus dedans`],
     [`fermer-${f.cle}`, `« ${f.nom} » fermée (×), focus rendu`]]).concat(gestesChoisis(liste).map((g) => [`geste-${g.cle}`, g.nom])));
   // With --calme, each step's engine tasks printed after its own figures.
@@ -503,6 +533,10 @@ if (process.argv[2] === '--mesurer') {
     libelles[cle] = libelle;
     if (decoupe && /^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) {
       for (const [suffixe, texte, unite] of LIBELLES_DECOUPE) libelles[`${cle}${suffixe}`] = [texte, unite];
+    }
+    if (styles && /^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) {
+      libelles[`${cle}Styles`] = ['  éléments dont le style est recalculé', ''];
+      libelles[`${cle}StylesMax`] = ['  dont le plus grand calcul', ''];
     }
     if (!calme || !/^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) continue;
     for (const t of TACHES_MOTEUR) {

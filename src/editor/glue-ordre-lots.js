@@ -3,28 +3,38 @@
 // a lot was removed, added or moved by its number or to another building.
 // Each lot kept keeps its element, and each building's head (written before
 // the building's first lot, in that lot's group) whose markup stays keeps
-// its own; the fewest are moved; the groups of lots are filled again in
-// order, kLotsParGroupe lots each (src/editor/rendu.h), as a full drawing
-// makes them: one lot passes from a group to the next at each group after
-// the change. The recap's rows are put in order the same way, each row
-// kept going where its lot goes (ordonnerRecap).
+// its own; the fewest are moved; the groups of lots are made those of a full
+// drawing (src/editor/rendu.h, CoupeGroupesLots), each group on the page
+// kept for the new group that ends with the same lot: a group's end is
+// chosen by its last lot, so that only the groups a lot leaves and joins
+// change (the page restyles every lot put in another group). The recap's
+// rows are put in order the same way, each row kept going where its lot
+// goes (ordonnerRecap).
 (function () {
   'use strict';
   // The lots of the container and every element of its groups (the lots
-  // and the buildings' heads), read from its groups; null when a child of
-  // the container is not a group or a group holds something else.
+  // and the buildings' heads), read from its groups, with the groups and
+  // the identifier of each one's last lot; null when a child of the
+  // container is not a group or a group holds something else.
   const contenuDe = (conteneur) => {
     const lots = [];
     const elements = [];
+    const groupes = [];
+    const fins = [];
     for (const g of conteneur.children) {
       if (!g.classList.contains('groupe-lots')) return null;
+      let fin = null;
       for (const el of g.children) {
-        if (el.classList.contains('section')) lots.push(el);
-        else if (!el.classList.contains('bloc-head')) return null;
+        if (el.classList.contains('section')) {
+          lots.push(el);
+          fin = el.getAttribute('data-sec');
+        } else if (!el.classList.contains('bloc-head')) return null;
         elements.push(el);
       }
+      groupes.push(g);
+      fins.push(fin);
     }
-    return { lots, elements };
+    return { lots, elements, groupes, fins };
   };
 
   // One element parsed from markup, or null when the markup is not one
@@ -68,7 +78,8 @@
     // removed. `groupe` is an empty group's markup. False, with nothing
     // changed, when the page's lots cannot be told apart by their
     // identifiers or a new lot's or head's markup is not one element.
-    ordonner(conteneur, ids, positions, morceaux, cles, positionsTetes, tetes, groupe, parGroupe) {
+    // `tailles`: the lots of each group, in order.
+    ordonner(conteneur, ids, positions, morceaux, cles, positionsTetes, tetes, groupe, tailles) {
       const contenu = contenuDe(conteneur);
       if (!contenu) return false;
       const lots = contenu.lots;
@@ -87,6 +98,9 @@
         elements[positions[k]] = lot;
       }
       if (elements.some((el) => el === null)) return false;
+      const bornes = [0];
+      for (const t of tailles) bornes.push(bornes[bornes.length - 1] + t);
+      if (bornes[bornes.length - 1] !== elements.length || tailles.some((t) => !(t > 0))) return false;
       // The heads: each one on the page equal to its new markup kept.
       const tetesAvant = contenu.elements.filter((el) => !el.classList.contains('section'));
       const tetesAvantLibres = new Set(tetesAvant);
@@ -124,17 +138,43 @@
       }
       const restent = plusLongueSuite(rangs);
       const aDeplacer = new Set(anciens.filter((el, k) => !restent.has(k)));
-      const groupes = Array.from(conteneur.children);
-      const nGroupes = Math.ceil(elements.length / parGroupe);
+      // Each new group's element: the group on the page that ended with
+      // the same lot (the most of them in their order); between two such,
+      // the groups on the page between theirs, in order; a new group
+      // otherwise, put before the next group kept.
+      const nGroupes = tailles.length;
+      const parFin = new Map();
+      contenu.fins.forEach((id, h) => { if (id !== null) parFin.set(id, h); });
+      const paires = [];
       for (let g = 0; g < nGroupes; g++) {
-        if (!groupes[g]) {
-          conteneur.insertAdjacentHTML('beforeend', groupe);
-          groupes.push(conteneur.lastElementChild);
+        const h = parFin.get(cible[bornes[g + 1] - 1]);
+        if (h !== undefined) paires.push([g, h]);
+      }
+      const suivies = plusLongueSuite(paires.map(([, h]) => h));
+      const pour = new Array(nGroupes).fill(-1);
+      paires.forEach(([g, h], k) => { if (suivies.has(k)) pour[g] = h; });
+      for (let g = 0, h = 0; g < nGroupes; g++) {
+        if (pour[g] >= 0) {
+          h = pour[g] + 1;
+          continue;
         }
+        let suivant = g;
+        while (suivant < nGroupes && pour[suivant] < 0) suivant++;
+        const borne = suivant < nGroupes ? pour[suivant] : contenu.groupes.length;
+        for (; g < suivant && h < borne; g++, h++) pour[g] = h;
+        g = suivant - 1;
+      }
+      const groupes = pour.map((h) => (h >= 0 ? contenu.groupes[h] : null));
+      for (let g = nGroupes - 1; g >= 0; g--) {
+        if (groupes[g]) continue;
+        groupes[g] = analyser(groupe);
+        conteneur.insertBefore(groupes[g], g + 1 < nGroupes ? groupes[g + 1] : null);
+      }
+      for (let g = 0; g < nGroupes; g++) {
         const parent = groupes[g];
         let curseur = parent.firstElementChild;
-        const fin = debutLot[Math.min(elements.length, (g + 1) * parGroupe)];
-        for (let k = debutLot[g * parGroupe]; k < fin; k++) {
+        const fin = debutLot[bornes[g + 1]];
+        for (let k = debutLot[bornes[g]]; k < fin; k++) {
           while (curseur && aDeplacer.has(curseur)) curseur = curseur.nextElementSibling;
           const el = suite[k];
           if (curseur === el) {
@@ -145,7 +185,8 @@
           parent.insertBefore(el, curseur);
         }
       }
-      for (let g = groupes.length - 1; g >= nGroupes; g--) groupes[g].remove();
+      const pris = new Set(groupes);
+      for (const g of contenu.groupes) if (!pris.has(g)) g.remove();
       if (actif && actif !== document.activeElement && actif.isConnected && typeof actif.focus === 'function') {
         actif.focus({ preventScroll: true });
       }

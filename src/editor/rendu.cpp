@@ -1,6 +1,8 @@
 #include "editor/rendu.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "company/pays.h"
 #include "model/blocs.h"
@@ -492,14 +494,44 @@ const std::string& fermetureCelluleNumero() {
   return h;
 }
 
-std::string& GroupesDeLots::lotSuivant() {
-  if (rang_++ % kLotsParGroupe == 0) {
+bool finitGroupeLots(std::string_view id) {
+  // FNV-1a, then mixed so that identifiers that differ in a digit alone
+  // ("id1001", "id1012") fall apart.
+  std::uint64_t x = 14695981039346656037ull;
+  for (const unsigned char c : id) {
+    x ^= c;
+    x *= 1099511628211ull;
+  }
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  return x % kLotsParGroupe == 0;
+}
+
+std::size_t lotsDuGroupeAvant(const State& s, std::size_t index) {
+  // Back to the lot that ended a group by its identifier: the lots since
+  // then stand in groups of kLotsParGroupeMax, the last one open.
+  const auto& lots = s.sections.items();
+  std::size_t depuis = 0;
+  for (std::size_t k = std::min(index, lots.size()); k-- > 0;) {
+    if (!lots[k].isObject()) continue;
+    if (finitGroupeLots(champTexte(lots[k]["id"]))) break;
+    ++depuis;
+  }
+  return depuis % kLotsParGroupeMax;
+}
+
+std::string& GroupesDeLots::lotSuivant(const json::Value& lot) {
+  if (coupe_.dansGroupe() == 0) {
     if (ouvert_) m_.groupes += fermetureGroupeLots();
     m_.groupes += ouvertureGroupeLots();
     ouvert_ = true;
   }
+  coupe_.lot(champTexte(lot["id"]));
   return ouvert_ ? m_.groupes : m_.suite;
 }
+
+std::string GroupesDeLots::prendre() { return std::exchange(m_.groupes, std::string()); }
 
 MorceauLots GroupesDeLots::fin() {
   if (ouvert_) m_.groupes += fermetureGroupeLots();
@@ -534,11 +566,11 @@ MorceauLots sectionsHTML(const State& s, std::size_t debut, std::size_t fin, con
                          FormeChamps forme) {
   const auto& lots = s.sections.items();
   fin = std::min(fin, lots.size());
-  GroupesDeLots g(rangLot(s, debut));
+  GroupesDeLots g(s, debut);
   for (std::size_t i = debut; i < fin; ++i) {
     const json::Value& sec = lots[i];
     if (!sec.isObject()) continue;
-    std::string& h = g.lotSuivant();
+    std::string& h = g.lotSuivant(sec);
     ecrireTeteBlocSiDebut(h, s, i);
     ecrireLot(h, s, sec, numeros, forme);
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,15 +32,43 @@ enum class FormeChamps { Champs, Legers };
 // column; "" for a text the column holds at full size.
 std::string styleTotalLigne(const std::string& texte);
 
-// The lots on the page stand in groups of kLotsParGroupe, in the quote's
-// order (the last group holds the rest), each group laid out apart from the
-// others (the page's style sheet, .groupe-lots). A keystroke in a lot then
-// lays out again its own group's lots and the list of groups, where a single
-// list of lots would be walked whole: 2,000 boxes at the bound of lots, tens
-// of milliseconds of every keystroke. 50: at that bound, 40 groups of 50
-// lots, both lists short; much smaller groups lengthen the list of groups
-// again, much larger ones the group's own.
-constexpr std::size_t kLotsParGroupe = 50;
+// The lots on the page stand in groups, in the quote's order, each group
+// laid out apart from the others (the page's style sheet, .groupe-lots). A
+// keystroke in a lot then lays out again its own group's lots and the list
+// of groups, where a single list of lots would be walked whole: 2,000 boxes
+// at the bound of lots, tens of milliseconds of every keystroke. A group
+// ends after a lot chosen by a hash of its identifier, one lot in
+// kLotsParGroupe, or at kLotsParGroupeMax lots (a group reaches it without
+// such a lot about once in sixty): a lot moved, removed or added changes the
+// groups it leaves and joins, and no other, where groups of a fixed count
+// shifted a lot from each group to the next after it (the page restyles
+// each lot it puts in another group, in time growing with its content:
+// some 40 lots at each move near the top of a quote at the bound). About
+// 32 lots a group: at that bound, some 65 groups, both lists short.
+constexpr std::size_t kLotsParGroupe = 32;
+constexpr std::size_t kLotsParGroupeMax = 128;
+// Whether the lot of this identifier ends its group (kLotsParGroupeMax
+// aside).
+bool finitGroupeLots(std::string_view id);
+// The lots cut into groups as they come: lot() after each lot, true when it
+// ends its group.
+class CoupeGroupesLots {
+ public:
+  // `dansGroupe`: the lots already in the group being filled.
+  explicit CoupeGroupesLots(std::size_t dansGroupe = 0) : dansGroupe_(dansGroupe) {}
+  bool lot(std::string_view id) {
+    if (++dansGroupe_ < kLotsParGroupeMax && !finitGroupeLots(id)) return false;
+    dansGroupe_ = 0;
+    return true;
+  }
+  std::size_t dansGroupe() const { return dansGroupe_; }
+
+ private:
+  std::size_t dansGroupe_;
+};
+// The lots of the group still open before the entry at this index of the
+// sections (0 when a group starts there).
+std::size_t lotsDuGroupeAvant(const State& s, std::size_t index);
 // The markup that opens a group, and the one that closes it.
 const std::string& ouvertureGroupeLots();
 const std::string& fermetureGroupeLots();
@@ -70,18 +99,21 @@ struct MorceauLots {
   std::string groupes;
 };
 
-// Each lot's markup put in its group as it comes, from the lot of rank
-// `premier` among the quote's lots on.
+// Each lot's markup put in its group as it comes, from the entry at index
+// `debut` of the sections on.
 class GroupesDeLots {
  public:
-  explicit GroupesDeLots(std::size_t premier) : rang_(premier) {}
-  // Where the next lot's markup is written (its building's head before it,
+  GroupesDeLots(const State& s, std::size_t debut) : coupe_(lotsDuGroupeAvant(s, debut)) {}
+  // Where the markup of this lot is written (its building's head before it,
   // when it has one).
-  std::string& lotSuivant();
+  std::string& lotSuivant(const json::Value& lot);
+  // The groups written so far (the last one perhaps still open), taken:
+  // the next ones follow them.
+  std::string prendre();
   MorceauLots fin();
 
  private:
-  std::size_t rang_;
+  CoupeGroupesLots coupe_;
   bool ouvert_ = false;
   MorceauLots m_;
 };

@@ -218,32 +218,30 @@ bool lotsLegers(const State& s) {
 
 // The lots from index `debut` up to `fin` (shortened to end past
 // `octetsMax` bytes of markup), each after its building's head when it
-// starts one, in `forme`, in their groups as they follow the lots before;
-// each lot's key, that of its markup in the form `formeCle`, pushed to
-// `cles`, and the lots' lines counted into `lignes`.
-MorceauLots lotsAvecCles(const State& s, std::size_t debut, std::size_t& fin, const NumerosArticles& numeros,
-                         FormeChamps forme, FormeChamps formeCle, val& cles, std::size_t octetsMax,
-                         std::size_t& lignes) {
-  GroupesDeLots groupes(rangLot(s, debut));
+// starts one, in `forme`, put in `groupes` (which follow the lots before
+// `debut`); each lot's key, that of its markup in the form `formeCle`,
+// pushed to `cles`, and the lots' lines counted into `lignes`.
+void lotsAvecCles(GroupesDeLots& groupes, const State& s, std::size_t debut, std::size_t& fin,
+                  const NumerosArticles& numeros, FormeChamps forme, FormeChamps formeCle, val& cles,
+                  std::size_t octetsMax, std::size_t& lignes) {
   std::size_t octets = 0;
   for (std::size_t i = debut; i < fin; ++i) {
     const json::Value& sec = s.sections[i];
     if (!sec.isObject()) continue;
     const std::string m = lotHTML(s, sec, numeros, forme);
     cles.call<void>("push", cleMarkup(forme == formeCle ? m : lotHTML(s, sec, numeros, formeCle)));
-    std::string& h = groupes.lotSuivant();
+    std::string& h = groupes.lotSuivant(sec);
     ecrireTeteBlocSiDebut(h, s, i);
     h += m;
     octets += m.size();
     lignes += 1 + (sec["lignes"].isArray() ? sec["lignes"].size() : 0);
     if (octets >= octetsMax) fin = i + 1;
   }
-  return groupes.fin();
 }
 
-// Every lot written anew, a group of lots at a time into a list joined by
-// the page: the module never holds the markup of a whole large quote. In a
-// large quote, the lots after the first group are drawn light. Each lot
+// Every lot written anew, kLotsParGroupe lots at a time into a list joined
+// by the page: the module never holds the markup of a whole large quote. In
+// a large quote, the lots after the first piece are drawn light. Each lot
 // takes the key of its markup, as a progressive drawing gives it.
 void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
   const std::size_t n = s.sections.size();
@@ -251,13 +249,16 @@ void ecrireTousLesLots(const State& s, const NumerosArticles& numeros) {
   const FormeChamps formeCle = legers ? FormeChamps::Legers : FormeChamps::Champs;
   val morceaux = val::array(), cles = val::array();
   std::size_t lignes = 0;
+  GroupesDeLots groupes(s, 0);
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i;
     for (std::size_t lots = 0; j < n && lots < kLotsParGroupe; ++j) lots += s.sections[j].isObject() ? 1 : 0;
     const FormeChamps forme = legers && i > 0 ? FormeChamps::Legers : FormeChamps::Champs;
-    morceaux.call<void>("push", d::texteJs(lotsAvecCles(s, i, j, numeros, forme, formeCle, cles, SIZE_MAX, lignes).groupes));
+    lotsAvecCles(groupes, s, i, j, numeros, forme, formeCle, cles, SIZE_MAX, lignes);
+    morceaux.call<void>("push", d::texteJs(groupes.prendre()));
     i = j;
   }
+  morceaux.call<void>("push", d::texteJs(groupes.fin().groupes));
   val conteneur = d::el("sectionsContainer");
   d::html("sectionsContainer", morceaux.call<val>("join", std::string()));
   if (!absent(conteneur)) val::module_property("lotsDessines").call<void>("marquer", conteneur, cles);
@@ -439,7 +440,9 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
   // gives it, so that the next full drawing keeps those unchanged; the task
   // ends early past its share of markup.
   val cles = val::array();
-  const MorceauLots m = lotsAvecCles(s, debut, fin, numeros, forme, formeCle, cles, OCTETS_TACHE_MAX, lignes);
+  GroupesDeLots groupes(s, debut);
+  lotsAvecCles(groupes, s, debut, fin, numeros, forme, formeCle, cles, OCTETS_TACHE_MAX, lignes);
+  const MorceauLots m = groupes.fin();
   val::module_property("lotsDessines")
       .call<void>("ajouter", conteneur, d::texteJs(m.suite), d::texteJs(m.groupes), cles);
   if (premierLotEnMorceaux && debut == 0) retenirLignesPremierLot(conteneur);
@@ -641,9 +644,10 @@ bool ordonnerLots(const State& s, std::vector<std::string>& dessines) {
   std::unordered_set<std::string> vus;
   std::string cible;
   LotsARedessiner neufs;
-  val positionsTetes = val::array(), tetes = val::array();
+  val positionsTetes = val::array(), tetes = val::array(), tailles = val::array();
   const bool legers = lotsLegers(s);
-  std::size_t rang = 0;
+  CoupeGroupesLots coupe;
+  std::size_t rang = 0, dansGroupe = 0;
   for (std::size_t i = 0; i < s.sections.size(); ++i) {
     const json::Value& sec = s.sections[i];
     if (!sec.isObject()) continue;
@@ -665,11 +669,16 @@ bool ordonnerLots(const State& s, std::vector<std::string>& dessines) {
       neufs.ajouter(rang, m, cleMarkup(legers ? lotHTML(s, sec, numeros, FormeChamps::Legers) : m));
     }
     ++rang;
+    ++dansGroupe;
+    if (coupe.lot(id)) {
+      tailles.call<void>("push", dansGroupe);
+      dansGroupe = 0;
+    }
   }
+  if (dansGroupe > 0) tailles.call<void>("push", dansGroupe);
   if (!val::global("QUILVOR_LOTS_GLUE")
            .call<bool>("ordonner", conteneur, d::texteJs(cible), neufs.positions, neufs.morceaux, neufs.cles,
-                       positionsTetes, tetes, d::texteJs(ouvertureGroupeLots() + fermetureGroupeLots()),
-                       kLotsParGroupe)) {
+                       positionsTetes, tetes, d::texteJs(ouvertureGroupeLots() + fermetureGroupeLots()), tailles)) {
     return false;
   }
   // The lots now on the page, checked: a full drawing follows otherwise.
@@ -787,8 +796,8 @@ void renderSections() {
     nouvelles.push_back(cleMarkup(m));
     toutes.call<void>("push", nouvelles.back());
     if (ajoutesEnFin && i >= avant.size()) {
-      if (!ajoutes) ajoutes.emplace(rangLot(s, indexSection));
-      ajoutes->lotSuivant() += aPoser(sec, m);
+      if (!ajoutes) ajoutes.emplace(s, indexSection);
+      ajoutes->lotSuivant(sec) += aPoser(sec, m);
       clesAjoutes.call<void>("push", nouvelles.back());
     } else if (memesPlaces && avant[i] == nouvelles.back()) {
       candidats.call<void>("push", i);
@@ -818,11 +827,13 @@ void renderSections() {
     const bool enOrdre = !ajoutes && aNeuf.positions.call<val>("every", lots["enOrdre"]).as<bool>();
     val tout = val::array();
     const val ouverture = d::texteJs(ouvertureGroupeLots()), fermeture = d::texteJs(fermetureGroupeLots());
+    CoupeGroupesLots coupe;
     for (std::size_t k = 0; k < parPlace.size(); ++k) {
-      if (k % kLotsParGroupe == 0) {
+      if (coupe.dansGroupe() == 0) {
         if (k > 0) tout.call<void>("push", fermeture);
         tout.call<void>("push", ouverture);
       }
+      coupe.lot(champTexte((*parPlace[k])["id"]));
       tout.call<void>("push",
                       enOrdre ? aNeuf.morceaux[k] : d::texteJs(lotHTML(s, *parPlace[k], numeros, forme(*parPlace[k]))));
     }

@@ -1,9 +1,12 @@
-// The lots of a long quote stand in groups of 50, each laid out on its own:
-// a keystroke in a lot lays out its group and the list of groups, not the
-// thousands of lots of a quote at its bound. Whatever draws the lots (a
-// load piece by piece, a lot added, removed or moved by its number, the
-// buildings), each lot stands in the group of its rank, in the quote's
-// order; focus, Tab and typing cross from one group to the next.
+// The lots of a long quote stand in groups, each laid out on its own: a
+// keystroke in a lot lays out its group and the list of groups, not the
+// thousands of lots of a quote at its bound. A group ends after a lot its
+// identifier chooses: whatever draws the lots (a load piece by piece, a lot
+// added, removed or moved by its number, the buildings), they stand in the
+// groups a whole drawing makes, in the quote's order, and a lot added,
+// removed or moved leaves every other lot in its group (the page restyles a
+// lot put in another group); focus, Tab and typing cross from one group to
+// the next.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
@@ -12,8 +15,6 @@ import { demarrerPageEditeur, ouvrirEditeur } from '../../support/page-editeur.m
 let serveur, navigateur;
 before(async () => { serveur = await demarrerPageEditeur(); navigateur = await lancerNavigateur(); });
 after(async () => { await navigateur?.close(); await serveur?.fermer(); });
-
-const PAR_GROUPE = 50;
 
 // A quote of `lots` lots of `lignes` lines (`longs`: lots of that many
 // lines instead), every lot then drawn.
@@ -34,62 +35,93 @@ async function charger(page, { lots, lignes = 2, longs = {} }) {
 }
 
 // The container's children as drawn: each one's class, its containment,
-// and the lots it holds; beside them, the lots of the quote in groups of
-// 50 in its order.
-const groupes = (page) => page.evaluate((parGroupe) => {
-  const ids = window.QUILVOR_APP.serializeState().sections.map((s) => s.id);
-  const attendus = [];
-  for (let i = 0; i < ids.length; i += parGroupe) attendus.push(ids.slice(i, i + parGroupe));
-  const dessines = [...document.getElementById('sectionsContainer').children].map((g) => ({
-    classe: g.className,
-    contenu: getComputedStyle(g).contain,
-    lots: [...g.children].filter((x) => x.classList.contains('section')).map((x) => x.dataset.sec),
-  }));
-  return { attendus, dessines };
-}, PAR_GROUPE);
+// and the lots it holds.
+const groupes = (page) => page.evaluate(() => [...document.getElementById('sectionsContainer').children].map((g) => ({
+  classe: g.className,
+  contenu: getComputedStyle(g).contain,
+  lots: [...g.children].filter((x) => x.classList.contains('section')).map((x) => x.dataset.sec),
+})));
+// The lots' groups of a whole drawing of the quote (the page's lots
+// dropped, then drawn), which the page then shows.
+const groupesEntiers = async (page) => {
+  await page.evaluate(() => {
+    document.getElementById('sectionsContainer').replaceChildren();
+    window.QUILVOR_APP.renderAll();
+  });
+  return (await groupes(page)).map((g) => g.lots);
+};
+// Each lot's element noted with its group's rank, until lotsPasses.
+const noterGroupes = (page) => page.evaluate(() => {
+  window.__groupeDe = new Map();
+  [...document.getElementById('sectionsContainer').children]
+    .forEach((g, k) => { for (const l of g.children) window.__groupeDe.set(l, { g, k }); });
+});
+// The lots noted that are now in another group, and the ranks of the
+// groups they were in.
+const lotsPasses = (page) => page.evaluate(() => {
+  const passes = [...window.__groupeDe].filter(([l, { g }]) => l.isConnected && l.classList.contains('section') && l.parentElement !== g);
+  return { lots: passes.map(([l]) => l.dataset.sec), de: [...new Set(passes.map(([, { k }]) => k))] };
+});
 
-function verifierGroupes({ attendus, dessines }, cas) {
-  assert.deepEqual(dessines.map((g) => g.lots), attendus, cas);
+async function verifierGroupes(page, cas) {
+  const dessines = await groupes(page);
   for (const g of dessines) {
     assert.equal(g.classe, 'groupe-lots', cas);
     // Laid out on its own: a change inside it stops at its box.
     assert.match(g.contenu, /layout/, cas);
+    assert.ok(g.lots.length > 0, cas);
   }
+  assert.deepEqual(dessines.map((g) => g.lots), await groupesEntiers(page), cas);
 }
 
-test('chaque lot dans le groupe de son rang, mis en page à part, quoi qui dessine les lots', async () => {
+test('les groupes d’un dessin entier, quoi qui dessine les lots ; un lot ajouté, supprimé ou déplacé laisse les autres dans leurs groupes', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   page.on('dialog', (d) => d.accept());
-  // 120 lots: two full groups and a third begun; the load draws them in
-  // pieces that do not end with the groups.
+  // 120 lots, in several groups; the load draws them in pieces that do
+  // not end with the groups.
   await charger(page, { lots: 120 });
-  verifierGroupes(await groupes(page), 'chargé');
+  await verifierGroupes(page, 'chargé');
+  const avant = await groupes(page);
+  assert.ok(avant.length >= 3, 'plusieurs groupes');
+  // A lot that is neither first nor last of its group (not lot1, moved
+  // below), in the first group of four lots or more; the lot that ends the
+  // first group.
+  const g = avant.findIndex((x) => x.lots.length >= 4);
+  const milieu = avant[g].lots.at(-2);
+  const fin = avant[0].lots.at(-1);
   const actions = [
+    // [case, action, the lots that may pass to another group]
     ['lot ajouté', async () => {
       await page.selectOption('#lotChoiceSelect', { index: 2 });
       await page.click('#btnAddSection');
-    }],
-    // Lot 51 goes back into the first group, each lot after it too.
-    ['lot du premier groupe supprimé', () => page.click('[data-action="removeSection"][data-sec="lot3"]')],
-    // Lot 2 moved to the end: every lot from the third moves up a place.
+    }, []],
+    ['lot du milieu d’un groupe supprimé', () => page.click(`[data-action="removeSection"][data-sec="${milieu}"]`), []],
+    // To the end of the quote: the lots after it move up a place.
     ['lot déplacé par son numéro', async () => {
       await page.fill('[data-role="sectionnumero"][data-sec="lot1"]', '500');
       await page.press('[data-role="sectionnumero"][data-sec="lot1"]', 'Tab');
-    }],
-    // Drawn whole, with building heads (a single building: none shown).
-    ['bâtiments', () => page.check('#multiBlocsCheck')],
-    ['bâtiments retirés', () => page.uncheck('#multiBlocsCheck')],
+    }, ['lot1']],
+    // Its group and the next one become one: the lots of one of them pass.
+    ['lot qui finit un groupe supprimé', () => page.click(`[data-action="removeSection"][data-sec="${fin}"]`), null],
   ];
-  for (const [cas, agir] of actions) {
+  for (const [cas, agir, passent] of actions) {
+    await noterGroupes(page);
     await agir();
-    verifierGroupes(await groupes(page), cas);
+    const passes = await lotsPasses(page);
+    if (passent) assert.deepEqual(passes.lots, passent, cas);
+    else assert.ok(passes.de.length <= 1, `${cas} : ${JSON.stringify(passes)}`);
+    await verifierGroupes(page, cas);
   }
-  assert.equal((await groupes(page)).dessines.length, 3);
+  // Drawn whole, with building heads (a single building: none shown).
+  for (const [cas, agir] of [['bâtiments', () => page.check('#multiBlocsCheck')], ['bâtiments retirés', () => page.uncheck('#multiBlocsCheck')]]) {
+    await agir();
+    await verifierGroupes(page, cas);
+  }
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });
 
-test('taper dans un lot du deuxième groupe : sa ligne, son lot, le récapitulatif et les totaux suivent', async () => {
+test('taper dans un lot d’un autre groupe que le premier : sa ligne, son lot, le récapitulatif et les totaux suivent', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   await charger(page, { lots: 60 });
   const quantite = '[data-role="ligne"][data-line="l55_1"][data-field="quantite"]';
@@ -109,9 +141,11 @@ for (const cacherLoin of [false, true]) {
   test(`le dernier lot d’un groupe : le focus y réveille le premier lot du groupe suivant, que Tab atteint${cacherLoin ? ' (lots loin cachés)' : ''}`, async () => {
     const page = await ouvrirEditeur(navigateur, serveur.url, { cacherLoin });
     // Lots of 20 lines, far lots drawn light; the last lot of the first
-    // group so long that the next lot lies beyond the wake margin while
-    // the top of it is on screen.
-    await charger(page, { lots: 60, lignes: 20, longs: { [PAR_GROUPE - 1]: 300 } });
+    // group (as its identifier makes it) so long that the next lot lies
+    // beyond the wake margin while the top of it is on screen.
+    await charger(page, { lots: 60, lignes: 1 });
+    const n = Number((await groupes(page))[0].lots.at(-1).slice('lot'.length));
+    await charger(page, { lots: 60, lignes: 20, longs: { [n]: 300 } });
     const r = await page.evaluate(async (n) => {
       const lot = document.querySelector(`.section[data-sec="lot${n}"]`);
       const suivant = document.querySelector(`.section[data-sec="lot${n + 1}"]`);
@@ -124,7 +158,7 @@ for (const cacherLoin of [false, true]) {
       // the next group, holds fields at once.
       lot.querySelectorAll('[data-field="pu"]')[299].focus({ preventScroll: true });
       return { voisins: suivant.parentElement !== lot.parentElement, avant, apres: !!suivant.querySelector('qv-champ') };
-    }, PAR_GROUPE - 1);
+    }, n);
     assert.deepEqual(r, { voisins: true, avant: true, apres: false });
     let cible = null;
     for (let k = 0; k < 6 && !cible; k++) {
@@ -132,7 +166,7 @@ for (const cacherLoin of [false, true]) {
       cible = await page.evaluate(() => (document.activeElement.tagName === 'INPUT'
         ? { role: document.activeElement.dataset.role, sec: document.activeElement.dataset.sec } : null));
     }
-    assert.deepEqual(cible, { role: 'sectionnumero', sec: 'lot' + PAR_GROUPE });
+    assert.deepEqual(cible, { role: 'sectionnumero', sec: 'lot' + (n + 1) });
     assert.deepEqual(page.erreurs, []);
     await page.close();
   });
@@ -156,17 +190,19 @@ test('grand devis : seuls les lots des groupes proches de l’écran sont survei
   const surveilles = () => page.evaluate(() => {
     const groupes = [...document.getElementById('sectionsContainer').children];
     const lots = [...window.__suivis].filter((x) => x.isConnected && x.classList.contains('section'));
-    return { groupes: groupes.every((g) => window.__suivis.has(g)), lots: lots.length,
-      deGroupes: [...new Set(lots.map((l) => groupes.indexOf(l.parentElement)))] };
+    const de = [...new Set(lots.map((l) => groupes.indexOf(l.parentElement)))];
+    return { groupes: groupes.every((g) => window.__suivis.has(g)), tousLesLots: lots.length === groupes[de[0]]?.childElementCount,
+      deGroupes: de };
   });
+  const dernier = (await groupes(page)).length - 1;
   await page.waitForFunction(() => window.__suivis.has(document.querySelector('.section[data-sec="lot0"]')));
-  assert.deepEqual(await surveilles(), { groupes: true, lots: PAR_GROUPE, deGroupes: [0] });
+  assert.deepEqual(await surveilles(), { groupes: true, tousLesLots: true, deGroupes: [0] });
   // Straight to the last lot: it gets its fields, the lots of its group
   // are watched, those of the first group no longer, asleep again.
   await page.evaluate(() => document.querySelector('.section[data-sec="lot199"]').scrollIntoView());
   await page.waitForFunction(() => !document.querySelector('.section[data-sec="lot199"] qv-champ')
     && document.querySelector('.section[data-sec="lot0"] qv-champ'));
-  assert.deepEqual(await surveilles(), { groupes: true, lots: PAR_GROUPE, deGroupes: [3] });
+  assert.deepEqual(await surveilles(), { groupes: true, tousLesLots: true, deGroupes: [dernier] });
   assert.deepEqual(page.erreurs, []);
   await page.close();
 });

@@ -26,8 +26,8 @@ const DEVIS = {
   ],
 };
 
-// More lots than a group holds (kLotsParGroupe, 50): lots 1 to 3 as above,
-// then lots of one numbered line each.
+// Lots in several groups: lots 1 to 3 as above, then lots of one
+// numbered line each.
 const GRAND = { ...DEVIS, sections: [...DEVIS.sections,
   ...Array.from({ length: 48 }, (_, k) => lot(k + 4, [ligne('id' + (200 + k), 'Ouvrage ' + (k + 4), '1', '10.00')]))] };
 // The lots in two buildings: lots 1 and 2 in the first, lot 3 in the
@@ -52,8 +52,8 @@ const champ = (ligneId, nom) => dans(`[data-line="${ligneId}"][data-field="${nom
 
 // The lots on the page, in order.
 const ordre = (p) => p.$$eval('#sectionsContainer .section', (l) => l.map((s) => s.dataset.sec));
-// The number of lots in each group, and the last lot's numbers.
-const groupes = (p) => p.$$eval('#sectionsContainer > .groupe-lots', (l) => l.map((g) => g.children.length))
+// How many groups, and the last lot's numbers.
+const groupes = (p) => p.$$eval('#sectionsContainer > .groupe-lots', (l) => l.length)
   .then(async (n) => [n, await p.$$eval('#sectionsContainer .groupe-lots:last-child > .section:last-child .l-num', (l) => l.map((c) => c.textContent))]);
 // A lot's number typed, then Tab: the lot takes its place among the others.
 const numeroter = (id, numero) => async (p) => {
@@ -78,8 +78,9 @@ const bibliotheques = (p) => p.$$eval('#sectionsContainer [data-library]', (l) =
 // gets its new numbers alone), the lots that get an element built anew (a
 // line added, a band opened; a removal, a number, a title or a total
 // changes none), the lots written whole (`refaits`, none unless every lot
-// is drawn), the buildings whose head is built anew (`tetesNeuves`), and a
-// check of the result in the page. The recap's rows keep their elements,
+// is drawn), the buildings whose head is built anew (`tetesNeuves`), the
+// lots kept that pass to another group (`autreGroupe`: none but a lot
+// moved), and a check of the result in the page. The recap's rows keep their elements,
 // moved with their lots, but those of a lot or building new to it
 // (`recapNeufs`, how many).
 const CAS = [
@@ -121,16 +122,16 @@ const CAS = [
   { nom: '« Ajouter le lot »', agir: async (p) => { await p.selectOption('#lotChoiceSelect', { index: 1 }); await p.click('#btnAddSection'); },
     ecrits: [], neufs: [], recapNeufs: 1, voir: (p) => p.$$eval('#sectionsContainer .section', (l) => l.length), attendu: 4 },
   // A lot removed: the others keep their elements, those after it take
-  // their new numbers in place; in a quote of more lots than a group
-  // holds, a lot passes from each group to the one before.
+  // their new numbers in place; in a quote of several groups, every other
+  // lot stays in its group.
   { nom: 'premier lot supprimé', agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: numerosLot3, attendu: ['3', '4'] },
   { nom: 'lot du milieu supprimé', agir: supprimerLot('id32'), ecrits: [], neufs: [], voir: numerosLot3, attendu: ['2', '3'] },
   { nom: 'dernier lot supprimé', agir: supprimerLot('id33'), ecrits: [], neufs: [], voir: ordre, attendu: ['id31', 'id32'] },
   // Its 50 rows no longer in groups, the recap is written whole.
-  { nom: 'lot supprimé, un lot passant au groupe d\'avant', devis: GRAND, agir: supprimerLot('id32'), ecrits: [], neufs: [],
-    recapNeufs: 50, voir: groupes, attendu: [[50], ['51']] },
-  { nom: 'premier lot supprimé, un lot passant au groupe d\'avant, le dernier groupe gardé', devis: { ...GRAND, sections: [...GRAND.sections, lot(52, [])] },
-    agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: groupes, attendu: [[50, 1], []] },
+  { nom: 'lot supprimé, les autres restant dans leurs groupes', devis: GRAND, agir: supprimerLot('id32'), ecrits: [], neufs: [],
+    recapNeufs: 50, voir: groupes, attendu: [4, ['51']] },
+  { nom: 'premier lot supprimé, les autres restant dans leurs groupes', devis: { ...GRAND, sections: [...GRAND.sections, lot(52, [])] },
+    agir: supprimerLot('id31'), ecrits: [], neufs: [], voir: groupes, attendu: [4, []] },
   // A lot's number changed: it moves with its element, the focus stays
   // where Tab took it, the lots between its two places take their new
   // numbers.
@@ -142,7 +143,7 @@ const CAS = [
   { nom: 'lot renuméroté à sa place', agir: numeroter('id33', '7'), ecrits: ['id33'], neufs: [],
     voir: ordre, attendu: ['id31', 'id32', 'id33'] },
   { nom: 'lot descendu d\'un groupe à l\'autre', devis: GRAND, agir: numeroter('id32', '60'), ecrits: ['id32'], neufs: [],
-    voir: groupes, attendu: [[50, 1], ['52', '', '53']] },
+    autreGroupe: ['id32'], voir: groupes, attendu: [4, ['52', '', '53']] },
   // A lot added to a quote whose lots were not in the order of their
   // numbers: the lots are put in that order, the new one last.
   { nom: 'lot ajouté, les lots remis dans l\'ordre', devis: DESORDRE,
@@ -214,6 +215,7 @@ const marquer = (page) => page.evaluate(() => {
   }
   for (const r of document.querySelectorAll('#recapSections .recap-row, #recapSections .recap-bloc-head')) r.__essai = true;
   window.__avant = new Set([...document.querySelectorAll('#sectionsContainer .section')].map((l) => l.dataset.sec));
+  window.__groupes = new Map([...document.querySelectorAll('#sectionsContainer .section')].map((l) => [l, l.parentElement]));
   const ecrits = window.__ecrits = new Set();
   const noter = (html) => {
     for (const m of String(html).matchAll(/<div class="section" data-sec="([^"]*)"/g)) ecrits.add(m[1]);
@@ -240,6 +242,7 @@ const gardes = (page, garde) => page.evaluate((garde) => {
     taux: !document.querySelector('.section[data-sec="id32"]') || !!document.querySelector('.section[data-sec="id32"] [data-role="sectiontva"]').__essai,
     champ: garde ? !!document.querySelector(garde)?.__essai : true,
     recapNeufs: [...document.querySelectorAll('#recapSections .recap-row, #recapSections .recap-bloc-head')].filter((r) => !r.__essai).length,
+    autreGroupe: lots.filter((l) => window.__groupes.has(l) && window.__groupes.get(l) !== l.parentElement).map((l) => l.dataset.sec),
   };
 }, garde);
 // What the quote shows: the lots' markup and their fields' values, the
@@ -263,7 +266,7 @@ test('les actions sur un lot le gardent et ne changent que ce qui change, comme 
     const resultat = await c.voir(page);
     if (c.attendu instanceof RegExp) assert.match(resultat, c.attendu, c.nom);
     else assert.deepEqual(resultat, c.attendu, c.nom);
-    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: c.refaits ?? [], neufs: c.neufs, tetesNeuves: c.tetesNeuves ?? [], taux: true, champ: true, recapNeufs: c.recapNeufs ?? 0 }, c.nom);
+    assert.deepEqual(await gardes(page, c.garde), { ecrits: c.ecrits, lotsRefaits: c.refaits ?? [], neufs: c.neufs, tetesNeuves: c.tetesNeuves ?? [], taux: true, champ: true, recapNeufs: c.recapNeufs ?? 0, autreGroupe: c.autreGroupe ?? [] }, c.nom);
     const montre = await vue(page);
     await toutRedessine(page);
     assert.equal(montre, await vue(page), `${c.nom} : comme un dessin complet`);

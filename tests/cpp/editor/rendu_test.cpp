@@ -220,58 +220,123 @@ TEST(RenduLots, NumerosDeLaTete) {
   }
 }
 
-// The lots in groups of kLotsParGroupe by their rank among the quote's lots
-// (an entry that is not a lot takes no place), building heads in the group
-// of the lot they head; pieces cut anywhere, the first one past the end of
-// a group, make the same groups.
-TEST(RenduLots, GroupesDeLots) {
+// Each group's lots and heads ("tête"), in order, read back from the
+// lots' markup.
+std::vector<std::vector<std::string>> groupesLus(const std::string& h) {
+  std::vector<std::vector<std::string>> groupes;
+  const std::regex element("<div class=\"(groupe-lots|bloc-head|section)\"(?: data-sec=\"([^\"]*)\")?");
+  for (auto it = std::sregex_iterator(h.begin(), h.end(), element); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1] == "groupe-lots") groupes.emplace_back();
+    else if (!groupes.empty()) groupes.back().push_back((*it)[1] == "bloc-head" ? "tête" : std::string((*it)[2]));
+  }
+  return groupes;
+}
+
+// A quote of a lot of one line for each identifier.
+State devisDeLots(const std::vector<std::string>& ids) {
   State s;
   s.sections = json::Value::array();
-  const std::size_t n = 2 * kLotsParGroupe + 20;
-  std::vector<std::string> ids;
-  for (std::size_t i = 0; i < n; ++i) {
-    ids.push_back("s" + std::to_string(i));
-    const std::string l = "l" + std::to_string(i);
-    s.sections.push(lot(ids.back().c_str(), static_cast<double>(i + 1), "Lot", {ligne(l.c_str(), "Mur", "1", "1")}));
-    if (i == 3) s.sections.push(json::Value(7.0));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string l = "l" + ids[i];
+    s.sections.push(lot(ids[i].c_str(), static_cast<double>(i + 1), "Lot", {ligne(l.c_str(), "Mur", "1", "1")}));
   }
+  return s;
+}
+
+// The lots' groups: each ends after a lot its identifier chooses or at
+// kLotsParGroupeMax lots (the last one at the last lot), building heads
+// in the group of the lot they head; an entry that is not a lot takes no
+// place; pieces cut anywhere make the same groups.
+TEST(RenduLots, GroupesDeLots) {
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < 300; ++i) ids.push_back("id" + std::to_string(1000 + 11 * i));
+  State s = devisDeLots(ids);
+  s.sections.items().insert(s.sections.items().begin() + 4, json::Value(7.0));
   s.multiBlocs = true;
   nouveauBloc(s);
   assurerBlocsValides(s);
   const std::string b2 = nouveauBloc(s);
-  // Building B from the first lot of the second group on.
-  for (std::size_t i = kLotsParGroupe + 1; i < s.sections.size(); ++i) s.sections.items()[i].set("blocId", b2);
+  // Building B from the 61st lot on.
+  for (std::size_t i = 61; i < s.sections.size(); ++i) s.sections.items()[i].set("blocId", b2);
 
   const std::string entier = sectionsHTML(s);
-  // Each group's lots and heads, in order, read back from the markup.
-  std::vector<std::vector<std::string>> groupes;
-  const std::regex element("<div class=\"(groupe-lots|bloc-head|section)\"(?: data-sec=\"([^\"]*)\")?");
-  for (auto it = std::sregex_iterator(entier.begin(), entier.end(), element); it != std::sregex_iterator(); ++it) {
-    if ((*it)[1] == "groupe-lots") groupes.emplace_back();
-    else if (!groupes.empty()) groupes.back().push_back((*it)[1] == "bloc-head" ? "tête" : std::string((*it)[2]));
+  const auto groupes = groupesLus(entier);
+  std::vector<std::string> lus;
+  std::size_t tetes = 0;
+  for (std::size_t g = 0; g < groupes.size(); ++g) {
+    std::size_t lots = 0;
+    for (const std::string& x : groupes[g]) {
+      if (x == "tête") {
+        ++tetes;
+      } else {
+        lus.push_back(x);
+        ++lots;
+      }
+    }
+    ASSERT_GT(lots, 0u) << g;
+    EXPECT_LE(lots, kLotsParGroupeMax) << g;
+    if (g + 1 < groupes.size()) {
+      EXPECT_TRUE(lots == kLotsParGroupeMax || finitGroupeLots(lus.back())) << g;
+    }
+    // No lot before the last ends a group.
+    for (std::size_t k = lus.size() - lots; k + 1 < lus.size(); ++k) EXPECT_FALSE(finitGroupeLots(lus[k])) << lus[k];
   }
-  ASSERT_EQ(groupes.size(), 3u);
-  std::vector<std::string> premier = {"tête"}, deuxieme = {"tête"}, troisieme;
-  premier.insert(premier.end(), ids.begin(), ids.begin() + kLotsParGroupe);
-  deuxieme.insert(deuxieme.end(), ids.begin() + kLotsParGroupe, ids.begin() + 2 * kLotsParGroupe);
-  troisieme.assign(ids.begin() + 2 * kLotsParGroupe, ids.end());
-  EXPECT_EQ(groupes[0], premier);
-  EXPECT_EQ(groupes[1], deuxieme);
-  EXPECT_EQ(groupes[2], troisieme);
-  EXPECT_EQ(compte(entier, "<div class=\"groupe-lots\">"), 3u);
+  EXPECT_EQ(lus, ids);
+  EXPECT_EQ(tetes, 2u);
+  // Identifiers that differ in a few digits spread: about kLotsParGroupe
+  // lots a group.
+  EXPECT_GE(groupes.size(), 300 / (2 * kLotsParGroupe));
+  EXPECT_LE(groupes.size(), 300 / (kLotsParGroupe / 2));
 
-  // Cut at indexes of the sections (the entry that is not a lot at 4).
   const NumerosArticles numeros = numerosLignesDevis(s);
-  EXPECT_EQ(rangLot(s, 5), 4u);
-  EXPECT_EQ(rangLot(s, kLotsParGroupe + 1), kLotsParGroupe);
-  for (const auto& [a, b] : std::vector<std::pair<std::size_t, std::size_t>>{{37, 90}, {4, 5}, {51, 52}, {50, 51}, {1, 119}}) {
-    EXPECT_EQ(assembler({sectionsHTML(s, 0, a, numeros), sectionsHTML(s, a, b, numeros), sectionsHTML(s, b, n + 1, numeros)}),
+  const std::size_t n = s.sections.size();
+  for (const auto& [a, b] : std::vector<std::pair<std::size_t, std::size_t>>{{37, 90}, {4, 5}, {5, 6}, {61, 62}, {1, 299}}) {
+    EXPECT_EQ(assembler({sectionsHTML(s, 0, a, numeros), sectionsHTML(s, a, b, numeros), sectionsHTML(s, b, n, numeros)}),
               entier)
         << a << " " << b;
   }
   // A piece that starts a group has nothing to put in the group before.
-  EXPECT_EQ(sectionsHTML(s, kLotsParGroupe + 1, n + 1, numeros).suite, "");
-  EXPECT_NE(sectionsHTML(s, kLotsParGroupe, n + 1, numeros).suite, "");
+  std::size_t apresPremier = 0;
+  while (champTexte(s.sections[apresPremier]["id"]) != groupes[1].front()) ++apresPremier;
+  EXPECT_EQ(lotsDuGroupeAvant(s, apresPremier), 0u);
+  EXPECT_EQ(sectionsHTML(s, apresPremier, n, numeros).suite, "");
+  EXPECT_NE(sectionsHTML(s, apresPremier + 1, n, numeros).suite, "");
+}
+
+// A lot removed, or moved to the end, changes the groups it leaves and
+// joins and no other; a run of lots that no identifier ends is cut every
+// kLotsParGroupeMax lots, wherever a piece starts.
+TEST(RenduLots, GroupesDeLotsStables) {
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < 400; ++i) ids.push_back("id" + std::to_string(1000 + 11 * i));
+  const auto avant = groupesLus(sectionsHTML(devisDeLots(ids)));
+  ASSERT_GE(avant.size(), 4u);
+  // The second lot of the second group, which does not end it.
+  const std::size_t i = avant[0].size() + 1;
+  ASSERT_GE(avant[1].size(), 3u);
+  for (const bool auBout : {false, true}) {
+    std::vector<std::string> autres = ids;
+    autres.erase(autres.begin() + static_cast<std::ptrdiff_t>(i));
+    if (auBout) autres.push_back(ids[i]);
+    auto attendus = avant;
+    attendus[1].erase(attendus[1].begin() + 1);
+    if (auBout && finitGroupeLots(avant.back().back())) attendus.push_back({ids[i]});
+    else if (auBout) attendus.back().push_back(ids[i]);
+    EXPECT_EQ(groupesLus(sectionsHTML(devisDeLots(autres))), attendus) << auBout;
+  }
+
+  std::vector<std::string> sansFin;
+  for (std::size_t k = 0; sansFin.size() < 300; ++k) {
+    if (!finitGroupeLots("x" + std::to_string(k))) sansFin.push_back("x" + std::to_string(k));
+  }
+  const State s = devisDeLots(sansFin);
+  const auto groupes = groupesLus(sectionsHTML(s));
+  ASSERT_EQ(groupes.size(), 3u);
+  EXPECT_EQ(groupes[0].size(), kLotsParGroupeMax);
+  EXPECT_EQ(groupes[1].size(), kLotsParGroupeMax);
+  EXPECT_EQ(lotsDuGroupeAvant(s, 2 * kLotsParGroupeMax + 5), 5u);
+  const NumerosArticles numeros = numerosLignesDevis(s);
+  EXPECT_EQ(assembler({sectionsHTML(s, 0, 200, numeros), sectionsHTML(s, 200, 300, numeros)}), sectionsHTML(s));
 }
 
 // A far lot drawn light: each text field, the rate with its list of
