@@ -41,6 +41,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { clientHttpCourt } from './connexions-client.mjs';
 
 const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -71,6 +72,7 @@ function lireMessage(fichier) {
 
 export async function demarrerService(options = {}) {
   const { horloge, port = 0, journal = false } = options;
+  await clientHttpCourt();
   const dist = path.resolve(racine, options.dist || process.env.QV_DIST || 'dist');
   if (!fs.existsSync(BINAIRE_SERVICE)) {
     throw new Error(`service local absent (${BINAIRE_SERVICE}) : construisez-le d'abord`);

@@ -180,15 +180,21 @@ test('CORS pour la coquille : Content-Encoding permis au contrôle préalable, A
   const permis = pre.headers.get('access-control-allow-headers').split(',').map((h) => h.trim().toLowerCase());
   for (const h of ['authorization', 'content-encoding', 'content-type']) assert.ok(permis.includes(h), h);
   const jeton = await admin.auth.jetonId();
-  const envoyer = (texte) => fetch(service.apiUrl + '/reglages/quilvor_cors', { method: 'PUT', headers: {
+  // Both bodies compressed before the first request: compressing 17 MiB
+  // holds this process for seconds on a loaded machine, and a connection
+  // left idle past the service's keep-alive time (5 s) meanwhile is closed
+  // under the next request.
+  const [petit, gros] = ['{"valeur":{"a":"' + 'x'.repeat(SEUIL_GZIP_OCTETS) + '"}}', '{"valeur":"' + ' '.repeat(17 * 1024 * 1024) + '"}']
+    .map((texte) => zlib.gzipSync(texte));
+  const envoyer = (corps) => fetch(service.apiUrl + '/reglages/quilvor_cors', { method: 'PUT', headers: {
     Origin: origine, Authorization: 'Bearer ' + jeton, 'Content-Type': 'application/json', 'Content-Encoding': 'gzip' },
-  body: zlib.gzipSync(texte) });
-  const ok = await envoyer('{"valeur":{"a":"' + 'x'.repeat(SEUIL_GZIP_OCTETS) + '"}}');
+  body: corps });
+  const ok = await envoyer(petit);
   assert.equal(ok.status, 200, await ok.clone().text());
   assert.equal(ok.headers.get('access-control-allow-origin'), origine);
   assert.ok(accepteGzip(ok.headers.get('accept-encoding')));
   assert.match(ok.headers.get('access-control-expose-headers'), /Accept-Encoding/);
-  const trop = await envoyer('{"valeur":"' + ' '.repeat(17 * 1024 * 1024) + '"}');
+  const trop = await envoyer(gros);
   assert.equal(trop.status, 413);
   assert.equal(trop.headers.get('access-control-allow-origin'), origine);
   assert.equal((await trop.json()).message, 'Corps de requête trop grand (16 Mio au plus).');

@@ -2,6 +2,7 @@
 // client package, its tokens checked with a standard JOSE library.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import {
   CognitoIdentityProviderClient, SignUpCommand, ConfirmSignUpCommand, InitiateAuthCommand,
   ResendConfirmationCodeCommand, ForgotPasswordCommand, ConfirmForgotPasswordCommand, RevokeTokenCommand,
@@ -16,6 +17,10 @@ before(async () => {
   idp = new CognitoIdentityProviderClient({
     region: service.region, endpoint: service.cognitoEndpoint,
     credentials: { accessKeyId: 'local', secretAccessKey: 'local' }, maxAttempts: 1,
+    // A connection per request: a kept-alive one could be taken as the
+    // service closes it for idleness (5 s) on a loaded machine, and with
+    // one attempt the request would fail ("socket hang up").
+    requestHandler: { httpAgent: new http.Agent({ keepAlive: false }) },
   });
   brut = clientBrut(service);
 });
