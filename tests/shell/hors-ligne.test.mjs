@@ -266,7 +266,11 @@ test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie 
     assert.equal(change.status, 200, JSON.stringify(change.corps));
 
     await s.commander('liste');
+    // The copy's title carries the day of the pass: read before and after it,
+    // as a day may end in between.
+    const jours = [aujourdhui()];
     const sync = await s.commander('synchroniser');
+    jours.push(aujourdhui());
     const conflit = sync.evenements.find((e) => e.type === 'conflit');
     assert.ok(conflit, JSON.stringify(sync.evenements));
     assert.deepEqual(sync.etat, { enLigne: true, synchroEnCours: false, attente: 0 });
@@ -275,7 +279,7 @@ test('hors ligne dans la coquille : enregistré dans la boîte d’envoi, copie 
     const serveur = (await api(service, alice.jetons, 'GET', '/projets/' + id)).corps;
     assert.equal(serveur.data.objet, 'Cuisine (version de Bruno)');
     const copie = (await api(service, alice.jetons, 'GET', '/projets/' + conflit.copieId)).corps;
-    assert.equal(copie.data.objet, `Cuisine refaite hors ligne (copie hors ligne de Alice, ${aujourdhui()})`);
+    assert.ok(jours.map((j) => `Cuisine refaite hors ligne (copie hors ligne de Alice, ${j})`).includes(copie.data.objet), copie.data.objet);
     assert.equal(copie.data.devisNumero, 'BROUILLON');
     assert.equal(copie.data.clientNom, 'Client A');
     const liste = (await api(service, bruno.jetons, 'GET', '/projets')).corps.items;

@@ -271,15 +271,18 @@ print(any('Chaque colonne du diagramme représente' in p.text for p in d.paragra
   // from today, the window opens.
   await page.evaluate((d) => { window.QUILVOR_APP.loadFromData(d); window.QUILVOR_APP.renderAll(); },
     devis({ planning: { ...devis().planning, dateDebut: '2026-02-31' } }));
-  await page.click('#btnPlanning');
-  await page.waitForSelector('#plOverlay');
-  c = await cartes(page);
-  const aujourdhui = await page.evaluate(() => {
+  // Today's first working day, read before and after: a day may end in between.
+  const aujourdhui = () => page.evaluate(() => {
     const d = new Date();
     while (d.getDay() === 0 || d.getDay() === 6) d.setDate(d.getDate() + 1);
     return String(d.getDate()).padStart(2, '0') + '/' + String(d.getMonth() + 1).padStart(2, '0') + '/' + d.getFullYear();
   });
-  assert.equal(c[0], 'DÉBUT ' + aujourdhui);
+  const avant = await aujourdhui();
+  await page.click('#btnPlanning');
+  await page.waitForSelector('#plOverlay');
+  c = await cartes(page);
+  const apres = await aujourdhui();
+  assert.ok([avant, apres].map((j) => 'DÉBUT ' + j).includes(c[0]), `${c[0]} : attendu ${avant} ou ${apres}`);
   await page.click('#plCloseX');
 
   // A saved situation on 18 March: Fondations done, Élévation at 50 %.

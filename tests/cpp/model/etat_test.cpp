@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <ctime>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "model/etat.h"
 #include "model/nombres.h"
@@ -264,16 +266,22 @@ TEST(Etat, NumeroDeDevisSuivant) {
     NumeroDevis n = numeroDevisSuivant(c.date, c.numero, c.annee);
     EXPECT_EQ(n.texte, c.attendu) << json::stringify(c.date);
   }
-  // An empty or invalid date uses the current local month and year.
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char attendu[32];
-  std::snprintf(attendu, sizeof attendu, "07/%02d%d", local.tm_mon + 1, local.tm_year + 1900);
+  // An empty or invalid date uses the current local month and year: the
+  // clock is read before and after, as a month may end in between.
+  const auto numeroDuMois = [] {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char texte[32];
+    std::snprintf(texte, sizeof texte, "07/%02d%d", local.tm_mon + 1, local.tm_year + 1900);
+    return std::make_pair(std::string(texte), local.tm_year + 1900);
+  };
   for (Value date : {Value(""), Value("2026-13-01"), Value("abc"), Value()}) {
+    const auto avant = numeroDuMois();
     NumeroDevis n = numeroDevisSuivant(date, 7);
-    EXPECT_EQ(n.texte, attendu) << json::stringify(date);
-    EXPECT_EQ(n.annee, local.tm_year + 1900);
+    const auto apres = numeroDuMois();
+    EXPECT_TRUE(std::make_pair(n.texte, n.annee) == avant || std::make_pair(n.texte, n.annee) == apres)
+        << json::stringify(date) << " : " << n.texte << " " << n.annee << ", attendu " << avant.first << " ou " << apres.first;
   }
 }
 

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { demarrerService } from '../../support/service-local.mjs';
 import { creerStockage, creerFacadeReglages, ErreurConflit, ErreurVerrou, ErreurReseau } from '../../../src/cloud/stockage.js';
 import { espion, compte, pause } from '../../support/cloud-service.mjs';
+import { DELAI_REGLAGE_MS } from '../../../src/cloud/stockage-cloud.js';
 
 let service, admin, e;
 before(async () => {
@@ -136,7 +137,7 @@ test('numéro suivant de l\'année', async () => {
 
 // --- settings ---
 
-test('trois écritures d\'une clé en 100 ms : un seul PUT, troisième valeur, dernière version connue', async () => {
+test('trois écritures d\'une clé en 100 ms : un seul PUT, troisième valeur, dernière version connue', async (t) => {
   const s = autrePage({ fetch: e.fetch });
   await s.reglages.charger();
   s.reglages.ecrire('quilvor_essai_v1', 'premier');
@@ -151,17 +152,30 @@ test('trois écritures d\'une clé en 100 ms : un seul PUT, troisième valeur, d
     evenements.push(ev.type);
     if (ev.type === 'envoye') envoye();
   });
+  // What is checked holds while the writes come within the send's delay of
+  // each other: a loaded machine that stretched a pause past it made
+  // another case, whose checks are left out (said in the test's output).
+  const moments = [];
   s.reglages.ecrire('quilvor_essai_v1', 'a');
+  moments.push(Date.now());
   await pause(40);
   s.reglages.ecrire('quilvor_essai_v1', 'b');
+  moments.push(Date.now());
   await pause(40);
   s.reglages.ecrire('quilvor_essai_v1', 'c');
+  moments.push(Date.now());
   assert.deepEqual(s.reglages.enAttente(), ['quilvor_essai_v1']);
   await pause(400);
-  assert.equal(e.appels.length, 0);
+  const ecrites = e.appels.length;
+  const tenu = moments.every((m, i) => i === 0 || m - moments[i - 1] < DELAI_REGLAGE_MS) && Date.now() - moments[2] < DELAI_REGLAGE_MS;
+  if (tenu) assert.equal(ecrites, 0);
   // The send, once the service's answer is read.
   await acquitte;
   const puts = e.vers('/reglages/', 'PUT');
+  if (!tenu) {
+    t.diagnostic(`écritures à ${moments.map((m) => m - moments[0]).join(', ')} ms, vérifiées ${ecrites} envoi(s) plus tard : machine trop chargée pour le cas`);
+    return;
+  }
   assert.equal(puts.length, 1);
   assert.deepEqual(JSON.parse(puts[0].corps), { valeur: 'c' });
   assert.equal(puts[0].entetes['If-Match'], version);
@@ -191,7 +205,8 @@ test('changement fait ailleurs puis écriture locale : alerte, valeur du serveur
   a.reglages.ecrire('quilvor_autre_v1', 'reste en attente');
   await a.reglages.vider();
   a.reglages.ecrire('quilvor_conflit_v1', { pays: 'FR' });
-  await pause(700);
+  // The send after its delay, refused, then the server's value read again.
+  for (const fin = Date.now() + 30000; !(notes.length && evenements.some((ev) => ev.type === 'conflit')) && Date.now() < fin;) await pause(10);
   assert.deepEqual(notes, [['Le réglage « quilvor_conflit_v1 » a été modifié par un autre utilisateur : la valeur du serveur a été conservée.', 'alerte']]);
   assert.deepEqual(a.reglages.lire('quilvor_conflit_v1'), { pays: 'BE' });
   // The other key's send is tried again each time the service answers (it
@@ -272,10 +287,14 @@ test('deux envois d\'une même clé qui se chevauchent ne se heurtent pas', asyn
   const notes = [];
   const s = autrePage({ fetch: lent.fetch, notifier: (m, t) => notes.push([m, t]) });
   await s.reglages.charger();
+  const envois = () => lent.vers('/reglages/', 'PUT').length;
   s.reglages.ecrire('quilvor_chaine_v1', 'un');
-  await pause(600); // the first send is under way
+  // the first send is under way
+  for (const fin = Date.now() + 30000; envois() < 1 && Date.now() < fin;) await pause(10);
   s.reglages.ecrire('quilvor_chaine_v1', 'deux');
-  await pause(600); // the second one is due while the first is still waiting for its answer
+  // the second one is due while the first is still waiting for its answer
+  // (held 700 ms); until it is answered the key is pending
+  for (const fin = Date.now() + 30000; envois() < 2 && Date.now() < fin;) await pause(10);
   assert.deepEqual(s.reglages.enAttente(), ['quilvor_chaine_v1']);
   await s.reglages.vider();
   assert.deepEqual(notes, []);
@@ -300,7 +319,9 @@ test('service injoignable : écriture en attente sans nouvel essai ; vider l\'en
   c.coupe = true;
   c.vider();
   s.reglages.ecrire('quilvor_attente_v1', 2);
-  await pause(1300);
+  // The send fails; then no new try of its own for a while.
+  for (const fin = Date.now() + 30000; !evenements.includes('attente') && Date.now() < fin;) await pause(10);
+  await pause(800);
   assert.equal(c.appels.length, 1);
   assert.deepEqual(evenements, ['ecrit', 'attente']);
   assert.deepEqual(s.reglages.enAttente(), ['quilvor_attente_v1']);

@@ -61,11 +61,12 @@ function brut(url, entetes) {
 }
 
 // The answer once the file's compressed forms are ready (they are made off
-// the requests' path; until then the file leaves as it is).
+// the requests' path; until then the file leaves as it is). A starved
+// service may take seconds over them: looked for up to 60 s.
 async function compresse(url, entetes) {
-  for (let i = 0; ; i++) {
+  for (const fin = Date.now() + 60000; ;) {
     const r = await brut(url, entetes);
-    if (r.entetes['content-encoding'] || i === 100) return r;
+    if (r.entetes['content-encoding'] || Date.now() > fin) return r;
     await new Promise((f) => setTimeout(f, 20));
   }
 }
