@@ -206,10 +206,23 @@ test('le pont de la page de test : clé, refus, fichiers, boîtes, fenêtres, t�
 
     // New windows, by real clicks: http/https to the system browser only.
     const fenetre = await attendreQue(() => fenetreDe(s.p.pid), 10000, 'fenêtre de test');
+    // On a loaded machine a click sent through the X server may never reach
+    // the page (seen on the first one, the page alive meanwhile): a click
+    // the page has not told after a long wait is sent again, at most twice.
+    // One merely late would be told twice, and the openings below counted twice.
     for (const [x, id] of [[140, 'lienBlank'], [440, 'ouvrirHttps'], [740, 'ouvrirFichier'], [1040, 'lienLocal']]) {
       const avant = s.lignes.length;
-      execFileSync('xdotool', ['mousemove', '--window', fenetre, String(x), '50', 'click', '1']);
-      await attendreQue(() => s.lignes.slice(avant).includes(`TITRE\tCLIC ${id}`), 10000, `clic sur ${id}`, s);
+      const vu = () => s.lignes.slice(avant).includes(`TITRE\tCLIC ${id}`);
+      for (let essai = 1; ; essai++) {
+        execFileSync('xdotool', ['mousemove', '--window', fenetre, String(x), '50', 'click', '1']);
+        try {
+          await attendreQue(vu, 10000, `clic sur ${id}`, s);
+          break;
+        } catch (e) {
+          if (essai === 3) throw e;
+          console.log(`# clic sur ${id} non reçu, envoyé de nouveau (${essai + 1}/3)`);
+        }
+      }
     }
     // The two allowed openings, then two heartbeats of the page after the
     // last click: the view stayed where it was.

@@ -76,7 +76,7 @@ async function attendreTexte(page, selecteur, attendu) {
     await page.waitForFunction(([s, t]) => {
       const e = document.querySelector(s);
       return e && e.textContent.replace(/[\u202f\u00a0]/g, ' ') === t;
-    }, [selecteur, attendu], { timeout: 5000 });
+    }, [selecteur, attendu], { timeout: 30000 });
   } catch {
     assert.equal(normer(await page.textContent(selecteur)), attendu, selecteur);
   }
@@ -107,7 +107,7 @@ async function exporterWord(page, fichier) {
 function texteWord(fichier) {
   const profil = path.join(dossier, 'profil-lo');
   execFileSync('soffice', [`-env:UserInstallation=file://${profil}`, '--headless', '--convert-to', 'txt:Text',
-    '--outdir', dossier, fichier], { stdio: 'pipe', timeout: 120000 });
+    '--outdir', dossier, fichier], { stdio: 'pipe', timeout: 600000 });
   return normer(fs.readFileSync(fichier.replace(/\.docx$/, '.txt'), 'utf8'));
 }
 

@@ -86,8 +86,10 @@ test('keep-alive : libération du verrou et réglages partent encore quand la pa
     s.reglages.vider({ keepalive: true });
   });
   await page.goto('about:blank');
+  // The requests of a page left arrive when they arrive: up to 30 s on a
+  // loaded machine.
   let lu = null;
-  for (let i = 0; i < 50; i++) {
+  for (const fin = Date.now() + 30000; Date.now() < fin;) {
     await temoin.reglages.charger();
     temoin.projets.oublier(id); // a lock change keeps the version: read in full
     lu = await temoin.projets.lire(id);
@@ -113,7 +115,7 @@ test('un réglage en attente hors connexion repart quand la connexion revient', 
   });
   assert.deepEqual(await page.evaluate(() => window.T.s.reglages.enAttente()), ['quilvor_retour_v1']);
   await contexte.setOffline(false);
-  await page.waitForFunction(() => window.T.evenements.includes('envoye'), null, { timeout: 5000 });
+  await page.waitForFunction(() => window.T.evenements.includes('envoye'));
   assert.deepEqual(await page.evaluate(() => window.T.evenements), ['ecrit', 'attente', 'envoye']);
   await temoin.reglages.charger();
   assert.equal(temoin.reglages.lire('quilvor_retour_v1'), 'hors ligne');

@@ -37,7 +37,7 @@ test('sans nom d\'entreprise, Sorties ▸ PDF ouvre « Mon entreprise » sur le 
   const courant = await page.evaluate(() => window.QUILVOR.courant.id);
   await page.click('#btnSorties');
   await page.click('#menuSorties [data-ms="print"]');
-  await page.waitForSelector('#socOverlay', { timeout: 5000 });
+  await page.waitForSelector('#socOverlay');
   assert.equal(page.boites.length, 1, page.boites.join('\n'));
   assert.match(page.boites[0], /^alert:Renseignez d'abord votre entreprise/);
   assert.equal(await page.textContent('#socOverlay b'), '🏢 Mon entreprise');

@@ -60,7 +60,7 @@ const FENETRES = [
 // Focus back on `sel` once the last window closed (it goes back in the task
 // after the frame that shows the editor again); where it went otherwise.
 async function retour(page, sel, message) {
-  const ok = await page.waitForFunction((s) => document.activeElement === document.querySelector(s), sel, { timeout: 5000 })
+  const ok = await page.waitForFunction((s) => document.activeElement === document.querySelector(s), sel, { timeout: 30000 })
     .then(() => true, () => false);
   if (!ok) assert.fail(`${message} : focus sur ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 120))}`);
 }

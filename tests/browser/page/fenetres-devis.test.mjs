@@ -480,7 +480,7 @@ async function verifier(fenetre, chemin, issue, stockes) {
   assert.deepEqual(await hotesOuverts(), issue.rapport ? ['produitContainer'] : [], libelle + ' : fenêtres encore ouvertes');
   // The editor is given back in a task after the frame that shows the last
   // window closed: waited for, then whatever is still inert is named.
-  await page.waitForFunction(() => !document.querySelector('[inert]'), null, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction(() => !document.querySelector('[inert]'), null, { timeout: 30000 }).catch(() => {});
   assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('[inert]'), (e) => e.id)), [], libelle + ' : page inerte');
   const etat = await page.evaluate(() => window.QUILVOR_APP.etat());
   assert.equal(etat.sections[0].lignes[0].designation, 'Mur B', libelle);

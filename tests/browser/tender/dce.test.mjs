@@ -12,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { demarrerService } from '../../support/service-local.mjs';
 import { lancerNavigateur } from '../../support/navigateur.mjs';
+import { attendreQue } from '../../support/attente.mjs';
 import { SOCIETE } from '../../support/devis-imprime.mjs';
 import { nouveauContexte, ouvrirPage, creerCompte, api, ecrireDevis } from '../loader/outils.mjs';
 
@@ -193,8 +194,9 @@ test('Ouvrir un DCE : 80 articles chiffrés, le rapport, deux choix à la main g
   page.boites.length = 0;
   const [choix2] = await Promise.all([page.waitForEvent('filechooser'), page.click('#btnDCEImport')]);
   await choix2.setFiles(fichier('piege.quilvor', '['.repeat(100000) + ']'.repeat(100000)));
-  await page.waitForFunction(() => true);
-  for (let i = 0; i < 50 && !page.boites.length; i++) await new Promise((r) => setTimeout(r, 100));
+  // Read and refused off the click's task: a loaded machine may take a
+  // while, the box is what is waited for.
+  await attendreQue(() => page.boites.length, 60000, 'boîte du fichier illisible');
   assert.deepEqual(page.boites, ['alert:Fichier illisible : ce n\'est pas un fichier DCE QUILVOR.']);
   assert.equal((await etat(page)).sections.length, 3);
   assert.deepEqual(page.erreurs, []);
