@@ -46,8 +46,10 @@
 // with --decoupe only with another such run.
 // --styles adds, for each step in Chromium, the elements whose style the
 // engine worked out again (the sum of its style passes' element counts,
-// UpdateLayoutTree) and its largest pass, from the step's start to its end:
-// a count the machine's load does not change. It adds the timeline's trace
+// UpdateLayoutTree: a count the machine's load does not change, though it
+// leaves out the subtree a pass walks under each element) and its largest
+// pass, and the passes' time by the thread's own time, from the step's
+// start to its end. It adds the timeline's trace
 // category, which slows the page a little: compare a run with --styles only
 // with another such run.
 // QV_FEN_PROFIL=1 with QV_FEN_TRACE adds the JavaScript and WebAssembly
@@ -175,8 +177,10 @@ function stylesEtape(evenements, nom) {
   const b = marque(`qv-${nom}-fin`);
   if (!a || !b) return {};
   const passes = evenements.filter((e) => e.name === 'UpdateLayoutTree' && e.ph === 'X' && e.pid === a.pid && e.tid === a.tid
-    && e.ts >= a.ts && e.ts <= b.ts).map((e) => e.args?.elementCount ?? 0);
-  return { [`${nom}Styles`]: passes.reduce((x, y) => x + y, 0), [`${nom}StylesMax`]: Math.max(0, ...passes) };
+    && e.ts >= a.ts && e.ts <= b.ts);
+  const elements = passes.map((e) => e.args?.elementCount ?? 0);
+  return { [`${nom}Styles`]: elements.reduce((x, y) => x + y, 0), [`${nom}StylesMax`]: Math.max(0, ...elements),
+    [`${nom}StylesFil`]: passes.reduce((x, e) => x + dureeFilTache(e), 0) };
 }
 
 // In the page, before its scripts (--decoupe): window.__decoupe(nom, agir,
@@ -537,6 +541,7 @@ if (process.argv[2] === '--mesurer') {
     if (styles && /^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) {
       libelles[`${cle}Styles`] = ['  éléments dont le style est recalculé', ''];
       libelles[`${cle}StylesMax`] = ['  dont le plus grand calcul', ''];
+      libelles[`${cle}StylesFil`] = ['  temps de ces calculs, temps du fil', 'ms'];
     }
     if (!calme || !/^(ouvrir|fermer|geste)-[a-z]+$/.test(cle)) continue;
     for (const t of TACHES_MOTEUR) {
