@@ -844,9 +844,13 @@ std::string dcePasseSuite(double numero, bool attendu) {
     sauvegarderPendantLImport();
     return R"({"enCours":true})";
   }
-  if (!avancerPasse(*passe, debut) || !terminerDansLaTache(debut)) {
+  const bool resteLaFin = avancerPasse(*passe, debut);
+  if (!resteLaFin || !terminerDansLaTache(debut)) {
     // The text alone changes: nothing else of the page to lay out again.
-    montrerProgression();
+    // Once only the end is left it comes in the next task, which replaces
+    // the window's content: told now, the last count would cost a frame of
+    // its own before that task, and be gone with it.
+    if (!resteLaFin) montrerProgression();
     return R"({"enCours":true})";
   }
   std::unique_ptr<PasseEnCours> p = std::move(passe);
