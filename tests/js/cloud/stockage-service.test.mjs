@@ -269,9 +269,7 @@ test('un envoi acquitté pendant un chargement garde sa valeur et sa version : l
   lent.retard = null;
   s.reglages.ecrire('quilvor_course_v1', 'après');
   await s.reglages.vider();
-  console.log('AVANT', s.reglages.lire('quilvor_course_v1'), JSON.stringify(lent.appels.map(a=>[a.methode,a.url,a.status])));
   await chargement;
-  console.log('APRES', s.reglages.lire('quilvor_course_v1'));
   assert.equal(s.reglages.lire('quilvor_course_v1'), 'après');
   s.reglages.ecrire('quilvor_course_v1', 'encore');
   await s.reglages.vider();
