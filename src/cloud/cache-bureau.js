@@ -853,7 +853,7 @@ export function creerCacheBureau(options = {}) {
     }
     notif('Conflit sur « ' + ((estRecord(data) && data.objet) || id) + ' » : la version du serveur a été conservée ; ' +
       'votre version hors ligne est enregistrée comme nouveau devis « ' + titre + ' ».', 'alerte');
-    emettre({ type: 'conflit', id, copieId, copieVersion: rc.version ?? null, objet: titre });
+    emettre({ type: 'conflit', id, copieId, copieVersion: rc.version ?? null, objet: titre, devisNumero: doc.devisNumero });
     return true;
   }
 

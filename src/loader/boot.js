@@ -435,6 +435,8 @@ function abonnerBureau() {
         c.version = ev.version;
       } else if (ev.type === 'conflit' && c && ev.id === c.id) {
         Q.courant = { id: ev.copieId, version: ev.copieVersion ?? null, verrouPris: false };
+        // The editor's next save writes the copy: its title and its number.
+        appSur('devenirCopie', ev.objet, ev.devisNumero);
         appSur('majTitreFichier');
       } else if (ev.type === 'synchro') {
         // Back online: the session read from the local copy gives way to the

@@ -320,6 +320,12 @@
       autosave: () => { M.autosave(); },
       devisHasContent: () => M.devisHasContent(),
       attribuerNumeroSiVide: () => { M.attribuerNumeroSiVide(); },
+      // The open quote became the offline cache's copy of it (its title and
+      // number given by the cache's event).
+      devenirCopie: (objet, numero) => {
+        M.devenirCopie(objet === undefined || objet === null ? '' : String(objet),
+          numero === undefined || numero === null ? '' : String(numero));
+      },
       marquerEnregistre: (texte) => { M.marquerEnregistre(texte === undefined || texte === null ? '' : String(texte)); },
       majTitreFichier: () => { M.majTitreFichier(); },
       nomFichierDevis: () => M.nomFichierDevis(),
@@ -830,7 +836,7 @@
   // The bridge's members that answer nothing (or a promise the loader
   // awaits): asked before the editor is there, they run once it is.
   const MEMBRES_DIFFERABLES = new Set(['loadFromData', 'loadFromText', 'reinitialiserDevis', 'fermerFenetres',
-    'renderAll', 'setSaveMsg', 'tryRestoreAutosave', 'autosave', 'attribuerNumeroSiVide', 'marquerEnregistre',
+    'renderAll', 'setSaveMsg', 'tryRestoreAutosave', 'autosave', 'attribuerNumeroSiVide', 'devenirCopie', 'marquerEnregistre',
     'majTitreFichier', 'saveToComputer', 'premierDessin', 'snapshotEnregistre']);
 
   function demarrer(M, voeux) {

@@ -9,6 +9,7 @@
 #include "editor/dom/passerelle_page.h"
 #include "model/json.h"
 #include "model/limites.h"
+#include "page/copie_conflit.h"
 #include "page/demarrage.h"
 #include "saving/dom/enregistrement_page.h"
 #include "ui/dom/page.h"
@@ -63,6 +64,7 @@ EMSCRIPTEN_BINDINGS(quilvor_editeur) {
   emscripten::function("autosave", &g::autosave);
   emscripten::function("devisHasContent", &g::devisHasContent);
   emscripten::function("attribuerNumeroSiVide", &e::attribuerNumeroSiVide);
+  emscripten::function("devenirCopie", &qv::page::devenirCopie);
   emscripten::function("marquerEnregistre", &g::marquerEnregistre);
   emscripten::function("majTitreFichier", &g::majTitreFichier);
   emscripten::function("nomFichierDevis", &g::nomFichierDevis);

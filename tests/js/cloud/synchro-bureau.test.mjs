@@ -44,7 +44,7 @@ test('deux envois : le premier rencontre une version plus récente et devient un
   assert.equal(m.fs.json(`${C}/projets/copie-1.json`).version, copie.version);
   const types = m.evts.map((e) => e.type);
   assert.deepEqual(types, ['conflit', 'pousse', 'synchro']);
-  assert.deepEqual(m.evts[0], { type: 'conflit', id: 'd1', copieId: 'copie-1', copieVersion: copie.version, objet: titre });
+  assert.deepEqual(m.evts[0], { type: 'conflit', id: 'd1', copieId: 'copie-1', copieVersion: copie.version, objet: titre, devisNumero: 'BROUILLON' });
   assert.deepEqual(m.evts[1], { type: 'pousse', id: 'd2', version: m.service.projets.get('d2').version });
   assert.deepEqual(m.notes, [{
     type: 'alerte',
