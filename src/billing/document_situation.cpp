@@ -39,8 +39,6 @@ std::string bandeauHTML(const char* classe, const std::string& html) {
 
 std::string bandeau(const char* classe, const std::string& texte) { return bandeauHTML(classe, b::echapper(texte)); }
 
-std::string px(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
-
 std::string enTeteColonnes(const ColonnesChiffresSituation& c) {
   std::string h;
   b::ouvrir(h, "thead");
@@ -48,12 +46,12 @@ std::string enTeteColonnes(const ColonnesChiffresSituation& c) {
   b::texteClasse(h, "th", "pv-l28", "N°");
   b::texteClasse(h, "th", "pv-g", "Désignation");
   b::texteClasse(h, "th", "pv-l42", "U");
-  b::texte(h, "th", {{"style", px(c.qDevis)}}, "Qté devis");
-  b::texte(h, "th", {{"style", px(c.qPrec)}}, "Qté sit. préc.");
-  b::texte(h, "th", {{"style", px(c.qMois)}}, "Qté du mois");
-  b::texte(h, "th", {{"style", px(c.pu)}}, "P.U. HT");
-  b::texte(h, "th", {{"style", px(c.avancement)}}, "Avancement");
-  b::texte(h, "th", {{"style", px(c.montant)}}, "Montant HT cumulé");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.qDevis)}}, "Qté devis");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.qPrec)}}, "Qté sit. préc.");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.qMois)}}, "Qté du mois");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.pu)}}, "P.U. HT");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.avancement)}}, "Avancement");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.montant)}}, "Montant HT cumulé");
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   return h;

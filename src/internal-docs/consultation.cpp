@@ -193,7 +193,7 @@ std::string enTeteConsultation(const ColonneChiffres& quantite) {
   b::ouvrir(h, "tr");
   b::texteClasse(h, "th", "pv-g", "Désignation");
   b::texteClasse(h, "th", "pv-l70", "Unité");
-  b::texte(h, "th", {{"style", "width:" + json::numberToText(quantite.largeur()) + "px"}}, "Quantité");
+  b::texte(h, "th", {{"style", styleLargeurPx(quantite)}}, "Quantité");
   b::texteClasse(h, "th", "pv-l140", "Prix unitaire proposé" + sym);
   b::texteClasse(h, "th", "pv-l140", "Montant proposé" + sym);
   b::fermer(h, "tr");

@@ -1,10 +1,7 @@
 #include "print/devis_client.h"
 
-#include <optional>
-
 #include "company/produit.h"
 #include "model/bidi.h"
-#include "model/blocs.h"
 #include "model/nombres.h"
 #include "print/largeur_texte.h"
 #include "print/lignes_devis.h"
@@ -50,7 +47,7 @@ ColonnesChiffresDevis colonnesChiffres(const State& s, const Totaux& t) {
 }
 
 void th(std::string& h, const ColonneChiffres& c, std::string_view titre) {
-  b::texte(h, "th", {{"style", "width:" + json::numberToText(c.largeur()) + "px"}}, titre);
+  b::texte(h, "th", {{"style", styleLargeurPx(c)}}, titre);
 }
 
 std::string enTeteColonnes(const ColonnesChiffresDevis& c) {
@@ -205,27 +202,6 @@ std::string clotureDevis(const State& s, const Totaux& t, const ColonneChiffres&
 }
 
 }  // namespace
-
-std::vector<RecapBloc> recapParBlocDevis(const State& s) {
-  std::vector<RecapBloc> recap;
-  if (!multiBlocsActifs(s)) return recap;
-  std::vector<std::optional<double>> montants(s.blocs.size());
-  for (const json::Value& sec : s.sections.items()) {
-    if (!sec.isObject() || lignesRetenues(sec).empty()) continue;
-    const std::string bloc = champTexte(sec["blocId"]);
-    if (bloc.empty()) continue;
-    for (std::size_t i = 0; i < s.blocs.size(); ++i) {
-      if (champTexte(s.blocs[i]["id"]) != bloc) continue;
-      montants[i] = roundMoney(montants[i].value_or(0) + sectionTotal(sec));
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < s.blocs.size(); ++i) {
-    if (montants[i]) recap.push_back({champTexte(s.blocs[i]["id"]), champTexte(s.blocs[i]["nom"]), *montants[i]});
-  }
-  return recap;
-}
-std::vector<RecapBloc> recapParBlocDevis() { return recapParBlocDevis(etat()); }
 
 CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const PiedSociete& pied, bool paysage) {
   const Totaux t = computeTotals(s, pays);

@@ -18,17 +18,6 @@
 
 namespace qv {
 
-struct RecapBloc {
-  std::string id;
-  std::string nom;
-  double montant = 0;  // net before discount of its lots
-};
-// The buildings with their amount, in the order of `blocs`: empty unless
-// grouping by building is shown; lots without a retained line or without a
-// building count nothing.
-std::vector<RecapBloc> recapParBlocDevis(const State& s);
-std::vector<RecapBloc> recapParBlocDevis();
-
 // The pagination request of the client quote, measured for that orientation.
 CfgTableauImprimable cfgDevisClient(const State& s, const PaysDevis& pays, const PiedSociete& pied, bool paysage);
 

@@ -9,7 +9,6 @@
 #include "model/texte.h"
 #include "model/totaux.h"
 #include "office/docx.h"
-#include "print/devis_client.h"
 #include "print/docx_commun.h"
 #include "print/lignes_devis.h"
 #include "print/mise_en_page.h"

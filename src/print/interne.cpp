@@ -41,9 +41,8 @@ std::string titreSection(const std::string& interieurHtml) {
 // pixels (their cells' margins: MARGES_TABLE_PX).
 constexpr double TAILLE_TABLE_PX = 10;
 constexpr double TAILLE_SD3_PX = 9;
-std::string px(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
 // A column head whose width a figure of the document sets.
-void th(std::string& h, const ColonneChiffres& c, std::string_view titre) { b::texte(h, "th", {{"style", px(c)}}, titre); }
+void th(std::string& h, const ColonneChiffres& c, std::string_view titre) { b::texte(h, "th", {{"style", styleLargeurPx(c)}}, titre); }
 void td(std::string& h, const char* classe, std::string_view texte) { b::texteClasse(h, "td", classe, texte); }
 void tdVide(std::string& h, int n) {
   for (int i = 0; i < n; ++i) b::element(h, "td", {}, "");
@@ -176,8 +175,8 @@ SectionImprimable sectionLot(const LotBesoins& lot) {
     }
     m.tenir(montant(total), TAILLE_SD3_PX, true);
     b::vide(t, "col");
-    b::vide(t, "col", {{"style", px(q)}});
-    b::vide(t, "col", {{"style", px(m)}});
+    b::vide(t, "col", {{"style", styleLargeurPx(q)}});
+    b::vide(t, "col", {{"style", styleLargeurPx(m)}});
   }
   b::fermer(t, "colgroup");
   b::ouvrir(t, "thead");
@@ -354,7 +353,7 @@ struct LargeursSd3 {
 std::string colonnesSd3(const LargeursSd3 (&l)[3]) {
   std::string h;
   auto col = [&h](const char* classe, const ColonneChiffres& c) {
-    b::vide(h, "col", {{"class", classe}, b::si(c.largeur() > c.minimum, "style", px(c))});
+    b::vide(h, "col", {{"class", classe}, b::si(c.largeur() > c.minimum, "style", styleLargeurPx(c))});
   };
   b::ouvrir(h, "colgroup");
   for (const LargeursSd3& g : l) {

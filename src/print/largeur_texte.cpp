@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/json.h"
+
 namespace qv {
 
 namespace {
@@ -70,5 +72,7 @@ void ColonneChiffres::tenir(std::string_view texte, double taille, bool gras) {
   const double w = std::ceil(largeurTexteEm(texte, gras) * taille * 1.02) + marges;
   if (w > plusLarge_) plusLarge_ = w;
 }
+
+std::string styleLargeurPx(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 // rather over than under.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct ColonneChiffres {
  private:
   double plusLarge_ = 0;
 };
+
+// The CSS width of a printed column head: "width:<largeur>px".
+std::string styleLargeurPx(const ColonneChiffres& c);
 
 // The printed tables' cells (.pv-table td): 6 px of padding on each side
 // and a 1 px border.

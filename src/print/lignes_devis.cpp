@@ -4,7 +4,6 @@
 
 #include "model/blocs.h"
 #include "model/nombres.h"
-#include "print/devis_client.h"
 
 namespace qv {
 
@@ -67,6 +66,26 @@ std::vector<LigneTotalDevis> lignesTotauxDevis(const Totaux& t) {
   }
   r.push_back({G::ttc, "Total TTC", montantDevis(t.totalTTC)});
   return r;
+}
+
+std::vector<RecapBloc> recapParBlocDevis(const State& s) {
+  std::vector<RecapBloc> recap;
+  if (!multiBlocsActifs(s)) return recap;
+  std::vector<std::optional<double>> montants(s.blocs.size());
+  for (const json::Value& sec : s.sections.items()) {
+    if (!sec.isObject() || lignesRetenues(sec).empty()) continue;
+    const std::string bloc = champTexte(sec["blocId"]);
+    if (bloc.empty()) continue;
+    for (std::size_t i = 0; i < s.blocs.size(); ++i) {
+      if (champTexte(s.blocs[i]["id"]) != bloc) continue;
+      montants[i] = roundMoney(montants[i].value_or(0) + sectionTotal(sec));
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < s.blocs.size(); ++i) {
+    if (montants[i]) recap.push_back({champTexte(s.blocs[i]["id"]), champTexte(s.blocs[i]["nom"]), *montants[i]});
+  }
+  return recap;
 }
 
 void tenirChiffresDevis(const State& s, const Totaux& t, const TaillesChiffres& tailles, ColonnesChiffresDevis& c) {

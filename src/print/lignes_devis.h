@@ -41,6 +41,16 @@ struct LigneTotalDevis {
 // with tax.
 std::vector<LigneTotalDevis> lignesTotauxDevis(const Totaux& t);
 
+struct RecapBloc {
+  std::string id;
+  std::string nom;
+  double montant = 0;  // net before discount of its lots
+};
+// The buildings with their amount, in the order of `blocs`: empty unless
+// grouping by building is shown; lots without a retained line or without a
+// building count nothing.
+std::vector<RecapBloc> recapParBlocDevis(const State& s);
+
 // The figure columns of the quote's detail table and of its recap by
 // building, each with its minimum width: the print and the Word quote give
 // them the widths that hold every figure the quote shows in them.

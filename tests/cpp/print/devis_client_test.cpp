@@ -10,6 +10,7 @@
 #include "model/json.h"
 #include "model/nombres.h"
 #include "print/devis_client.h"
+#include "print/lignes_devis.h"
 #include "support/texte.h"
 
 namespace {
