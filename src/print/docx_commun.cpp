@@ -56,7 +56,7 @@ std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& r) 
   return _docxPiedXml(c);
 }
 
-ColonneChiffres colonneDocx(int minimum) { return {static_cast<double>(minimum), 200}; }
+ColonneChiffres colonneDocx(int minimum) { return {static_cast<double>(minimum), 180}; }
 
 std::vector<int> elargirColonnesDocx(std::vector<int> largeurs, const std::vector<ColonneChiffres>& besoins, std::size_t souple) {
   int total = 0, autres = 0;

@@ -32,7 +32,7 @@ std::string _docxPiedInterneXml(const PiedSociete& pied, const PiedReglages& reg
 
 // A table column of a Word file that must hold its figures on one line:
 // its minimum width and the cells' margins (80 twips each side, and the
-// borders), in twips.
+// half-point borders: 10 twips each), in twips.
 ColonneChiffres colonneDocx(int minimum);
 
 // Grid widths widened to hold their figures: every column but `souple`

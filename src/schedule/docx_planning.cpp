@@ -95,8 +95,19 @@ std::string celluleTexte(const std::string& texte, int largeur, const OptionsRun
   return _docxCellule(_docxPara(_docxRun(texte, r), para(20, align)), OptionsCellule().largeur(largeur));
 }
 
-std::string tableGraphe(const ReglagesDocx& rg, const State& s, const PlanningCalcule& P, const ColonnesSemaines& c) {
+// The five text columns' widths: the usual ones, the figure columns
+// widened to their widest figure at 8 points, the task's name giving up the
+// difference.
+std::vector<int> colonnesTexte(const PlanningCalcule& P) {
   const auto& W = DOCX_COLONNES_TEXTE;
+  ColonnesChiffresPlanning k{colonneDocx(W[1]), colonneDocx(W[2]), colonneDocx(W[3]), colonneDocx(W[4])};
+  tenirChiffresPlanning(P, 8 * 20, 8 * 20, k);
+  return elargirColonnesDocx(std::vector<int>(std::begin(W), std::end(W)),
+                             {colonneDocx(0), k.quantite, k.duree, k.debut, k.fin}, 0);
+}
+
+std::string tableGraphe(const ReglagesDocx& rg, const State& s, const PlanningCalcule& P, const ColonnesSemaines& c) {
+  const std::vector<int> W = colonnesTexte(P);
   const int total = 5 + c.nombre;
   std::string lignes;
   {
@@ -162,7 +173,7 @@ std::string tableGraphe(const ReglagesDocx& rg, const State& s, const PlanningCa
       lignes += _docxLigne(h);
     }
   }
-  std::vector<int> largeurs(std::begin(W), std::end(W));
+  std::vector<int> largeurs = W;
   for (int k = 0; k < c.nombre; ++k) largeurs.push_back(c.largeur);
   return _docxTable(lignes, largeurs);
 }

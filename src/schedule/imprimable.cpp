@@ -136,27 +136,39 @@ std::vector<std::string> lignesSocietePlanning(const Value& soc, const PackPays&
   return r;
 }
 
-namespace {
-
-// The quantity and duration columns hold their widest figure on one line
-// (the task's name gives up the difference); units wrap under it.
-std::string enTeteColonnes(const GanttImprimable& g, const PlanningCalcule& P) {
-  ColonneChiffres quantite{58, 13}, duree{44, 13};
+void tenirChiffresPlanning(const PlanningCalcule& P, double taille, double tailleDate, ColonnesChiffresPlanning& c) {
   for (const LotPlanning& lot : P.lots) {
+    c.debut.tenir(formatJour(lot.debut), tailleDate);
+    c.fin.tenir(formatJour(lot.fin), tailleDate);
     for (const TachePlanning& t : lot.taches) {
-      quantite.tenir(qty(t.quantite), 10);
-      duree.tenir(money(t.jours) + " j", 10);
-      if (t.attente > 0) duree.tenir(money(t.attente) + " j", 10);
+      c.quantite.tenir(qty(t.quantite), taille);
+      c.duree.tenir(money(t.jours) + " j", taille);
+      c.debut.tenir(formatJour(t.debut), tailleDate);
+      c.fin.tenir(formatJour(t.fin), tailleDate);
+      if (t.attente > 0 && t.debutAttente) {
+        c.duree.tenir(money(t.attente) + " j", taille);
+        c.debut.tenir(formatJour(*t.debutAttente), tailleDate);
+        c.fin.tenir(formatJour(t.debut), tailleDate);
+      }
     }
   }
+}
+
+namespace {
+
+// The figure columns hold their widest figure on one line (the task's name
+// gives up the difference); units wrap under the quantity.
+std::string enTeteColonnes(const GanttImprimable& g, const PlanningCalcule& P) {
+  ColonnesChiffresPlanning c{{58, MARGES_TABLE_PX}, {44, MARGES_TABLE_PX}, {62, MARGES_TABLE_PX}, {62, MARGES_TABLE_PX}};
+  tenirChiffresPlanning(P, 10, 9, c);
   std::string h;
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texteClasse(h, "th", "pv-g", "Tâche");
-  b::texte(h, "th", {{"style", "width:" + json::numberToText(quantite.largeur()) + "px"}}, "Quantité");
-  b::texte(h, "th", {{"style", "width:" + json::numberToText(duree.largeur()) + "px"}}, "Durée");
-  b::texteClasse(h, "th", "pv-l62", "Début");
-  b::texteClasse(h, "th", "pv-l62", "Fin");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.quantite)}}, "Quantité");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.duree)}}, "Durée");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.debut)}}, "Début");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.fin)}}, "Fin");
   b::texteClasse(h, "th", "pv-l38pc", "Calendrier prévisionnel");
   b::fermer(h, "tr");
   b::ouvrir(h, "tr");

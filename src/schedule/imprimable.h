@@ -13,6 +13,7 @@
 #include "company/pays.h"
 #include "model/etat.h"
 #include "model/json.h"
+#include "print/largeur_texte.h"
 #include "print/paginer.h"
 #include "schedule/planning.h"
 
@@ -49,6 +50,17 @@ struct GanttImprimable {
 
 // The grid of a schedule that has tasks.
 GanttImprimable ganttImprimable(const PlanningCalcule& P, const std::string& couleurDoc);
+
+// The figure columns of the task table, in the print and in the Word file,
+// each with its minimum width: the quantity (its unit wraps under it), the
+// duration and the two dates.
+struct ColonnesChiffresPlanning {
+  ColonneChiffres quantite, duree, debut, fin;
+};
+// Widens the columns to what the tasks show in them: quantities and
+// durations (of the tasks and of their waits) at `taille`, the dates of the
+// tasks, of their waits and of the lots at `tailleDate`.
+void tenirChiffresPlanning(const PlanningCalcule& P, double taille, double tailleDate, ColonnesChiffresPlanning& c);
 
 // The company's identity lines, each only when not empty.
 std::vector<std::string> lignesSocietePlanning(const json::Value& societe, const PackPays& pack);

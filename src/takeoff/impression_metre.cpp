@@ -1,5 +1,8 @@
 #include "takeoff/impression_metre.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "model/bidi.h"
 #include "model/nombres.h"
 #include "print/largeur_texte.h"
@@ -26,12 +29,24 @@ bool ligneImprimee(const json::Value& poste, const json::Value& ligne) {
   return quantiteLigneMetre(poste, ligne) > 0 || !trimJs(champTexte(ligne["designation"])).empty();
 }
 
-// The deduction and quantity columns, the same on every table of the
-// document: their usual widths (px), widened where a figure of a printed
-// item needs more, the designation giving up the difference.
+// The calculation, deduction and quantity columns, the same on every table
+// of the document: their usual widths (px), widened where a figure of a
+// printed item needs more, the designation giving up the difference. The
+// calculation wraps between its factors: it must hold its widest operand.
 struct ColonnesMetre {
-  ColonneChiffres deduction{70, MARGES_TABLE_PX}, quantite{86, MARGES_TABLE_PX};
+  ColonneChiffres calcul{150, MARGES_TABLE_PX}, deduction{70, MARGES_TABLE_PX}, quantite{86, MARGES_TABLE_PX};
 };
+
+// Every piece of the text between two spaces, the widest one line of the
+// column must hold.
+void tenirMots(ColonneChiffres& c, std::string_view texte, double taille) {
+  std::size_t debut = 0;
+  while (debut <= texte.size()) {
+    const std::size_t fin = std::min(texte.find(' ', debut), texte.size());
+    c.tenir(texte.substr(debut, fin - debut), taille);
+    debut = fin + 1;
+  }
+}
 
 ColonnesMetre colonnesMetre(const std::vector<const json::Value*>& postes) {
   constexpr double TAILLE_PX = 10;
@@ -41,6 +56,7 @@ ColonnesMetre colonnesMetre(const std::vector<const json::Value*>& postes) {
     if ((*p)["lignes"].isArray()) {
       for (const json::Value& l : (*p)["lignes"].items()) {
         if (!ligneImprimee(*p, l)) continue;
+        tenirMots(c.calcul, calculImprimeMetre(*p, l), TAILLE_PX);
         c.deduction.tenir(texteDeduction(l), TAILLE_PX);
         c.quantite.tenir(quantiteUnite(quantiteLigneMetre(*p, l), t), TAILLE_PX);
       }
@@ -50,16 +66,14 @@ ColonnesMetre colonnesMetre(const std::vector<const json::Value*>& postes) {
   return c;
 }
 
-std::string largeurPx(const ColonneChiffres& c) { return "width:" + json::numberToText(c.largeur()) + "px"; }
-
 std::string theadMetre(const ColonnesMetre& c) {
   std::string h;
   b::ouvrir(h, "thead");
   b::ouvrir(h, "tr");
   b::texteClasse(h, "th", "pv-g", "Localisation / ouvrage");
-  b::texteClasse(h, "th", "pv-l150", "Calcul");
-  b::texte(h, "th", {{"style", largeurPx(c.deduction)}}, "Déduction");
-  b::texte(h, "th", {{"style", largeurPx(c.quantite)}}, "Quantité");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.calcul)}}, "Calcul");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.deduction)}}, "Déduction");
+  b::texte(h, "th", {{"style", styleLargeurPx(c.quantite)}}, "Quantité");
   b::fermer(h, "tr");
   b::fermer(h, "thead");
   return h;

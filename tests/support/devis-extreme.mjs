@@ -4,7 +4,9 @@
 // amounts up to 999 999 999,99, 40-character units, long and multi-line
 // designations and lot titles, a breakdown of 34 rows, 70 distinct
 // supplies, negative margins, a situation that bills the 10^12 line, a
-// schedule and a take-off whose first line measures about 6.5 × 10^10 m².
+// schedule whose last task ends in a five-digit year, and a take-off whose
+// first line measures about 6.5 × 10^10 m² and another of 32 unbroken
+// characters in one operand.
 
 export const UNITE_40 = 'm² de paroi développée hors baies vitrées';
 export const LONGUE = 'Fourniture et mise en œuvre de maçonnerie en blocs de béton creux de 20 cm, '
@@ -62,7 +64,9 @@ export function devisExtreme() {
       a1: { mode: 'pct', base: 'cumul', valeur: '100' }, a2: { mode: 'pct', base: 'cumul', valeur: '57' },
       b1: { mode: 'pct', base: 'cumul', valeur: '100' }, c1: { mode: 'pct', base: 'cumul', valeur: '33.33' } } }],
     commandes: [], produit: 'ENTREPRISE', cctp: {}, ccap: {}, numerotationDCE: false, dceSource: null, metreIA: [],
-    planning: { dateDebut: '2026-03-20', dateEtablissement: '2026-03-05', heuresJour: 7, effectif: 3, effectifs: {}, durees: {}, attentes: {}, chevauchements: {} },
+    // The last task imposed at 2.5 million working days: it ends in a
+    // five-digit year.
+    planning: { dateDebut: '2026-03-20', dateEtablissement: '2026-03-05', heuresJour: 7, effectif: 3, effectifs: {}, durees: { c2: '2500000' }, attentes: { b3: '99999.5' }, chevauchements: {} },
     planningActualise: null,
     metre: { postes: [
       { id: 'p1', nom: 'Murs de façade du bâtiment principal, niveaux R+1 à R+4, hors pignons', type: 'murs', lignes: [
@@ -71,6 +75,8 @@ export function devisExtreme() {
       ] },
       { id: 'p2', nom: 'Dallage', type: 'volume', lignes: [
         { id: 'm3', designation: 'Dalle', L: '1000', l: '100', h: '1', nb: '1', deduction: '' },
+        // A length pasted from a spreadsheet with every digit of its double.
+        { id: 'm4', designation: 'Relevé collé', L: '0,333333333333333314829616256247', l: '12', h: '3', nb: '1', deduction: '' },
       ] },
     ] },
   };

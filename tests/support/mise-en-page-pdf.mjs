@@ -1,7 +1,8 @@
 // Layout faults of a PDF read from its word boxes (poppler's pdftotext) and
 // its drawn rules (poppler's SVG output): two words drawn over each other, a
-// word cut by a cell border or sticking out of the sheet, and a heading left
-// alone at the bottom of a sheet while its content starts the next one.
+// word cut by a cell border or sticking out of the sheet, a figure broken
+// over two lines of its cell, and a heading left alone at the bottom of a
+// sheet while its content starts the next one.
 //
 // A rule is a thin filled rectangle (Chromium draws table borders so) or a
 // stroked straight segment (LibreOffice), and the left and right edges of a
@@ -122,6 +123,34 @@ export function estTitre(texte) {
   return lettres.length >= 4 && MAJUSCULES.test(texte) && !/\d,\d\d/.test(texte);
 }
 
+// A figure broken over two lines: a line made of figures only (digits and
+// their separators, a date's slashes) that ends in a digit or a separator,
+// right above a line of the same cell that starts with one. A figure cut
+// there by the cell's width reads as two amounts. Prose ("escalier 2" over
+// "30000 Nîmes") has letters in its first line; a unit under its quantity
+// starts with a letter.
+const MORCEAU_CHIFFRE = /^[-−+]?[\d\u00a0\u202f,.\/]+$/;
+function chiffresCoupes(f, h, ici) {
+  const defauts = [];
+  for (const a of f.lignes) {
+    if (!a.mots.every((m) => MORCEAU_CHIFFRE.test(m.t)) || !/[\d,.\/]$/.test(a.texte)) continue;
+    const ha = a.y1 - a.y0;
+    const x0 = Math.min(...a.mots.map((m) => m.x0)), x1 = Math.max(...a.mots.map((m) => m.x1));
+    for (const b of f.lignes) {
+      const premier = [...b.mots].sort((m, n) => m.x0 - n.x0)[0];
+      if (b === a || !/^[\d,.\/]/.test(premier.t)) continue;
+      const ecart = b.y0 - a.y1;
+      if (ecart < -0.5 * ha || ecart > 0.5 * ha) continue;
+      const bx0 = Math.min(...b.mots.map((m) => m.x0)), bx1 = Math.max(...b.mots.map((m) => m.x1));
+      if (recouvre(x0, x1, bx0, bx1) <= 0) continue;
+      // A rule between the two lines: they are two rows of a table.
+      if (h.some((r) => r.y > a.y0 + 0.5 * ha && r.y < b.y1 - 0.5 * (b.y1 - b.y0) && recouvre(r.x0, r.x1, Math.max(x0, bx0), Math.min(x1, bx1)) > 0)) continue;
+      defauts.push(`${ici} : le nombre « ${a.texte} » continue à la ligne par « ${b.texte} »`);
+    }
+  }
+  return defauts;
+}
+
 // Every fault of the PDF, each a text naming its sheet and its words.
 // `pied(feuille, ligne)` tells which lines belong to a sheet's footer (by
 // default: the lines under the footer's top rule, found as the last line
@@ -145,6 +174,7 @@ export function defautsMiseEnPage(fichier, { nom = fichier, pied = null, titre =
       const barre = h.find((r) => r.y > m.y0 + 0.3 * hm && r.y < m.y1 - 0.3 * hm && recouvre(r.x0, r.x1, m.x0, m.x1) > Math.min(2, (m.x1 - m.x0) / 2));
       if (barre) defauts.push(`${ici} : « ${m.t} » est barré par un filet (y = ${barre.y.toFixed(1)})`);
     }
+    defauts.push(...chiffresCoupes(f, h, ici));
     const tries = [...mots].sort((a, b) => a.x0 - b.x0);
     for (let i = 0; i < tries.length; i++) {
       const a = tries[i];

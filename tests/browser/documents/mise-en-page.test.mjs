@@ -4,7 +4,8 @@
 // path to a PDF (Chromium), every office file through LibreOffice to a PDF;
 // each PDF is then read back from its word boxes and drawn rules and must
 // show no two words over each other, no word crossing its cell border or
-// the sheet's edge, and no heading ending a sheet.
+// the sheet's edge, no figure broken over two lines, and no heading ending
+// a sheet.
 //
 // Printed: the client quote, the breakdowns, the site needs with the price
 // analysis, the situation, the schedule, the take-off, the supplier price

@@ -13,6 +13,7 @@
 #include "fixture.h"
 #include "model/nombres.h"
 #include "office/docx.h"
+#include "print/largeur_texte.h"
 #include "schedule/docx_planning.h"
 #include "support/texte.h"
 
@@ -132,6 +133,44 @@ TEST_F(PlanningWord, MisAJourEtVide) {
             std::string::npos);
   maj.set("tachesExclues", Value(Value::Array{"A", "B", "C", "D"}));
   EXPECT_FALSE(construireDocxPlanning(s, *qv::packPays("FR"), maj, "", 0).has_value());
+}
+
+// The chart table's five text columns: the usual widths for an ordinary
+// site; a quantity of 10^7, an imposed duration of 2.5 million days and an
+// end in a five-digit year each held on one line of 8 points (80 twips of
+// margin each side, half-point borders), the task's name giving up the
+// difference.
+TEST_F(PlanningWord, ColonnesTenantLeursChiffres) {
+  auto colonnesTexte = [&] {
+    const std::string x = documentXml(*construireDocxPlanning(s, *qv::packPays("FR"), s.planning, "", 0));
+    std::vector<int> w;
+    // The chart's grid is the one with more than five columns.
+    for (std::size_t p = x.find("<w:tblGrid>"); p != std::string::npos; p = x.find("<w:tblGrid>", p + 1)) {
+      const std::size_t fin = x.find("</w:tblGrid>", p);
+      w.clear();
+      for (std::size_t q = x.find("w:w=\"", p); q < fin; q = x.find("w:w=\"", q + 1)) w.push_back(std::stoi(x.substr(q + 5)));
+      if (w.size() > 5) break;
+    }
+    w.resize(5);
+    return std::make_pair(w, x);
+  };
+  EXPECT_EQ(colonnesTexte().first, (std::vector<int>{4200, 1000, 900, 1000, 1000}));
+
+  s.sections.items()[0].find("lignes")->items()[0].set("quantite", "12345678.5");
+  s.planning.find("durees")->set("D", "2500000");
+  const auto [w, x] = colonnesTexte();
+  auto tient = [&](int largeur, const std::string& texte) {
+    EXPECT_NE(x.find(">" + texte), std::string::npos) << texte;
+    EXPECT_GE(largeur, qv::largeurTexteEm(texte) * 160 + 180) << texte;
+  };
+  tient(w[1], qv::qty(12345678.5));
+  tient(w[2], qv::money(2500000) + " j");
+  const PlanningCalcule P = calculerPlanning(s, s.planning, 0);
+  const std::string fin = formatJour(*P.finChantier);
+  ASSERT_EQ(fin.size(), 11u) << fin;
+  tient(w[4], fin);
+  EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], DOCX_LARGEUR_TEXTE);
+  EXPECT_LT(w[0], 4200);
 }
 
 // A 20-week site: 15 grid columns (5 + 10), the grouping note, and the

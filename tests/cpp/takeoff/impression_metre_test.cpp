@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/json.h"
+#include "print/largeur_texte.h"
 #include "print/paginer.h"
 
 namespace qv {
@@ -148,6 +149,29 @@ TEST_F(ImpressionMetre, LignesImprimeesEtEnTete) {
   s.devisNumero = "  ";
   EXPECT_EQ(titreImpressionMetre(s), "METRE_brouillon");
   EXPECT_NE(enTeteMetre(s).find("Devis n° —"), std::string::npos);
+}
+
+// The calculation column is 150 px; it wraps between the factors, so it
+// widens to its widest operand, on every table of the document.
+TEST_F(ImpressionMetre, ColonneCalculTientSonPlusLongOperande) {
+  auto largeurCalcul = [](const std::string& html) {
+    const std::size_t fin = html.find("px\">Calcul<");
+    const std::size_t debut = html.rfind("width:", fin);
+    return std::stod(html.substr(debut + 6, fin - debut - 6));
+  };
+  const std::string ordinaire = R"({"id":"a","nom":"Murs","type":"murs","lignes":[
+      {"id":"1","designation":"Séjour","L":"4","l":"3","h":"2,5","nb":"2","deduction":"3,6"}]})";
+  s.metre = J(R"({"postes":[)" + ordinaire + "]}");
+  EXPECT_EQ(largeurCalcul(paginerMetre(s, {"l1", "l2"}, {}).html), 150);
+  const std::string operande = "0,333333333333333314829616256247";
+  s.metre = J(R"({"postes":[)" + ordinaire + R"(,{"id":"b","nom":"Dalle","type":"volume","lignes":[
+      {"id":"2","designation":"Relevé","L":")" + operande + R"(","l":"12","h":"3","nb":"1"}]}]})");
+  const std::string html = paginerMetre(s, {"l1", "l2"}, {}).html;
+  const double largeur = largeurCalcul(html);
+  EXPECT_GE(largeur, largeurTexteEm(operande) * 10 + MARGES_TABLE_PX);
+  EXPECT_LT(largeur, largeurTexteEm(operande) * 10 + MARGES_TABLE_PX + 5);
+  // Both items' tables have the same head.
+  EXPECT_EQ(compter(html, "width:" + json::numberToText(largeur) + "px\">Calcul<"), 2);
 }
 
 TEST_F(ImpressionMetre, RienAImprimer) {
