@@ -730,6 +730,7 @@ void accorderLots(const State& s, const std::vector<std::size_t>& indexes) {
 void renderSections() {
   State& s = etat();
   // Drawn now: a pending drawing of the lots has nothing left to do.
+  const bool dessinEnCours = dessinDiffere != 0;
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
   blocsDessines = signatureBlocs(s);
@@ -774,7 +775,13 @@ void renderSections() {
   for (const json::Value& sec : s.sections.items()) nLots += sec.isObject() ? 1 : 0;
   // Lots added after those on the page (a new lot takes the next number):
   // those on the page are drawn at their places, the new ones appended, in
-  // their groups as a full drawing puts them.
+  // their groups as a full drawing puts them. While a drawing of the lots
+  // was pending, those appended are the ones it had yet to draw: light in
+  // a large quote, as it would have drawn them (drawn as fields, each far
+  // one would be put to sleep field by field by the page, which then reads
+  // every attribute of the lots: a million strings and a hundred thousand
+  // elements made at a quote's bound of lots, left for the collector).
+  const bool ajoutesLegers = dessinEnCours && legers;
   bool ajoutesEnFin = !avant.empty() && avant.size() < nLots && ids.size() == avant.size();
   for (std::size_t i = 0, k = 0; ajoutesEnFin && k < ids.size(); ++i) {
     if (!s.sections[i].isObject()) continue;
@@ -797,7 +804,7 @@ void renderSections() {
     toutes.call<void>("push", nouvelles.back());
     if (ajoutesEnFin && i >= avant.size()) {
       if (!ajoutes) ajoutes.emplace(s, indexSection);
-      ajoutes->lotSuivant(sec) += aPoser(sec, m);
+      ajoutes->lotSuivant(sec) += ajoutesLegers ? m : aPoser(sec, m);
       clesAjoutes.call<void>("push", nouvelles.back());
     } else if (memesPlaces && avant[i] == nouvelles.back()) {
       candidats.call<void>("push", i);
