@@ -37,6 +37,8 @@ using d::absent;
 // The drawing of the lots (then of the site-needs box) planned by
 // renderAllDiffere, 0 when none is pending.
 long dessinDiffere = 0;
+// Whether that drawing has lots left to draw (not only the box).
+bool lotsDifferes = false;
 
 // The first lot's lines past the first screen, held aside after a drawing
 // under a window (renderAllDiffere): they come back a piece at a time, each
@@ -74,6 +76,7 @@ void abandonnerLignesRetenues() {
 
 void annulerDessinDiffere() {
   abandonnerLignesRetenues();
+  lotsDifferes = false;
   if (!dessinDiffere) return;
   minuteur().arreter(dessinDiffere);
   dessinDiffere = 0;
@@ -450,8 +453,10 @@ void dessinerLotsDepuis(std::size_t debut, std::size_t lignesParTache = LIGNES_P
     const std::size_t suivantes = lignesTacheSuivante(lignes, emscripten_get_now() - debutTache);
     dessinDiffere = minuteur().apresImage([fin, suivantes] {
       dessinDiffere = 0;
+      lotsDifferes = false;
       dessinerLotsDepuis(fin, suivantes);
     });
+    lotsDifferes = true;
     return;
   }
   dessinDiffere = minuteur().apresImage([] {
@@ -730,7 +735,7 @@ void accorderLots(const State& s, const std::vector<std::size_t>& indexes) {
 void renderSections() {
   State& s = etat();
   // Drawn now: a pending drawing of the lots has nothing left to do.
-  const bool dessinEnCours = dessinDiffere != 0;
+  const bool dessinEnCours = dessinDiffere != 0 && lotsDifferes;
   annulerDessinDiffere();
   if (s.multiBlocs) assurerBlocsValides(s);
   blocsDessines = signatureBlocs(s);
@@ -758,6 +763,16 @@ void renderSections() {
     if (legers) {
       const std::string marques = d::texteCpp(lots.call<val>("legers", conteneur));
       for (std::size_t i = 0; i < ids.size() && i < marques.size(); ++i) legerAvant[ids[i]] = marques[i] == '1';
+    }
+  } else if (dessinEnCours && legers) {
+    // Nothing on the page yet, a drawing of the lots pending: the lots as
+    // an opening draws them, those of the first screen with fields and the
+    // others light (drawn as fields, each far one would be put to sleep
+    // field by field by the page, reading every attribute of the lots).
+    const std::size_t finPremiere = finPiece(s, 0, LIGNES_PREMIER_ECRAN);
+    for (std::size_t i = 0; i < s.sections.size(); ++i) {
+      const json::Value& sec = s.sections[i];
+      if (sec.isObject()) legerAvant.emplace(champTexte(sec["id"]), i >= finPremiere);
     }
   }
   auto forme = [&](const json::Value& sec) {
@@ -1050,8 +1065,10 @@ void renderAllDiffere() {
   preparerDessinProgressif(etat(), true);
   dessinDiffere = minuteur().apresImage([] {
     dessinDiffere = 0;
+    lotsDifferes = false;
     dessinerLotsDepuis(0, LIGNES_PAR_TACHE, true);
   });
+  lotsDifferes = true;
 }
 
 void renderAllPremierEcran() {
