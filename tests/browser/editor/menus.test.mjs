@@ -86,12 +86,12 @@ test('le bouton de l\'assistant du métré répond qu\'il est indisponible', asy
   await page.close();
 });
 
-test('la passerelle QUILVOR_APP publie ses 24 membres', async () => {
+test('la passerelle QUILVOR_APP publie ses 25 membres', async () => {
   const page = await ouvrirEditeur(navigateur, serveur.url);
   const membres = await page.evaluate(() => Object.keys(window.QUILVOR_APP));
   assert.deepEqual(membres, ['etat', 'loadFromData', 'loadFromText', 'serializeState', 'serializeStateTexte', 'reinitialiserDevis', 'fermerFenetres', 'renderAll',
     'setSaveMsg', 'tryRestoreAutosave', 'autosave', 'devisHasContent', 'attribuerNumeroSiVide',
-    'marquerEnregistre', 'majTitreFichier', 'nomFichierDevis', 'saveToComputer', 'resumeDevis', 'statuts',
+    'devenirCopie', 'marquerEnregistre', 'majTitreFichier', 'nomFichierDevis', 'saveToComputer', 'resumeDevis', 'statuts',
     'devise', 'premierDessin', 'snapshot', 'snapshotEnregistre', 'editeurPret']);
   assert.deepEqual(await page.evaluate(() => window.QUILVOR_APP.devise()), { sym: '€', dec: 2 });
   assert.equal(await page.evaluate(() => window.QUILVOR_APP.snapshot()), null);
