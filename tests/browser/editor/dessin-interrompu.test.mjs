@@ -16,7 +16,16 @@ after(async () => { await navigateur?.close(); await serveur?.fermer(); });
 const LOTS = 80;
 const LIGNES = 20;
 
-const images = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50)))));
+// The lots' watcher puts far lots to sleep when a frame's intersection
+// reports reach it. An observer of our own on every group, made after the
+// page's, is told of the same frame after it: once it has been, any lot
+// that frame would put to sleep is asleep.
+const rapportsDuWatcherPasses = (page) => page.evaluate(() => new Promise((r) => {
+  const groupes = document.querySelectorAll('#sectionsContainer .groupe-lots');
+  if (!groupes.length) { r(); return; }
+  const o = new IntersectionObserver(() => { o.disconnect(); r(); });
+  groupes.forEach((g) => o.observe(g));
+}));
 
 // How the quote is opened, then drawn whole in the same task; each gives
 // the lots on the page at that moment.
@@ -94,7 +103,7 @@ for (const { nom, lotsAuDessin, ouvrir } of ouvertures) {
     const n = await ouvrir(page);
     assert.ok(lotsAuDessin(n), String(n));
     await page.waitForFunction((n) => document.querySelectorAll('#sectionsContainer tr[data-line]').length === n, LOTS * LIGNES);
-    await images(page);
+    await rapportsDuWatcherPasses(page);
     assert.equal(await page.evaluate(() => window.__champsEndormis), 0);
     // The first lot with fields, the far lots light; and the lots those of
     // a drawing from scratch: the same markup, light lots aside (a full
